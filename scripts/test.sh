@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the developer configuration with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
+# test: first the offscreen ones, then those that need a real X server under xvfb-run.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build/dev"
+jobs=$(nproc)
+
+"$root/scripts/deps.sh" || exit 1
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEBBLA_BUILD_TESTS=ON -DPEBBLA_SANITIZE=ON \
+  || exit 1
+cmake --build "$build" -j "$jobs" || exit 1
+
+export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+
+status=0
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -LE xvfb --output-on-failure -j "$jobs" || status=1
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" -L xvfb --output-on-failure || status=1
+
+if [ "$status" -ne 0 ]; then echo "Some tests failed."; fi
+exit "$status"
