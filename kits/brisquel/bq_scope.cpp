@@ -1,0 +1,143 @@
+#include "kits/brisquel/bq_scope.h"
+
+#include <QWidget>
+
+namespace pebbla::brisquel {
+
+bool BqSettings::differsForDependants(const BqSettings& other) const {
+    return appLogo != other.appLogo || scale != other.scale || fontFamily != other.fontFamily ||
+           iconRendering != other.iconRendering || smallIcons != other.smallIcons;
+}
+
+BqSettings BqSettings::forApplication(BqFontFamily family) {
+    BqSettings s;
+    s.appLogo = appLogoGlyph();
+    s.scale = 0.81;
+    s.fontFamily = family;
+    s.iconRendering = BqIconRendering::vector;
+    s.smallIcons = true;
+    return s;
+}
+
+BqScopeProvider::BqScopeProvider(QWidget* owner) : QObject(owner) {
+    setObjectName(QStringLiteral("bq-scope"));
+}
+
+QWidget* BqScopeProvider::owner() const { return static_cast<QWidget*>(parent()); }
+
+BqScopeProvider* BqScopeProvider::find(const QWidget* widget) {
+    if (!widget) return nullptr;
+    return widget->findChild<BqScopeProvider*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+BqScopeProvider& BqScopeProvider::on(QWidget* widget) {
+    Q_ASSERT(widget);
+    if (auto* existing = find(widget)) return *existing;
+    return *new BqScopeProvider(widget);
+}
+
+void BqScopeProvider::setTheme(std::optional<BqTheme> theme) {
+    theme_ = std::move(theme);
+    // Qt's stock widgets below (text edits, scroll bars) read QPalette; keep it in step.
+    if (theme_ && theme_->palette) owner()->setPalette(theme_->qtPalette());
+    BqThemeHub::instance().announce(owner());
+}
+
+void BqScopeProvider::setSettings(std::optional<BqSettings> settings) {
+    const bool tell = settings.has_value() != settings_.has_value() ||
+                      (settings && settings_ && settings->differsForDependants(*settings_));
+    settings_ = std::move(settings);
+    if (tell) BqThemeHub::instance().announce(owner());
+}
+
+void BqScopeProvider::setTextDirection(std::optional<Qt::LayoutDirection> direction) {
+    if (direction == direction_) return;
+    direction_ = direction;
+    if (direction_) owner()->setLayoutDirection(*direction_);
+    BqThemeHub::instance().announce(owner());
+}
+
+void BqScopeProvider::setMedia(std::optional<BqMediaFlags> media) {
+    if (media == media_) return;
+    media_ = media;
+    BqThemeHub::instance().announce(owner());
+}
+
+namespace {
+// The nearest layer at or above `place` whose `field` is set.
+template <typename T>
+std::optional<T> nearest(const QWidget* place, const std::optional<T>& (BqScopeProvider::*field)() const) {
+    for (const QWidget* w = place; w; w = w->parentWidget()) {
+        if (const auto* layer = BqScopeProvider::find(w)) {
+            const auto& value = (layer->*field)();
+            if (value) return value;
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+namespace BqScope {
+
+BqTheme themeOf(const QWidget* place) {
+    if (auto theme = nearest(place, &BqScopeProvider::theme)) return *theme;
+    return {};
+}
+
+BqSettings settingsOf(const QWidget* place) {
+    if (auto settings = nearest(place, &BqScopeProvider::settings)) return *settings;
+    return {};
+}
+
+Qt::LayoutDirection textDirectionOf(const QWidget* place) {
+    if (auto direction = nearest(place, &BqScopeProvider::textDirection)) return *direction;
+    return place ? place->layoutDirection() : Qt::LeftToRight;
+}
+
+BqMediaFlags mediaOf(const QWidget* place) {
+    if (auto media = nearest(place, &BqScopeProvider::media)) return *media;
+    return {};
+}
+
+BqTargetPlatform targetPlatformOf(const QWidget* place) { return themeOf(place).platform; }
+
+BqScopeSnapshot snapshotOf(const QWidget* place) {
+    return {themeOf(place), settingsOf(place), textDirectionOf(place), mediaOf(place)};
+}
+
+void copyInto(QWidget* overlay, const QWidget* openedFrom) {
+    if (!overlay) return;
+    const BqScopeSnapshot snapshot = snapshotOf(openedFrom);
+    auto& layer = BqScopeProvider::on(overlay);
+    // A theme without a palette would let the overlay follow later default changes while the place it
+    // came from is frozen; resolve the palette now so the overlay matches what was on screen.
+    BqTheme theme = snapshot.theme;
+    if (!theme.palette) theme.palette = BqPalette::of(openedFrom);
+    layer.setTheme(theme);
+    layer.setSettings(snapshot.settings);
+    layer.setTextDirection(snapshot.textDirection);
+    layer.setMedia(snapshot.media);
+}
+
+}  // namespace BqScope
+
+BqThemeHub& BqThemeHub::instance() {
+    static BqThemeHub* hub = new BqThemeHub;  // lives for the process, past QApplication's end
+    return *hub;
+}
+
+void BqThemeHub::announce(QWidget* root) { emit scopeChanged(root); }
+
+bool BqThemeHub::reaches(const QWidget* root, const QWidget* widget) {
+    if (!widget) return false;
+    return !root || root == widget || root->isAncestorOf(widget);
+}
+
+void BqThemeHub::repaintOnChange(QWidget* widget) {
+    QPointer<QWidget> guard(widget);
+    QObject::connect(&instance(), &BqThemeHub::scopeChanged, widget, [guard](QWidget* root) {
+        if (guard && reaches(root, guard)) guard->update();
+    });
+}
+
+}  // namespace pebbla::brisquel
