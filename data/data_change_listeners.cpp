@@ -1,0 +1,30 @@
+#include "data/data_change_listeners.h"
+
+#include "platform/runtime/log.h"
+
+#include <vector>
+
+namespace pebbla::data {
+
+quint64 DataChangeListeners::add(Listener listener) {
+    const quint64 id = nextId_++;
+    listeners_.emplace(id, std::make_shared<Listener>(std::move(listener)));
+    return id;
+}
+
+void DataChangeListeners::remove(quint64 id) { listeners_.erase(id); }
+
+void DataChangeListeners::notifyAll() {
+    changed_ = true;
+    std::vector<std::pair<quint64, std::shared_ptr<Listener>>> snapshot(listeners_.begin(), listeners_.end());
+    for (const auto& [id, listener] : snapshot) {
+        if (!listeners_.contains(id)) continue;
+        try {
+            (*listener)();
+        } catch (const std::exception& error) {
+            runtime::logFailure(u"sync", u"falha de um ouvinte dos dados", error);
+        }
+    }
+}
+
+}  // namespace pebbla::data

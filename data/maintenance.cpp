@@ -1,0 +1,39 @@
+#include "data/maintenance.h"
+
+#include "platform/runtime/log.h"
+#include "platform/runtime/named_error.h"
+
+namespace pebbla::data {
+
+void compactDatabase(Connection& connection) {
+    connection.execute("VACUUM");
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+QCoro::Task<void> DatabaseCompaction(NotesDatabase& database) {
+    try {
+        co_await database.run([](Connection& connection) { compactDatabase(connection); });
+    } catch (const runtime::NamedError& error) {
+        runtime::logFailure(u"sync", u"não deu para compactar o banco", error.typeName());
+    } catch (const std::exception& error) {
+        runtime::logFailure(u"sync", u"não deu para compactar o banco", runtime::describeError(error));
+    }
+}
+
+QCoro::Task<void> wipeLocalNotesData(NotesDatabase& database, DataChangeListeners& listeners) {
+    co_await database.run([](Connection& connection) {
+        connection.transaction([&] {
+            connection.execute("DELETE FROM note_tag_model");
+            connection.execute("DELETE FROM note_model");
+            connection.execute("DELETE FROM tag_model");
+            // A DELETE without WHERE is invisible to the update hook: the write names its tables itself.
+            connection.declareChanged(QStringLiteral("note_tag_model"), UpdateKind::remove);
+            connection.declareChanged(QStringLiteral("note_model"), UpdateKind::remove);
+            connection.declareChanged(QStringLiteral("tag_model"), UpdateKind::remove);
+        });
+    });
+    listeners.notifyAll();
+    co_await DatabaseCompaction(database);
+}
+
+}  // namespace pebbla::data

@@ -1,0 +1,122 @@
+#include "data/notes_database.h"
+
+#include "data/schema.h"
+#include "platform/runtime/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pebbla::data {
+
+// ---- database ----
+
+NotesDatabase::NotesDatabase(QString filePath)
+    : filePath_(std::move(filePath)), hub_(TableChangeHub::create()) {
+    thread_ = std::thread([this] { loop(); });
+}
+
+NotesDatabase::~NotesDatabase() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void NotesDatabase::enqueue(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+}
+
+void NotesDatabase::post(std::function<void(Connection&)> job) {
+    enqueue([this, job = std::move(job)] {
+        try {
+            job(connection());
+        } catch (const std::exception& error) {
+            runtime::logFailure(u"banco", u"falha numa tarefa do banco", error);
+        }
+    });
+}
+
+void NotesDatabase::loop() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            // Queued work still runs when the database is being destroyed: a queued write must not be lost.
+            if (queue_.empty()) break;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work();
+    }
+    connection_.reset();
+}
+
+Connection& NotesDatabase::connection() {
+    if (!connection_) openConnection();
+    return *connection_;
+}
+
+namespace {
+
+// The folder holds every note, so only its owner may enter it.
+void prepareFolder(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (!QDir().mkpath(folder)) {
+        throw SqliteException(SQLITE_CANTOPEN, QStringLiteral("cannot create the data folder"));
+    }
+    if (::chmod(path.constData(), 0700) != 0) {
+        throw SqliteException(SQLITE_CANTOPEN,
+                              QStringLiteral("cannot restrict the data folder: ") + QString::fromUtf8(std::strerror(errno)));
+    }
+}
+
+// SQLite would create the file with 0644; create it first with 0600 (its -wal and -shm files copy the mode).
+void prepareFile(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+void NotesDatabase::openConnection() {
+    if (filePath_.isEmpty()) {
+        throw SqliteException(SQLITE_CANTOPEN, QStringLiteral("no application data folder"));
+    }
+    prepareFolder(QFileInfo(filePath_).absolutePath());
+    prepareFile(filePath_);
+    auto connection = Connection::open(filePath_);
+    connection->execute("PRAGMA busy_timeout = 5000;");
+    connection->execute("PRAGMA journal_mode = WAL;");
+    ensureSchema(*connection);
+    connection->setChangePublisher([hub = hub_](const TableUpdates& updates) { hub->post(updates); });
+    connection_ = std::move(connection);
+}
+
+QString defaultNotesDatabasePath() {
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (home.isEmpty()) return QString();
+    return home + QStringLiteral("/Pebbla/pebbla.sqlite");
+}
+
+std::unique_ptr<NotesDatabase> openNotesDatabase() {
+    return std::make_unique<NotesDatabase>(defaultNotesDatabasePath());
+}
+
+}  // namespace pebbla::data

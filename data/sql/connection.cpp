@@ -1,0 +1,360 @@
+#include "data/sql/connection.h"
+
+#include "platform/runtime/log.h"
+
+#include <QStringDecoder>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace pebbla::data {
+
+SqliteException::SqliteException(int extendedCode, QString message)
+    : extendedCode_(extendedCode), message_(std::move(message)) {}
+
+QString SqliteException::detail() const {
+    QString text = QString::number(extendedCode_);
+    text += u": ";
+    text += message_;
+    return text;
+}
+
+QString decodeUtf8(const char* bytes, qsizetype size) {
+    if (size <= 0) return QString();
+    // QString::fromUtf8 skips a leading byte order mark; only that case needs the slower decoder.
+    if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                           QStringConverter::Flag::Stateless);
+        return decoder.decode(QByteArrayView(bytes, size));
+    }
+    return QString::fromUtf8(bytes, size);
+}
+
+namespace {
+
+QString errorMessage(sqlite3* db) {
+    const char* message = sqlite3_errmsg(db);
+    return message ? QString::fromUtf8(message) : QString();
+}
+
+constexpr const char* kSavepointPrefix = "SAVEPOINT pebbla_level_";
+constexpr const char* kReleasePrefix = "RELEASE pebbla_level_";
+constexpr const char* kRollbackToPrefix = "ROLLBACK TO pebbla_level_";
+
+}  // namespace
+
+// ---- Statement ----
+
+Statement::Statement(Connection& connection, std::shared_ptr<detail::CachedStatement> entry)
+    : connection_(&connection), entry_(std::move(entry)) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(other.connection_), entry_(std::move(other.entry_)) {}
+
+Statement::~Statement() {
+    if (!entry_) return;
+    sqlite3_reset(entry_->handle);
+    sqlite3_clear_bindings(entry_->handle);
+    entry_->inUse = false;
+}
+
+Statement& Statement::bind(int index, SqlNull) {
+    connection_->check(sqlite3_bind_null(entry_->handle, index));
+    return *this;
+}
+
+Statement& Statement::bind(int index, qint64 value) {
+    connection_->check(sqlite3_bind_int64(entry_->handle, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    connection_->check(sqlite3_bind_double(entry_->handle, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QString& value) {
+    // Encoding to UTF-8 keeps a leading U+FEFF as the bytes EF BB BF.
+    const QByteArray bytes = value.toUtf8();
+    connection_->check(
+        sqlite3_bind_text64(entry_->handle, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QByteArray& value) {
+    connection_->check(sqlite3_bind_blob64(entry_->handle, index, value.constData(), value.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const SqlValue& value) {
+    std::visit([&](const auto& inner) { bind(index, inner); }, value);
+    return *this;
+}
+
+bool Statement::step() {
+    const int code = sqlite3_step(entry_->handle);
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
+    connection_->throwError(code);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() {
+    sqlite3_reset(entry_->handle);
+    sqlite3_clear_bindings(entry_->handle);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(entry_->handle); }
+
+QString Statement::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(entry_->handle, column));
+}
+
+int Statement::column(std::string_view name) {
+    if (!entry_->columnsKnown) {
+        const int count = sqlite3_column_count(entry_->handle);
+        for (int i = 0; i < count; ++i) entry_->columns.emplace(sqlite3_column_name(entry_->handle, i), i);
+        entry_->columnsKnown = true;
+    }
+    const auto found = entry_->columns.find(std::string(name));
+    if (found == entry_->columns.end()) {
+        throw SqliteException(SQLITE_RANGE, QStringLiteral("no such result column: ") +
+                                                QString::fromUtf8(name.data(), qsizetype(name.size())));
+    }
+    return found->second;
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(entry_->handle, column) == SQLITE_NULL; }
+
+qint64 Statement::int64(int column) const { return sqlite3_column_int64(entry_->handle, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(entry_->handle, column); }
+
+QString Statement::text(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(entry_->handle, column));
+    const int size = sqlite3_column_bytes(entry_->handle, column);
+    return bytes ? decodeUtf8(bytes, size) : QString();
+}
+
+QByteArray Statement::blob(int column) const {
+    const void* bytes = sqlite3_column_blob(entry_->handle, column);
+    const int size = sqlite3_column_bytes(entry_->handle, column);
+    return bytes ? QByteArray(static_cast<const char*>(bytes), size) : QByteArray();
+}
+
+SqlValue Statement::value(int column) const {
+    switch (sqlite3_column_type(entry_->handle, column)) {
+        case SQLITE_INTEGER:
+            return int64(column);
+        case SQLITE_FLOAT:
+            return real(column);
+        case SQLITE_TEXT:
+            return text(column);
+        case SQLITE_BLOB:
+            return blob(column);
+        default:
+            return SqlNull{};
+    }
+}
+
+std::optional<qint64> Statement::optionalInt64(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return int64(column);
+}
+
+// ---- Connection ----
+
+std::unique_ptr<Connection> Connection::open(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int code = sqlite3_open_v2(file.constData(), &db,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+        const int extended = db ? sqlite3_extended_errcode(db) : code;
+        const QString message = db ? errorMessage(db) : QString::fromUtf8(sqlite3_errstr(code));
+        sqlite3_close_v2(db);
+        throw SqliteException(extended, message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<Connection>(new Connection(db));
+}
+
+Connection::~Connection() {
+    clearStatementCache();
+    sqlite3_close_v2(db_);
+}
+
+void Connection::clearStatementCache() {
+    for (auto& [sql, entry] : cache_) {
+        sqlite3_finalize(entry->handle);
+        entry->handle = nullptr;
+    }
+    cache_.clear();
+}
+
+void Connection::throwError(int code) const {
+    const int extended = sqlite3_extended_errcode(db_);
+    // The connection's last error may belong to an earlier call when `code` came from elsewhere.
+    if ((extended & 0xFF) != (code & 0xFF)) throw SqliteException(code, QString::fromUtf8(sqlite3_errstr(code)));
+    throw SqliteException(extended, errorMessage(db_));
+}
+
+void Connection::check(int code) const {
+    if (code != SQLITE_OK) throwError(code);
+}
+
+void Connection::execute(std::string_view sql) {
+    const std::string text(sql);
+    char* message = nullptr;
+    const int code = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    if (code != SQLITE_OK) {
+        const QString error = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(code));
+        sqlite3_free(message);
+        throw SqliteException(sqlite3_extended_errcode(db_), error);
+    }
+}
+
+namespace {
+// Deleter-owned statement for the rare case where the cached one is busy (a nested use of one text).
+struct OwnedStatement : detail::CachedStatement {
+    ~OwnedStatement() { sqlite3_finalize(handle); }
+};
+}  // namespace
+
+Statement Connection::prepare(std::string_view sql) {
+    std::string key(sql);
+    auto found = cache_.find(key);
+    if (found != cache_.end() && !found->second->inUse) {
+        found->second->inUse = true;
+        return Statement(*this, found->second);
+    }
+    sqlite3_stmt* handle = nullptr;
+    const int code = sqlite3_prepare_v3(db_, key.data(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr);
+    if (code != SQLITE_OK) throwError(code);
+    if (found != cache_.end()) {
+        auto owned = std::make_shared<OwnedStatement>();
+        owned->handle = handle;
+        owned->inUse = true;
+        return Statement(*this, std::move(owned));
+    }
+    auto entry = std::make_shared<detail::CachedStatement>();
+    entry->handle = handle;
+    entry->inUse = true;
+    cache_.emplace(std::move(key), entry);
+    return Statement(*this, std::move(entry));
+}
+
+qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+bool Connection::inSqlTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+void Connection::begin() {
+    if (levels_.empty()) {
+        execute("BEGIN IMMEDIATE");
+    } else {
+        execute(kSavepointPrefix + std::to_string(levels_.size()));
+    }
+    levels_.emplace_back();
+}
+
+void Connection::commit() {
+    if (levels_.size() > 1) {
+        const std::string name = std::to_string(levels_.size() - 1);
+        try {
+            execute(kReleasePrefix + name);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        Level level = std::move(levels_.back());
+        levels_.pop_back();
+        Level& outer = levels_.back();
+        outer.updates.merge(level.updates);
+        for (auto& action : level.actions) outer.actions.push_back(std::move(action));
+        return;
+    }
+    try {
+        execute("COMMIT");
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    Level level = std::move(levels_.back());
+    levels_.pop_back();
+    publish(std::move(level));
+}
+
+void Connection::rollback() {
+    // Some errors (a full disk, an I/O error) make SQLite end the whole transaction by itself; then there
+    // is nothing left to roll back at any level, and each level only forgets its changes.
+    if (levels_.size() > 1) {
+        const std::string name = std::to_string(levels_.size() - 1);
+        if (inSqlTransaction()) {
+            try {
+                execute(kRollbackToPrefix + name);
+                execute(kReleasePrefix + name);
+            } catch (const std::exception& error) {
+                runtime::logFailure(u"banco", u"falha ao desfazer o ponto de salvamento", error);
+            }
+        }
+    } else if (inSqlTransaction()) {
+        try {
+            execute("ROLLBACK");
+        } catch (const std::exception& error) {
+            runtime::logFailure(u"banco", u"falha ao desfazer a transação", error);
+        }
+    }
+    levels_.pop_back();
+}
+
+void Connection::declareChanged(const QString& table, UpdateKind kind) {
+    if (levels_.empty()) {
+        Level level;
+        level.updates.insert(TableUpdate{table, kind});
+        publish(std::move(level));
+        return;
+    }
+    levels_.back().updates.insert(TableUpdate{table, kind});
+}
+
+void Connection::afterCommit(std::function<void()> action) {
+    if (levels_.empty()) {
+        Level level;
+        level.actions.push_back(std::move(action));
+        publish(std::move(level));
+        return;
+    }
+    levels_.back().actions.push_back(std::move(action));
+}
+
+void Connection::setChangePublisher(std::function<void(const TableUpdates&)> publisher) {
+    publisher_ = std::move(publisher);
+}
+
+void Connection::publish(Level level) {
+    if (!level.updates.empty() && publisher_) {
+        try {
+            publisher_(level.updates);
+        } catch (const std::exception& error) {
+            runtime::logFailure(u"banco", u"falha ao avisar das mudanças", error);
+        }
+    }
+    for (auto& action : level.actions) {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            runtime::logFailure(u"banco", u"falha depois da confirmação", error);
+        } catch (...) {
+            runtime::logFailure(u"banco", u"falha depois da confirmação", u"unknown");
+        }
+    }
+}
+
+}  // namespace pebbla::data

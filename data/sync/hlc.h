@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/runtime/clock.h"
+#include "platform/runtime/named_error.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace pebbla::data {
+
+// A malformed stamp text.
+class HlcFormatException : public runtime::NamedError {
+public:
+    QString typeName() const override { return QStringLiteral("FormatException"); }
+    QString detail() const override { return QStringLiteral("carimbo HLC fora da forma"); }
+};
+
+// A hybrid-logical-clock stamp: wall-clock milliseconds, a counter within the millisecond and the node
+// (device id) that made it. Its text has fixed-width fields, so stamps order as plain text.
+struct HlcStamp {
+    qint64 millis = 0;
+    int counter = 0;
+    QString node;
+
+    // 13 decimal digits, "-", 4 lower-case hex digits, "-", the 32-digit node: 51 characters.
+    QString toText() const;
+
+    static bool isWellFormed(QStringView text);
+    // Throws HlcFormatException for a text that is not well formed.
+    static HlcStamp parse(QStringView text);
+    // The millisecond part of a well-formed text.
+    static qint64 millisOf(QStringView text);
+    // The node of a well-formed stamp; none for a malformed text or the zero node.
+    static std::optional<QString> nodeOf(const std::optional<QString>& text);
+    static int compareTo(QStringView a, QStringView b);
+
+    static QString zeroText();  // older than any stamp a device makes
+    static QString zeroNode();
+
+    bool operator==(const HlcStamp&) const = default;
+};
+
+// 16 bytes of the secure random source as 32 lower-case hex digits (device ids, batch ids).
+QString newRandomHexId();
+
+// The clock that every local stamp comes from. Safe to call from the UI and the database thread; the
+// persistence hook is called after every change of its state, outside the clock's lock.
+class HybridLogicalClock {
+public:
+    explicit HybridLogicalClock(runtime::Clock& wallClock, QString node = newRandomHexId());
+
+    struct State {
+        qint64 lastMillis = 0;
+        int counter = 0;
+        qint64 offsetMs = 0;
+        bool operator==(const State&) const = default;
+    };
+
+    // Wall-clock milliseconds plus the offset to the server's time.
+    qint64 now() const;
+    HlcStamp tick();
+    QString nextStampText() { return tick().toText(); }
+    // Raises the clock to a stamp received from another device; malformed texts are ignored.
+    void observe(QStringView remote);
+    void adjustToServerTime(qint64 serverMillis);
+    // Sets the state without calling the hook.
+    void restore(qint64 lastMillis, int counter, qint64 offsetMs);
+
+    QString node() const;
+    void setNode(QString node);
+    State state() const;
+
+    void setPersistenceHook(std::function<void()> hook);
+
+private:
+    void changed();
+
+    runtime::Clock& wallClock_;
+    mutable std::mutex mutex_;
+    QString node_;
+    State state_;
+    std::function<void()> hook_;
+};
+
+// The saved forms of the clock's state in sync_meta.
+QString formatHlcLast(qint64 lastMillis, int counter);  // "1780315200000-1f"
+HybridLogicalClock::State parseClockState(const std::optional<QString>& hlcLast, const std::optional<QString>& offset);
+
+}  // namespace pebbla::data

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pebbla::data {
+
+// The forms of typed text that the store saves and searches. Pure functions; the folding table is built
+// once on first use.
+namespace TextNormalizer {
+
+// Lower-cased (Unicode's default, locale-independent mapping), combining marks U+0300..U+036F dropped,
+// the accented Latin letters of the folding table replaced by their base letters.
+QString fold(const QString& text);
+// fold, then each whitespace run made one space, then trimmed.
+QString searchText(const QString& text);
+// searchText of title, a line feed and content.
+QString noteSearchText(const QString& title, const QString& content);
+// Trimmed, then each whitespace run made one space (the stored form of a tag name).
+QString collapseWhitespace(const QString& text);
+// fold of collapseWhitespace: two names with the same key are the same name.
+QString tagKey(const QString& name);
+// The distinct terms of a query, in order of first appearance; empty for a blank query.
+QStringList searchTerms(const QString& query);
+// Name order of tags: folded, then lower-cased, then exact; each by UTF-16 code unit.
+int compareNames(const QString& a, const QString& b);
+
+// Step 1 of fold alone.
+QString lowerCase(const QString& text);
+
+}  // namespace TextNormalizer
+
+}  // namespace pebbla::data

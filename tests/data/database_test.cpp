@@ -1,0 +1,212 @@
+#include "data/data_change_listeners.h"
+#include "data/maintenance.h"
+#include "data/notes_database.h"
+#include "platform/runtime/log.h"
+#include "tests/data/support/database_fixture.h"
+
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+using namespace pebbla::data;
+using pebbla::test::DatabaseTest;
+using pebbla::test::pumpEvents;
+using pebbla::test::runTask;
+
+namespace {
+
+void insertTag(Connection& c, const char* uid) {
+    c.run("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES (?, 'n', 'n', 1)", QString::fromUtf8(uid));
+    c.declareChanged(QStringLiteral("tag_model"), UpdateKind::insert);
+}
+
+QStringList tagUids(Connection& c) {
+    QStringList uids;
+    auto statement = c.prepare("SELECT uid FROM tag_model ORDER BY id");
+    while (statement.step()) uids << statement.text(0);
+    return uids;
+}
+
+struct Failure : std::runtime_error {
+    Failure() : std::runtime_error("planned") {}
+};
+
+}  // namespace
+
+class Database : public DatabaseTest {
+protected:
+    std::vector<TableUpdates> events;
+    Subscription subscription;
+
+    void listen() {
+        subscription = database().subscribe([this](const TableUpdates& updates) { events.push_back(updates); });
+    }
+};
+
+TEST_F(Database, JobsRunInOrderOnTheDatabaseThreadAndResumeOnTheUiThread) {
+    const auto uiThread = std::this_thread::get_id();
+    std::vector<int> order;
+    std::thread::id jobThread;
+    auto first = [&]() -> QCoro::Task<void> {
+        co_await database().run([&](Connection&) {
+            jobThread = std::this_thread::get_id();
+            order.push_back(1);
+        });
+        EXPECT_EQ(std::this_thread::get_id(), uiThread);
+    };
+    auto second = [&]() -> QCoro::Task<int> {
+        co_return co_await database().run([&](Connection&) {
+            order.push_back(2);
+            return 42;
+        });
+    };
+    auto a = first();
+    auto b = second();
+    runTask(std::move(a));
+    EXPECT_EQ(runTask(std::move(b)), 42);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_NE(jobThread, uiThread);
+}
+
+TEST_F(Database, AFailingJobHandsItsErrorToItsAwaiterOnly) {
+    EXPECT_THROW(onDatabase([](Connection& c) { c.execute("SELECT * FROM no_such_table"); }), SqliteException);
+    try {
+        onDatabase([](Connection& c) { c.execute("INSERT INTO note_tag_model VALUES (NULL, 1)"); });
+        FAIL();
+    } catch (const SqliteException& error) {
+        EXPECT_EQ(error.extendedCode(), SQLITE_CONSTRAINT_NOTNULL);
+        EXPECT_EQ(error.toString(), QStringLiteral("SqliteException(1299: NOT NULL constraint failed: note_tag_model.note_id)"));
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM note_tag_model"), 0);
+}
+
+TEST_F(Database, ANestedRollbackKeepsTheOuterWork) {
+    listen();
+    onDatabase([](Connection& c) {
+        c.transaction([&] {
+            insertTag(c, "outer-before");
+            try {
+                c.transaction([&] {
+                    insertTag(c, "inner");
+                    c.transaction([&] { insertTag(c, "innermost"); });
+                    c.declareChanged(QStringLiteral("note_model"));
+                    throw Failure();
+                });
+            } catch (const Failure&) {
+            }
+            c.transaction([&] { insertTag(c, "inner-kept"); });
+            insertTag(c, "outer-after");
+        });
+    });
+    EXPECT_EQ(onDatabase(tagUids), (QStringList{"outer-before", "inner-kept", "outer-after"}));
+    pumpEvents();
+    // One event for the whole transaction; the rolled-back level's note_model change is gone.
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (TableUpdates{{QStringLiteral("tag_model"), UpdateKind::insert}}));
+}
+
+TEST_F(Database, ChangesArePublishedOnceAfterCommitAndNeverAfterRollback) {
+    listen();
+    std::vector<QString> afterCommit;
+    onDatabase([&](Connection& c) {
+        c.transaction([&] {
+            insertTag(c, "a");
+            c.afterCommit([&] { afterCommit.push_back(QStringLiteral("a")); });
+            c.transaction([&] { c.declareChanged(QStringLiteral("note_model"), UpdateKind::update); });
+        });
+    });
+    EXPECT_THROW(onDatabase([&](Connection& c) {
+                     c.transaction([&] {
+                         insertTag(c, "b");
+                         c.afterCommit([&] { afterCommit.push_back(QStringLiteral("b")); });
+                         throw Failure();
+                     });
+                 }),
+                 Failure);
+    // A failing statement inside a transaction rolls the whole transaction back.
+    EXPECT_THROW(onDatabase([&](Connection& c) {
+                     c.transaction([&] {
+                         insertTag(c, "c");
+                         insertTag(c, "a");  // UNIQUE
+                     });
+                 }),
+                 SqliteException);
+    pumpEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (TableUpdates{{QStringLiteral("note_model"), UpdateKind::update},
+                                       {QStringLiteral("tag_model"), UpdateKind::insert}}));
+    EXPECT_EQ(afterCommit, (std::vector<QString>{"a"}));
+    EXPECT_EQ(onDatabase(tagUids), (QStringList{"a"}));
+
+    subscription.cancel();
+    onDatabase([](Connection& c) { insertTag(c, "d"); });
+    pumpEvents();
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(Database, PlainStatementsPublishNothing) {
+    listen();
+    onDatabase([](Connection& c) {
+        c.execute("DELETE FROM tag_model");
+        c.execute("PRAGMA user_version;");
+    });
+    pumpEvents();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Database, WipeEmptiesTheTablesTellsListenersAndCompacts) {
+    onDatabase([](Connection& c) {
+        c.execute(
+            "INSERT INTO note_model (uid, title, content, search_text, created_at, updated_at) VALUES ('n', 't', 'c', "
+            "'t c', 1, 1)");
+        insertTag(c, "t");
+        c.execute("INSERT INTO note_tag_model VALUES (1, 1)");
+    });
+    listen();
+    DataChangeListeners listeners;
+    std::vector<int> calls;
+    listeners.add([&] { calls.push_back(1); });
+    const auto second = listeners.add([&] { calls.push_back(2); });
+    listeners.add([&] { calls.push_back(3); });
+    listeners.remove(second);
+
+    QStringList logged;
+    pebbla::runtime::setLogSink([&](const QString& line) { logged << line; });
+    runTask(wipeLocalNotesData(database(), listeners));
+    EXPECT_TRUE(listeners.changed());
+    EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+    EXPECT_EQ(count("SELECT (SELECT count(*) FROM note_model) + (SELECT count(*) FROM tag_model) + "
+                    "(SELECT count(*) FROM note_tag_model)"),
+              0);
+    EXPECT_TRUE(logged.isEmpty());
+    pumpEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].size(), 3u);
+
+    // A compaction that fails is logged with the error's type name only, and the wipe still succeeds.
+    onDatabase([](Connection& c) {
+        insertTag(c, "again");
+        sqlite3_set_authorizer(
+            c.handle(),
+            [](void*, int action, const char* first, const char*, const char*, const char*) {
+                return action == SQLITE_PRAGMA && std::strcmp(first, "wal_checkpoint") == 0 ? SQLITE_DENY : SQLITE_OK;
+            },
+            nullptr);
+    });
+    runTask(wipeLocalNotesData(database(), listeners));
+    pebbla::runtime::setLogSink({});
+    EXPECT_EQ(logged, (QStringList{"sync: não deu para compactar o banco: SqliteException"}));
+    EXPECT_EQ(count("SELECT count(*) FROM tag_model"), 0);
+}
+
+TEST_F(Database, QueuedJobsStillRunWhenTheDatabaseCloses) {
+    auto pending = database().run([](Connection& c) { insertTag(c, "late"); });
+    closeDatabase();
+    runTask(std::move(pending));
+    EXPECT_EQ(onDatabase(tagUids), (QStringList{"late"}));
+}

@@ -1,0 +1,149 @@
+#include "data/rows.h"
+#include "data/schema.h"
+#include "tests/data/support/database_fixture.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace pebbla::data;
+using pebbla::test::DatabaseTest;
+
+TEST(PostItColor, ParsesStorageTexts) {
+    struct Case {
+        std::optional<QString> text;
+        PostItColor expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("#ff8800"), PostItColor::custom(0xFFFF8800)},
+        {QStringLiteral("#A0b1C2"), PostItColor::custom(0xFFA0B1C2)},
+        {QStringLiteral("#FF880"), PostItColor()},
+        {QStringLiteral("FF8800"), PostItColor()},
+        {QStringLiteral("#FF88001"), PostItColor()},
+        {QStringLiteral("#FF880G"), PostItColor()},
+        {QStringLiteral("Yellow"), PostItColor()},
+        {QStringLiteral("yellow"), PostItColor::named(NoteColor::yellow)},
+        {QStringLiteral("gray"), PostItColor::named(NoteColor::gray)},
+        {QString(), PostItColor()},
+        {std::nullopt, PostItColor()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PostItColor::parse(c.text), c.expected) << c.text.value_or(QStringLiteral("<none>")).toStdString();
+    }
+}
+
+TEST(PostItColor, StorageTextRoundTrips) {
+    EXPECT_EQ(PostItColor::custom(0xFFFF8800).toStorageText(), QStringLiteral("#FF8800"));
+    EXPECT_EQ(PostItColor::custom(0xFF00000A).toStorageText(), QStringLiteral("#00000A"));
+    EXPECT_EQ(PostItColor::custom(0x0000000A).customArgb(), 0xFF00000Au);  // always opaque
+    EXPECT_EQ(PostItColor::custom(0xFF123456).toString(), QStringLiteral("PostItColor(#123456)"));
+    EXPECT_EQ(toString(NoteColor::lilac), QStringLiteral("NoteColor.lilac"));
+    for (const NoteColor named : allNoteColors()) {
+        const auto color = PostItColor::named(named);
+        EXPECT_EQ(PostItColor::parse(color.toStorageText()), color);
+        EXPECT_EQ(color.customColor(), std::nullopt);
+        EXPECT_EQ(color.colorFor(Brightness::light).has_value(), named != NoteColor::none);
+        if (named != NoteColor::none) {
+            EXPECT_NE(color.colorFor(Brightness::light), color.colorFor(Brightness::dark));
+        }
+    }
+    const auto custom = PostItColor::custom(0xFF204060);
+    EXPECT_EQ(PostItColor::parse(custom.toStorageText()), custom);
+    EXPECT_EQ(custom.colorFor(Brightness::dark), QColor::fromRgba(0xFF204060));
+    EXPECT_EQ(colorToHexText(QColor(1, 2, 3)), QStringLiteral("#010203"));
+}
+
+TEST(Uids, AreThirtyTwoLowerCaseHexDigitsAndDiffer) {
+    const QRegularExpression form(QStringLiteral("\\A[0-9a-f]{32}\\z"));
+    std::set<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString uid = newRandomUid();
+        EXPECT_TRUE(form.match(uid).hasMatch()) << uid.toStdString();
+        seen.insert(uid);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(DomainValues, TagOrderMattersForEquality) {
+    NoteModelData row{7, QStringLiteral("u"), QStringLiteral("t"), QStringLiteral("c"), QStringLiteral("t c"),
+                      QStringLiteral("#00FF00"), true, false, 10, 20, 30, QStringLiteral("h"), std::nullopt};
+    const TagModelData a{1, QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("a"), 1, QString(), std::nullopt};
+    const TagModelData b{2, QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("b"), 1, QString(), std::nullopt};
+    const auto ab = NoteWithTags::fromRows(row, {a, b});
+    EXPECT_EQ(ab, NoteWithTags::fromRows(row, {a, b}));
+    EXPECT_NE(ab, NoteWithTags::fromRows(row, {b, a}));
+    EXPECT_EQ(ab.note.color, PostItColor::custom(0xFF00FF00));
+    EXPECT_EQ(ab.note.trashedAt, 30);
+    EXPECT_EQ(ab.tags[1], (Tag{2, QStringLiteral("b"), QStringLiteral("B"), 1}));
+    EXPECT_EQ(row.toString(),
+              QStringLiteral("NoteModelData(id: 7, uid: u, title: t, content: c, searchText: t c, color: #00FF00, "
+                             "isPinned: true, isPrivate: false, createdAt: 10, updatedAt: 20, trashedAt: 30, hlc: h, "
+                             "deletedAt: null)"));
+}
+
+TEST(Companions, ColumnMapsHoldOnlyPresentFieldsInOrder) {
+    const auto insert = NoteModelCompanion::insert(QStringLiteral("u"), QStringLiteral("t"), QStringLiteral("c"),
+                                                   QStringLiteral("s"), 1, 2, std::nullopt, true);
+    QStringList columns;
+    for (const auto& entry : insert.columnMap()) columns << entry.column;
+    EXPECT_EQ(columns, (QStringList{"uid", "title", "content", "search_text", "is_pinned", "created_at", "updated_at"}));
+
+    const auto copy = insert.forInsertion(QStringLiteral("stamp"), std::nullopt);
+    const auto map = copy.columnMap();
+    EXPECT_EQ(map.back().column, QStringLiteral("deleted_at"));
+    EXPECT_TRUE(std::holds_alternative<SqlNull>(map.back().value));
+    EXPECT_EQ(map[map.size() - 2].column, QStringLiteral("hlc"));
+
+    const auto tag = TagModelCompanion::insert(QStringLiteral("u"), QStringLiteral("n"), QStringLiteral("n"), 5)
+                         .forInsertion(QStringLiteral("stamp"));
+    EXPECT_EQ(tag.columnMap().size(), 6u);
+}
+
+class RecordCheck : public DatabaseTest {};
+
+TEST_F(RecordCheck, NamesEveryFailingFieldAndWritesNothing) {
+    NoteModelCompanion record = NoteModelCompanion::insert(QStringLiteral("u1"), QStringLiteral("t"),
+                                                           QStringLiteral("c"), QString(), 1, 1);
+    record.searchText.reset();
+    record.title.reset();
+    try {
+        onDatabase([&](Connection& c) { insertRecord(c, noteTableSpec(), record.columnMap()); });
+        FAIL() << "no error";
+    } catch (const InvalidDataException& error) {
+        EXPECT_EQ(error.problems(), (QStringList{"title: required", "searchText: required"}));
+        EXPECT_EQ(error.toString(), QStringLiteral("InvalidDataException(title: required; searchText: required)"));
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM note_model"), 0);
+
+    ColumnMap nullInNotNull{{QStringLiteral("note_id"), SqlNull{}}, {QStringLiteral("tag_id"), qint64(1)}};
+    EXPECT_THROW(checkRecord(noteTagTableSpec(), nullInNotNull, WriteKind::insert), InvalidDataException);
+    ColumnMap nullInNullable{{QStringLiteral("trashed_at"), SqlNull{}}};
+    EXPECT_NO_THROW(checkRecord(noteTableSpec(), nullInNullable, WriteKind::update));
+    ColumnMap requestMissing{{QStringLiteral("request_id"), QStringLiteral("r")}};
+    try {
+        checkRecord(executedRequestTableSpec(), requestMissing, WriteKind::insert);
+        FAIL() << "no error";
+    } catch (const InvalidDataException& error) {
+        EXPECT_EQ(error.problems().size(), 5);
+    }
+}
+
+TEST_F(RecordCheck, TextsReadBackExactlyIncludingALeadingByteOrderMark) {
+    const QStringList texts{QString(QChar(0xFEFF)) + QStringLiteral("starts with a BOM"),
+                            QString(QChar(0xFEFF)),
+                            QStringLiteral("accents àé, emoji 😀, nul-free \u2028 separators"), QString()};
+    for (const auto& text : texts) {
+        const auto record = NoteModelCompanion::insert(newRandomUid(), text, text, text, 1, 1)
+                                .forInsertion(QStringLiteral("h"), std::nullopt);
+        const auto row = onDatabase([&](Connection& c) {
+            const qint64 id = insertRecord(c, noteTableSpec(), record.columnMap());
+            auto statement = c.prepare("SELECT * FROM note_model WHERE id = ?");
+            statement.bindAll(id);
+            statement.step();
+            return NoteRowReader(statement).read();
+        });
+        EXPECT_EQ(row.title, text);
+        EXPECT_EQ(row.content, text);
+        EXPECT_EQ(Note::fromRow(row).content.size(), text.size());
+    }
+}
