@@ -1,0 +1,42 @@
+#include "kits/varnholt/vh_errors.h"
+
+#include "platform/runtime/log.h"
+#include "platform/runtime/named_error.h"
+
+#include <QDebug>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace pebbla::varnholt {
+
+QString errorTypeName(const std::exception& error) {
+    if (const auto* named = dynamic_cast<const runtime::NamedError*>(&error)) return named->typeName();
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    return QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+}
+
+QString errorTypeName(const std::exception_ptr& error) {
+    if (!error) return QStringLiteral("unknown");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorTypeName(e);
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
+void logLine(const QString& line) {
+    // The shared helper joins area, what and error with ": "; the window's own lines have another shape
+    // ("VhWindow: pedido de sair (Kind)"), so they go to Qt's message log as they stand.
+    qWarning().noquote() << line;
+}
+
+}  // namespace pebbla::varnholt
