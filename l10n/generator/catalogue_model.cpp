@@ -176,12 +176,38 @@ private:
                 appendUtf8(prepared, c);
             }
         }
+        // JSON itself lets a later duplicate key replace an earlier one; in a catalogue that hides a
+        // text (two people adding the same key), so every object's keys are checked while parsing.
+        std::vector<std::set<std::string>> keysPerObject;
+        std::vector<std::string> duplicates;
+        auto watchKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+            if (event == Json::parse_event_t::object_start) {
+                keysPerObject.emplace_back();
+            } else if (event == Json::parse_event_t::object_end) {
+                if (!keysPerObject.empty()) keysPerObject.pop_back();
+            } else if (event == Json::parse_event_t::key && !keysPerObject.empty() && parsed.is_string()) {
+                if (!keysPerObject.back().insert(parsed.get<std::string>()).second)
+                    duplicates.push_back(parsed.get<std::string>());
+            }
+            return true;
+        };
         try {
-            return Json::parse(prepared);
+            Json json = Json::parse(prepared, watchKeys);
+            for (const std::string& key : duplicates)
+                error(path, key, localeOfPath(path), "the same key appears twice in this file");
+            return json;
         } catch (const Json::parse_error& e) {
             error(path, "", "", std::string("invalid JSON: ") + e.what());
             return std::nullopt;
         }
+    }
+
+    static std::string localeOfPath(const std::string& path) {
+        const auto slash = path.rfind('/');
+        const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        for (std::string_view locale : catalogueLocaleNames)
+            if (name == std::string(locale) + ".json") return std::string(locale);
+        return {};
     }
 
     void readCatalogueFile() {

@@ -108,6 +108,9 @@ const RuleCase kRules[] = {
          for (const char* locale : kLocales) f[std::string("more/") + locale + ".json"] = R"({"title": "T"})";
      },
      "title", "", "declared twice"},
+    {"a key given twice in one file",
+     [](SourceFiles& f) { replaceIn(f, "area/pt_BR.json", R"("title": "Title")", R"("title": "Title", "title": "Again")"); },
+     "title", "pt_BR", "appears twice"},
     {"a key that is a C++ keyword",
      [](SourceFiles& f) {
          replaceIn(f, "area/messages.json", R"("title": {"form": "text"},)", R"("title": {"form": "text"}, "delete": {"form": "text"},)");
