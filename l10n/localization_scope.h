@@ -7,6 +7,8 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 class QWidget;
 

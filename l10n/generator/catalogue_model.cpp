@@ -121,7 +121,7 @@ const std::set<std::string>& reservedNames() {
         "short", "signed", "sizeof", "static", "struct", "switch", "template", "this", "throw", "true", "try",
         "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while",
         "xor", "lookup", "forLocale", "english", "of", "maybeOf", "ofOrEnglish", "supportsLocale", "localeName",
-        "catalogueLocale", "info", "table",
+        "catalogueLocale", "info", "className",
     };
     return names;
 }
