@@ -1,3 +1,5 @@
 # The colour picker's model and views, the colour chooser and the swatches.
 target_sources(pebbla_brisquel PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/bq_color_picker_model.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/bq_color_picker_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bq_color_swatch.cpp)
+target_link_libraries(pebbla_brisquel PUBLIC pebbla_l10n)

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "kits/brisquel/bq_color.h"
+#include "platform/runtime/scheduler.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace pebbla::brisquel {
+
+enum class BqColorSwatchShape { roundedSquare };
+enum class BqColorSwatchSize { m };
+QString toString(BqColorSwatchShape shape);
+QString toString(BqColorSwatchSize size);
+
+// What a swatch stands for: a colour, no colour (the slash mark), or the way to more colours (plus).
+enum class BqSwatchRole { color, none, more };
+
+// One square colour swatch of the chooser and of the picker's favourites: 36 x 36, corner radius 9,
+// filled with its colour and outlined in `swatchBorder`. A press activates it; with long press on,
+// holding it for half a second (or Delete / the menu key from the keyboard) asks to remove it instead.
+class BqColorSwatch : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 36;
+    static constexpr double kCornerRadius = 9;
+    static constexpr std::chrono::milliseconds kLongPress{500};
+
+    BqColorSwatch(BqSwatchRole role, std::optional<BqColor> color, QWidget* parent = nullptr);
+    ~BqColorSwatch() override;
+
+    BqSwatchRole role() const { return role_; }
+    const std::optional<BqColor>& color() const { return color_; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+    bool longPressEnabled() const { return longPressEnabled_; }
+    void setLongPressEnabled(bool enabled);
+    // Spoken after the label while long press is possible.
+    QString longPressHint() const { return hint_; }
+    void setLongPressHint(const QString& hint) { hint_ = hint; }
+
+    QSize sizeHint() const override { return {kSide, kSide}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The foreground of the check mark on this swatch in `palette`-like terms: text or background,
+    // whichever contrasts more with the fill (icon colour for the no-colour swatch).
+    BqColor checkColor() const;
+
+signals:
+    void activated();
+    void longPressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void cancelLongPress();
+    void retranslate();
+
+    BqSwatchRole role_;
+    std::optional<BqColor> color_;
+    bool selected_ = false;
+    bool longPressEnabled_ = false;
+    bool pressed_ = false;
+    bool longPressFired_ = false;
+    bool keyboardFocus_ = false;
+    QString hint_;
+    runtime::TimerHandle longPressTimer_;
+};
+
+// A row of swatches that wraps onto further lines, `gap` px between swatches and lines. The arrow
+// keys move the focus along it.
+class BqColorSwatchRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kGap = 8;
+
+    explicit BqColorSwatchRow(QWidget* parent = nullptr);
+
+    // The row takes ownership.
+    void addSwatch(BqColorSwatch* swatch);
+    void clear();
+    const std::vector<BqColorSwatch*>& swatches() const { return swatches_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Lays the swatches out for `width`; returns the height used. Moves them only when `apply`.
+    int arrange(int width, bool apply) const;
+
+    std::vector<BqColorSwatch*> swatches_;
+};
+
+// The picker's favourites row: one swatch per favourite, labelled with its hex text, the check mark on
+// `checked`. Tapping one reports it; a long press asks to remove it.
+class BqFavoriteSwatchList : public BqColorSwatchRow {
+    Q_OBJECT
+public:
+    explicit BqFavoriteSwatchList(QWidget* parent = nullptr);
+    void setColors(const std::vector<BqColor>& colors, std::optional<int> checked);
+
+signals:
+    void colorTapped(const pebbla::brisquel::BqColor& color);
+    void removalRequested(const QString& hexText);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+};
+
+}  // namespace pebbla::brisquel
