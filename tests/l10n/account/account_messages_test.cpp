@@ -150,3 +150,34 @@ TEST(AccountSwitch, NoChangesWaitingReadsTheZeroFormInEveryLanguage) {
 
 }  // namespace
 }  // namespace pebbla::l10n
+
+namespace pebbla::l10n {
+namespace {
+
+// Messages that name the same thing as another message keep its words, so a pointer to a place in the
+// settings reads as the settings themselves do.
+TEST(SharedWording, TheDictationPlaceNamesTheSettingsTitleAndTheSection) {
+    for (int i = 0; i < catalogueLocaleCount; ++i) {
+        const auto& app = AppLocalizations::forLocale(at(i));
+        EXPECT_EQ(app.dictationSettingsPath(), app.settingsTitle() + QStringLiteral(" → ") + app.sectionDictation())
+            << nameOf(at(i));
+    }
+}
+
+TEST(SharedWording, TextsThatOnlyOneLanguageWordsApart) {
+    for (int i = 0; i < catalogueLocaleCount; ++i) {
+        const auto& app = AppLocalizations::forLocale(at(i));
+        const auto& sync = KestruneSyncLocalizations::forLocale(at(i));
+        if (at(i) == CatalogueLocale::pl)
+            EXPECT_NE(app.dictationProviderAutomatic(), app.themeModeScheduled());
+        else
+            EXPECT_EQ(app.dictationProviderAutomatic(), app.themeModeScheduled()) << nameOf(at(i));
+        if (at(i) == CatalogueLocale::uk)
+            EXPECT_NE(app.thisComputerLabel(), sync.thisComputer());
+        else
+            EXPECT_EQ(app.thisComputerLabel(), sync.thisComputer()) << nameOf(at(i));
+    }
+}
+
+}  // namespace
+}  // namespace pebbla::l10n
