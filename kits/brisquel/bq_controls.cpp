@@ -1,0 +1,719 @@
+#include "kits/brisquel/bq_controls.h"
+
+#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_scope.h"
+
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QWindow>
+
+#include <cmath>
+
+namespace pebbla::brisquel {
+
+double paddingPx(BqPaddingSize size) {
+    switch (size) {
+        case BqPaddingSize::xxs: return 4;
+        case BqPaddingSize::xs: return 6;
+        case BqPaddingSize::s: return 8;
+        case BqPaddingSize::m: return 12;
+        case BqPaddingSize::l: return 16;
+        case BqPaddingSize::xl: return 20;
+        case BqPaddingSize::xxl: return 24;
+    }
+    return 0;
+}
+
+double buttonPx(BqButtonSizeType size) {
+    switch (size) {
+        case BqButtonSizeType::xxs: return 28;
+        case BqButtonSizeType::xs: return 32;
+        case BqButtonSizeType::s: return 36;
+        case BqButtonSizeType::m: return 40;
+        case BqButtonSizeType::l: return 48;
+    }
+    return 0;
+}
+
+QString toString(BqPaddingSize size) {
+    static const char* const names[] = {"xxs", "xs", "s", "m", "l", "xl", "xxl"};
+    return QStringLiteral("BqPaddingSize.") + QLatin1String(names[int(size)]);
+}
+QString toString(BqButtonSizeType size) {
+    static const char* const names[] = {"xxs", "xs", "s", "m", "l"};
+    return QStringLiteral("BqButtonSizeType.") + QLatin1String(names[int(size)]);
+}
+QString toString(BqSwitchSize size) {
+    static const char* const names[] = {"m", "s", "xs"};
+    return QStringLiteral("BqSwitchSize.") + QLatin1String(names[int(size)]);
+}
+
+QEasingCurve cubicCurve(double x1, double y1, double x2, double y2) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
+namespace {
+
+// Role, name, state and the one action of a kit control, read from the control itself.
+class BqAccessibleControl : public QAccessibleWidget {
+public:
+    explicit BqAccessibleControl(BqControl* control) : QAccessibleWidget(control, control->accessibleRole()) {}
+
+    BqControl* control() const { return static_cast<BqControl*>(widget()); }
+    QAccessible::Role role() const override { return control()->accessibleRole(); }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QAccessible::State own = control()->accessibleState();
+        s.checkable = own.checkable;
+        s.checked = own.checked;
+        s.checkStateMixed = own.checkStateMixed;
+        s.selected = own.selected;
+        s.selectable = own.selectable;
+        s.pressed = control()->isPressed();
+        if (control()->accessibleHidden()) s.invisible = true;
+        return s;
+    }
+    QStringList actionNames() const override {
+        if (!control()->isEnabled() || control()->accessibleHidden()) return {};
+        if (role() == QAccessible::StaticText || role() == QAccessible::Graphic) return {};
+        return {role() == QAccessible::CheckBox ? toggleAction() : pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() || name == toggleAction()) control()->accessiblePress();
+    }
+};
+
+QAccessibleInterface* bqAccessibleFactory(const QString&, QObject* object) {
+    if (auto* control = qobject_cast<BqControl*>(object)) return new BqAccessibleControl(control);
+    return nullptr;
+}
+
+QRectF centredRect(const QRectF& area, const QSizeF& size) {
+    return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height()};
+}
+
+void fillRounded(QPainter& p, const QRectF& r, double radius, const BqColor& colour) {
+    if (colour.a <= 0) return;
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    p.fillPath(path, colour.toQColor());
+}
+
+void strokeRounded(QPainter& p, const QRectF& r, double radius, const BqColor& colour, double width) {
+    // Strokes sit inside the shape so a border never grows the control.
+    const QRectF inner = r.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    QPen pen(colour.toQColor(), width);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(inner, std::max(0.0, radius - width / 2), std::max(0.0, radius - width / 2));
+}
+
+}  // namespace
+
+void installBqAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(bqAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+BqControl::BqControl(QWidget* parent) : QWidget(parent) {
+    installBqAccessibility();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    BqThemeHub::repaintOnChange(this);
+}
+
+QAccessible::State BqControl::accessibleState() const { return {}; }
+
+void BqControl::paintFocusRing(QPainter& p, const QRectF& shape, double radius) const {
+    if (!showsFocusRing()) return;
+    const BqFocusRing ring = kitPalette().focusRingDecoration(BqCornerRadii::all(radius));
+    strokeRounded(p, shape, radius, ring.color, ring.width);
+}
+
+void BqControl::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void BqControl::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    pressed_ = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void BqControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // A pointer press ends keyboard mode for this control's ring.
+    keyboardFocus_ = false;
+    pressed_ = true;
+    update();
+    event->accept();
+}
+
+void BqControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const bool wasPressed = pressed_;
+    pressed_ = false;
+    update();
+    event->accept();
+    if (wasPressed && rect().contains(event->position().toPoint()) && isEnabled()) activate();
+}
+
+void BqControl::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        keyboardFocus_ = true;
+        event->accept();
+        if (isEnabled()) activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BqControl::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                     event->reason() == Qt::ShortcutFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void BqControl::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+// ---- BqSwitch ----
+
+BqSwitch::Metrics BqSwitch::metrics(BqSwitchSize size) {
+    switch (size) {
+        case BqSwitchSize::m: return {{52, 30}, 10, {24, 24}, 7};
+        case BqSwitchSize::s: return {{52, 27}, 9, {21, 21}, 6};
+        case BqSwitchSize::xs: return {{40.8, 24.3}, 8.1, {18.9, 18.9}, 5.4};
+    }
+    return {};
+}
+
+BqSwitch::BqSwitch(bool value, BqSwitchSize size, QWidget* parent)
+    : BqControl(parent),
+      value_(value),
+      size_(size),
+      motion_(new BqAnimationController(std::chrono::milliseconds(200), value ? 1.0 : 0.0, this)) {
+    setObjectName(QStringLiteral("bq-switch"));
+    connect(motion_, &BqAnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize BqSwitch::sizeHint() const {
+    const QSizeF track = metrics(size_).track;
+    return {int(std::ceil(track.width())), int(std::ceil(track.height()))};
+}
+
+void BqSwitch::setValue(bool value) {
+    if (value == value_) return;
+    value_ = value;
+    if (animationsDisabled(this)) {
+        motion_->jumpTo(value ? 1.0 : 0.0);
+    } else if (value) {
+        motion_->forward();
+    } else {
+        motion_->reverse();
+    }
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    update();
+}
+
+double BqSwitch::position() const {
+    static const QEasingCurve curve = cubicCurve(0.42, 0, 0.58, 1);
+    return curve.valueForProgress(motion_->value());
+}
+
+QAccessible::State BqSwitch::accessibleState() const {
+    QAccessible::State s;
+    s.checkable = true;
+    s.checked = value_;
+    return s;
+}
+
+void BqSwitch::activate() {
+    setValue(!value_);
+    emit toggled(value_);
+    emit activated();
+}
+
+void BqSwitch::paintEvent(QPaintEvent*) {
+    const BqPalette pal = kitPalette();
+    const Metrics m = metrics(size_);
+    const double t = position();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = centredRect(rect(), m.track);
+    fillRounded(p, track, m.trackRadius, BqColor::lerp(pal.switchTrackOff, pal.switchTrackOn, t));
+    constexpr double inset = 3;
+    const double travel = m.track.width() - 2 * inset - m.thumb.width();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double along = rtl ? 1.0 - t : t;
+    const QRectF thumb(track.left() + inset + travel * along, track.center().y() - m.thumb.height() / 2,
+                       m.thumb.width(), m.thumb.height());
+    fillRounded(p, thumb, m.thumbRadius, pal.switchThumb);
+    if (!isEnabled()) fillRounded(p, track, m.trackRadius, pal.background.withAlpha(0.5));
+    paintFocusRing(p, track.adjusted(-3, -3, 3, 3), m.trackRadius + 3);
+}
+
+// ---- BqCheckbox ----
+
+BqCheckbox::BqCheckbox(bool checked, bool mixed, QWidget* parent)
+    : BqControl(parent),
+      checked_(checked),
+      mixed_(mixed),
+      motion_(new BqAnimationController(std::chrono::milliseconds(150), (checked || mixed) ? 1.0 : 0.0, this)) {
+    setObjectName(QStringLiteral("bq-checkbox"));
+    connect(motion_, &BqAnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BqCheckbox::setState(bool checked, bool mixed) {
+    if (checked == checked_ && mixed == mixed_) return;
+    const bool wasActive = checked_ || mixed_;
+    checked_ = checked;
+    mixed_ = mixed;
+    const bool active = checked_ || mixed_;
+    if (active != wasActive) {
+        if (animationsDisabled(this)) {
+            motion_->jumpTo(active ? 1.0 : 0.0);
+        } else if (active) {
+            motion_->forward();
+        } else {
+            motion_->reverse();
+        }
+    }
+    update();
+}
+
+double BqCheckbox::activeAmount() const { return motion_->value(); }
+
+QAccessible::State BqCheckbox::accessibleState() const {
+    QAccessible::State s;
+    s.checkable = true;
+    s.checked = checked_;
+    s.checkStateMixed = mixed_;
+    return s;
+}
+
+void BqCheckbox::activate() {
+    const bool next = !(checked_ && !mixed_);
+    setState(next, false);
+    emit toggled(next);
+    emit activated();
+}
+
+void BqCheckbox::paintEvent(QPaintEvent*) {
+    const BqPalette pal = kitPalette();
+    const double t = activeAmount();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = centredRect(rect(), {24, 24});
+    constexpr double radius = 6;
+    constexpr double border = 1.5;
+    fillRounded(p, box, radius, pal.accent.withAlpha(pal.accent.a * t));
+    strokeRounded(p, box, radius, BqColor::lerp(pal.text, pal.accent, t), border);
+    if (t > 0) {
+        // The mark in an 18 px box, drawn with round caps and joins like the toolkit's rounded icons.
+        const QRectF mark = centredRect(box, {18, 18});
+        QPen pen(pal.onAccent.withAlpha(pal.onAccent.a * t).toQColor(), 2.25, Qt::SolidLine, Qt::RoundCap,
+                 Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        if (mixed_) {
+            p.drawLine(QPointF(mark.left() + 4, mark.center().y()), QPointF(mark.right() - 4, mark.center().y()));
+        } else {
+            QPainterPath check;
+            check.moveTo(mark.left() + 3.5, mark.top() + 9.5);
+            check.lineTo(mark.left() + 7.25, mark.top() + 13);
+            check.lineTo(mark.left() + 14.5, mark.top() + 5.5);
+            p.drawPath(check);
+        }
+    }
+    paintFocusRing(p, box.adjusted(-3, -3, 3, 3), radius + 3);
+}
+
+// ---- BqOptionTile ----
+
+BqOptionTile::BqOptionTile(QString label, std::optional<BqIcons> trailingIcon, bool selected, QWidget* parent)
+    : BqControl(parent), label_(std::move(label)), icon_(trailingIcon), selected_(selected) {
+    setObjectName(QStringLiteral("bq-option-tile"));
+    setAccessibleName(label_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void BqOptionTile::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+}
+
+void BqOptionTile::setLabel(QString label) {
+    label_ = std::move(label);
+    setAccessibleName(label_);
+    updateGeometry();
+    update();
+}
+
+QSize BqOptionTile::sizeHint() const {
+    const BqTextStyle style = BqTypography::regular16(this);
+    const QFontMetricsF fm(style.font);
+    const double iconW = icon_ ? 20 + 12 : 0;
+    return {int(std::ceil(fm.horizontalAdvance(label_) + iconW + 2 * padding())),
+            int(std::ceil(std::max(fm.height(), icon_ ? 20.0 : 0.0) + 2 * padding()))};
+}
+
+QSize BqOptionTile::minimumSizeHint() const { return {int(2 * padding()), sizeHint().height()}; }
+
+QAccessible::State BqOptionTile::accessibleState() const {
+    QAccessible::State s;
+    s.selectable = true;
+    s.selected = selected_;
+    return s;
+}
+
+void BqOptionTile::paintEvent(QPaintEvent*) {
+    const BqPalette pal = kitPalette();
+    BqColor fill = selected_ ? pal.accent : pal.tileBackground;
+    BqColor ink = selected_ ? pal.onAccent : pal.text;
+    if (pal.highContrast) {
+        fill = BqColor::black();
+        ink = BqColor::white();
+    }
+    BqTextStyle style = BqTypography::regular16(this);
+    if (selected_) style.font.setWeight(QFont::DemiBold);
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    constexpr double radius = 10;
+    fillRounded(p, r, radius, fill);
+    const double overlay = isPressed() ? 0.10 : (isHovered() ? 0.08 : (hasFocus() ? 0.10 : 0.0));
+    if (overlay > 0 && isEnabled()) fillRounded(p, r, radius, ink.withAlpha(overlay));
+
+    const double pad = padding();
+    QRectF textRect = r.adjusted(pad, pad, -pad, -pad);
+    if (icon_) {
+        const double iconSize = 20;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF iconBox(rtl ? textRect.left() : textRect.right() - iconSize,
+                             r.center().y() - iconSize / 2, iconSize, iconSize);
+        const BqColor tint = (selected_ || pal.highContrast) ? ink : pal.icon;
+        BqIcon::sized(this, *icon_, iconSize, tint).paint(p, iconBox);
+        if (rtl) {
+            textRect.setLeft(textRect.left() + iconSize + 12);
+        } else {
+            textRect.setRight(textRect.right() - iconSize - 12);
+        }
+    }
+    p.setFont(style.font);
+    p.setPen(ink.toQColor());
+    const QString shown = QFontMetricsF(style.font).elidedText(label_, Qt::ElideRight, textRect.width());
+    p.drawText(textRect, int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, shown);
+    if (!isEnabled()) fillRounded(p, r, radius, pal.background.withAlpha(0.4));
+    paintFocusRing(p, r, radius);
+}
+
+// ---- BqIconButton ----
+
+BqIconButton::BqIconButton(BqIcons icon, QString spokenLabel, BqButtonSizeType size, QWidget* parent)
+    : BqControl(parent), icon_(icon), size_(size) {
+    setObjectName(QStringLiteral("bq-icon-button"));
+    setAccessibleName(spokenLabel);
+    setToolTip(QString());
+    setEnabled(false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BqIconButton::setIcon(BqIcons icon) {
+    icon_ = icon;
+    update();
+}
+
+void BqIconButton::setCallback(std::function<void()> callback) {
+    callback_ = std::move(callback);
+    setEnabled(static_cast<bool>(callback_));
+}
+
+void BqIconButton::setExtendedHit(bool on) {
+    extendedHit_ = on;
+    updateGeometry();
+}
+
+QSize BqIconButton::sizeHint() const {
+    const double side = buttonPx(size_);
+    const double grow = (extendedHit_ && side < 48) ? 12 : 0;
+    return {int(std::ceil(side + grow)), int(std::ceil(side + grow))};
+}
+
+QRectF BqIconButton::buttonRect() const {
+    const double side = std::min<double>(buttonPx(size_), std::min(width(), height()));
+    return centredRect(rect(), {side, side});
+}
+
+void BqIconButton::activate() {
+    if (!callback_) return;
+    auto callback = callback_;
+    callback();
+    emit activated();
+}
+
+void BqIconButton::paintEvent(QPaintEvent*) {
+    const BqPalette pal = kitPalette();
+    const BqColor fill = pal.highContrast ? BqColor::fromRgb24(0xE0E0E0) : pal.buttonBackground;
+    const BqColor ink = pal.highContrast ? BqColor::black() : pal.buttonForeground;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = buttonRect();
+    constexpr double radius = 12;
+    fillRounded(p, r, radius, fill);
+    if (isEnabled() && (isPressed() || isHovered())) {
+        fillRounded(p, r, radius, isPressed() ? pal.pressedOverlay() : pal.hoverOverlay());
+    }
+    const double iconSize = std::round(r.width() * 0.6);
+    BqIcon::sized(this, icon_, iconSize, isEnabled() ? ink : ink.withAlpha(ink.a * 0.4)).paint(p, r);
+    paintFocusRing(p, r, radius);
+}
+
+// ---- BqSectionHeader ----
+
+BqSectionHeader::BqSectionHeader(QString title, QWidget* trailing, QWidget* parent)
+    : QWidget(parent), title_(new QLabel(this)) {
+    setObjectName(QStringLiteral("bq-section-header"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setText(title);
+    title_->setAccessibleName(title);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(int(paddingPx(BqPaddingSize::xxl)), 0, int(paddingPx(BqPaddingSize::xxl)),
+                            int(paddingPx(BqPaddingSize::xxs)));
+    row->setSpacing(8);
+    row->addWidget(title_, 1);
+    if (trailing) row->addWidget(trailing);
+    restyle();
+    QPointer<BqSectionHeader> self(this);
+    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
+        if (self && BqThemeHub::reaches(root, self)) self->restyle();
+    });
+}
+
+void BqSectionHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) restyle();
+    QWidget::changeEvent(event);
+}
+
+void BqSectionHeader::restyle() {
+    const BqTextStyle style = BqTypography::heading16(this);
+    title_->setFont(style.font);
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, style.color.toQColor());
+    title_->setPalette(pal);
+}
+
+// ---- BqText ----
+
+BqText::BqText(const QString& text, std::optional<BqTextStyle> style, QWidget* parent)
+    : QLabel(parent), style_(std::move(style)) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    restyle();
+    QPointer<BqText> self(this);
+    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
+        if (self && BqThemeHub::reaches(root, self)) self->restyle();
+    });
+}
+
+void BqText::restyle() {
+    const BqTextStyle style = style_ ? *style_ : BqTypography::regular16(this);
+    setFont(style.font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, style.color.toQColor());
+    setPalette(pal);
+}
+
+// ---- BqRoundedImage ----
+
+BqRoundedImage::BqRoundedImage(int size, QWidget* parent) : BqControl(parent), size_(size) {
+    setObjectName(QStringLiteral("bq-rounded-image"));
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize BqRoundedImage::decodeSize() const {
+    const QWindow* handle = window() ? window()->windowHandle() : nullptr;
+    const double ratio = handle ? handle->devicePixelRatio() : 3.0;
+    const int side = int(std::ceil(ratio * size_));
+    return {side, side};
+}
+
+void BqRoundedImage::setSource(const QString& path) {
+    QImageReader reader(path);
+    const QSize natural = reader.size();
+    if (natural.isValid()) reader.setScaledSize(natural.scaled(decodeSize(), Qt::KeepAspectRatioByExpanding));
+    setImage(reader.read());
+}
+
+void BqRoundedImage::setImage(const QImage& image) {
+    image_ = image;
+    update();
+}
+
+void BqRoundedImage::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    const BqPalette pal = kitPalette();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r = centredRect(rect(), {double(size_), double(size_)});
+    const double radius = size_ * 2.0 / 7.0;
+    QPainterPath clip;
+    clip.addRoundedRect(r, radius, radius);
+    p.setClipPath(clip);
+    // Cover the square, centred.
+    const QSizeF source = QSizeF(image_.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(centredRect(r, source), image_);
+    p.setClipping(false);
+    if (pal.highContrast) strokeRounded(p, r, radius, pal.text, 1);
+}
+
+// ---- BqFlagText ----
+
+namespace {
+const QString kBrazilFlag = QStringLiteral("\U0001F1E7\U0001F1F7");
+}
+
+BqFlagText::BqFlagText(QString text, QWidget* parent) : BqControl(parent), text_(std::move(text)) {
+    setObjectName(QStringLiteral("bq-flag-text"));
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(text_);
+}
+
+void BqFlagText::setText(QString text) {
+    text_ = std::move(text);
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+QStringList BqFlagText::pieces() const {
+    QStringList out;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = text_.indexOf(kBrazilFlag, from);
+        if (at < 0) break;
+        if (at > from) out << text_.mid(from, at - from);
+        out << QString();
+        from = at + kBrazilFlag.size();
+    }
+    if (from < text_.size()) out << text_.mid(from);
+    return out;
+}
+
+QFont BqFlagText::textFont() const { return BqTypography::regular12(this).font; }
+
+QSize BqFlagText::sizeHint() const {
+    const QFont f = textFont();
+    const QFontMetricsF fm(f);
+    const double flagW = 2 * f.pixelSize();
+    double w = 0;
+    for (const QString& piece : pieces()) w += piece.isEmpty() ? flagW : fm.horizontalAdvance(piece);
+    return {int(std::ceil(w)), int(std::ceil(std::max(fm.height(), 0.7 * flagW)))};
+}
+
+void BqFlagText::paintEvent(QPaintEvent*) {
+    const BqTextStyle style = BqTypography::regular12(this);
+    const QFontMetricsF fm(style.font);
+    const double flagW = 2 * style.font.pixelSize();
+    const double flagH = 0.7 * flagW;
+    const QStringList parts = pieces();
+    double total = 0;
+    for (const QString& piece : parts) total += piece.isEmpty() ? flagW : fm.horizontalAdvance(piece);
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(style.font);
+    p.setPen(style.color.toQColor());
+    // Centred; overflow stays visible.
+    double x = (width() - total) / 2;
+    const double mid = height() / 2.0;
+    static QSvgRenderer flag(resourcePathOf(kBrisquelPackage, QStringLiteral("assets/images/brazil_flag.svg")));
+    for (const QString& piece : parts) {
+        if (piece.isEmpty()) {
+            if (flag.isValid()) flag.render(&p, QRectF(x, mid - flagH / 2, flagW, flagH));
+            x += flagW;
+        } else {
+            const double w = fm.horizontalAdvance(piece);
+            p.drawText(QPointF(x, mid + (fm.ascent() - fm.descent()) / 2), piece);
+            x += w;
+        }
+    }
+}
+
+// ---- BqAccentScope ----
+
+BqPalette BqAccentScope::accentPalette(const BqPalette& outer) {
+    const BqColor on = outer.onAccent;
+    return outer.copyWithTextColours(on, on, on.withAlpha(on.a * 0.7), on, on, on);
+}
+
+BqAccentScope::BqAccentScope(QWidget* child, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("bq-accent-scope"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child) layout->addWidget(child);
+    apply();
+    QPointer<BqAccentScope> self(this);
+    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
+        // Our own layer's change is announced too; only a change from above needs a new palette.
+        if (!self || !root || root == self.data() || self->isAncestorOf(root)) return;
+        if (BqThemeHub::reaches(root, self)) self->apply();
+    });
+}
+
+void BqAccentScope::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) apply();
+    QWidget::changeEvent(event);
+}
+
+void BqAccentScope::apply() {
+    // Read the outer scope: this widget's own layer would otherwise feed back into itself.
+    const QWidget* outer = parentWidget();
+    BqTheme theme = BqScope::themeOf(outer);
+    const BqPalette palette = accentPalette(BqPalette::of(outer));
+    theme = withPalette(theme, palette);
+    BqScopeProvider::on(this).setTheme(theme);
+    QPalette qt = theme.qtPalette();
+    qt.setColor(QPalette::Highlight, palette.accent.toQColor());
+    qt.setColor(QPalette::Button, palette.accent.toQColor());
+    qt.setColor(QPalette::ButtonText, palette.onAccent.toQColor());
+    qt.setColor(QPalette::HighlightedText, palette.onAccent.toQColor());
+    setPalette(qt);
+}
+
+}  // namespace pebbla::brisquel

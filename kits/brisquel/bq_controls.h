@@ -1,0 +1,281 @@
+#pragma once
+
+#include "kits/brisquel/bq_icons.h"
+#include "kits/brisquel/bq_palette.h"
+#include "kits/brisquel/bq_typography.h"
+
+#include <QAccessible>
+#include <QEasingCurve>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace pebbla::brisquel {
+
+class BqAnimationController;
+
+// Kit size steps. Only the members the program's controls use are fixed by design; the others round
+// the scales out.
+enum class BqPaddingSize { xxs, xs, s, m, l, xl, xxl };
+enum class BqButtonSizeType { xxs, xs, s, m, l };
+// First, second and third switch sizes of the kit's table; `xs` is the third (smallest).
+enum class BqSwitchSize { m, s, xs };
+double paddingPx(BqPaddingSize size);
+double buttonPx(BqButtonSizeType size);
+QString toString(BqPaddingSize size);
+QString toString(BqButtonSizeType size);
+QString toString(BqSwitchSize size);
+
+// cubic-bezier(x1, y1, x2, y2) as an easing curve (the CSS form: from (0, 0) to (1, 1)).
+QEasingCurve cubicCurve(double x1, double y1, double x2, double y2);
+
+// What every kit control shares: it repaints when its kit scope changes, tracks hover and press, shows
+// its focus ring only when the focus came from the keyboard, and describes itself to assistive
+// technology (role, name, state) through one accessible interface.
+class BqControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit BqControl(QWidget* parent = nullptr);
+
+    virtual QAccessible::Role accessibleRole() const { return QAccessible::Button; }
+    virtual QAccessible::State accessibleState() const;
+    // The action assistive technology triggers ("press" or "toggle").
+    virtual void accessiblePress() { activate(); }
+    // Excluded from the spoken tree (decorative images).
+    virtual bool accessibleHidden() const { return false; }
+
+    bool isHovered() const { return hovered_; }
+    bool isPressed() const { return pressed_; }
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+
+signals:
+    void activated();
+
+protected:
+    // A click or Space/Enter. Disabled controls never get here.
+    virtual void activate() { emit activated(); }
+    BqPalette kitPalette() const { return BqPalette::of(this); }
+    bool highContrast() const { return kitPalette().highContrast; }
+    void paintFocusRing(QPainter& p, const QRectF& shape, double radius) const;
+
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool hovered_ = false;
+    bool pressed_ = false;
+    bool keyboardFocus_ = false;
+};
+
+// Installs the accessible interface of kit controls (once per process; every control asks for it).
+void installBqAccessibility();
+
+// On/off switch: a track with a thumb sliding over 200 ms.
+class BqSwitch : public BqControl {
+    Q_OBJECT
+public:
+    struct Metrics {
+        QSizeF track;
+        double trackRadius;
+        QSizeF thumb;
+        double thumbRadius;
+    };
+    static Metrics metrics(BqSwitchSize size);
+
+    explicit BqSwitch(bool value = false, BqSwitchSize size = BqSwitchSize::m, QWidget* parent = nullptr);
+    bool value() const { return value_; }
+    // Animated unless animations are off at the place.
+    void setValue(bool value);
+    // 0 at off, 1 at on; the thumb's travel and the track colour follow it.
+    double position() const;
+    QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    QAccessible::State accessibleState() const override;
+
+signals:
+    void toggled(bool value);
+
+protected:
+    void activate() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool value_;
+    BqSwitchSize size_;
+    BqAnimationController* motion_;
+};
+
+// 24 x 24 checkbox with a painted check, or a dash when mixed.
+class BqCheckbox : public BqControl {
+    Q_OBJECT
+public:
+    explicit BqCheckbox(bool checked = false, bool mixed = false, QWidget* parent = nullptr);
+    bool isChecked() const { return checked_; }
+    bool isMixed() const { return mixed_; }
+    void setState(bool checked, bool mixed = false);
+    // 0 inactive, 1 active (checked or mixed), animated over 150 ms.
+    double activeAmount() const;
+    QSize sizeHint() const override { return {24, 24}; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    QAccessible::State accessibleState() const override;
+
+signals:
+    // A press turns a checked box off and an unchecked or mixed one on.
+    void toggled(bool checked);
+
+protected:
+    void activate() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool checked_;
+    bool mixed_;
+    BqAnimationController* motion_;
+};
+
+// Full-width button of a label and an optional trailing icon; accent-filled when selected.
+class BqOptionTile : public BqControl {
+    Q_OBJECT
+public:
+    explicit BqOptionTile(QString label, std::optional<BqIcons> trailingIcon = std::nullopt, bool selected = false,
+                          QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    QString label() const { return label_; }
+    void setLabel(QString label);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    QAccessible::State accessibleState() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double padding() const { return icon_ ? 16.0 : 16.5; }
+    QString label_;
+    std::optional<BqIcons> icon_;
+    bool selected_;
+};
+
+// A square icon button, with an extended pressable margin for small sizes.
+class BqIconButton : public BqControl {
+    Q_OBJECT
+public:
+    BqIconButton(BqIcons icon, QString spokenLabel, BqButtonSizeType size = BqButtonSizeType::xxs,
+                 QWidget* parent = nullptr);
+    void setIcon(BqIcons icon);
+    BqIcons icon() const { return icon_; }
+    // Without a callback the button is disabled.
+    void setCallback(std::function<void()> callback);
+    // Grows the pressable area by 6 px on each side while the button is smaller than 48 px.
+    void setExtendedHit(bool on);
+    QSize sizeHint() const override;
+    QRectF buttonRect() const;
+
+protected:
+    void activate() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    BqIcons icon_;
+    BqButtonSizeType size_;
+    std::function<void()> callback_;
+    bool extendedHit_ = true;
+};
+
+// Title in the 16 px heading style with an optional trailing button.
+class BqSectionHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit BqSectionHeader(QString title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+    QLabel* titleLabel() const { return title_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    QLabel* title_;
+};
+
+// Plain text in the 16 px regular style (or a given one), wrapping, left-aligned.
+class BqText : public QLabel {
+    Q_OBJECT
+public:
+    explicit BqText(const QString& text, std::optional<BqTextStyle> style = std::nullopt, QWidget* parent = nullptr);
+
+private:
+    void restyle();
+    std::optional<BqTextStyle> style_;
+};
+
+// A square image with rounded corners (2/7 of the side); empty until the image is available.
+class BqRoundedImage : public BqControl {
+    Q_OBJECT
+public:
+    explicit BqRoundedImage(int size, QWidget* parent = nullptr);
+    // Decodes at the display's pixel ratio (3 when unknown) times the size, rounded up.
+    void setSource(const QString& path);
+    void setImage(const QImage& image);
+    bool hasImage() const { return !image_.isNull(); }
+    QSize decodeSize() const;
+    QSize sizeHint() const override { return {size_, size_}; }
+    bool accessibleHidden() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int size_;
+    QImage image_;
+};
+
+// Text in the 12 px style where every Brazilian flag emoji is drawn as the kit's flag image.
+class BqFlagText : public BqControl {
+    Q_OBJECT
+public:
+    explicit BqFlagText(QString text, QWidget* parent = nullptr);
+    void setText(QString text);
+    QString text() const { return text_; }
+    // The pieces drawn: runs of text, and an empty string for each flag image.
+    QStringList pieces() const;
+    QSize sizeHint() const override;
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QAccessible::State accessibleState() const override { return {}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont textFont() const;
+    QString text_;
+};
+
+// Re-themes its child onto the accent colour: the primary colour is `accent`, whatever is drawn on it
+// (text and icons) is `onAccent`.
+class BqAccentScope : public QWidget {
+    Q_OBJECT
+public:
+    explicit BqAccentScope(QWidget* child, QWidget* parent = nullptr);
+    static BqPalette accentPalette(const BqPalette& outer);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void apply();
+};
+
+}  // namespace pebbla::brisquel

@@ -1,0 +1,237 @@
+#include "kits/brisquel/bq_text_field.h"
+
+#include "kits/brisquel/bq_scope.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace pebbla::brisquel {
+
+BqEditValue singleLineFormat(const BqEditValue& value) {
+    QString text = value.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    if (text.size() == value.text.size()) return {text, value.selectionStart, value.selectionEnd};
+    const int end = int(text.size());
+    return {text, end, end};
+}
+
+namespace {
+const BqColor kErrorRed = BqColor::fromRgb24(0xF44336);
+constexpr double kRadius = 10;
+
+// At most four digits and at most the field's maximum.
+class NumberValidator : public QValidator {
+public:
+    NumberValidator(int maximum, QObject* parent) : QValidator(parent), maximum_(maximum) {}
+    State validate(QString& input, int&) const override {
+        static const QRegularExpression digits(QStringLiteral("\\A\\d{0,4}\\z"));
+        if (!digits.match(input).hasMatch()) return Invalid;
+        if (!input.isEmpty() && input.toInt() > maximum_) return Invalid;
+        return Acceptable;
+    }
+
+private:
+    int maximum_;
+};
+}  // namespace
+
+BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* parent)
+    : QWidget(parent),
+      type_(type),
+      onChanged_(std::move(onChanged)),
+      input_(new QLineEdit(this)),
+      suffix_(new QLabel(this)),
+      errorLine_(new QLabel(this)),
+      revealed_(type != BqKeyboardType::visiblePassword) {
+    setObjectName(QStringLiteral("bq-text-field"));
+    input_->setObjectName(QStringLiteral("bq-text-field-input"));
+    input_->setFrame(false);
+    input_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    suffix_->setTextFormat(Qt::PlainText);
+    suffix_->hide();
+    errorLine_->setObjectName(QStringLiteral("bq-text-field-error"));
+    errorLine_->setTextFormat(Qt::PlainText);
+    errorLine_->setWordWrap(true);
+    errorLine_->hide();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* box = new QHBoxLayout;
+    box->setContentsMargins(12, 16, 12, 16);
+    box->setSpacing(8);
+    box->addWidget(input_, 1);
+    box->addWidget(suffix_);
+    if (type == BqKeyboardType::visiblePassword) {
+        reveal_ = new BqIconButton(BqIcons::eyeCross, QString(), BqButtonSizeType::xxs, this);
+        reveal_->setObjectName(QStringLiteral("bq-text-field-reveal"));
+        reveal_->setExtendedHit(false);
+        reveal_->setCallback([this] {
+            revealed_ = !revealed_;
+            applyReveal();
+        });
+        box->addWidget(reveal_);
+    }
+    column->addLayout(box);
+    column->addWidget(errorLine_);
+    applyReveal();
+    restyle();
+
+    connect(input_, &QLineEdit::textEdited, this, &BqTextField::onEdited);
+    connect(input_, &QLineEdit::returnPressed, this, &BqTextField::onSubmit);
+    input_->installEventFilter(this);
+    QPointer<BqTextField> self(this);
+    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
+        if (self && BqThemeHub::reaches(root, self)) self->restyle();
+    });
+}
+
+BqTextField::~BqTextField() { watchOutsidePresses(false); }
+
+void BqTextField::setSubmitCallback(TextCallback onSubmit) { onSubmit_ = std::move(onSubmit); }
+void BqTextField::setPlaceholder(const QString& text) { input_->setPlaceholderText(text); }
+
+void BqTextField::setSuffixText(const QString& text) {
+    suffix_->setText(text);
+    suffix_->setVisible(!text.isEmpty());
+}
+
+void BqTextField::setErrorMessage(std::optional<QString> message) {
+    error_ = std::move(message);
+    errorLine_->setText(error_.value_or(QString()));
+    errorLine_->setVisible(error_.has_value());
+    update();
+}
+
+void BqTextField::onEdited(const QString& edited) {
+    QString text = edited;
+    if (singleLine_ && (text.contains(u'\n') || text.contains(u'\r'))) {
+        const BqEditValue formatted = singleLineFormat({text, input_->cursorPosition(), input_->cursorPosition()});
+        input_->setText(formatted.text);
+        input_->setCursorPosition(formatted.selectionEnd);
+        text = formatted.text;
+    }
+    // One report per turn of the event loop: a newer edit replaces the pending one.
+    pending_ = text;
+    const quint64 generation = ++reportGeneration_;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == reportGeneration_) runPendingReport();
+    });
+}
+
+void BqTextField::runPendingReport() {
+    if (!pending_) return;
+    const QString text = *pending_;
+    pending_.reset();
+    ++reportGeneration_;
+    setErrorMessage(std::nullopt);
+    if (onChanged_) onChanged_(text);
+}
+
+void BqTextField::onSubmit() {
+    if (!onSubmit_) return;
+    const QString text = input_->text();
+    if (pending_) {
+        pending_ = text;
+        runPendingReport();
+    }
+    auto submit = onSubmit_;
+    submit(text);
+}
+
+void BqTextField::applyReveal() {
+    input_->setEchoMode(revealed_ ? QLineEdit::Normal : QLineEdit::Password);
+    if (reveal_) {
+        reveal_->setIcon(revealed_ ? BqIcons::eyeOpen : BqIcons::eyeCross);
+        reveal_->setAccessibleName(revealed_ ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    }
+}
+
+void BqTextField::restyle() {
+    const BqPalette pal = BqPalette::of(this);
+    const BqTextStyle style = BqTypography::regular14(this);
+    input_->setFont(style.font);
+    QPalette qp = input_->palette();
+    qp.setColor(QPalette::Text, pal.inputText.toQColor());
+    qp.setColor(QPalette::PlaceholderText, pal.placeholderText.toQColor());
+    qp.setColor(QPalette::Base, Qt::transparent);
+    qp.setColor(QPalette::Window, Qt::transparent);
+    input_->setPalette(qp);
+    suffix_->setFont(style.font);
+    QPalette sp = suffix_->palette();
+    sp.setColor(QPalette::WindowText, pal.mutedText.toQColor());
+    suffix_->setPalette(sp);
+    errorLine_->setFont(BqTypography::regular12(this).font);
+    QPalette ep = errorLine_->palette();
+    ep.setColor(QPalette::WindowText, kErrorRed.toQColor());
+    errorLine_->setPalette(ep);
+    update();
+}
+
+void BqTextField::paintEvent(QPaintEvent*) {
+    const BqPalette pal = BqPalette::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(rect());
+    if (errorLine_->isVisible()) box.setBottom(errorLine_->geometry().top() - 4);
+    QPainterPath shape;
+    shape.addRoundedRect(box, kRadius, kRadius);
+    p.fillPath(shape, pal.surface.toQColor());
+    if (pal.highContrast && isEnabled()) {
+        const double width = input_->hasFocus() ? 2.0 : 1.5;
+        p.setPen(QPen(Qt::black, width));
+        p.drawRoundedRect(box.adjusted(width / 2, width / 2, -width / 2, -width / 2), kRadius, kRadius);
+    }
+}
+
+void BqTextField::watchOutsidePresses(bool on) {
+    if (on == watching_ || !qApp) return;
+    watching_ = on;
+    if (on) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
+}
+
+bool BqTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_) {
+        if (event->type() == QEvent::FocusIn) {
+            watchOutsidePresses(true);
+            update();
+        } else if (event->type() == QEvent::FocusOut) {
+            watchOutsidePresses(false);
+            update();
+        }
+        return false;
+    }
+    // Only while this field holds the focus: a press anywhere outside it takes the focus away.
+    if (event->type() == QEvent::MouseButtonPress && input_->hasFocus()) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        const QPoint at = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        if (target && target->window() == window() && !rect().contains(at)) input_->clearFocus();
+    }
+    return false;
+}
+
+BqNumberField::BqNumberField(int maximum, const QString& suffix, TextCallback onChanged, QWidget* parent)
+    : BqTextField(BqKeyboardType::number, std::move(onChanged), parent), maximum_(maximum) {
+    setObjectName(QStringLiteral("bq-number-field"));
+    input()->setPlaceholderText(QStringLiteral("0"));
+    input()->setValidator(new NumberValidator(maximum, input()));
+    input()->setInputMethodHints(Qt::ImhDigitsOnly);
+    setSuffixText(suffix);
+}
+
+}  // namespace pebbla::brisquel

@@ -1,0 +1,247 @@
+#include "kits/brisquel/bq_controls.h"
+#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/bq_sheets.h"
+#include "tests/support/fake_time.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace pebbla::brisquel;
+using pebbla::test::FakeTime;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMotionTime(&time, &time);
+        window.resize(640, 480);
+        column = new QVBoxLayout(&window);
+    }
+    void TearDown() override { setMotionTime(nullptr, nullptr); }
+
+    template <typename T>
+    T* add(T* widget) {
+        column->addWidget(widget);
+        return widget;
+    }
+    void show() {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    template <typename T = QWidget>
+    T* byKey(const QString& key) {
+        return window.findChild<T*>(key);
+    }
+    void disableAnimations() { BqScopeProvider::on(&window).setMedia(BqMediaFlags{false, true}); }
+    static QAccessible::State stateOf(QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state(); }
+
+    FakeTime time;
+    QWidget window;
+    QVBoxLayout* column = nullptr;
+};
+
+TEST_F(ControlsTest, SwitchSizesFollowTheTable) {
+    const struct {
+        BqSwitchSize size;
+        QSizeF track;
+        double thumb;
+    } rows[] = {
+        {BqSwitchSize::m, {52, 30}, 24},
+        {BqSwitchSize::s, {52, 27}, 21},
+        {BqSwitchSize::xs, {40.8, 24.3}, 18.9},
+    };
+    for (const auto& row : rows) {
+        const auto m = BqSwitch::metrics(row.size);
+        EXPECT_EQ(m.track, row.track) << toString(row.size).toStdString();
+        EXPECT_DOUBLE_EQ(m.thumb.width(), row.thumb);
+        EXPECT_DOUBLE_EQ(m.thumb.height(), row.thumb);
+    }
+    EXPECT_DOUBLE_EQ(BqSwitch::metrics(BqSwitchSize::xs).thumbRadius, 5.4);
+}
+
+TEST_F(ControlsTest, SwitchTogglesByPointerAndKeysAndSlides) {
+    auto* sw = add(new BqSwitch(false));
+    show();
+    std::vector<bool> reported;
+    QObject::connect(sw, &BqSwitch::toggled, [&](bool v) { reported.push_back(v); });
+
+    QTest::mouseClick(byKey("bq-switch"), Qt::LeftButton);
+    EXPECT_TRUE(sw->value());
+    EXPECT_TRUE(stateOf(sw).checked);
+    // The thumb slides over 200 ms.
+    EXPECT_DOUBLE_EQ(sw->position(), 0.0);
+    time.advance(100ms);
+    EXPECT_GT(sw->position(), 0.2);
+    EXPECT_LT(sw->position(), 0.8);
+    time.advance(120ms);
+    EXPECT_DOUBLE_EQ(sw->position(), 1.0);
+
+    sw->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sw, Qt::Key_Space);
+    QTest::keyClick(sw, Qt::Key_Return);
+    EXPECT_EQ(reported, (std::vector<bool>{true, false, true}));
+
+    disableAnimations();
+    QTest::keyClick(sw, Qt::Key_Space);
+    EXPECT_FALSE(sw->value());
+    EXPECT_DOUBLE_EQ(sw->position(), 0.0);  // jumps
+}
+
+TEST_F(ControlsTest, CheckboxStatesAndActivation) {
+    const struct {
+        bool checked, mixed;
+        bool afterPress;
+    } rows[] = {
+        {false, false, true},
+        {true, false, false},
+        {false, true, true},  // a mixed box becomes checked
+    };
+    for (const auto& row : rows) {
+        QWidget w;
+        auto* box = new BqCheckbox(row.checked, row.mixed, &w);
+        w.show();
+        const auto before = QAccessible::queryAccessibleInterface(box)->state();
+        EXPECT_EQ(bool(before.checked), row.checked);
+        EXPECT_EQ(bool(before.checkStateMixed), row.mixed);
+        EXPECT_DOUBLE_EQ(box->activeAmount(), (row.checked || row.mixed) ? 1.0 : 0.0);
+        std::optional<bool> reported;
+        QObject::connect(box, &BqCheckbox::toggled, [&](bool v) { reported = v; });
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(reported, row.afterPress);
+        EXPECT_EQ(box->isChecked(), row.afterPress);
+        EXPECT_FALSE(box->isMixed());
+        time.advance(200ms);
+        EXPECT_DOUBLE_EQ(box->activeAmount(), row.afterPress ? 1.0 : 0.0);
+        // Space presses it back.
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_EQ(box->isChecked(), !row.afterPress);
+    }
+}
+
+TEST_F(ControlsTest, OptionTileAndIconButtonActivation) {
+    auto* tile = add(new BqOptionTile(QStringLiteral("Choose color"), BqIcons::palette, false));
+    tile->setObjectName(QStringLiteral("tile"));
+    auto* button = add(new BqIconButton(BqIcons::close, QStringLiteral("Close")));
+    button->setObjectName(QStringLiteral("button"));
+    show();
+    int tiles = 0, presses = 0;
+    QObject::connect(tile, &BqControl::activated, [&] { ++tiles; });
+
+    QTest::mouseClick(byKey("tile"), Qt::LeftButton);
+    tile->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tile, Qt::Key_Enter);
+    EXPECT_EQ(tiles, 2);
+    EXPECT_FALSE(stateOf(tile).selected);
+    tile->setSelected(true);
+    EXPECT_TRUE(stateOf(tile).selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name), QStringLiteral("Choose color"));
+
+    // Without a callback the icon button is disabled and does nothing.
+    EXPECT_FALSE(button->isEnabled());
+    QTest::mouseClick(byKey("button"), Qt::LeftButton);
+    button->setCallback([&] { ++presses; });
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(byKey("button"), Qt::LeftButton);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Close"));
+    // A 28 px button takes presses 6 px around it.
+    EXPECT_EQ(button->sizeHint(), QSize(40, 40));
+    button->setExtendedHit(false);
+    EXPECT_EQ(button->sizeHint(), QSize(28, 28));
+}
+
+TEST_F(ControlsTest, ConfirmSheetAnswersTrueOnlyThroughConfirm) {
+    enum class Way { confirm, keep, close, barrier, escape, swipe };
+    const struct {
+        Way way;
+        bool expected;
+    } rows[] = {
+        {Way::confirm, true}, {Way::keep, false}, {Way::close, false},
+        {Way::barrier, false}, {Way::escape, false}, {Way::swipe, false},
+    };
+    show();
+    for (const auto& row : rows) {
+        auto task = showConfirmSheet(&window, QStringLiteral("Sign out?"), QStringLiteral("Changes stay here."),
+                                     QStringLiteral("Keep"), QStringLiteral("Sign out"));
+        auto routes = BqOverlayHost::of(&window).routes();
+        ASSERT_EQ(routes.size(), 1u);
+        QWidget* sheet = routes.front().content();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(routes.front().kind(), BqRouteKind::sheet);
+        switch (row.way) {
+            case Way::confirm:
+                QTest::mouseClick(sheet->findChild<QWidget*>("app-confirm-bottom-sheet-confirm"), Qt::LeftButton);
+                break;
+            case Way::keep:
+                QTest::mouseClick(sheet->findChild<QWidget*>("app-confirm-bottom-sheet-keep"), Qt::LeftButton);
+                break;
+            case Way::close:
+                QTest::mouseClick(sheet->findChild<QWidget*>("bq-bottom-sheet-close"), Qt::LeftButton);
+                break;
+            case Way::barrier: {
+                auto* barrier = BqOverlayHost::of(&window).findChild<QWidget*>("bq-overlay-barrier");
+                QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+                break;
+            }
+            case Way::escape:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                break;
+            case Way::swipe:
+                QTest::mousePress(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 10));
+                QTest::mouseMove(sheet, QPoint(sheet->width() / 2, 150));
+                QTest::mouseRelease(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 150));
+                break;
+        }
+        EXPECT_EQ(pebbla::test::runTask(std::move(task)), row.expected) << int(row.way);
+        EXPECT_TRUE(BqOverlayHost::of(&window).routes().empty());
+        pebbla::test::pumpEvents();
+    }
+}
+
+TEST_F(ControlsTest, FlagTextReplacesEachBrazilianFlag) {
+    const QString flag = QStringLiteral("\U0001F1E7\U0001F1F7");
+    BqFlagText two(QStringLiteral("Português ") + flag + QStringLiteral(" e ") + flag);
+    EXPECT_EQ(two.pieces(), (QStringList{QStringLiteral("Português "), QString(), QStringLiteral(" e "), QString()}));
+    EXPECT_EQ(two.accessibleName(), two.text());
+    BqFlagText plain(QStringLiteral("English"));
+    EXPECT_EQ(plain.pieces(), QStringList{QStringLiteral("English")});
+}
+
+TEST_F(ControlsTest, RoundedImageDecodesAtThePixelRatio) {
+    BqRoundedImage loose(40);
+    EXPECT_EQ(loose.decodeSize(), QSize(120, 120));  // no display yet: ratio 3
+    EXPECT_FALSE(loose.hasImage());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&loose)->state().invisible);
+    auto* shown = add(new BqRoundedImage(40));
+    show();
+    EXPECT_EQ(shown->decodeSize(), QSize(40, 40) * window.windowHandle()->devicePixelRatio());
+}
+
+TEST_F(ControlsTest, AccentScopeDrawsOnTheAccent) {
+    auto* tile = new BqOptionTile(QStringLiteral("On accent"));
+    auto* scope = add(new BqAccentScope(tile));
+    (void)scope;
+    const BqPalette outer = BqPalette::of(&window);
+    const BqPalette inner = BqPalette::of(tile);
+    EXPECT_EQ(inner.text, outer.onAccent);
+    EXPECT_EQ(inner.icon, outer.onAccent);
+    EXPECT_EQ(inner.accent, outer.accent);
+    // A change above reaches the child.
+    BqPalette dark = BqPalette::builtInDark();
+    BqTheme theme = ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::notoSans, dark);
+    BqScopeProvider::on(&window).setTheme(theme);
+    EXPECT_EQ(BqPalette::of(tile).text, dark.onAccent);
+}
+
+}  // namespace
