@@ -83,7 +83,8 @@ private:
 class BqColorSwatchRow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kGap = 8;
+    // The kit's xs spacing step.
+    static constexpr int kGap = 6;
 
     explicit BqColorSwatchRow(QWidget* parent = nullptr);
 

@@ -127,14 +127,14 @@ TEST(ColorSwatchRow, WrapsAndMovesFocusWithArrows) {
     QWidget window;
     auto* row = new BqColorSwatchRow(&window);
     for (int i = 0; i < 5; ++i) row->addSwatch(new BqColorSwatch(BqSwatchRole::color, BqColor::fromRgb24(0x111111u * i)));
-    // 36 px swatches, 8 px apart: three fit in 130 px, the rest go to a second line.
-    EXPECT_EQ(row->heightForWidth(130), 36 + 8 + 36);
+    // 36 px swatches, 6 px apart: three fit in 130 px, the rest go to a second line.
+    EXPECT_EQ(row->heightForWidth(130), 36 + 6 + 36);
     EXPECT_EQ(row->heightForWidth(1000), 36);
     row->resize(130, row->heightForWidth(130));
     window.show();
     QApplication::setActiveWindow(&window);
-    EXPECT_EQ(row->swatches()[3]->geometry().topLeft(), QPoint(0, 44));
-    EXPECT_EQ(row->swatches()[2]->geometry().topLeft(), QPoint(88, 0));
+    EXPECT_EQ(row->swatches()[3]->geometry().topLeft(), QPoint(0, 42));
+    EXPECT_EQ(row->swatches()[2]->geometry().topLeft(), QPoint(84, 0));
 
     row->swatches()[0]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(row->swatches()[0], Qt::Key_Right);
