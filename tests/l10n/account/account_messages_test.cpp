@@ -179,5 +179,23 @@ TEST(SharedWording, TextsThatOnlyOneLanguageWordsApart) {
     }
 }
 
+
+TEST(SharedWording, TheSyncAndRetryButtonsKeepTheMenuAndEditorWords) {
+    for (int i = 0; i < catalogueLocaleCount; ++i) {
+        const auto& app = AppLocalizations::forLocale(at(i));
+        const auto& sync = KestruneSyncLocalizations::forLocale(at(i));
+        // Only English capitalises the menu command apart from the button.
+        if (at(i) == CatalogueLocale::en)
+            EXPECT_NE(app.syncNowMenu(), sync.syncNow());
+        else
+            EXPECT_EQ(app.syncNowMenu(), sync.syncNow()) << nameOf(at(i));
+        // The editor's and the dictation popover's retry buttons part only in Esperanto.
+        if (at(i) == CatalogueLocale::eo)
+            EXPECT_NE(app.dictationTryAgain(), app.editorTryAgain());
+        else
+            EXPECT_EQ(app.dictationTryAgain(), app.editorTryAgain()) << nameOf(at(i));
+    }
+}
+
 }  // namespace
 }  // namespace pebbla::l10n
