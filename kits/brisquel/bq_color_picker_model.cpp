@@ -404,9 +404,10 @@ std::optional<int> BqColorPickerModel::checkedFavorite() const {
 
 BqChooserLayout chooserLayout(const std::optional<BqColor>& selected, const std::vector<BqColor>& recents,
                               const std::vector<BqColor>& favorites) {
-    // Keys are built from the hex text, so a repeated colour would give two swatches one key.
-    const auto recent = normalizeColorList(recents, static_cast<int>(recents.size()));
-    const auto saved = normalizeColorList(favorites, static_cast<int>(favorites.size()));
+    // The lists come from synced settings. Keys are built from the hex text, so a repeated colour would
+    // give two swatches one key, and a list longer than any device writes would flood the rows.
+    const auto recent = normalizeColorList(recents, kBqRecentColorLimit);
+    const auto saved = normalizeColorList(favorites, kBqFavoriteColorLimit);
     BqChooserLayout layout;
     if (recent.empty() && saved.empty()) {
         layout.chooseTileOnly = true;

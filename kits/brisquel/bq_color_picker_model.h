@@ -185,7 +185,8 @@ struct BqChooserLayout {
     std::vector<BqChooserSwatch> recentRow;      // empty when there are no recents
     std::vector<BqChooserSwatch> favoriteRow;    // empty when there are no favourites
 };
-// `selected` empty means no colour.
+// `selected` empty means no colour. Repeated colours are shown once; at most 8 recents and 16
+// favourites are shown.
 BqChooserLayout chooserLayout(const std::optional<BqColor>& selected, const std::vector<BqColor>& recents,
                               const std::vector<BqColor>& favorites);
 

@@ -465,6 +465,12 @@ TEST(ColorChooserLayout, RowsByWhatIsThere) {
     }
 }
 
+TEST(ColorChooserLayout, OverLongListsAreCut) {
+    const auto layout = chooserLayout(std::nullopt, distinctColors(50), distinctColors(50));
+    EXPECT_EQ(layout.recentRow.size(), 1u + 8u);        // no colour, eight recents
+    EXPECT_EQ(layout.favoriteRow.size(), 16u + 1u);     // sixteen favourites, more
+}
+
 TEST(SlashMark, InsetByTwentyTwoPercentOfTheShorterSide) {
     const QLineF square = slashMarkLine(QRectF(0, 0, 36, 36));
     EXPECT_NEAR(square.p1().x(), 7.92, 1e-9);
