@@ -6,6 +6,8 @@
 #include "kits/brisquel/bq_overlay.h"
 #include "kits/brisquel/bq_sheets.h"
 #include "kits/brisquel/bq_text_field.h"
+#include "l10n/brisquel_localizations.h"
+#include "l10n/localization_scope.h"
 #include "tests/support/fake_time.h"
 
 #include <QAccessible>
@@ -282,6 +284,19 @@ TEST(ColorPickerView, OwnerFavouritesAreTakenAgain) {
     EXPECT_EQ(f.picker->favorites().size(), 16u);
     EXPECT_FALSE(f.addButton()->isEnabled());
     EXPECT_TRUE(f.favoriteReports.empty());
+}
+
+// A language change reaches every text the picker shows or speaks.
+TEST(ColorPickerView, TakesTheWindowsLanguage) {
+    PickerFixture f("#000000", {hex("#112233")});
+    pebbla::l10n::LocalizationScope::install(&f.window, pebbla::l10n::AppLocale(QStringLiteral("de")));
+    pumpEvents();
+    EXPECT_EQ(f.caption(), QStringLiteral("Tippe auf eine Favoritenfarbe, um sie zu verwenden. Halte sie gedrückt, "
+                                          "um sie zu entfernen."));
+    auto* row = f.picker->findChild<BqFavoriteSwatchList*>();
+    EXPECT_EQ(row->accessibleName(), pebbla::l10n::BrisquelLocalizations::forLocale(pebbla::l10n::CatalogueLocale::de)
+                                         .favoriteColorsRowLabel());
+    EXPECT_NE(row->accessibleName(), QStringLiteral("Favorite colors"));
 }
 
 // ---- chooser ----------------------------------------------------------------------------------
