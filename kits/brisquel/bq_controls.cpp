@@ -521,9 +521,10 @@ BqSectionHeader::BqSectionHeader(QString title, QWidget* trailing, QWidget* pare
     });
 }
 
-void BqSectionHeader::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange) restyle();
-    QWidget::changeEvent(event);
+bool BqSectionHeader::event(QEvent* event) {
+    // Styles come from the scope above: read them again once the header knows where it is.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+    return QWidget::event(event);
 }
 
 void BqSectionHeader::restyle() {
@@ -547,6 +548,11 @@ BqText::BqText(const QString& text, std::optional<BqTextStyle> style, QWidget* p
     connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
         if (self && BqThemeHub::reaches(root, self)) self->restyle();
     });
+}
+
+bool BqText::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+    return QLabel::event(event);
 }
 
 void BqText::restyle() {

@@ -203,7 +203,7 @@ public:
     QLabel* titleLabel() const { return title_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void restyle();
@@ -215,6 +215,9 @@ class BqText : public QLabel {
     Q_OBJECT
 public:
     explicit BqText(const QString& text, std::optional<BqTextStyle> style = std::nullopt, QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void restyle();

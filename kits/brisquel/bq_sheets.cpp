@@ -62,17 +62,23 @@ BqBottomSheet::BqBottomSheet(QString title, QString text, QWidget* content, QWid
         column->addLayout(body);
     }
 
-    auto restyle = [this] {
-        BqTextStyle heading = BqTypography::heading16(this);
-        styleLabel(title_, heading);
-        styleLabel(text_, BqTypography::regular14(this));
-        update();
-    };
     restyle();
     QPointer<BqBottomSheet> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self, restyle](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) restyle();
+    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
+        if (self && BqThemeHub::reaches(root, self)) self->restyle();
     });
+}
+
+void BqBottomSheet::restyle() {
+    styleLabel(title_, BqTypography::heading16(this));
+    styleLabel(text_, BqTypography::regular14(this));
+    update();
+}
+
+bool BqBottomSheet::event(QEvent* event) {
+    // Styles come from the scope above: read them again once the sheet knows where it is.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+    return QWidget::event(event);
 }
 
 void BqBottomSheet::setCloseCallback(std::function<void()> callback) { onClose_ = std::move(callback); }

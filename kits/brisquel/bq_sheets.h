@@ -27,6 +27,7 @@ public:
     static int maxHeightIn(int overlayHeight);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -34,6 +35,7 @@ protected:
 
 private:
     void close();
+    void restyle();
     QLabel* title_;
     QLabel* text_;
     BqIconButton* close_;

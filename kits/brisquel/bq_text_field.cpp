@@ -179,12 +179,18 @@ void BqTextField::restyle() {
     update();
 }
 
+bool BqTextField::event(QEvent* event) {
+    // Styles come from the scope above: read them again once the field knows where it is.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+    return QWidget::event(event);
+}
+
 void BqTextField::paintEvent(QPaintEvent*) {
     const BqPalette pal = BqPalette::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QRectF box = QRectF(rect());
-    if (errorLine_->isVisible()) box.setBottom(errorLine_->geometry().top() - 4);
+    if (!errorLine_->isHidden()) box.setBottom(errorLine_->geometry().top() - 4);
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
     p.fillPath(shape, pal.surface.toQColor());

@@ -58,6 +58,7 @@ public:
     bool hasPendingReport() const { return pending_.has_value(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
