@@ -94,7 +94,7 @@ std::vector<BqColor> normalizeStored(const QStringList& stored, int limit) {
 
 }  // namespace
 
-QString textForm(BqColorPickerFormat format) { return QStringLiteral("BqColorPickerFormat.") + [&] {
+QString memberName(BqColorPickerFormat format) {
     switch (format) {
     case BqColorPickerFormat::hex: return QStringLiteral("hex");
     case BqColorPickerFormat::rgb: return QStringLiteral("rgb");
@@ -102,7 +102,9 @@ QString textForm(BqColorPickerFormat format) { return QStringLiteral("BqColorPic
     case BqColorPickerFormat::hsl: return QStringLiteral("hsl");
     }
     return QString();
-}(); }
+}
+
+QString toString(BqColorPickerFormat format) { return QStringLiteral("BqColorPickerFormat.") + memberName(format); }
 
 QString tabLabel(BqColorPickerFormat format) {
     switch (format) {

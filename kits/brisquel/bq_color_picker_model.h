@@ -20,8 +20,10 @@ namespace pebbla::brisquel {
 enum class BqColorPickerFormat { hex, rgb, hsb, hsl };
 inline constexpr std::array<BqColorPickerFormat, 4> kBqColorPickerFormats = {
     BqColorPickerFormat::hex, BqColorPickerFormat::rgb, BqColorPickerFormat::hsb, BqColorPickerFormat::hsl};
+// "hex" ...
+QString memberName(BqColorPickerFormat format);
 // "BqColorPickerFormat.hex" ...
-QString textForm(BqColorPickerFormat format);
+QString toString(BqColorPickerFormat format);
 // "HEX", "RGB", "HSB", "HSL".
 QString tabLabel(BqColorPickerFormat format);
 

@@ -1,4 +1,5 @@
 #include "kits/brisquel/bq_color_picker_model.h"
+#include "kits/brisquel/bq_color_swatch.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,19 @@ struct Recorder {
     }
 };
 
+TEST(ColorPickerFormat, NamesAndTabs) {
+    QStringList forms, tabs;
+    for (BqColorPickerFormat f : kBqColorPickerFormats) {
+        forms << toString(f);
+        tabs << tabLabel(f);
+    }
+    EXPECT_EQ(forms, (QStringList{QStringLiteral("BqColorPickerFormat.hex"), QStringLiteral("BqColorPickerFormat.rgb"),
+                                  QStringLiteral("BqColorPickerFormat.hsb"), QStringLiteral("BqColorPickerFormat.hsl")}));
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("HEX"), QStringLiteral("RGB"), QStringLiteral("HSB"), QStringLiteral("HSL")}));
+    EXPECT_EQ(toString(BqColorSwatchShape::roundedSquare), QStringLiteral("BqColorSwatchShape.roundedSquare"));
+    EXPECT_EQ(toString(BqColorSwatchSize::m), QStringLiteral("BqColorSwatchSize.m"));
+}
+
 TEST(ColorPickerModel, StartsOpaqueInHexWithoutSource) {
     BqColorPickerModel model(BqColor::fromArgb32(0x40336699), {});
     EXPECT_EQ(model.hexText(), QStringLiteral("#336699"));
@@ -268,7 +282,7 @@ TEST(ColorPickerModel, ChannelEntries) {
         model.channelsEdited({QString::fromLatin1(c.texts[0]), QString::fromLatin1(c.texts[1]),
                               QString::fromLatin1(c.texts[2])});
         const std::string expected = std::string(c.expected) == "same" ? "#112233" : c.expected;
-        EXPECT_EQ(model.hexText().toStdString(), expected) << textForm(c.format).toStdString() << ' ' << c.texts[0];
+        EXPECT_EQ(model.hexText().toStdString(), expected) << toString(c.format).toStdString() << ' ' << c.texts[0];
     }
     // HSB sets the hue as typed even for a grey.
     BqColorPickerModel model(hex("#FF0000"), {});
