@@ -1,0 +1,483 @@
+#include "data/note_store.h"
+
+#include "data/schema.h"
+#include "data/text_normalizer.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pebbla::data {
+
+namespace {
+
+const QString kNoteTable = QStringLiteral("note_model");
+const QString kTagTable = QStringLiteral("tag_model");
+const QString kLinkTable = QStringLiteral("note_tag_model");
+const QString kNote = QStringLiteral("note");
+const QString kTag = QStringLiteral("tag");
+
+std::string marks(std::size_t count) {
+    std::string text;
+    text.reserve(count * 3);
+    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+    return text;
+}
+
+template <typename T>
+std::vector<T> withoutRepeats(const std::vector<T>& values) {
+    std::vector<T> unique;
+    std::unordered_set<T> seen;
+    for (const T& value : values) {
+        if (seen.insert(value).second) unique.push_back(value);
+    }
+    return unique;
+}
+
+// Calls `work(slice)` for consecutive slices of at most 500 ids, in order.
+template <typename Work>
+void inSlices(const std::vector<qint64>& ids, Work&& work) {
+    for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
+        const std::size_t end = std::min(ids.size(), start + kIdsPerStatement);
+        work(std::vector<qint64>(ids.begin() + qsizetype(start), ids.begin() + qsizetype(end)));
+    }
+}
+
+void bindIds(Statement& statement, const std::vector<qint64>& ids, int first = 1) {
+    for (std::size_t i = 0; i < ids.size(); ++i) statement.bind(first + int(i), ids[i]);
+}
+
+constexpr const char* kNoteColumns =
+    "id, uid, title, content, search_text, color, is_pinned, is_private, created_at, updated_at, trashed_at, hlc, "
+    "deleted_at";
+
+std::optional<NoteModelData> oneNote(Connection& c, const std::string& sql, const SqlValue& key) {
+    auto statement = c.prepare(sql);
+    statement.bind(1, key);
+    if (!statement.step()) return std::nullopt;
+    return NoteRowReader(statement).read();
+}
+
+std::optional<TagModelData> oneTag(Connection& c, const std::string& sql, const SqlValue& key) {
+    auto statement = c.prepare(sql);
+    statement.bind(1, key);
+    if (!statement.step()) return std::nullopt;
+    return TagRowReader(statement).read();
+}
+
+std::vector<TagModelData> sortedByName(std::vector<TagModelData> tags) {
+    std::stable_sort(tags.begin(), tags.end(), [](const TagModelData& a, const TagModelData& b) {
+        return TextNormalizer::compareNames(a.name, b.name) < 0;
+    });
+    return tags;
+}
+
+// The WHERE clause of the board and search queries, appended to `sql`; terms bind after the tag id.
+void appendSearchConditions(std::string& sql, const QStringList& terms, bool includePrivate) {
+    if (!terms.isEmpty() && !includePrivate) sql += " AND is_private = 0";
+    for (qsizetype i = 0; i < terms.size(); ++i) sql += " AND search_text LIKE ? ESCAPE '\\'";
+}
+
+}  // namespace
+
+QString likePattern(const QString& term) {
+    QString escaped = term;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+// ---- writes ----
+
+qint64 NoteStore::insertNote(Connection& c, const NoteModelCompanion& record) {
+    recorder_.ensureReady(c);
+    return c.transaction([&] {
+        if (record.uid) c.run("DELETE FROM note_model WHERE uid = ? AND deleted_at IS NOT NULL", *record.uid);
+        const auto full = record.forInsertion(recorder_.newStamp(), std::nullopt);
+        const qint64 id = insertRecord(c, noteTableSpec(), full.columnMap());
+        recorder_.record(c, kNote, full.uid.value_or(QString()), id);
+        c.declareChanged(kNoteTable, UpdateKind::insert);
+        return id;
+    });
+}
+
+void NoteStore::updateNote(Connection& c, qint64 id, const NoteModelCompanion& record) {
+    recorder_.ensureReady(c);
+    c.transaction([&] {
+        auto statement = c.prepare("SELECT uid FROM note_model WHERE id = ?");
+        statement.bindAll(id);
+        if (!statement.step()) return;
+        const QString uid = statement.text(0);
+        NoteModelCompanion changes = record;
+        changes.id.reset();
+        changes.hlc = recorder_.newStamp();
+        updateRecordById(c, noteTableSpec(), changes.columnMap(), id);
+        recorder_.record(c, kNote, uid);
+        c.declareChanged(kNoteTable, UpdateKind::update);
+    });
+}
+
+void NoteStore::replaceNoteTags(Connection& c, qint64 noteId, const std::vector<qint64>& tagIds) {
+    recorder_.ensureReady(c);
+    c.transaction([&] {
+        c.run("DELETE FROM note_tag_model WHERE note_id = ?", noteId);
+        // Links only to live tags: a link to a deleted or unknown tag would be counted and could later
+        // re-attach the note to a tag that sync brings back.
+        const auto live = liveTagIds(c, tagIds);
+        if (!live.empty()) {
+            auto insert = c.prepare("INSERT INTO note_tag_model (note_id, tag_id) VALUES (?, ?)");
+            for (const qint64 tagId : live) {
+                insert.bindAll(noteId, tagId);
+                insert.run();
+                insert.reset();
+            }
+        }
+        c.declareChanged(kLinkTable, UpdateKind::update);
+        touchNotes(c, {noteId});
+    });
+}
+
+void NoteStore::touchNotesForSync(Connection& c, const std::vector<qint64>& noteIds) {
+    // A public entry of its own: without a transaction a failure could leave a stamp without its outbox row.
+    recorder_.ensureReady(c);
+    c.transaction([&] { touchNotes(c, noteIds); });
+}
+
+void NoteStore::touchNotes(Connection& c, const std::vector<qint64>& noteIds) {
+    const auto ids = withoutRepeats(noteIds);
+    if (ids.empty()) return;
+    const QString stamp = recorder_.newStamp();
+    QStringList uids;
+    inSlices(ids, [&](const std::vector<qint64>& slice) {
+        auto update = c.prepare("UPDATE note_model SET hlc = ? WHERE id IN (" + marks(slice.size()) + ")");
+        update.bind(1, stamp);
+        bindIds(update, slice, 2);
+        update.run();
+        auto read = c.prepare("SELECT uid FROM note_model WHERE id IN (" + marks(slice.size()) + ")");
+        bindIds(read, slice);
+        while (read.step()) uids << read.text(0);
+    });
+    recorder_.recordMany(c, kNote, uids);
+    c.declareChanged(kNoteTable, UpdateKind::update);
+}
+
+int NoteStore::tombstoneNotesWhere(Connection& c, const NoteConditionValue& condition) {
+    recorder_.ensureReady(c);
+    return c.transaction([&]() -> int {
+        std::string sql = "SELECT id, uid FROM note_model WHERE deleted_at IS NULL AND ";
+        SqlValue bound = SqlNull{};
+        std::visit(
+            [&](const auto& cond) {
+                using C = std::decay_t<decltype(cond)>;
+                if constexpr (std::is_same_v<C, NoteCondition::IdIs>) {
+                    sql += "id = ?";
+                    bound = cond.id;
+                } else if constexpr (std::is_same_v<C, NoteCondition::TrashedBefore>) {
+                    sql += "trashed_at < ?";
+                    bound = cond.cutoff;
+                } else {
+                    sql += "trashed_at IS NOT NULL";
+                }
+            },
+            condition);
+        sql += " ORDER BY id";
+        std::vector<qint64> ids;
+        QStringList uids;
+        {
+            auto select = c.prepare(sql);
+            if (!std::holds_alternative<SqlNull>(bound)) select.bind(1, bound);
+            while (select.step()) {
+                ids.push_back(select.int64(0));
+                uids << select.text(1);
+            }
+        }
+        if (ids.empty()) return 0;
+        const qint64 now = clock_.nowSeconds();
+        const QString stamp = recorder_.newStamp();
+        inSlices(ids, [&](const std::vector<qint64>& slice) {
+            auto unlink = c.prepare("DELETE FROM note_tag_model WHERE note_id IN (" + marks(slice.size()) + ")");
+            bindIds(unlink, slice);
+            unlink.run();
+            auto blank = c.prepare(
+                "UPDATE note_model SET title = '', content = '', search_text = '', hlc = ?, deleted_at = ? "
+                "WHERE id IN (" +
+                marks(slice.size()) + ")");
+            blank.bind(1, stamp);
+            blank.bind(2, now);
+            bindIds(blank, slice, 3);
+            blank.run();
+        });
+        recorder_.recordMany(c, kNote, uids);
+        c.declareChanged(kLinkTable, UpdateKind::remove);
+        c.declareChanged(kNoteTable, UpdateKind::update);
+        return int(ids.size());
+    });
+}
+
+qint64 NoteStore::insertTag(Connection& c, const TagModelCompanion& record) {
+    recorder_.ensureReady(c);
+    return c.transaction([&] {
+        if (record.uid) c.run("DELETE FROM tag_model WHERE uid = ? AND deleted_at IS NOT NULL", *record.uid);
+        const auto full = record.forInsertion(recorder_.newStamp());
+        const qint64 id = insertRecord(c, tagTableSpec(), full.columnMap());
+        recorder_.record(c, kTag, full.uid.value_or(QString()), id);
+        c.declareChanged(kTagTable, UpdateKind::insert);
+        return id;
+    });
+}
+
+bool NoteStore::renameTag(Connection& c, qint64 id, const QString& name, const QString& key) {
+    recorder_.ensureReady(c);
+    return c.transaction([&] {
+        auto statement = c.prepare("SELECT uid, name, normalized_name, deleted_at FROM tag_model WHERE id = ?");
+        statement.bindAll(id);
+        if (!statement.step()) return false;
+        const QString uid = statement.text(0);
+        // The very same name and key change nothing: no stamp, no outbox row.
+        if (statement.isNull(3) && statement.text(1) == name && statement.text(2) == key) return false;
+        c.run("UPDATE tag_model SET name = ?, normalized_name = ?, hlc = ? WHERE id = ?", name, key,
+              recorder_.newStamp(), id);
+        recorder_.record(c, kTag, uid);
+        c.declareChanged(kTagTable, UpdateKind::update);
+        return true;
+    });
+}
+
+void NoteStore::deleteTag(Connection& c, qint64 id) {
+    recorder_.ensureReady(c);
+    c.transaction([&] {
+        auto statement = c.prepare("SELECT uid FROM tag_model WHERE id = ?");
+        statement.bindAll(id);
+        if (!statement.step()) return;
+        const QString uid = statement.text(0);
+        std::vector<qint64> noteIds;
+        {
+            auto links = c.prepare("SELECT note_id FROM note_tag_model WHERE tag_id = ?");
+            links.bindAll(id);
+            while (links.step()) noteIds.push_back(links.int64(0));
+        }
+        c.run("DELETE FROM note_tag_model WHERE tag_id = ?", id);
+        const qint64 now = clock_.nowSeconds();
+        c.run("UPDATE tag_model SET name = '', normalized_name = '', hlc = ?, deleted_at = ? WHERE id = ?",
+              recorder_.newStamp(), now, id);
+        recorder_.record(c, kTag, uid);
+        c.declareChanged(kLinkTable, UpdateKind::remove);
+        c.declareChanged(kTagTable, UpdateKind::update);
+        touchNotes(c, noteIds);  // a second stamp, newer than the tag's
+    });
+}
+
+// ---- reads ----
+
+std::optional<NoteModelData> NoteStore::findNoteRow(Connection& c, qint64 id) {
+    return oneNote(c, std::string("SELECT ") + kNoteColumns + " FROM note_model WHERE id = ? AND deleted_at IS NULL",
+                   id);
+}
+
+std::optional<NoteModelData> NoteStore::findNoteByUid(Connection& c, const QString& uid) {
+    return oneNote(c, std::string("SELECT ") + kNoteColumns + " FROM note_model WHERE uid = ? AND deleted_at IS NULL",
+                   uid);
+}
+
+std::optional<QString> NoteStore::tombstoneHlc(Connection& c, qint64 id) {
+    auto statement = c.prepare("SELECT hlc FROM note_model WHERE id = ? AND deleted_at IS NOT NULL");
+    statement.bindAll(id);
+    if (!statement.step()) return std::nullopt;
+    QString hlc = statement.text(0);
+    if (hlc.isEmpty()) return std::nullopt;
+    return hlc;
+}
+
+std::vector<TagModelData> NoteStore::tagsOfNote(Connection& c, qint64 noteId) {
+    auto statement = c.prepare(
+        "SELECT t.id, t.uid, t.name, t.normalized_name, t.created_at, t.hlc, t.deleted_at FROM tag_model t "
+        "JOIN note_tag_model l ON l.tag_id = t.id WHERE l.note_id = ? AND t.deleted_at IS NULL");
+    statement.bindAll(noteId);
+    TagRowReader reader(statement);
+    std::vector<TagModelData> tags;
+    while (statement.step()) tags.push_back(reader.read());
+    return sortedByName(std::move(tags));
+}
+
+std::vector<NoteRowWithTags> NoteStore::attachTags(Connection& c, std::vector<NoteModelData> rows) {
+    std::vector<NoteRowWithTags> result;
+    if (rows.empty()) return result;
+    std::vector<qint64> ids;
+    ids.reserve(rows.size());
+    for (const auto& row : rows) ids.push_back(row.id);
+    std::unordered_map<qint64, std::vector<TagModelData>> tagsByNote;
+    inSlices(withoutRepeats(ids), [&](const std::vector<qint64>& slice) {
+        auto statement = c.prepare(
+            "SELECT l.note_id AS note_id, t.id, t.uid, t.name, t.normalized_name, t.created_at, t.hlc, t.deleted_at "
+            "FROM note_tag_model l JOIN tag_model t ON t.id = l.tag_id WHERE t.deleted_at IS NULL AND l.note_id IN (" +
+            marks(slice.size()) + ")");
+        bindIds(statement, slice);
+        TagRowReader reader(statement);
+        const int noteColumn = statement.column("note_id");
+        while (statement.step()) tagsByNote[statement.int64(noteColumn)].push_back(reader.read());
+    });
+    result.reserve(rows.size());
+    for (auto& row : rows) {
+        auto found = tagsByNote.find(row.id);
+        std::vector<TagModelData> tags = found == tagsByNote.end() ? std::vector<TagModelData>{} : found->second;
+        result.emplace_back(std::move(row), sortedByName(std::move(tags)));
+    }
+    return result;
+}
+
+std::vector<NoteRowWithTags> NoteStore::listNotesRows(Connection& c) {
+    auto statement =
+        c.prepare(std::string("SELECT ") + kNoteColumns + " FROM note_model WHERE deleted_at IS NULL ORDER BY id");
+    NoteRowReader reader(statement);
+    std::vector<NoteModelData> rows;
+    while (statement.step()) rows.push_back(reader.read());
+    return attachTags(c, std::move(rows));
+}
+
+std::vector<NoteModelData> NoteStore::allNoteRows(Connection& c) {
+    auto statement = c.prepare(std::string("SELECT ") + kNoteColumns + " FROM note_model ORDER BY id");
+    NoteRowReader reader(statement);
+    std::vector<NoteModelData> rows;
+    while (statement.step()) rows.push_back(reader.read());
+    return rows;
+}
+
+std::optional<TagModelData> NoteStore::findTagRow(Connection& c, qint64 id) {
+    return oneTag(c, "SELECT * FROM tag_model WHERE id = ? AND deleted_at IS NULL", id);
+}
+
+std::optional<TagModelData> NoteStore::findTagByUid(Connection& c, const QString& uid) {
+    return oneTag(c, "SELECT * FROM tag_model WHERE uid = ? AND deleted_at IS NULL", uid);
+}
+
+std::vector<TagModelData> NoteStore::listTagRows(Connection& c) {
+    auto statement = c.prepare("SELECT * FROM tag_model WHERE deleted_at IS NULL");
+    TagRowReader reader(statement);
+    std::vector<TagModelData> tags;
+    while (statement.step()) tags.push_back(reader.read());
+    return sortedByName(std::move(tags));
+}
+
+std::vector<TagModelData> NoteStore::allTagRows(Connection& c) {
+    auto statement = c.prepare("SELECT * FROM tag_model ORDER BY id");
+    TagRowReader reader(statement);
+    std::vector<TagModelData> tags;
+    while (statement.step()) tags.push_back(reader.read());
+    return tags;
+}
+
+std::optional<TagModelData> NoteStore::findTagByNormalizedName(Connection& c, const QString& key) {
+    return oneTag(c,
+                  "SELECT * FROM tag_model WHERE normalized_name = ? AND deleted_at IS NULL "
+                  "ORDER BY created_at ASC, uid ASC LIMIT 1",
+                  key);
+}
+
+std::vector<qint64> NoteStore::liveTagIds(Connection& c, const std::vector<qint64>& tagIds) {
+    std::unordered_set<qint64> live;
+    inSlices(withoutRepeats(tagIds), [&](const std::vector<qint64>& slice) {
+        auto statement =
+            c.prepare("SELECT id FROM tag_model WHERE deleted_at IS NULL AND id IN (" + marks(slice.size()) + ")");
+        bindIds(statement, slice);
+        while (statement.step()) live.insert(statement.int64(0));
+    });
+    std::vector<qint64> kept;
+    for (const qint64 id : tagIds) {
+        if (live.contains(id)) kept.push_back(id);
+    }
+    return kept;
+}
+
+qint64 NoteStore::countPrivateNotes(Connection& c, bool includeTrashed) {
+    const char* sql = includeTrashed
+                          ? "SELECT COUNT(id) FROM note_model WHERE deleted_at IS NULL AND is_private = 1"
+                          : "SELECT COUNT(id) FROM note_model WHERE deleted_at IS NULL AND is_private = 1 AND "
+                            "trashed_at IS NULL";
+    return c.queryInt64(sql).value_or(0);
+}
+
+std::map<qint64, qint64> NoteStore::tagUsageCounts(Connection& c) {
+    std::map<qint64, qint64> counts;
+    auto statement = c.prepare("SELECT tag_id, COUNT(note_id) FROM note_tag_model GROUP BY tag_id");
+    while (statement.step()) counts[statement.int64(0)] = statement.int64(1);
+    return counts;
+}
+
+qint64 NoteStore::countNotesWithTag(Connection& c, qint64 tagId) {
+    return c.queryInt64("SELECT COUNT(note_id) FROM note_tag_model WHERE tag_id = ?", tagId).value_or(0);
+}
+
+std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
+                                                const QStringList& terms, bool includePrivate) {
+    std::string sql = "SELECT id, hlc FROM note_model WHERE deleted_at IS NULL AND ";
+    sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
+    if (tagId) sql += " AND id IN (SELECT note_id FROM note_tag_model WHERE tag_id = ?)";
+    appendSearchConditions(sql, terms, includePrivate);
+    sql += trash ? " ORDER BY trashed_at DESC, id DESC" : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
+    auto statement = c.prepare(sql);
+    int index = 0;
+    if (tagId) statement.bind(++index, *tagId);
+    for (const auto& term : terms) statement.bind(++index, likePattern(term));
+    std::vector<BoardIdRow> rows;
+    while (statement.step()) rows.push_back(BoardIdRow{statement.int64(0), statement.text(1)});
+    return rows;
+}
+
+std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::vector<qint64>& noteIds) {
+    std::vector<NoteSummaryRow> result;
+    if (noteIds.empty()) return result;
+    result.reserve(noteIds.size());
+    inSlices(noteIds, [&](const std::vector<qint64>& slice) {
+        std::unordered_map<qint64, std::vector<qint64>> tagIds;
+        {
+            auto links = c.prepare(
+                "SELECT l.note_id, l.tag_id FROM note_tag_model l JOIN tag_model t ON t.id = l.tag_id "
+                "WHERE t.deleted_at IS NULL AND l.note_id IN (" +
+                marks(slice.size()) + ")");
+            bindIds(links, slice);
+            while (links.step()) tagIds[links.int64(0)].push_back(links.int64(1));
+        }
+        auto statement = c.prepare(
+            "SELECT id, uid, title, SUBSTR(content, 1, 300), LENGTH(content), color, is_pinned, is_private, "
+            "created_at, updated_at, trashed_at, hlc FROM note_model WHERE deleted_at IS NULL AND id IN (" +
+            marks(slice.size()) + ")");
+        bindIds(statement, slice);
+        while (statement.step()) {
+            NoteSummaryRow row;
+            row.id = statement.int64(0);
+            row.uid = statement.text(1);
+            row.title = statement.text(2);
+            row.preview = statement.isNull(3) ? QString() : statement.text(3);
+            row.longer = (statement.isNull(4) ? 0 : statement.int64(4)) > kPreviewLength;
+            row.color = statement.text(5);
+            row.isPinned = statement.int64(6) != 0;
+            row.isPrivate = statement.int64(7) != 0;
+            row.createdAt = statement.int64(8);
+            row.updatedAt = statement.int64(9);
+            row.trashedAt = statement.optionalInt64(10);
+            row.hlc = statement.text(11);
+            if (auto found = tagIds.find(row.id); found != tagIds.end()) row.tagIds = std::move(found->second);
+            result.push_back(std::move(row));
+        }
+    });
+    return result;
+}
+
+std::vector<NoteRowWithTags> NoteStore::searchNotesWithTags(Connection& c, const QStringList& terms,
+                                                            bool includePrivate) {
+    std::string sql = std::string("SELECT ") + kNoteColumns +
+                      " FROM note_model WHERE deleted_at IS NULL AND trashed_at IS NULL";
+    appendSearchConditions(sql, terms, includePrivate);
+    sql += " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
+    auto statement = c.prepare(sql);
+    int index = 0;
+    for (const auto& term : terms) statement.bind(++index, likePattern(term));
+    NoteRowReader reader(statement);
+    std::vector<NoteModelData> rows;
+    while (statement.step()) rows.push_back(reader.read());
+    return attachTags(c, std::move(rows));
+}
+
+}  // namespace pebbla::data

@@ -1,0 +1,462 @@
+#include "data/use_cases.h"
+
+#include "data/text_normalizer.h"
+#include "platform/runtime/log.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+namespace pebbla::data {
+
+namespace {
+
+std::vector<qint64> distinctInOrder(const std::vector<qint64>& ids) {
+    std::vector<qint64> unique;
+    std::unordered_set<qint64> seen;
+    for (const qint64 id : ids) {
+        if (seen.insert(id).second) unique.push_back(id);
+    }
+    return unique;
+}
+
+std::set<qint64> asSet(const std::vector<qint64>& ids) { return std::set<qint64>(ids.begin(), ids.end()); }
+
+std::vector<qint64> tagIdsOf(const NoteWithTags& note) {
+    std::vector<qint64> ids;
+    for (const auto& tag : note.tags) ids.push_back(tag.id);
+    return ids;
+}
+
+}  // namespace
+
+// ---- notes ----
+
+SaveNoteResult SaveNoteUseCase::run(Connection& c, const SaveNoteRequest& request) {
+    if (!request.noteId) {
+        if (request.draft.isBlank()) return {SaveNoteStatus::skippedEmpty, std::nullopt};
+        const qint64 id =
+            runInTransaction(c, [&] { return notes_.createNote(c, request.draft, clock_.nowSeconds()); });
+        hook_.notifyChanged();
+        return {SaveNoteStatus::created, id};
+    }
+    const qint64 id = *request.noteId;
+    const auto stored = notes_.findNote(c, id);
+    if (!stored) return {SaveNoteStatus::notFound, std::nullopt};
+    if (stored->note.title == request.draft.title && stored->note.content == request.draft.content) {
+        return {SaveNoteStatus::unchanged, id};
+    }
+    notes_.updateNoteContent(c, id, request.draft.title, request.draft.content, clock_.nowSeconds());
+    hook_.notifyChanged();
+    return {SaveNoteStatus::updated, id};
+}
+
+QCoro::Task<SaveNoteResult> SaveNoteUseCase::call(SaveNoteRequest request) {
+    return notes_.store().database().run(
+        [this, request = std::move(request)](Connection& c) { return run(c, request); });
+}
+
+std::optional<NoteWithTags> UpdateNoteAttributesUseCase::run(Connection& c, const NoteAttributesChange& change) {
+    const auto note = notes_.findNote(c, change.noteId);
+    if (!note) return std::nullopt;
+    std::optional<bool> pinned;
+    std::optional<bool> isPrivate;
+    std::optional<PostItColor> color;
+    std::optional<std::vector<qint64>> tagIds;
+    if (change.isPinned && *change.isPinned != note->note.isPinned) pinned = change.isPinned;
+    if (change.isPrivate && *change.isPrivate != note->note.isPrivate) isPrivate = change.isPrivate;
+    if (change.color && *change.color != note->note.color) color = change.color;
+    if (change.tagIds) {
+        // Only live tags can be linked; an id of a deleted or unknown tag is no change.
+        const auto live = notes_.store().liveTagIds(c, distinctInOrder(*change.tagIds));
+        if (asSet(live) != asSet(tagIdsOf(*note))) tagIds = live;
+    }
+    if (!pinned && !isPrivate && !color && !tagIds) return note;
+
+    std::optional<qint64> updatedAt;
+    if (isPrivate || color || tagIds) updatedAt = clock_.nowSeconds();
+    runInTransaction(c, [&] {
+        if (pinned || isPrivate || color || updatedAt) {
+            NoteModelCompanion record;
+            record.isPinned = pinned;
+            record.isPrivate = isPrivate;
+            if (color) record.color = color->toStorageText();
+            record.updatedAt = updatedAt;
+            notes_.store().updateNote(c, change.noteId, record);
+        }
+        if (tagIds) notes_.replaceNoteTags(c, change.noteId, *tagIds);
+    });
+    hook_.notifyChanged();
+    return notes_.findNote(c, change.noteId);
+}
+
+QCoro::Task<std::optional<NoteWithTags>> UpdateNoteAttributesUseCase::call(NoteAttributesChange change) {
+    return notes_.store().database().run(
+        [this, change = std::move(change)](Connection& c) { return run(c, change); });
+}
+
+bool TrashNoteUseCase::run(Connection& c, qint64 id) {
+    const auto note = notes_.findNote(c, id);
+    if (!note || note->note.trashedAt) return false;
+    notes_.setNoteTrashedAt(c, id, clock_.nowSeconds());
+    hook_.notifyChanged();
+    return true;
+}
+
+QCoro::Task<bool> TrashNoteUseCase::call(qint64 id) {
+    return notes_.store().database().run([this, id](Connection& c) { return run(c, id); });
+}
+
+bool RestoreNoteUseCase::run(Connection& c, qint64 id) {
+    const auto note = notes_.findNote(c, id);
+    if (!note || !note->note.trashedAt) return false;
+    notes_.setNoteTrashedAt(c, id, std::nullopt);
+    hook_.notifyChanged();
+    return true;
+}
+
+QCoro::Task<bool> RestoreNoteUseCase::call(qint64 id) {
+    return notes_.store().database().run([this, id](Connection& c) { return run(c, id); });
+}
+
+bool DeleteNoteForeverUseCase::run(Connection& c, qint64 id) {
+    if (!notes_.findNote(c, id)) return false;
+    notes_.deleteNoteForever(c, id);
+    hook_.notifyChanged();
+    return true;
+}
+
+QCoro::Task<bool> DeleteNoteForeverUseCase::call(qint64 id) {
+    return notes_.store().database().run([this, id](Connection& c) { return run(c, id); });
+}
+
+bool DiscardBlankNoteUseCase::run(Connection& c, qint64 id) {
+    const auto note = notes_.findNote(c, id);
+    if (!note || !NoteDraft::of(*note).isBlank()) return false;
+    notes_.deleteNoteForever(c, id);
+    hook_.notifyChanged();
+    return true;
+}
+
+QCoro::Task<bool> DiscardBlankNoteUseCase::call(qint64 id) {
+    return notes_.store().database().run([this, id](Connection& c) { return run(c, id); });
+}
+
+int EmptyTrashUseCase::run(Connection& c) {
+    const int count = notes_.emptyTrash(c);
+    if (count > 0) hook_.notifyChanged();
+    return count;
+}
+
+QCoro::Task<int> EmptyTrashUseCase::call() {
+    return notes_.store().database().run([this](Connection& c) { return run(c); });
+}
+
+std::vector<NoteWithTags> BoardWarmUpUseCase::run(Connection& c) {
+    std::vector<NoteWithTags> notes;
+    for (const auto& [row, tags] : notes_.store().searchNotesWithTags(c, {}, false)) {
+        notes.push_back(NoteWithTags::fromRows(row, tags));
+    }
+    return notes;
+}
+
+QCoro::Task<std::vector<NoteWithTags>> BoardWarmUpUseCase::call() {
+    return notes_.store().database().run([this](Connection& c) { return run(c); });
+}
+
+// ---- tags ----
+
+SaveTagResult SaveTagUseCase::run(Connection& c, const SaveTagRequest& request) {
+    const QString name = TextNormalizer::collapseWhitespace(request.name);
+    if (name.isEmpty()) return {SaveTagStatus::nameRequired, std::nullopt};
+    const auto holder = tags_.findTagByName(c, name);
+    if (holder && (!request.tagId || holder->id != *request.tagId)) return {SaveTagStatus::nameTaken, holder};
+    if (!request.tagId) {
+        const Tag tag = tags_.createTag(c, name, clock_.nowSeconds());
+        hook_.notifyChanged();
+        return {SaveTagStatus::saved, tag};
+    }
+    if (!tags_.findTag(c, *request.tagId)) return {SaveTagStatus::notFound, std::nullopt};
+    bool wrote = false;
+    const auto tag = tags_.renameTag(c, *request.tagId, name, &wrote);
+    if (wrote) hook_.notifyChanged();
+    return {SaveTagStatus::saved, tag};
+}
+
+QCoro::Task<SaveTagResult> SaveTagUseCase::call(SaveTagRequest request) {
+    return tags_.store().database().run(
+        [this, request = std::move(request)](Connection& c) { return run(c, request); });
+}
+
+bool DeleteTagUseCase::run(Connection& c, qint64 id) {
+    if (!tags_.findTag(c, id)) return false;
+    tags_.deleteTagById(c, id);
+    hook_.notifyChanged();
+    return true;
+}
+
+QCoro::Task<bool> DeleteTagUseCase::call(qint64 id) {
+    return tags_.store().database().run([this, id](Connection& c) { return run(c, id); });
+}
+
+TagList ListTagsUseCase::run(Connection& c, bool withCounts) {
+    TagList list{tags_.listTags(c), {}};
+    if (withCounts) list.counts = tags_.tagUsageCounts(c);
+    return list;
+}
+
+QCoro::Task<TagList> ListTagsUseCase::call(bool withCounts) {
+    return tags_.store().database().run([this, withCounts](Connection& c) { return run(c, withCounts); });
+}
+
+// ---- board ----
+
+BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
+    const QStringList terms = TextNormalizer::searchTerms(query.text);
+    const auto rows = board_.boardIds(c, query.trash, query.tagId, terms, query.includePrivate);
+
+    std::unordered_map<qint64, NoteSummaryPtr> previous;
+    if (query.previous) {
+        for (const auto& card : query.previous->cards) previous.emplace(card->id, card);
+    }
+    std::vector<qint64> toLoad;
+    for (const auto& row : rows) {
+        const auto found = previous.find(row.id);
+        if (found == previous.end() || found->second->hlc != row.hlc) toLoad.push_back(row.id);
+    }
+    std::unordered_map<qint64, NoteSummaryPtr> loaded;
+    for (auto& summary : board_.summaries(c, toLoad)) {
+        const qint64 id = summary.id;
+        loaded.emplace(id, std::make_shared<const NoteSummary>(std::move(summary)));
+    }
+
+    BoardNotes result;
+    result.cards.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (auto found = loaded.find(row.id); found != loaded.end()) {
+            result.cards.push_back(found->second);
+        } else if (auto earlier = previous.find(row.id); earlier != previous.end()) {
+            result.cards.push_back(earlier->second);
+        }
+    }
+    for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));
+    return result;
+}
+
+QCoro::Task<BoardNotes> LoadBoardUseCase::call(NoteSearchQuery query) {
+    return board_.store().database().run(
+        [this, query = std::move(query)](Connection& c) { return run(c, query); });
+}
+
+// ---- trash purge ----
+
+qint64 TrashPurgeUseCase::cutoffFor(qint64 nowMs) {
+    // Calendar days on the local clock, not 720 hours: across a daylight-saving change these differ.
+    return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).addDays(-30).toSecsSinceEpoch();
+}
+
+int TrashPurgeUseCase::run(Connection& c) {
+    const int count = notes_.purgeTrashBefore(c, cutoffFor(clock_.nowMs()));
+    if (count > 0) hook_.notifyChanged();
+    return count;
+}
+
+QCoro::Task<int> TrashPurgeUseCase::call() {
+    return notes_.store().database().run([this](Connection& c) { return run(c); });
+}
+
+namespace {
+struct PurgeRun {
+    bool finished = false;
+    bool reported = false;
+    runtime::TimerHandle timer;
+};
+
+void reportPurgeFailure(PurgeRun& run, const QString& error) {
+    if (run.reported) return;
+    run.reported = true;
+    runtime::logFailure(u"splash", u"falha ao limpar a Lixeira", error);
+}
+
+QCoro::Task<void> purgeInBackground(TrashPurgeUseCase* purge, std::shared_ptr<PurgeRun> run) {
+    try {
+        auto task = purge->call();
+        co_await task;
+    } catch (...) {
+        reportPurgeFailure(*run, runtime::describeError(std::current_exception()));
+    }
+    run->finished = true;
+    run->timer.cancel();
+}
+}  // namespace
+
+void TrashPurgeUseCase::runAtStartup(runtime::Scheduler& scheduler, std::chrono::milliseconds limit) {
+    auto run = std::make_shared<PurgeRun>();
+    run->timer = scheduler.singleShot(limit, [run, limit] {
+        if (!run->finished) reportPurgeFailure(*run, PurgeTimeoutError(limit.count()).toString());
+    });
+    purgeInBackground(this, run);  // detached: it finishes by itself
+}
+
+// ---- watch ----
+
+struct NoteWatch::State {
+    NoteRepository* notes = nullptr;
+    qint64 noteId = 0;
+    SnapshotListener onSnapshot;
+    ErrorListener onError;
+    Subscription subscription;
+    std::optional<NoteSnapshot> last;
+    bool running = false;
+    bool again = false;
+    bool closed = false;
+};
+
+namespace {
+QCoro::Task<void> watchPasses(std::shared_ptr<NoteWatch::State> state) {
+    do {
+        state->again = false;
+        try {
+            auto load = state->notes->loadNoteSnapshot(state->noteId);
+            NoteSnapshot snapshot = co_await load;
+            if (state->closed) break;
+            if (!state->last || *state->last != snapshot) {
+                state->last = snapshot;
+                if (state->onSnapshot) state->onSnapshot(snapshot);
+            }
+        } catch (...) {
+            if (!state->closed && state->onError) state->onError(std::current_exception());
+            break;
+        }
+    } while (state->again && !state->closed);
+    state->running = false;
+}
+
+void startPass(const std::shared_ptr<NoteWatch::State>& state) {
+    if (state->closed) return;
+    if (state->running) {
+        state->again = true;
+        return;
+    }
+    state->running = true;
+    watchPasses(state);
+}
+}  // namespace
+
+NoteWatch::NoteWatch(NoteRepository& notes, qint64 noteId, SnapshotListener onSnapshot, ErrorListener onError)
+    : state_(std::make_shared<State>()) {
+    state_->notes = &notes;
+    state_->noteId = noteId;
+    state_->onSnapshot = std::move(onSnapshot);
+    state_->onError = std::move(onError);
+    std::weak_ptr<State> weak = state_;
+    state_->subscription = notes.tableChanges([weak](const TableUpdates&) {
+        if (auto state = weak.lock()) startPass(state);
+    });
+    startPass(state_);
+}
+
+NoteWatch::~NoteWatch() { close(); }
+
+void NoteWatch::close() {
+    if (!state_ || state_->closed) return;
+    state_->closed = true;
+    state_->subscription.cancel();
+}
+
+std::unique_ptr<NoteWatch> WatchNoteUseCase::watch(qint64 noteId, NoteWatch::SnapshotListener onSnapshot,
+                                                   NoteWatch::ErrorListener onError) {
+    return std::make_unique<NoteWatch>(notes_, noteId, std::move(onSnapshot), std::move(onError));
+}
+
+// ---- bulk actions ----
+
+BulkNoteResult BulkNoteActionUseCase::run(Connection& c, const BulkNoteCommand& command) {
+    const auto ids = distinctInOrder(command.noteIds);
+    BulkNoteResult result;
+    if (ids.empty()) return result;
+
+    std::map<qint64, PostItColor> previousColours;
+    std::map<qint64, std::vector<qint64>> previousTags;
+    runInTransaction(c, [&] {
+        for (const qint64 id : ids) {
+            bool changed = false;
+            std::visit(
+                [&](const auto& action) {
+                    using A = std::decay_t<decltype(action)>;
+                    namespace B = BulkNoteAction;
+                    if constexpr (std::is_same_v<A, B::MoveToTrash>) {
+                        changed = trash_.run(c, id);
+                    } else if constexpr (std::is_same_v<A, B::Restore>) {
+                        changed = restore_.run(c, id);
+                    } else if constexpr (std::is_same_v<A, B::DeleteForever>) {
+                        const auto note = notes_.findNote(c, id);
+                        if (!note || !note->note.trashedAt) return;
+                        changed = deleteForever_.run(c, id);
+                    } else if constexpr (std::is_same_v<A, B::SetPinned>) {
+                        const auto note = notes_.findNote(c, id);
+                        if (!note || note->note.trashedAt || note->note.isPinned == action.value) return;
+                        attributes_.run(c, NoteAttributesChange{id, action.value, {}, {}, {}});
+                        changed = true;
+                    } else if constexpr (std::is_same_v<A, B::SetPrivate>) {
+                        const auto note = notes_.findNote(c, id);
+                        if (!note || note->note.isPrivate == action.value) return;
+                        attributes_.run(c, NoteAttributesChange{id, {}, action.value, {}, {}});
+                        changed = true;
+                    } else if constexpr (std::is_same_v<A, B::SetColour>) {
+                        const auto note = notes_.findNote(c, id);
+                        if (!note || note->note.trashedAt || note->note.color == action.color) return;
+                        previousColours[id] = note->note.color;
+                        attributes_.run(c, NoteAttributesChange{id, {}, {}, action.color, {}});
+                        changed = true;
+                    } else if constexpr (std::is_same_v<A, B::RestoreColours>) {
+                        const auto colour = action.colours.find(id);
+                        if (colour == action.colours.end()) return;
+                        const auto note = notes_.findNote(c, id);
+                        if (!note || note->note.color == colour->second) return;
+                        attributes_.run(c, NoteAttributesChange{id, {}, {}, colour->second, {}});
+                        changed = true;
+                    } else if constexpr (std::is_same_v<A, B::ChangeTags>) {
+                        const auto note = notes_.findNote(c, id);
+                        if (!note || note->note.trashedAt) return;
+                        const auto present = tagIdsOf(*note);
+                        std::vector<qint64> wanted = present;
+                        for (const qint64 tag : action.add) wanted.push_back(tag);
+                        const std::set<qint64> removed(action.remove.begin(), action.remove.end());
+                        std::erase_if(wanted, [&](qint64 tag) { return removed.contains(tag); });
+                        wanted = notes_.store().liveTagIds(c, distinctInOrder(wanted));
+                        if (asSet(wanted) == asSet(present)) return;
+                        previousTags[id] = present;
+                        attributes_.run(c, NoteAttributesChange{id, {}, {}, {}, wanted});
+                        changed = true;
+                    } else if constexpr (std::is_same_v<A, B::RestoreTags>) {
+                        const auto tags = action.tags.find(id);
+                        if (tags == action.tags.end()) return;
+                        if (!notes_.findNote(c, id)) return;
+                        changed = attributes_.run(c, NoteAttributesChange{id, {}, {}, {}, tags->second}).has_value();
+                    }
+                },
+                command.action);
+            if (changed) result.changedIds.push_back(id);
+        }
+    });
+
+    if (result.changedIds.empty()) return result;
+    if (std::holds_alternative<BulkNoteAction::MoveToTrash>(command.action)) {
+        result.undo = BulkNoteCommand{result.changedIds, BulkNoteAction::Restore{}};
+    } else if (std::holds_alternative<BulkNoteAction::SetColour>(command.action)) {
+        result.undo = BulkNoteCommand{result.changedIds, BulkNoteAction::RestoreColours{previousColours}};
+    } else if (std::holds_alternative<BulkNoteAction::ChangeTags>(command.action)) {
+        result.undo = BulkNoteCommand{result.changedIds, BulkNoteAction::RestoreTags{previousTags}};
+    }
+    return result;
+}
+
+QCoro::Task<BulkNoteResult> BulkNoteActionUseCase::call(BulkNoteCommand command) {
+    return notes_.store().database().run(
+        [this, command = std::move(command)](Connection& c) { return run(c, command); });
+}
+
+}  // namespace pebbla::data

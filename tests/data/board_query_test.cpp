@@ -1,0 +1,166 @@
+#include "tests/data/support/store_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace pebbla::data;
+using pebbla::test::StoreTest;
+
+namespace {
+NoteSearchQuery search(QString text = {}, bool trash = false, std::optional<qint64> tagId = std::nullopt,
+                       bool includePrivate = false, std::shared_ptr<const BoardNotes> previous = nullptr) {
+    NoteSearchQuery query;
+    query.text = std::move(text);
+    query.trash = trash;
+    query.tagId = tagId;
+    query.includePrivate = includePrivate;
+    query.previous = std::move(previous);
+    return query;
+}
+}  // namespace
+
+class BoardQueries : public StoreTest {
+protected:
+    LoadBoardUseCase load{board, tags};
+
+    BoardNotes query(NoteSearchQuery q) { return onDatabase([&](Connection& c) { return load.run(c, q); }); }
+    std::vector<qint64> ids(const BoardNotes& result) {
+        std::vector<qint64> out;
+        for (const auto& card : result.cards) out.push_back(card->id);
+        return out;
+    }
+    void setUpdated(qint64 id, qint64 updatedAt) {
+        onDatabase([&](Connection& c) { c.run("UPDATE note_model SET updated_at = ? WHERE id = ?", updatedAt, id); });
+    }
+    void setTrashed(qint64 id, qint64 trashedAt) {
+        onDatabase([&](Connection& c) { notes.setNoteTrashedAt(c, id, trashedAt); });
+    }
+};
+
+TEST_F(BoardQueries, SectionsComeInTheirFixedOrder) {
+    const qint64 tag = addTag(QStringLiteral("Tag"));
+    const qint64 empty = addTag(QStringLiteral("Empty"));
+    const qint64 n1 = addNote(QStringLiteral("old pinned"), {}, true);
+    const qint64 n2 = addNote(QStringLiteral("new"), {}, false, false, {tag});
+    const qint64 n3 = addNote(QStringLiteral("same second as n2"), {}, false, false, {tag});
+    const qint64 n4 = addNote(QStringLiteral("new pinned"), {}, true, true);
+    const qint64 t1 = addNote(QStringLiteral("trashed first, pinned"), {}, true, false, {tag});
+    const qint64 t2 = addNote(QStringLiteral("trashed later"));
+    const qint64 t3 = addNote(QStringLiteral("trashed with t2"));
+    const qint64 gone = addNote(QStringLiteral("deleted"));
+    setUpdated(n1, 100);
+    setUpdated(n2, 300);
+    setUpdated(n3, 300);
+    setUpdated(n4, 200);
+    setTrashed(t1, 50);
+    setTrashed(t2, 60);
+    setTrashed(t3, 60);
+    onDatabase([&](Connection& c) { notes.deleteNoteForever(c, gone); });
+
+    struct Case {
+        NoteSearchQuery query;
+        std::vector<qint64> expected;
+    };
+    const std::vector<Case> cases = {
+        {search(), {n4, n1, n3, n2}},                        // pinned first, then newest update, then id descending
+        {search({}, true), {t3, t2, t1}},               // the Trash ignores pinning
+        {search({}, false, tag), {n3, n2}},                    // only linked notes outside the Trash
+        {search({}, true, tag), {t1}},
+        {search({}, false, empty), {}},
+        {search(QStringLiteral("pinned")), {n1}},    // with terms, private notes are left out
+        {search(QStringLiteral("PINNED"), false, std::nullopt, true), {n4, n1}},
+        {search(QStringLiteral("   ")), {n4, n1, n3, n2}},  // no terms: private notes stay (the board masks them)
+    };
+    for (const auto& c : cases) EXPECT_EQ(ids(query(c.query)), c.expected) << c.query.text.toStdString();
+}
+
+TEST_F(BoardQueries, SearchFoldsAndMatchesLikeWildcardsLiterally) {
+    const qint64 accents = addNote(QStringLiteral("Café Crème"), QStringLiteral("Straße"));
+    const qint64 percent = addNote(QStringLiteral("Sale"), QStringLiteral("50%_off today"));
+    const qint64 fifty = addNote(QStringLiteral("Fifty"), QStringLiteral("50 pieces, offer"));
+    const qint64 backslash = addNote(QStringLiteral("Path"), QStringLiteral("C:\\temp"));
+    const qint64 both = addNote(QStringLiteral("cafe strasse"), QStringLiteral("creme"));
+    struct Case {
+        const char16_t* text;
+        std::vector<qint64> expected;
+    };
+    const std::vector<Case> cases = {
+        {u"cafe", {both, accents}},
+        {u"CAFÉ strasse", {both, accents}},       // every term must match
+        {u"crème café crème", {both, accents}},
+        {u"50%_off", {percent}},
+        {u"50%", {percent}},
+        {u"_", {percent}},
+        {u"\\", {backslash}},
+        {u"%", {percent}},
+        {u"50", {fifty, percent}},
+        {u"nothing here", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ids(query(search(QString::fromUtf16(c.text)))), c.expected) << QString::fromUtf16(c.text).toStdString();
+    }
+    EXPECT_EQ(likePattern(QStringLiteral("a\\b%c_d")), QStringLiteral("%a\\\\b\\%c\\_d%"));
+}
+
+TEST_F(BoardQueries, SummariesCutThePreviewAndReuseUnchangedCards) {
+    const qint64 tag = addTag(QStringLiteral("t"));
+    const QString exact(300, u'x');
+    const qint64 a = addNote(QStringLiteral("exact"), exact, false, false, {tag});
+    const qint64 b = addNote(QStringLiteral("longer"), exact + QStringLiteral("😀"));
+    const auto first = std::make_shared<const BoardNotes>(query(search()));
+    ASSERT_EQ(first->cards.size(), 2u);
+    const auto& cardB = *first->cards[0];
+    const auto& cardA = *first->cards[1];
+    EXPECT_EQ(cardA.id, a);
+    EXPECT_EQ(cardA.preview, exact);
+    EXPECT_FALSE(cardA.longer);
+    EXPECT_EQ(cardA.tagIds, (std::vector<qint64>{tag}));
+    EXPECT_EQ(cardB.preview, exact);  // 300 characters, the emoji is the 301st
+    EXPECT_TRUE(cardB.longer);
+    EXPECT_EQ(first->tagsById.at(tag).name, QStringLiteral("t"));
+
+    // Renaming the tag changes no note stamp: both cards come back as the very same objects.
+    onDatabase([&](Connection& c) { tags.renameTag(c, tag, QStringLiteral("renamed")); });
+    const auto second = query(search({}, false, std::nullopt, false, first));
+    EXPECT_EQ(second.cards[0], first->cards[0]);
+    EXPECT_EQ(second.cards[1], first->cards[1]);
+    EXPECT_EQ(second.tagsById.at(tag).name, QStringLiteral("renamed"));
+
+    onDatabase([&](Connection& c) { notes.updateNoteContent(c, a, QStringLiteral("edited"), QString(), 1); });
+    const auto third = query(search({}, false, std::nullopt, false, first));
+    EXPECT_EQ(third.cards[0], first->cards[0]);
+    EXPECT_NE(third.cards[1], first->cards[1]);
+    EXPECT_EQ(third.cards[1]->title, QStringLiteral("edited"));
+    EXPECT_EQ(b, third.cards[0]->id);
+}
+
+TEST_F(BoardQueries, CountsAndLookups) {
+    const qint64 work = addTag(QStringLiteral("Work"));
+    const qint64 home = addTag(QStringLiteral("home"));
+    const qint64 a = addNote(QStringLiteral("a"), {}, false, true, {work, home});
+    addNote(QStringLiteral("b"), {}, false, true, {work});
+    setTrashed(a, 10);
+    EXPECT_EQ(onDatabase([&](Connection& c) { return tags.tagUsageCounts(c); }),
+              (std::map<qint64, qint64>{{work, 2}, {home, 1}}));
+    EXPECT_EQ(onDatabase([&](Connection& c) { return tags.countNotesWithTag(c, home); }), 1);  // a trashed note's link
+    EXPECT_EQ(onDatabase([&](Connection& c) { return tags.countNotesWithTag(c, 999); }), 0);
+    EXPECT_EQ(onDatabase([&](Connection& c) { return notes.countPrivateNotes(c, false); }), 1);
+    EXPECT_EQ(onDatabase([&](Connection& c) { return notes.countPrivateNotes(c, true); }), 2);
+
+    // Two live tags with one key: the one created first, ties broken by the smaller uid.
+    onDatabase([&](Connection& c) {
+        c.run("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('b-uid', 'WORK', 'work', 1)");
+        c.run("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('a-uid', 'wörk', 'work', 1)");
+    });
+    EXPECT_EQ(onDatabase([&](Connection& c) { return tags.findTagByName(c, QStringLiteral(" Work ")); })->uid,
+              QStringLiteral("a-uid"));
+    const auto list = onDatabase([&](Connection& c) { return tags.listTags(c); });
+    QStringList names;
+    for (const auto& tag : list) names << tag.name;
+    EXPECT_EQ(names, (QStringList{"home", "WORK", "Work", "wörk"}));
+
+    const auto all = onDatabase([&](Connection& c) { return notes.listNotesWithTags(c); });
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].note.id, a);
+    EXPECT_EQ(all[0].tags.size(), 2u);
+    EXPECT_EQ(all[0].tags[0].name, QStringLiteral("home"));  // name order
+}
