@@ -3,6 +3,8 @@
 #include "kits/brisquel/bq_scope.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +26,86 @@ BqEditValue singleLineFormat(const BqEditValue& value) {
     if (text.size() == value.text.size()) return {text, value.selectionStart, value.selectionEnd};
     const int end = int(text.size());
     return {text, end, end};
+}
+
+QString defaultLabel(BqTextAction kind) {
+    switch (kind) {
+        case BqTextAction::cut: return QStringLiteral("Cut");
+        case BqTextAction::copy: return QStringLiteral("Copy");
+        case BqTextAction::paste: return QStringLiteral("Paste");
+        case BqTextAction::selectAll: return QStringLiteral("Select all");
+    }
+    return {};
+}
+
+namespace {
+
+const char* keyOf(BqTextAction kind) {
+    switch (kind) {
+        case BqTextAction::cut: return "cut";
+        case BqTextAction::copy: return "copy";
+        case BqTextAction::paste: return "paste";
+        case BqTextAction::selectAll: return "select-all";
+    }
+    return "";
+}
+
+// A flat text button of the toolbar.
+class ToolbarButton : public BqControl {
+public:
+    ToolbarButton(QString label, double leftPad, double rightPad, QWidget* parent)
+        : BqControl(parent), label_(std::move(label)), left_(leftPad), right_(rightPad) {
+        setAccessibleName(label_);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(BqTypography::regular14(this).font);
+        return {int(std::ceil(left_ + fm.horizontalAdvance(label_) + right_)), int(std::ceil(fm.height() + 16))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const BqPalette pal = kitPalette();
+        QPainter p(this);
+        if (isPressed() || isHovered() || showsFocusRing()) {
+            p.fillRect(rect(), (isPressed() ? pal.pressedOverlay() : pal.hoverOverlay()).toQColor());
+        }
+        const BqTextStyle style = BqTypography::regular14(this);
+        p.setFont(style.font);
+        p.setPen(pal.text.toQColor());
+        p.drawText(QRectF(rect()).adjusted(left_, 0, -right_, 0), Qt::AlignCenter | Qt::TextSingleLine, label_);
+    }
+
+private:
+    QString label_;
+    double left_, right_;
+};
+
+}  // namespace
+
+BqTextToolbar::BqTextToolbar(const std::vector<BqToolbarItem>& items, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("bq-text-field-toolbar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const bool first = i == 0;
+        const bool last = i + 1 == items.size();
+        const QString label = items[i].label.isEmpty() ? defaultLabel(items[i].kind) : items[i].label;
+        auto* button = new ToolbarButton(label, first ? 14.5 : 9.5, last ? 14.5 : 9.5, this);
+        button->setObjectName(QStringLiteral("bq-text-field-toolbar-") + QLatin1String(keyOf(items[i].kind)));
+        const BqTextAction kind = items[i].kind;
+        connect(button, &BqControl::activated, this, [this, kind] { emit chosen(kind); });
+        row->addWidget(button);
+    }
+}
+
+static void paintToolbarSurface(QWidget* w) {
+    const BqPalette pal = BqPalette::of(w);
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(pal.text.withAlpha(pal.highContrast ? 1.0 : 0.14).toQColor(), pal.highContrast ? 1.5 : 1.0));
+    p.setBrush(pal.background.toQColor());
+    p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
 namespace {
@@ -88,6 +170,9 @@ BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* p
     applyReveal();
     restyle();
 
+    // The line edit's own context menu would run a nested event loop; the kit's toolbar is a route.
+    input_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(input_, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) { openToolbar(at); });
     connect(input_, &QLineEdit::textEdited, this, &BqTextField::onEdited);
     connect(input_, &QLineEdit::returnPressed, this, &BqTextField::onSubmit);
     input_->installEventFilter(this);
@@ -229,6 +314,72 @@ bool BqTextField::eventFilter(QObject* watched, QEvent* event) {
         if (target && target->window() == window() && !rect().contains(at)) input_->clearFocus();
     }
     return false;
+}
+
+std::vector<BqToolbarItem> BqTextField::toolbarItems() const {
+    std::vector<BqToolbarItem> items;
+    const bool visible = input_->echoMode() == QLineEdit::Normal;
+    const bool editable = !input_->isReadOnly();
+    if (input_->hasSelectedText() && visible) {
+        if (editable) items.push_back({BqTextAction::cut, {}});
+        items.push_back({BqTextAction::copy, {}});
+    }
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (editable && clipboard && !clipboard->text().isEmpty()) items.push_back({BqTextAction::paste, {}});
+    if (!input_->text().isEmpty()) items.push_back({BqTextAction::selectAll, {}});
+    return items;
+}
+
+namespace {
+class ToolbarSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { paintToolbarSurface(this); }
+};
+}  // namespace
+
+BqRoute BqTextField::openToolbar(const QPoint& at) {
+    const auto items = toolbarItems();
+    if (items.empty()) return {};
+    auto* surface = new ToolbarSurface;
+    auto* layout = new QHBoxLayout(surface);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* toolbar = new BqTextToolbar(items, surface);
+    layout->addWidget(toolbar);
+
+    BqOverlayHost& host = BqOverlayHost::of(this);
+    const QPoint anchor = input_->mapTo(window(), at);
+    BqRouteOptions options;
+    options.kind = BqRouteKind::menu;
+    options.barrier = {BqColor::transparent(), true, QString()};
+    options.openedFrom = this;
+    options.placement = [anchor](const QSize& overlay, const QSize& preferred) {
+        // At the pointer, kept 8 px inside the window.
+        const int x = std::clamp(anchor.x(), 8, std::max(8, overlay.width() - preferred.width() - 8));
+        const int y = std::clamp(anchor.y(), 8, std::max(8, overlay.height() - preferred.height() - 8));
+        return QRect(QPoint(x, y), preferred);
+    };
+    // The line edit drops its selection when the toolbar takes the focus; the choice acts on the
+    // selection as it was when the toolbar opened.
+    const int selectionStart = input_->selectionStart();
+    const int selectionLength = int(input_->selectedText().size());
+    BqRoute route = host.push(surface, options);
+    QPointer<QLineEdit> input(input_);
+    connect(toolbar, &BqTextToolbar::chosen, this, [route, input, selectionStart, selectionLength](BqTextAction kind) mutable {
+        if (input) {
+            if (selectionStart >= 0) input->setSelection(selectionStart, selectionLength);
+            switch (kind) {
+                case BqTextAction::cut: input->cut(); break;
+                case BqTextAction::copy: input->copy(); break;
+                case BqTextAction::paste: input->paste(); break;
+                case BqTextAction::selectAll: input->selectAll(); break;
+            }
+        }
+        route.close(QVariant(int(kind)));
+    });
+    return route;
 }
 
 BqNumberField::BqNumberField(int maximum, const QString& suffix, TextCallback onChanged, QWidget* parent)

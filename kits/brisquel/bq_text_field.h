@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/brisquel/bq_controls.h"
+#include "kits/brisquel/bq_overlay.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 
@@ -26,6 +28,26 @@ struct BqEditValue {
 // Each "\r\n", "\r" or "\n" becomes one space. When that changes the length the caret goes to the end,
 // otherwise the selection is kept.
 BqEditValue singleLineFormat(const BqEditValue& value);
+
+// One item of a text field's toolbar: its kind and, optionally, a label of its own.
+enum class BqTextAction { cut, copy, paste, selectAll };
+struct BqToolbarItem {
+    BqTextAction kind;
+    QString label;  // empty: the default label of the kind
+};
+QString defaultLabel(BqTextAction kind);
+
+// The toolbar the kit shows for its fields in place of a context menu: one text button per offered
+// item, 14.5 px inner spacing at the outer ends and 9.5 px between. Opened as a menu route at the
+// pointer, so no nested event loop runs.
+class BqTextToolbar : public QWidget {
+    Q_OBJECT
+public:
+    BqTextToolbar(const std::vector<BqToolbarItem>& items, QWidget* parent = nullptr);
+
+signals:
+    void chosen(pebbla::brisquel::BqTextAction kind);
+};
 
 // The kit's text field: a filled rounded box around a line edit, an optional suffix, a reveal toggle
 // for passwords and an error line below. Edits are reported once per turn of the event loop, with the
@@ -56,6 +78,11 @@ public:
     bool isRevealed() const { return revealed_; }
     BqIconButton* revealToggle() const { return reveal_; }
     bool hasPendingReport() const { return pending_.has_value(); }
+    // What the toolbar offers now (cut and copy need a selection and a visible text, paste a text on
+    // the clipboard, select all a text).
+    std::vector<BqToolbarItem> toolbarItems() const;
+    // Opens the toolbar at `at` (the input's coordinates); the route is closed by the first choice.
+    BqRoute openToolbar(const QPoint& at);
 
 protected:
     bool event(QEvent* event) override;

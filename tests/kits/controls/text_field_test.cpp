@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -152,6 +155,40 @@ TEST_F(TextFieldTest, PressOutsideTakesFocusOnlyFromTheFocusedField) {
     f->input()->setFocus();
     QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_TRUE(f->input()->hasFocus());
+}
+
+TEST_F(TextFieldTest, ContextToolbarIsARouteNotANestedMenu) {
+    auto* f = field();
+    show();
+    QGuiApplication::clipboard()->clear();
+    f->input()->setText(QStringLiteral("hello world"));
+    f->input()->setFocus();
+    f->input()->setSelection(0, 5);
+
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10), f->input()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(f->input(), &request);
+    const auto routes = BqOverlayHost::of(&window).routes();
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(routes.front().kind(), BqRouteKind::menu);
+    QWidget* toolbar = routes.front().content()->findChild<QWidget*>("bq-text-field-toolbar");
+    ASSERT_NE(toolbar, nullptr);
+    QStringList offered;
+    for (auto* b : toolbar->findChildren<BqControl*>()) offered << b->objectName();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("bq-text-field-toolbar-cut"), QStringLiteral("bq-text-field-toolbar-copy"),
+                                    QStringLiteral("bq-text-field-toolbar-select-all")}));
+
+    QTest::mouseClick(toolbar->findChild<QWidget*>("bq-text-field-toolbar-copy"), Qt::LeftButton);
+    EXPECT_TRUE(BqOverlayHost::of(&window).routes().empty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hello"));
+    EXPECT_TRUE(f->input()->hasFocus());
+
+    // With text on the clipboard, paste is offered; a password's text is never offered for copying.
+    auto* password = field(BqKeyboardType::visiblePassword);
+    password->input()->setText(QStringLiteral("secret"));
+    password->input()->selectAll();
+    std::vector<BqTextAction> kinds;
+    for (const auto& item : password->toolbarItems()) kinds.push_back(item.kind);
+    EXPECT_EQ(kinds, (std::vector<BqTextAction>{BqTextAction::paste, BqTextAction::selectAll}));
 }
 
 }  // namespace
