@@ -413,7 +413,9 @@ void BqOptionTile::paintEvent(QPaintEvent*) {
     const QRectF r = rect();
     constexpr double radius = 10;
     fillRounded(p, r, radius, fill);
-    const double overlay = isPressed() ? 0.10 : (isHovered() ? 0.08 : (hasFocus() ? 0.10 : 0.0));
+    // High contrast doubles the hover and pressed overlays.
+    const double boost = pal.highContrast ? 2.0 : 1.0;
+    const double overlay = isPressed() ? 0.10 * boost : (isHovered() ? 0.08 * boost : (hasFocus() ? 0.10 : 0.0));
     if (overlay > 0 && isEnabled()) fillRounded(p, r, radius, ink.withAlpha(overlay));
 
     const double pad = padding();

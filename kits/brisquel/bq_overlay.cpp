@@ -4,6 +4,7 @@
 #include "platform/runtime/log.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -452,6 +453,15 @@ bool BqOverlayHost::eventFilter(QObject* watched, QEvent* event) {
         if (auto* shortcut = qobject_cast<QShortcut*>(watched)) {
             auto* owner = qobject_cast<QWidget*>(shortcut->parent());
             if (owner && owner->window() == window_ && !isInside(owner, top->content)) return true;
+        } else if (auto* action = qobject_cast<QAction*>(watched)) {
+            // An action fires for the window when a widget of the window carries it (menu bar, window).
+            bool below = false, inside = false;
+            for (QObject* object : action->associatedObjects()) {
+                auto* widget = qobject_cast<QWidget*>(object);
+                if (!widget || widget->window() != window_) continue;
+                (isInside(widget, top->content) ? inside : below) = true;
+            }
+            if (below && !inside) return true;
         }
     }
     return false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,11 @@ TEST_F(OverlayTest, InputBelowAModalRouteIsBlocked) {
     QObject::connect(below, &QPushButton::clicked, [&] { ++clicks; });
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &window);
     QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+    int actions = 0;
+    auto* action = new QAction(&window);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    window.addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++actions; });
 
     auto route = open(panel({QStringLiteral("a")}), false);
     QWidget* atButton = window.childAt(20, 20);
@@ -137,13 +143,17 @@ TEST_F(OverlayTest, InputBelowAModalRouteIsBlocked) {
     EXPECT_NE(atButton, below);
     QTest::mouseClick(atButton, Qt::LeftButton, {}, atButton->mapFrom(&window, QPoint(20, 20)));
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_J, Qt::ControlModifier);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(shortcuts, 0);
+    EXPECT_EQ(actions, 0);
 
     route.dismiss();
     EXPECT_EQ(window.childAt(20, 20), below);
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_J, Qt::ControlModifier);
     EXPECT_EQ(shortcuts, 1);
+    EXPECT_EQ(actions, 1);
 }
 
 TEST_F(OverlayTest, TabAndShiftTabStayInsideTheTopModalRoute) {
