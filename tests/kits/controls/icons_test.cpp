@@ -1,4 +1,6 @@
 #include "kits/brisquel/bq_icons.h"
+#include "kits/brisquel/bq_palette.h"
+#include "kits/brisquel/bq_scope.h"
 #include "platform/runtime/log.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSet>
+#include <QWidget>
 
 #include <cmath>
 #include <limits>
@@ -107,6 +110,25 @@ TEST(BqIconsTest, StyledPicksTheSmallDrawing) {
     auto logo = BqIcon::styled(appLogoGlyphRecord(), std::nullopt, 16.0, true, BqIconRendering::vector, 16.0, fixture);
     EXPECT_EQ(logo.assetPath, QStringLiteral("assets/icons/app_logo_glyph.svg"));
     EXPECT_EQ(logo.package, std::nullopt);
+}
+
+TEST(BqIconsTest, BuildAndSizedReadThePlaceSettings) {
+    QWidget place;
+    BqScopeProvider::on(&place).setSettings(BqSettings::forApplication(BqFontFamily::notoSans));
+    ASSERT_TRUE(BqIconAssets::kit().hasSmallVariant(BqIcons::close));
+    const auto built = BqIcon::build(&place, BqIcons::close);
+    EXPECT_EQ(built.assetPath, QStringLiteral("assets/icons/close.svg"));  // no size: never the small drawing
+    EXPECT_EQ(built.rendering, BqIconRendering::vector);
+    EXPECT_EQ(built.color, BqPalette::of(&place).icon);
+    EXPECT_EQ(BqIcon::sized(&place, BqIcons::close, 16).assetPath, QStringLiteral("assets/icons16/close.svg"));
+    EXPECT_EQ(BqIcon::sized(&place, BqIcons::close, 17).assetPath, QStringLiteral("assets/icons/close.svg"));
+    // The kit default keeps small drawings off and rasterises.
+    QWidget plain;
+    const auto fallback = BqIcon::sized(&plain, BqIcons::close, 16, BqColor::white());
+    EXPECT_EQ(fallback.assetPath, QStringLiteral("assets/icons/close.svg"));
+    EXPECT_EQ(fallback.rendering, BqIconRendering::raster);
+    EXPECT_EQ(fallback.color, BqColor::white());
+    EXPECT_EQ(fallback.size(), QSizeF(16, 16));
 }
 
 QImage paintRecord(const BqIconRecord& rec, QSize size = {32, 32}) {

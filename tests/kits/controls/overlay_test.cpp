@@ -1,4 +1,5 @@
 #include "kits/brisquel/bq_overlay.h"
+#include "kits/brisquel/bq_scope.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,18 @@ TEST_F(OverlayTest, NonModalLayersLetTheWindowThrough) {
     EXPECT_EQ(routes.back(), toasts);
     dialog.dismiss();
     toasts.dismiss();
+}
+
+TEST_F(OverlayTest, ContentTakesTheScopeAsItWasAtOpening) {
+    const BqPalette dark = BqPalette::builtInDark();
+    BqScopeProvider::on(&window).setTheme(ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::manrope, dark));
+    auto route = open(panel({QStringLiteral("a")}));
+    EXPECT_EQ(BqPalette::of(route.content()), dark);
+    EXPECT_EQ(BqScope::themeOf(route.content()).fontFamily, BqFontFamily::manrope);
+    BqScopeProvider::on(&window).setTheme(
+        ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::notoSans, BqPalette::builtInLight()));
+    EXPECT_EQ(BqPalette::of(route.content()), dark);
+    route.dismiss();
 }
 
 }  // namespace
