@@ -315,6 +315,18 @@ BqTheme buildHighContrastTheme(BqFontFamily family) {
     return t;
 }
 
+BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const QLocale& locale, const BqPalette& palette) {
+    BqTheme t = buildTheme(brightness, family, palette);
+    t.locale = locale;
+    return t;
+}
+
+BqTheme buildHighContrastTheme(BqFontFamily family, const QLocale& locale) {
+    BqTheme t = buildHighContrastTheme(family);
+    t.locale = locale;
+    return t;
+}
+
 }  // namespace ThemeBuilder
 
 BqColor readableTextOn(const BqPalette& palette, const std::optional<BqColor>& noteColour) {

@@ -3,6 +3,7 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_typography.h"
 
+#include <QLocale>
 #include <QPalette>
 #include <QString>
 
@@ -132,6 +133,7 @@ struct BqTheme {
     std::optional<BqPalette> palette;
     BqTargetPlatform platform = hostPlatform();
     BqFontFamily fontFamily = BqFontFamily::notoSans;
+    QLocale locale = QLocale::c();
     bool highContrastTheme = false;
 
     BqColor scaffoldBackground;
@@ -166,6 +168,10 @@ namespace ThemeBuilder {
 const BqPalette& paletteFor(BqBrightness brightness, BqThemeVariant variant);
 BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const BqPalette& palette);
 BqTheme buildHighContrastTheme(BqFontFamily family);
+// The same with the locale the theme is built for, kept in the theme. The kit's sizes do not change
+// with the language; scripts the family lacks fall back to a system font whatever the locale.
+BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const QLocale& locale, const BqPalette& palette);
+BqTheme buildHighContrastTheme(BqFontFamily family, const QLocale& locale);
 }  // namespace ThemeBuilder
 
 // Note-colour helpers: `text` unless `background` reads better on the colour (a tie keeps `text`).

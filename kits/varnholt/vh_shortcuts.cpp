@@ -5,6 +5,7 @@
 #include "kits/brisquel/bq_scope.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -13,6 +14,14 @@
 namespace pebbla::varnholt {
 
 using brisquel::BqTargetPlatform;
+
+namespace {
+// Key caps read as static text whose name is the caps themselves.
+QAccessibleInterface* shortcutTextFactory(const QString&, QObject* object) {
+    if (auto* caps = qobject_cast<VhShortcutText*>(object)) return new QAccessibleWidget(caps, QAccessible::StaticText);
+    return nullptr;
+}
+}  // namespace
 
 bool VhKeyActivator::matches(const QKeyEvent& event) const {
     if (event.key() != key) return false;
@@ -110,6 +119,11 @@ QString shortcutText(const VhPlatformShortcut& shortcut, BqTargetPlatform platfo
 VhShortcutText::VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent,
                                std::optional<brisquel::BqTextStyle> style)
     : QWidget(parent), shortcut_(shortcut), style_(std::move(style)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&shortcutTextFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
     brisquel::BqThemeHub::repaintOnChange(this);

@@ -21,6 +21,16 @@ VhWidgetNativeWindow::~VhWidgetNativeWindow() {
     if (window_) window_->removeEventFilter(this);
 }
 
+QString VhWidgetNativeWindow::title() const { return window_ ? window_->windowTitle() : QString(); }
+
+void VhWidgetNativeWindow::unmaximize() {
+    if (window_ && window_->isMaximized()) window_->showNormal();
+}
+
+void VhWidgetNativeWindow::hide() {
+    if (window_) window_->hide();
+}
+
 void VhWidgetNativeWindow::setTitle(const QString& title) {
     if (window_) window_->setWindowTitle(title);
 }

@@ -19,17 +19,20 @@ public:
     explicit VhWidgetNativeWindow(QWidget* window);
     ~VhWidgetNativeWindow() override;
 
+    QString title() const override;
     void setTitle(const QString& title) override;
     void setMinimumSize(double width, double height) override;
     void setSize(double width, double height) override;
     void center() override;
     void setBounds(double x, double y, double width, double height) override;
     void maximize() override;
+    void unmaximize() override;
     void setTitleBarStyle(VhTitleBarStyle style) override;
     void setControlButtonsVisible(bool visible) override;
     int addEventListener(std::function<void(const VhWindowEvent&)> listener) override;
     bool isVisible() const override;
     void show() override;
+    void hide() override;
     void focus() override;
     VhNativeRect bounds() const override;
     bool isMaximized() const override;

@@ -106,6 +106,13 @@ QCoro::Task<void> VhWindow::showAndFocus() {
     co_return;
 }
 
+void VhWindow::hide() {
+    if (!native_) return;
+    const bool wasVisible = native_->isVisible();
+    native_->hide();
+    if (wasVisible) emit shown(false);
+}
+
 QCoro::Task<void> VhWindow::handleEvent(VhWindowEvent event) {
     switch (event.kind) {
         case VhWindowEvent::kCloseRequest: {

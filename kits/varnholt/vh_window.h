@@ -47,18 +47,21 @@ struct VhWindowEvent {
 class VhNativeWindow {
 public:
     virtual ~VhNativeWindow() = default;
+    virtual QString title() const = 0;
     virtual void setTitle(const QString& title) = 0;
     virtual void setMinimumSize(double width, double height) = 0;
     virtual void setSize(double width, double height) = 0;
     virtual void center() = 0;
     virtual void setBounds(double x, double y, double width, double height) = 0;
     virtual void maximize() = 0;
+    virtual void unmaximize() = 0;
     virtual void setTitleBarStyle(VhTitleBarStyle style) = 0;
     virtual void setControlButtonsVisible(bool visible) = 0;
     // Events arrive on the UI event loop; returns the listener's id.
     virtual int addEventListener(std::function<void(const VhWindowEvent&)> listener) = 0;
     virtual bool isVisible() const = 0;
     virtual void show() = 0;
+    virtual void hide() = 0;
     virtual void focus() = 0;
     virtual VhNativeRect bounds() const = 0;
     virtual bool isMaximized() const = 0;
@@ -92,6 +95,9 @@ public:
     QCoro::Task<void> setUp(std::optional<VhWindowBounds> initialBounds, QSizeF defaultSize, QSizeF minimumSize,
                             QString title, VhTitleBarStyle titleBarStyle, embedding::Messenger* messenger);
     QCoro::Task<void> showAndFocus();
+    // Hides the window (the close guards' hide-on-close), reporting false on the shown sequence when it
+    // was visible.
+    void hide();
 
     // Saved bounds fit when at least a quarter of the window lies on some work area and its top 28 px
     // meet some work area (not necessarily the same).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,6 +81,10 @@ TEST(ShortcutTextTest, WidgetShowsTheCapsOfItsPlacesPlatform) {
     pebbla::brisquel::BqScopeProvider::on(&root).setTheme(mac);
     EXPECT_EQ(caps->text(), "⌘F");
     EXPECT_EQ(caps->accessibleName(), "⌘F");
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(caps);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::StaticText);
+    EXPECT_EQ(a11y->text(QAccessible::Name), "⌘F");
 }
 
 TEST(GridStepTest, RowsOfUnevenLength) {

@@ -49,7 +49,13 @@ struct FakeNative : VhNativeWindow {
     bool visible = false;
     std::vector<std::function<void(const VhWindowEvent&)>> listeners;
 
+    QString title() const override { return {}; }
     void setTitle(const QString& t) override { calls << "title " + t; }
+    void unmaximize() override { calls << "unmaximize"; }
+    void hide() override {
+        visible = false;
+        calls << "hide";
+    }
     void setMinimumSize(double w, double h) override { calls << QStringLiteral("min %1x%2").arg(w).arg(h); }
     void setSize(double w, double h) override { calls << QStringLiteral("size %1x%2").arg(w).arg(h); }
     void center() override { calls << "center"; }
@@ -193,17 +199,19 @@ TEST(VhWindowTest, CloseRequestsWaitForTheHandler) {
     EXPECT_EQ(answered, true);
 }
 
-TEST(VhWindowTest, ShowAndFocusReportsOnlyAHiddenToShownChange) {
+TEST(VhWindowTest, ShownReportsOnlyChangesOfVisibility) {
     FakeSystem system;
     VhWindow window(system);
     setUp(window, std::nullopt);
     QSignalSpy shown(&window, &VhWindow::shown);
     runTask(window.showAndFocus());
     EXPECT_EQ(shown.count(), 0);
-    system.window->visible = false;
+    window.hide();
+    window.hide();
     runTask(window.showAndFocus());
-    ASSERT_EQ(shown.count(), 1);
-    EXPECT_TRUE(shown.at(0).at(0).toBool());
+    ASSERT_EQ(shown.count(), 2);
+    EXPECT_FALSE(shown.at(0).at(0).toBool());
+    EXPECT_TRUE(shown.at(1).at(0).toBool());
 }
 
 TEST(VhWindowTest, HostChannelAnswersReopenAndExitRequests) {
