@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 namespace pebbla::varnholt {
 
@@ -140,14 +139,16 @@ QAccessible::Role VhInteractive::accessibleRole() const {
 void VhInteractive::addAccessibleState(QAccessible::State&) const {}
 
 void VhInteractive::activate() {
-    if (onPressed_) onPressed_();
+    if (!onPressed_) return;
+    const auto press = onPressed_;
+    press();
 }
 
 void VhInteractive::requestContextMenu() {
-    if (!onContextMenu_) return;
-    // Only a control that has been laid out has a centre to open at.
-    if (!testAttribute(Qt::WA_WState_Created) && !isVisible()) return;
-    onContextMenu_(mapToGlobal(rect().center()));
+    // Only a control that is laid out on screen has a centre to open at.
+    if (!onContextMenu_ || !isVisible()) return;
+    const auto openMenu = onContextMenu_;
+    openMenu(mapToGlobal(rect().center()));
 }
 
 void VhInteractive::refresh() {
@@ -205,9 +206,9 @@ bool VhInteractive::contextMenuPressStep(QMouseEvent* event) {
     g_hasLastContextMenuPress = true;
     // Control+click on an Apple platform is also a primary press: keep it from completing a tap.
     suppressNextTap_ = event->button() != Qt::RightButton;
-    QPointer<VhInteractive> self(this);
-    onContextMenu_(event->globalPosition().toPoint());
-    if (!self) return true;
+    // Copied: the menu action may replace this control's actions (or delete it) while it runs.
+    const auto openMenu = onContextMenu_;
+    openMenu(event->globalPosition().toPoint());
     return true;
 }
 
@@ -243,7 +244,10 @@ void VhInteractive::runTap() {
         return;
     }
     if (focusOnPress_) setFocus(Qt::MouseFocusReason);
-    if (onPressed_) onPressed_();
+    if (onPressed_) {
+        const auto press = onPressed_;
+        press();
+    }
 }
 
 void VhInteractive::keyPressEvent(QKeyEvent* event) {
@@ -253,7 +257,10 @@ void VhInteractive::keyPressEvent(QKeyEvent* event) {
         onPressed_) {
         // Holding the key would otherwise press the control again with every repeat (and a dialog that
         // opens on Enter would see its own default button pressed by the same held key).
-        if (!VhKeyState::instance().isRepeat(event)) onPressed_();
+        if (!VhKeyState::instance().isRepeat(event)) {
+            const auto press = onPressed_;
+            press();
+        }
         event->accept();
         return;
     }
