@@ -183,6 +183,25 @@ BqOverlayHost::BqOverlayHost(QWidget* window) : QWidget(window), window_(window)
     connect(qApp, &QApplication::focusChanged, this, &BqOverlayHost::onFocusChanged);
 }
 
+BqOverlayHost::~BqOverlayHost() {
+    auto open = std::move(stack_);
+    stack_.clear();
+    for (const auto& state : open) {
+        if (!state->open) continue;
+        state->open = false;
+        state->closedWith = std::nullopt;
+        state->result.setValue(std::nullopt);
+        auto callbacks = std::move(state->closed);
+        for (auto& cb : callbacks) {
+            try {
+                cb(std::nullopt);
+            } catch (const std::exception& error) {
+                runtime::logFailure(u"brisquel", u"route closed callback", error);
+            }
+        }
+    }
+}
+
 BqOverlayHost* BqOverlayHost::find(const QWidget* place) {
     if (!place) return nullptr;
     const QWidget* window = place->window();

@@ -99,6 +99,8 @@ class BqOverlayHost : public QWidget {
 public:
     // The host of the window that `place` belongs to, created on first use.
     static BqOverlayHost& of(QWidget* place);
+    // Routes still open when the window goes away end without a value.
+    ~BqOverlayHost() override;
     static BqOverlayHost* find(const QWidget* place);
 
     // Pushes a route over `content` (the host takes ownership of it) and shows it.

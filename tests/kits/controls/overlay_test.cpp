@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace pebbla::brisquel;
 
 namespace {
@@ -225,6 +227,25 @@ TEST_F(OverlayTest, NonModalLayersLetTheWindowThrough) {
     EXPECT_EQ(routes.back(), toasts);
     dialog.dismiss();
     toasts.dismiss();
+}
+
+TEST(OverlayLifetimeTest, RoutesOfAClosedWindowEndWithoutAValue) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(300, 200);
+    window->show();
+    BqRouteOptions options;
+    auto route = BqOverlayHost::of(window.get()).push(new QWidget, options);
+    int calls = 0;
+    route.onClosed([&](const BqRoute::Result& r) {
+        ++calls;
+        EXPECT_EQ(r, std::nullopt);
+    });
+    window.reset();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(route.isOpen());
+    route.close(QVariant(1));  // harmless once the host is gone
+    auto value = pebbla::test::runTask([](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(route));
+    EXPECT_EQ(value, std::nullopt);
 }
 
 TEST_F(OverlayTest, ContentTakesTheScopeAsItWasAtOpening) {
