@@ -201,6 +201,8 @@ BqSegmentedTab::BqSegmentedTab(QString label, bool selected, BqTagSweep sweep, Q
     setObjectName(QStringLiteral("bq-segmented-tab"));
     setAccessibleName(label_);
     setFixedHeight(kHeight);
+    // As wide as the label needs: a row too narrow for its tabs scrolls rather than squeezing them.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(motion_, &BqAnimationController::valueChanged, this, qOverload<>(&QWidget::update));
 }
 

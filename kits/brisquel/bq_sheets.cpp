@@ -21,6 +21,22 @@ constexpr double kRadius = 10;
 // A drag further down than this (or a third of the sheet, when that is less) dismisses the sheet.
 constexpr double kDismissDrag = 96;
 
+// A one-line label that ends in an ellipsis when it is cut.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        p.drawText(contentsRect(), int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, shown);
+    }
+};
+
 void styleLabel(QLabel* label, const BqTextStyle& style) {
     label->setFont(style.font);
     QPalette pal = label->palette();
@@ -30,13 +46,14 @@ void styleLabel(QLabel* label, const BqTextStyle& style) {
 }  // namespace
 
 BqBottomSheet::BqBottomSheet(QString title, QString text, QWidget* content, QWidget* parent)
-    : QWidget(parent), title_(new QLabel(this)), text_(new QLabel(this)),
+    : QWidget(parent), title_(new ElidedLabel(this)), text_(new QLabel(this)),
       close_(new BqIconButton(BqIcons::close, l10n::BrisquelLocalizations::ofOrEnglish(this).close(),
                               BqButtonSizeType::xxs, this)) {
     setObjectName(QStringLiteral("bq-bottom-sheet"));
     setAttribute(Qt::WA_StyledBackground, false);
     title_->setTextFormat(Qt::PlainText);
     title_->setText(title);
+    title_->setAccessibleName(title);
     text_->setTextFormat(Qt::PlainText);
     text_->setText(text);
     text_->setWordWrap(true);

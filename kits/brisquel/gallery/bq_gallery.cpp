@@ -61,7 +61,9 @@ protected:
             BqIcon::sized(this, icon, 16).paint(p, QRectF(x + 4, 40, 16, 16));
             x += 32;
         }
-        appLogoGlyphRecord().paint(p, QRectF(x + 8, 4, 48, 48));
+        BqIconRecord logo = appLogoGlyphRecord();
+        logo.color = BqPalette::of(this).text;
+        logo.paint(p, QRectF(x + 8, 4, 48, 48));
     }
 };
 

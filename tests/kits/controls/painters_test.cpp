@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace pebbla::brisquel;
@@ -190,6 +191,26 @@ TEST_F(SegmentedRowTest, HighlightSweepsInTheDirectionOfTravel) {
     EXPECT_DOUBLE_EQ(row->tab(2)->reveal(), 1.0);
     EXPECT_DOUBLE_EQ(row->tab(1)->reveal(), 0.0);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(row->tab(2))->state().selected);
+}
+
+TEST_F(SegmentedRowTest, NewTabScrollsIntoViewCentred) {
+    row->setGeometry(0, 0, 120, 36);  // narrower than its four tabs
+    pebbla::test::pumpEvents();
+    QScrollBar* bar = row->scrollArea()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    select(3);
+    pebbla::test::pumpEvents();  // after the frame
+    time.advance(180ms);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), bar->maximum());
+    time.advance(200ms);
+    EXPECT_EQ(bar->value(), bar->maximum());  // the last tab centred as far as the row allows
+
+    BqScopeProvider::on(&window).setMedia(BqMediaFlags{false, true});
+    select(0);
+    pebbla::test::pumpEvents();
+    EXPECT_EQ(bar->value(), 0);  // at once
 }
 
 TEST_F(SegmentedRowTest, TapAndKeysReportTheIndex) {
