@@ -31,6 +31,18 @@ TEST(VhWidgetWindowTest, SetUpMakesTheHostWindowFramelessAtTheSavedBounds) {
     EXPECT_EQ(window.readBounds(), saved);
 }
 
+TEST(VhWidgetWindowTest, SavedBoundsBelowTheMinimumGrowToIt) {
+    QWidget host;
+    VhWidgetWindowSystem system(&host);
+    VhWindow window(system);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    runTask(window.setUp(VhWindowBounds{VhRect::fromXywh(screen.x() + 10, screen.y() + 10, 400, 300), false},
+                         QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"), VhTitleBarStyle::hidden,
+                         nullptr));
+    EXPECT_EQ(host.pos(), QPoint(screen.x() + 10, screen.y() + 10));
+    EXPECT_EQ(host.size(), QSize(900, 600));
+}
+
 TEST(VhWidgetWindowTest, MovesBecomeBoundsChangesAndClosesWaitForTheAnswer) {
     QWidget host;
     VhWidgetWindowSystem system(&host);
