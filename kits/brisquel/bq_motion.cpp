@@ -73,6 +73,7 @@ void BqAnimationController::start(double target) {
     target_ = target;
     startValue_ = value_;
     startedAtMs_ = motionClock().nowMs();
+    lastNowMs_ = startedAtMs_;
     if (duration_.count() <= 0 || startValue_ == target_) {
         setValue(target_);
         setStatus(target_ >= 1.0 ? Status::completed : Status::dismissed);
@@ -90,8 +91,13 @@ void BqAnimationController::start(double target) {
 }
 
 void BqAnimationController::tick() {
+    // The motion clock is wall time: when it is set back, carry on from where the run was instead of
+    // stalling until the clock catches up again.
+    const qint64 now = motionClock().nowMs();
+    if (now < lastNowMs_) startedAtMs_ -= lastNowMs_ - now;
+    lastNowMs_ = now;
     // Time runs at the same speed whichever way the value goes: a full sweep takes the whole duration.
-    const double elapsed = static_cast<double>(motionClock().nowMs() - startedAtMs_);
+    const double elapsed = static_cast<double>(now - startedAtMs_);
     const double span = std::abs(target_ - startValue_);
     const double needed = span * static_cast<double>(duration_.count());
     if (elapsed >= needed) {
@@ -100,7 +106,7 @@ void BqAnimationController::tick() {
             const double period = static_cast<double>(duration_.count());
             const double over = std::fmod(elapsed - needed, period);
             startValue_ = 0.0;
-            startedAtMs_ = motionClock().nowMs() - static_cast<qint64>(over);
+            startedAtMs_ = now - static_cast<qint64>(over);
             setValue(over / period);
             return;
         }

@@ -68,6 +68,7 @@ private:
     double startValue_ = 0;
     double target_ = 1;
     qint64 startedAtMs_ = 0;
+    qint64 lastNowMs_ = 0;
     bool repeating_ = false;
     runtime::TimerHandle ticker_;
 };

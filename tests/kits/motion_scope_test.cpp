@@ -57,6 +57,19 @@ TEST(MotionTest, ControllerRunsForwardAndBackOnTheMotionClock) {
     EXPECT_EQ(motion.time.pendingTimers(), 0u);
 }
 
+TEST(MotionTest, ControllerCarriesOnWhenTheWallClockIsSetBack) {
+    FakeMotion motion;
+    BqAnimationController controller(250ms);
+    controller.forward();
+    motion.time.advance(112ms);
+    const double before = controller.value();
+    motion.time.setWallClock(motion.time.nowMs() - 3'600'000);
+    motion.time.advance(16ms);
+    EXPECT_GE(controller.value(), before);
+    motion.time.advance(160ms);
+    EXPECT_DOUBLE_EQ(controller.value(), 1.0);
+}
+
 TEST(MotionTest, LoopingAnimationExistsOnlyWhileAnimationsAreAllowed) {
     FakeMotion motion;
     QWidget root;
