@@ -1,0 +1,10 @@
+# The kit's controls and everything it shows over the window: buttons and form controls, dialogs and
+# delayed progress, toasts, popovers and tooltips, the context menu and the menu bar.
+# Included by this folder's CMakeLists.txt after the library target exists.
+target_sources(pebbla_varnholt PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/vh_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_popover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_toasts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_menus.cpp)
+target_link_libraries(pebbla_varnholt PUBLIC pebbla_l10n)

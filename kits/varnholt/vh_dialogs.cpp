@@ -1,0 +1,727 @@
+#include "kits/varnholt/vh_dialogs.h"
+
+#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_palette.h"
+#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/bq_typography.h"
+#include "kits/varnholt/vh_controls.h"
+#include "platform/runtime/log.h"
+#include "l10n/varnholt_localizations.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pebbla::varnholt {
+
+using brisquel::BqColor;
+using brisquel::BqPalette;
+using brisquel::BqRoute;
+namespace BqTypography = brisquel::BqTypography;
+using l10n::VarnholtLocalizations;
+
+namespace {
+constexpr int kPadding = 20;
+constexpr int kGap = 12;
+
+QLabel* plainLabel(const QString& text, const brisquel::BqTextStyle& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(style.font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, style.color.toQColor());
+    label->setPalette(pal);
+    return label;
+}
+
+int preferredHeight(const QWidget* w, int width) {
+    if (!w || w->isHidden()) return 0;
+    return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+}
+
+// The dialog's action buttons: a row aligned to the end that wraps onto more rows, 8 px apart.
+class ActionRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<VhButton*> buttons;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override {
+        int w = 0;
+        for (auto* b : buttons) w += b->sizeHint().width() + 8;
+        return {std::max(0, w - 8), arrange(std::max(0, w - 8), false)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+
+private:
+    // Lays the buttons out in rows from the end edge; returns the height used.
+    int arrange(int width, bool apply) const {
+        std::vector<std::vector<VhButton*>> rows(1);
+        int used = 0;
+        for (auto* b : buttons) {
+            const int bw = b->sizeHint().width();
+            if (!rows.back().empty() && used + 8 + bw > width) {
+                rows.emplace_back();
+                used = 0;
+            }
+            used += (rows.back().empty() ? 0 : 8) + bw;
+            rows.back().push_back(b);
+        }
+        int y = 0;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (const auto& row : rows) {
+            if (row.empty()) continue;
+            int total = 0;
+            for (auto* b : row) total += b->sizeHint().width();
+            total += 8 * int(row.size() - 1);
+            int x = rtl ? 0 : std::max(0, width - total);
+            for (auto* b : row) {
+                const int bw = std::min(b->sizeHint().width(), width);
+                if (apply) b->setGeometry(x, y, bw, 32);
+                x += bw + 8;
+            }
+            y += 32 + 8;
+        }
+        return std::max(0, y - 8);
+    }
+};
+
+// The indeterminate bar of a progress dialog: a 4 px track with a segment running on the kit's loop.
+class ProgressBar : public QWidget {
+public:
+    ProgressBar(QString label, QWidget* parent) : QWidget(parent), loop_(new brisquel::BqLoopingAnimation(this)) {
+        setObjectName(QStringLiteral("vh-progress-bar"));
+        setAccessibleName(label);
+        setFixedHeight(4);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(loop_, &brisquel::BqLoopingAnimation::ticked, this, [this] { update(); });
+        loop_->sync();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const BqPalette palette = BqPalette::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette.progressBar.withAlpha(0.2).toQColor());
+        p.drawRoundedRect(rect(), 2, 2);
+        const double t = loop_->value();
+        const double w = width() * 0.3;
+        const double x = -w + (width() + w) * t;
+        p.setBrush(palette.progressBar.toQColor());
+        p.drawRoundedRect(QRectF(x, 0, w, height()).intersected(QRectF(rect())), 2, 2);
+    }
+
+private:
+    brisquel::BqLoopingAnimation* loop_;
+};
+
+brisquel::BqBarrier kitBarrier(const QWidget* place, bool dismissible) {
+    return {BqPalette::of(place).dialogBarrierColor(), dismissible, VarnholtLocalizations::of(place).close()};
+}
+
+brisquel::BqPlacement dialogPlacement(QPointer<QWidget> dialog, VhDialogSize size) {
+    return [dialog, size](const QSize& overlay, const QSize& preferred) {
+        const int width = dialogWidthIn(size, overlay.width());
+        const int wanted = dialog ? dialog->heightForWidth(width) : preferred.height();
+        const int height = std::clamp(wanted, 0, dialogMaxHeightIn(overlay.height()));
+        return QRect((overlay.width() - width) / 2, (overlay.height() - height) / 2, width, height);
+    };
+}
+}  // namespace
+
+std::function<void(const BqRoute&)> VhDialogAction::closeWith(QVariant value) {
+    return [value](const BqRoute& dialog) {
+        BqRoute own = dialog;
+        own.close(value);
+    };
+}
+
+std::function<void(const BqRoute&)> VhDialogAction::closeWithNoValue() {
+    return [](const BqRoute& dialog) {
+        BqRoute own = dialog;
+        own.dismiss();
+    };
+}
+
+int dialogWidthIn(VhDialogSize size, int windowWidth) {
+    const int width = dialogWidth(size);
+    if (windowWidth > width + 2 * kDialogMargin) return width;
+    return std::max(0, windowWidth - 2 * kDialogMargin);
+}
+
+int dialogMaxHeightIn(int windowHeight) { return std::max(0, windowHeight - 2 * kDialogMargin); }
+
+// ---- VhDialog ----
+
+VhDialog::VhDialog(Spec spec, QWidget* parent)
+    : QWidget(parent), title_(std::move(spec.title)), size_(spec.size), actions_(std::move(spec.actions)) {
+    setObjectName(QStringLiteral("vh-dialog"));
+    setAccessibleName(title_);
+    // Focus is given on purpose after the dialog opens; Tab starts at its controls.
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(kGap);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    titleLabel_ = plainLabel(title_, BqTypography::heading17(this), this);
+    titleLabel_->setObjectName(QStringLiteral("vh-dialog-title"));
+    titleLabel_->setAccessibleDescription(QStringLiteral("heading"));
+    header->addWidget(titleLabel_, 1, Qt::AlignTop);
+    if (spec.showCloseButton) {
+        closeButton_ = new VhIconButton(brisquel::BqIcons::close, VarnholtLocalizations::of(this).close(),
+                                        [this] { route_.dismiss(); }, 28, this);
+        closeButton_->setObjectName(QStringLiteral("vh-dialog-close"));
+        header->addWidget(closeButton_, 0, Qt::AlignTop);
+    }
+    column->addLayout(header);
+
+    auto* body = new QWidget();
+    body->setObjectName(QStringLiteral("vh-dialog-body"));
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(kGap);
+    if (spec.message) {
+        auto* message = plainLabel(*spec.message, BqTypography::body14(this), body);
+        message->setObjectName(QStringLiteral("vh-dialog-message"));
+        bodyColumn->addWidget(message);
+    }
+    if (spec.content) {
+        content_ = spec.content;
+        bodyColumn->addWidget(content_);
+    }
+    bodyColumn->addStretch(1);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(body);
+    scroll_->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll_->setVisible(spec.message.has_value() || spec.content);
+    column->addWidget(scroll_, 1);
+
+    actionRow_ = new ActionRow(this);
+    actionRow_->setObjectName(QStringLiteral("vh-dialog-actions"));
+    column->addWidget(actionRow_);
+    rebuildActions();
+    brisquel::BqThemeHub::repaintOnChange(this);
+}
+
+void VhDialog::attach(const BqRoute& route) { route_ = route; }
+
+void VhDialog::setTitle(QString title) {
+    title_ = std::move(title);
+    titleLabel_->setText(title_);
+    setAccessibleName(title_);
+}
+
+void VhDialog::setActions(std::vector<VhDialogAction> actions) {
+    actions_ = std::move(actions);
+    rebuildActions();
+}
+
+void VhDialog::rebuildActions() {
+    auto* row = static_cast<ActionRow*>(actionRow_);
+    // Keep the focus on a button that stays (the cancel button of a progress dialog is relabelled).
+    const bool reuse = row->buttons.size() == actions_.size();
+    if (!reuse) {
+        for (auto* b : row->buttons) b->deleteLater();
+        row->buttons.clear();
+    }
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+        const auto& a = actions_[i];
+        VhButton* button = reuse ? row->buttons[i] : new VhButton(a.label, {}, a.kind, row);
+        button->setLabel(a.label);
+        button->setKind(a.kind);
+        button->setDefault(a.isDefault);
+        if (a.onPressed) {
+            button->setAction([this, i] {
+                if (i < actions_.size() && actions_[i].onPressed) {
+                    auto callback = actions_[i].onPressed;
+                    callback(route_);
+                }
+            });
+        } else {
+            button->setAction({});
+        }
+        if (!reuse) {
+            button->setObjectName(QStringLiteral("vh-dialog-action"));
+            button->show();
+            row->buttons.push_back(button);
+        }
+    }
+    buttons_ = row->buttons;
+    actionRow_->setVisible(!actions_.empty());
+    actionRow_->updateGeometry();
+    if (auto* host = brisquel::BqOverlayHost::find(this); host && route_.isOpen()) host->relayout();
+}
+
+bool VhDialog::handleEnter() {
+    const auto it = std::find_if(actions_.begin(), actions_.end(), [](const auto& a) { return a.isDefault; });
+    if (it == actions_.end() || !it->onPressed) return false;
+    auto callback = it->onPressed;
+    callback(route_);
+    return true;
+}
+
+QSize VhDialog::sizeHint() const {
+    const int width = dialogWidth(size_);
+    return {width, heightForWidth(width)};
+}
+
+int VhDialog::heightForWidth(int width) const {
+    const int inner = std::max(0, width - 2 * kPadding);
+    int header = preferredHeight(titleLabel_, std::max(0, inner - (closeButton_ ? 28 + 8 : 0)));
+    if (closeButton_) header = std::max(header, 28);
+    int height = 2 * kPadding + header;
+    if (!scroll_->isHidden()) {
+        const int body = scroll_->widget() ? preferredHeight(scroll_->widget(), inner) : 0;
+        height += kGap + body;
+    }
+    if (!actions_.empty()) height += kGap + actionRow_->heightForWidth(inner);
+    return std::max(0, height);
+}
+
+void VhDialog::paintEvent(QPaintEvent*) {
+    const auto theme = brisquel::BqScope::themeOf(this);
+    const BqPalette palette = BqPalette::of(this);
+    const double radius = theme.dialog.cornerRadius > 0 ? theme.dialog.cornerRadius : 12.0;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush((theme.dialog.fill.a > 0 ? theme.dialog.fill : palette.background).toQColor());
+    if (palette.highContrast) {
+        p.setPen(QPen(palette.text.toQColor(), 1.5));
+    } else {
+        p.setPen(Qt::NoPen);
+    }
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+}
+
+void VhDialog::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    // Reached only when the focused control left the key alone: a multi-line field takes Enter for a
+    // new line and the kit's controls act on it themselves, while a single-line field passes it on.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (handleEnter()) {
+            event->accept();
+            return;
+        }
+    }
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier && route_.isOpen()) {
+        route_.dismiss();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool VhDialog::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        if (auto* host = brisquel::BqOverlayHost::find(this); host && route_.isOpen()) host->relayout();
+    }
+    return QWidget::event(event);
+}
+
+// ---- presenting ----
+
+namespace {
+void focusSoon(QWidget* widget) {
+    QPointer<QWidget> target(widget);
+    // After the first frame: the dialog itself takes the focus, so Enter reaches its default action.
+    QTimer::singleShot(0, widget, [target] {
+        if (target && target->isVisible() && !target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+    });
+}
+}  // namespace
+
+BqRoute pushVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissible) {
+    if (!context) return {};
+    const VhDialogSize size = spec.size;
+    auto* dialog = new VhDialog(std::move(spec));
+    brisquel::BqRouteOptions options;
+    options.kind = brisquel::BqRouteKind::modalDialog;
+    options.barrier = kitBarrier(context, barrierDismissible);
+    options.dismissOnEscape = true;
+    options.openedFrom = context;
+    options.placement = dialogPlacement(dialog, size);
+    BqRoute route = brisquel::BqOverlayHost::of(context).push(dialog, options);
+    dialog->attach(route);
+    dialog->setFocus(Qt::OtherFocusReason);
+    focusSoon(dialog);
+    return route;
+}
+
+QCoro::Task<std::optional<QVariant>> showVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissible) {
+    BqRoute route = pushVhDialog(context, std::move(spec), barrierDismissible);
+    if (!route) co_return std::nullopt;
+    auto result = route.result();
+    co_return co_await result;
+}
+
+BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&)> builder, bool dismissible) {
+    if (!context || !builder) return {};
+    auto* holder = new QWidget();
+    holder->setObjectName(QStringLiteral("vh-modal-route"));
+    holder->setAttribute(Qt::WA_NoSystemBackground);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    brisquel::BqRouteOptions options;
+    options.kind = brisquel::BqRouteKind::modalDialog;
+    options.barrier = kitBarrier(context, dismissible);
+    options.openedFrom = context;
+    QPointer<QWidget> weak(holder);
+    options.placement = [weak](const QSize& overlay, const QSize& preferred) {
+        QSize size = preferred;
+        if (weak && weak->hasHeightForWidth()) {
+            size.setWidth(std::min(preferred.width(), std::max(0, overlay.width() - 2 * kDialogMargin)));
+            size.setHeight(weak->heightForWidth(size.width()));
+        }
+        size = size.boundedTo(QSize(std::max(0, overlay.width() - 2 * kDialogMargin),
+                                    dialogMaxHeightIn(overlay.height())))
+                   .expandedTo(QSize(0, 0));
+        return QRect((overlay.width() - size.width()) / 2, (overlay.height() - size.height()) / 2, size.width(),
+                     size.height());
+    };
+    BqRoute route = brisquel::BqOverlayHost::of(context).push(holder, options);
+    if (QWidget* content = builder(route); content && weak && route.isOpen()) {
+        layout->addWidget(content);
+        content->show();
+        if (auto* host = brisquel::BqOverlayHost::find(holder)) host->relayout();
+        if (auto* dialog = qobject_cast<VhDialog*>(content)) {
+            dialog->attach(route);
+            dialog->setFocus(Qt::OtherFocusReason);
+            focusSoon(dialog);
+        }
+    }
+    return route;
+}
+
+QCoro::Task<std::optional<QVariant>> showVhModalRoute(QWidget* context,
+                                                      std::function<QWidget*(const BqRoute&)> builder,
+                                                      bool dismissible) {
+    BqRoute route = pushVhModalRoute(context, std::move(builder), dismissible);
+    if (!route) co_return std::nullopt;
+    auto result = route.result();
+    co_return co_await result;
+}
+
+// ---- confirmation and leaving ----
+
+namespace {
+QCoro::Task<bool> answerOf(BqRoute route) {
+    if (!route) co_return false;
+    auto result = route.result();
+    const std::optional<QVariant> value = co_await result;
+    co_return value.has_value() && value->toBool();
+}
+}  // namespace
+
+VhDialog::Spec VhConfirmDialog::spec(const QWidget* place) const {
+    const auto& kit = VarnholtLocalizations::of(place);
+    VhDialog::Spec s;
+    s.title = title;
+    s.message = message;
+    s.size = VhDialogSize::small;
+    s.actions = {
+        {cancelLabel.value_or(kit.cancel()), VhDialogAction::closeWith(false), VhButtonKind::secondary, false},
+        {confirmLabel, VhDialogAction::closeWith(true), VhButtonKind::primary, true},
+    };
+    return s;
+}
+
+BqRoute VhConfirmDialog::push(QWidget* context) const { return pushVhDialog(context, spec(context)); }
+QCoro::Task<bool> VhConfirmDialog::show(QWidget* context) const { return answerOf(push(context)); }
+
+VhDialog::Spec VhLeaveWithoutSavingDialog::spec(const QWidget* place) const {
+    const auto& kit = VarnholtLocalizations::of(place);
+    VhDialog::Spec s;
+    s.title = kit.leaveWithoutSaving();
+    s.message = kit.unsavedChangesMessage();
+    s.size = VhDialogSize::small;
+    s.actions = {
+        {kit.unsavedLeaveWithoutSaving(), VhDialogAction::closeWith(true), VhButtonKind::secondary, false},
+        {kit.unsavedKeepEditing(), VhDialogAction::closeWith(false), VhButtonKind::primary, true},
+    };
+    return s;
+}
+
+BqRoute VhLeaveWithoutSavingDialog::push(QWidget* context) const { return pushVhDialog(context, spec(context)); }
+QCoro::Task<bool> VhLeaveWithoutSavingDialog::show(QWidget* context) const { return answerOf(push(context)); }
+
+// ---- about ----
+
+namespace {
+class AboutFrame : public QWidget {
+public:
+    AboutFrame(const VhAboutDialog& about, QWidget* opener) {
+        setObjectName(QStringLiteral("vh-about-dialog"));
+        setAccessibleName(about.appName);
+        setFocusPolicy(Qt::ClickFocus);
+        setAttribute(Qt::WA_NoSystemBackground);
+        brisquel::BqScope::copyInto(this, opener);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+        column->setSpacing(0);
+        auto centred = [&](QLabel* label) {
+            label->setAlignment(Qt::AlignHCenter);
+            column->addWidget(label);
+            return label;
+        };
+        if (about.logo) {
+            about.logo->setFixedSize(64, 64);
+            column->addWidget(about.logo, 0, Qt::AlignHCenter);
+        }
+        column->addSpacing(12);
+        centred(plainLabel(about.appName, BqTypography::title20(this), this))
+            ->setAccessibleDescription(QStringLiteral("heading"));
+        column->addSpacing(4);
+        auto muted = BqTypography::body14(this);
+        muted.color = BqPalette::of(this).mutedText;
+        centred(plainLabel(about.subtitle, muted, this));
+        column->addSpacing(8);
+        centred(plainLabel(about.versionLine, BqTypography::body14(this), this));
+        if (!about.extraLines.empty()) {
+            column->addSpacing(4);
+            for (const auto& line : about.extraLines) centred(plainLabel(line, BqTypography::caption12(this), this));
+        }
+        column->addSpacing(12);
+        centred(plainLabel(about.footer, BqTypography::caption12(this), this));
+        column->addSpacing(kGap);
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        close_ = new VhButton(VarnholtLocalizations::of(this).close(), [this] { route.dismiss(); },
+                              VhButtonKind::secondary, this);
+        close_->setDefault(true);
+        close_->setObjectName(QStringLiteral("vh-about-close"));
+        row->addWidget(close_);
+        column->addLayout(row);
+    }
+    BqRoute route;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+    QSize sizeHint() const override { return {dialogWidth(VhDialogSize::small), heightForWidth(400)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const BqPalette palette = BqPalette::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(palette.background.toQColor());
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(rect(), 12, 12);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            route.dismiss();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    VhButton* close_;
+};
+}  // namespace
+
+BqRoute VhAboutDialog::push(QWidget* context) const {
+    if (!context) return {};
+    auto* frame = new AboutFrame(*this, context);
+    brisquel::BqRouteOptions options;
+    options.kind = brisquel::BqRouteKind::modalDialog;
+    options.barrier = kitBarrier(context, true);
+    options.openedFrom = context;
+    QPointer<QWidget> weak(frame);
+    options.placement = [weak](const QSize& overlay, const QSize& preferred) {
+        const int width = dialogWidthIn(VhDialogSize::small, overlay.width());
+        const int height = std::clamp(weak ? weak->heightForWidth(width) : preferred.height(), 0,
+                                      dialogMaxHeightIn(overlay.height()));
+        return QRect((overlay.width() - width) / 2, (overlay.height() - height) / 2, width, height);
+    };
+    BqRoute route = brisquel::BqOverlayHost::of(context).push(frame, options);
+    frame->route = route;
+    frame->setFocus(Qt::OtherFocusReason);
+    focusSoon(frame);
+    return route;
+}
+
+// ---- progress ----
+
+void VhProgressHandle::setMessage(QString message) {
+    message_ = std::move(message);
+    emit changed();
+}
+
+void VhProgressHandle::setCancelling() {
+    cancelling_ = true;
+    emit changed();
+}
+
+namespace {
+VhDialog::Spec progressSpec(const QString& title, QWidget* content) {
+    VhDialog::Spec s;
+    s.title = title;
+    s.content = content;
+    s.size = VhDialogSize::small;
+    s.showCloseButton = false;
+    return s;
+}
+
+QWidget* progressContent(const QString& title, const QString& message, QLabel** messageLabel) {
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kGap);
+    auto* label = new QLabel(message, content);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setObjectName(QStringLiteral("vh-progress-message"));
+    column->addWidget(label);
+    column->addWidget(new ProgressBar(title, content));
+    *messageLabel = label;
+    return content;
+}
+}  // namespace
+
+VhProgressDialog::VhProgressDialog(VhProgressHandle* handle, QString title, std::function<void()> onCancel,
+                                   QWidget* parent)
+    : VhDialog(progressSpec(title, progressContent(title, handle ? handle->message() : QString(), &messageLabel_)),
+               parent),
+      handle_(handle),
+      onCancel_(std::move(onCancel)) {
+    setObjectName(QStringLiteral("vh-progress-dialog"));
+    const auto style = BqTypography::body14(this);
+    messageLabel_->setFont(style.font);
+    if (handle_) connect(handle_, &VhProgressHandle::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void VhProgressDialog::refresh() {
+    if (handle_) messageLabel_->setText(handle_->message());
+    if (!onCancel_) {
+        setActions({});
+        return;
+    }
+    const auto& kit = VarnholtLocalizations::of(this);
+    const bool cancelling = handle_ && handle_->cancelling();
+    VhDialogAction cancel;
+    cancel.kind = VhButtonKind::secondary;
+    cancel.label = cancelling ? kit.progressCancelling() : kit.cancel();
+    if (!cancelling) cancel.onPressed = [this](const BqRoute&) { requestCancel(); };
+    setActions({cancel});
+}
+
+void VhProgressDialog::requestCancel() {
+    if (!onCancel_ || !handle_ || handle_->cancelling()) return;
+    handle_->setCancelling();
+    auto callback = onCancel_;
+    callback();
+}
+
+void VhProgressDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Escape is the cancel button; without one it does nothing, since the operation decides.
+        requestCancel();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    VhDialog::keyPressEvent(event);
+}
+
+VhDelayedProgress::VhDelayedProgress(runtime::Scheduler& scheduler, QObject* parent)
+    : QObject(parent), scheduler_(scheduler) {}
+
+VhDelayedProgress::~VhDelayedProgress() {
+    timer_.cancel();
+    if (handle_ && handle_->shown()) {
+        BqRoute route = handle_->route();
+        route.dismiss();
+    }
+}
+
+void VhDelayedProgress::start(QWidget* context, QString title, QString message, bool cancellable) {
+    if (started_) {
+        // A programming error, but never worth bringing down a running import or export for.
+        runtime::logFailure(u"varnholt", u"progresso iniciado duas vezes",
+                            std::logic_error("VhDelayedProgress.start called twice"));
+        Q_ASSERT_X(false, "VhDelayedProgress::start", "start may be called only once");
+        return;
+    }
+    started_ = true;
+    context_ = context;
+    title_ = std::move(title);
+    message_ = std::move(message);
+    cancellable_ = cancellable;
+    cancelRequested_ = false;
+    finished_ = false;
+    timer_ = scheduler_.singleShot(kProgressDelay, [this] { showDialog(); });
+}
+
+void VhDelayedProgress::showDialog() {
+    if (finished_ || !context_) return;
+    auto* handle = new VhProgressHandle(message_);
+    handle->setParent(this);
+    handle_ = handle;
+    std::function<void()> onCancel;
+    if (cancellable_) onCancel = [this] { cancelRequested_ = true; };
+    auto* dialog = new VhProgressDialog(handle, title_, std::move(onCancel));
+    brisquel::BqRouteOptions options;
+    options.kind = brisquel::BqRouteKind::modalDialog;
+    options.barrier = kitBarrier(context_, false);
+    options.dismissOnEscape = false;
+    options.openedFrom = context_;
+    options.placement = dialogPlacement(dialog, VhDialogSize::small);
+    BqRoute route = brisquel::BqOverlayHost::of(context_).push(dialog, options);
+    dialog->attach(route);
+    dialog->setFocus(Qt::OtherFocusReason);
+    handle->setRoute(route);
+    QPointer<VhProgressHandle> weak(handle);
+    route.onClosed([weak, route](const BqRoute::Result&) {
+        if (weak && weak->route() == route) {
+            weak->forgetRoute();
+            emit weak->changed();
+        }
+    });
+}
+
+void VhDelayedProgress::setMessage(QString message) {
+    message_ = std::move(message);
+    if (handle_ && handle_->shown()) handle_->setMessage(message_);
+}
+
+void VhDelayedProgress::finish() {
+    finished_ = true;
+    timer_.cancel();
+    if (handle_ && handle_->shown()) {
+        BqRoute route = handle_->route();
+        route.dismiss();
+    }
+}
+
+}  // namespace pebbla::varnholt

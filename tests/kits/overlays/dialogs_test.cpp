@@ -1,0 +1,300 @@
+#include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_dialogs.h"
+#include "tests/kits/overlays/common.h"
+#include "tests/support/fake_time.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using namespace pebbla::varnholt;
+using pebbla::brisquel::BqRoute;
+using pebbla::test::runTask;
+
+namespace {
+
+VhDialog* dialogOf(const BqRoute& route) { return qobject_cast<VhDialog*>(route.content()); }
+
+VhButton* buttonLabelled(VhDialog* dialog, const QString& label) {
+    for (auto* b : dialog->actionButtons()) {
+        if (b->label() == label) return b;
+    }
+    return nullptr;
+}
+
+enum class Answer { cancelButton, confirmButton, enter, escape, closeButton, barrier };
+
+// Answers the dialog on top of the window the way the user would.
+void answer(TestWindow& w, Answer how, const QString& cancelLabel, const QString& confirmLabel) {
+    VhDialog* dialog = dialogOf(w.top());
+    ASSERT_NE(dialog, nullptr);
+    switch (how) {
+        case Answer::cancelButton: QTest::mouseClick(buttonLabelled(dialog, cancelLabel), Qt::LeftButton); break;
+        case Answer::confirmButton: QTest::mouseClick(buttonLabelled(dialog, confirmLabel), Qt::LeftButton); break;
+        case Answer::enter:
+            ASSERT_EQ(QApplication::focusWidget(), dialog);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            break;
+        case Answer::escape: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+        case Answer::closeButton: QTest::mouseClick(dialog->closeButton(), Qt::LeftButton); break;
+        case Answer::barrier: QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3)); break;
+    }
+}
+
+TEST(VhDialogTest, ConfirmAnswersTrueOnlyWhenConfirmed) {
+    const struct {
+        Answer how;
+        bool expected;
+    } cases[] = {
+        {Answer::cancelButton, false}, {Answer::confirmButton, true}, {Answer::enter, true},
+        {Answer::escape, false},       {Answer::closeButton, false},  {Answer::barrier, false},
+    };
+    for (const auto& c : cases) {
+        TestWindow w;
+        const VhConfirmDialog confirm{QStringLiteral("Delete?"), QStringLiteral("Gone for good."),
+                                      QStringLiteral("Delete"), std::nullopt};
+        auto task = confirm.show(&w.window);
+        answer(w, c.how, QStringLiteral("Cancel"), QStringLiteral("Delete"));
+        EXPECT_EQ(runTask(std::move(task)), c.expected) << int(c.how);
+        EXPECT_FALSE(w.top());
+    }
+}
+
+TEST(VhDialogTest, LeaveWithoutSavingKeepsEditingOnEnterAndDismissal) {
+    const struct {
+        Answer how;
+        bool leave;
+    } cases[] = {
+        {Answer::cancelButton, true}, {Answer::confirmButton, false}, {Answer::enter, false},
+        {Answer::escape, false},      {Answer::barrier, false},
+    };
+    for (const auto& c : cases) {
+        TestWindow w;
+        auto task = VhLeaveWithoutSavingDialog{}.show(&w.window);
+        VhDialog* dialog = dialogOf(w.top());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title(), QStringLiteral("Leave without saving?"));
+        answer(w, c.how, QStringLiteral("Leave Without Saving"), QStringLiteral("Keep Editing"));
+        EXPECT_EQ(runTask(std::move(task)), c.leave) << int(c.how);
+    }
+}
+
+TEST(VhDialogTest, ShowVhDialogCompletesWithTheActionsValueOrNone) {
+    TestWindow w;
+    VhDialog::Spec spec;
+    spec.title = QStringLiteral("Pick");
+    spec.actions = {{QStringLiteral("Seven"), VhDialogAction::closeWith(7), VhButtonKind::secondary, false},
+                    {QStringLiteral("Nothing"), VhDialogAction::closeWithNoValue(), VhButtonKind::text, false},
+                    {QStringLiteral("Off"), {}, VhButtonKind::primary, true}};
+    auto task = showVhDialog(&w.window, spec);
+    VhDialog* dialog = dialogOf(w.top());
+    // An action without a callback is drawn disabled and Enter ignores it.
+    EXPECT_FALSE(buttonLabelled(dialog, QStringLiteral("Off"))->hasPressAction());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    ASSERT_TRUE(w.top());
+    QTest::mouseClick(buttonLabelled(dialog, QStringLiteral("Seven")), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(task)), std::optional<QVariant>(7));
+
+    auto second = showVhDialog(&w.window, spec);
+    QTest::mouseClick(buttonLabelled(dialogOf(w.top()), QStringLiteral("Nothing")), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(second)), std::nullopt);
+}
+
+TEST(VhDialogTest, AnActionClosesItsOwnDialogNotTheTopmost) {
+    for (const bool lowerFirst : {true, false}) {
+        TestWindow w;
+        auto spec = [](const QString& name) {
+            VhDialog::Spec s;
+            s.title = name;
+            s.actions = {{name, VhDialogAction::closeWith(name), VhButtonKind::primary, true}};
+            return s;
+        };
+        BqRoute lower = pushVhDialog(&w.window, spec(QStringLiteral("lower")));
+        BqRoute upper = pushVhDialog(&w.window, spec(QStringLiteral("upper")));
+        // The lower dialog's button is pressed from code (a late answer), the upper one by the user.
+        BqRoute first = lowerFirst ? lower : upper;
+        BqRoute second = lowerFirst ? upper : lower;
+        dialogOf(first)->actionButtons().front()->activate();
+        EXPECT_FALSE(first.isOpen());
+        EXPECT_TRUE(second.isOpen());
+        dialogOf(second)->actionButtons().front()->activate();
+        EXPECT_FALSE(second.isOpen());
+        auto lowerResult = lower.result();
+        auto upperResult = upper.result();
+        EXPECT_EQ(runTask([](auto r) -> QCoro::Task<BqRoute::Result> { co_return co_await r; }(lowerResult)),
+                  BqRoute::Result(QStringLiteral("lower")));
+        EXPECT_EQ(runTask([](auto r) -> QCoro::Task<BqRoute::Result> { co_return co_await r; }(upperResult)),
+                  BqRoute::Result(QStringLiteral("upper")));
+    }
+}
+
+TEST(VhDialogTest, EnterGoesToTheFocusedFieldOrControlFirst) {
+    TestWindow w;
+    int defaults = 0;
+    auto open = [&](QWidget* content) {
+        VhDialog::Spec s;
+        s.title = QStringLiteral("Name");
+        s.content = content;
+        s.actions = {{QStringLiteral("Save"), [&](const BqRoute&) { ++defaults; }, VhButtonKind::primary, true}};
+        return pushVhDialog(&w.window, s);
+    };
+
+    auto* line = new QLineEdit();
+    BqRoute a = open(line);
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(defaults, 1) << "a single-line field passes Enter on";
+    a.dismiss();
+
+    auto* text = new QTextEdit();
+    BqRoute b = open(text);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(defaults, 1) << "a multi-line field takes Enter";
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("\n"));
+    b.dismiss();
+
+    BqRoute c = open(nullptr);
+    dialogOf(c)->closeButton()->setFocus();
+    QTest::keyClick(dialogOf(c)->closeButton(), Qt::Key_Return);
+    EXPECT_EQ(defaults, 1) << "the focused close button acts on Enter";
+    EXPECT_FALSE(c.isOpen());
+}
+
+TEST(VhDialogTest, ADialogWithoutActionsHasNoActionRowAndIgnoresEnter) {
+    TestWindow w;
+    VhDialog::Spec s;
+    s.title = QStringLiteral("Note");
+    s.message = QStringLiteral("Just so you know.");
+    BqRoute route = pushVhDialog(&w.window, s);
+    VhDialog* dialog = dialogOf(route);
+    EXPECT_TRUE(dialog->actionButtons().empty());
+    EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("vh-dialog-actions"))->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_TRUE(route.isOpen());
+}
+
+TEST(VhDialogTest, WidthFollowsTheWindowAndNeverGoesNegative) {
+    const struct {
+        VhDialogSize size;
+        int window;
+        int expected;
+    } cases[] = {
+        {VhDialogSize::small, 1000, 400}, {VhDialogSize::small, 449, 400}, {VhDialogSize::small, 420, 372},
+        {VhDialogSize::medium, 700, 560}, {VhDialogSize::large, 500, 452}, {VhDialogSize::small, 30, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dialogWidthIn(c.size, c.window), c.expected) << c.window;
+    EXPECT_EQ(dialogMaxHeightIn(700), 652);
+    EXPECT_EQ(dialogMaxHeightIn(20), 0);
+
+    TestWindow w({420, 300});
+    VhDialog::Spec s;
+    s.title = QStringLiteral("Narrow");
+    s.message = QString(QStringLiteral("word ")).repeated(400);
+    BqRoute route = pushVhDialog(&w.window, s);
+    EXPECT_EQ(route.content()->width(), 372);
+    EXPECT_LE(route.content()->height(), 300 - 48);
+}
+
+// ---- delayed progress ----
+
+class ProgressTest : public ::testing::Test {
+protected:
+    TestWindow w;
+    pebbla::test::FakeTime time;
+};
+
+TEST_F(ProgressTest, AnOperationEndingWithin400MsNeverShowsADialog) {
+    VhDelayedProgress progress(time);
+    progress.start(&w.window, QStringLiteral("Importing"), QStringLiteral("Reading the file"), false);
+    time.advance(std::chrono::milliseconds(399));
+    EXPECT_FALSE(progress.isShown());
+    progress.finish();
+    time.advance(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(progress.isShown());
+    EXPECT_FALSE(w.top());
+}
+
+TEST_F(ProgressTest, ShownAfter400MsAndClosedByFinish) {
+    VhDelayedProgress progress(time);
+    progress.start(&w.window, QStringLiteral("Exporting"), QStringLiteral("Writing"), false);
+    time.advance(std::chrono::milliseconds(401));
+    ASSERT_TRUE(progress.isShown());
+    auto* dialog = qobject_cast<VhProgressDialog*>(w.top().content());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Exporting"));
+    EXPECT_TRUE(dialog->actionButtons().empty());
+    EXPECT_EQ(dialog->closeButton(), nullptr);
+
+    progress.setMessage(QStringLiteral("Almost done"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("vh-progress-message"))->text(), QStringLiteral("Almost done"));
+    // Neither the barrier nor Escape closes it without a cancel action.
+    QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(progress.isShown());
+
+    progress.finish();
+    EXPECT_FALSE(progress.isShown());
+    EXPECT_FALSE(w.top());
+}
+
+TEST_F(ProgressTest, CancelCallsTheOperationOnceAndDisablesTheButton) {
+    VhDelayedProgress progress(time);
+    progress.start(&w.window, QStringLiteral("Importing"), QStringLiteral("Reading"), true);
+    time.advance(std::chrono::milliseconds(400));
+    auto* dialog = qobject_cast<VhProgressDialog*>(w.top().content());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->actionButtons().size(), 1u);
+    VhButton* cancel = dialog->actionButtons().front();
+    EXPECT_EQ(cancel->label(), QStringLiteral("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(progress.cancelRequested());
+    EXPECT_TRUE(progress.handle()->cancelling());
+    cancel = dialog->actionButtons().front();
+    EXPECT_EQ(cancel->label(), QStringLiteral("Cancelling…"));
+    EXPECT_FALSE(cancel->hasPressAction());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(progress.isShown()) << "still up until the operation finishes";
+    progress.finish();
+    EXPECT_FALSE(progress.isShown());
+}
+
+TEST_F(ProgressTest, EscapeCancelsWhenCancellable) {
+    VhDelayedProgress progress(time);
+    progress.start(&w.window, QStringLiteral("Importing"), QStringLiteral("Reading"), true);
+    time.advance(std::chrono::milliseconds(400));
+    QTest::keyClick(w.top().content(), Qt::Key_Escape);
+    EXPECT_TRUE(progress.cancelRequested());
+    progress.finish();
+}
+
+TEST_F(ProgressTest, TheTimerDoesNothingWhenTheStartingPlaceWentAway) {
+    VhDelayedProgress progress(time);
+    auto* place = new QWidget(&w.window);
+    progress.start(place, QStringLiteral("Importing"), QStringLiteral("Reading"), false);
+    delete place;
+    time.advance(std::chrono::milliseconds(500));
+    EXPECT_FALSE(progress.isShown());
+    EXPECT_FALSE(w.top());
+}
+
+TEST_F(ProgressTest, StartingTwiceIsAReportedProgrammingError) {
+    EXPECT_DEBUG_DEATH(
+        {
+            VhDelayedProgress progress(time);
+            progress.start(&w.window, QStringLiteral("A"), QStringLiteral("a"), false);
+            progress.start(&w.window, QStringLiteral("B"), QStringLiteral("b"), false);
+            // Outside debug builds the second call is ignored and the first operation carries on.
+            time.advance(std::chrono::milliseconds(400));
+            if (!progress.isShown() || qobject_cast<VhDialog*>(w.top().content())->title() != QStringLiteral("A")) {
+                std::abort();
+            }
+            progress.finish();
+        },
+        "start may be called only once");
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "kits/brisquel/bq_scope.h"
+#include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_popover.h"
+#include "tests/kits/overlays/common.h"
+#include "tests/support/fake_time.h"
+
+#include <gtest/gtest.h>
+
+using namespace pebbla::varnholt;
+using pebbla::brisquel::BqRoute;
+using pebbla::test::runTask;
+
+namespace {
+
+// A content that wants a fixed height.
+class Block : public QWidget {
+public:
+    explicit Block(int height) : height_(height) {}
+    QSize sizeHint() const override { return {100, height_}; }
+
+private:
+    int height_;
+};
+
+TEST(VhPopoverTest, PlacementNearEachWindowEdge) {
+    const struct {
+        const char* where;
+        QSize overlay;
+        QSize popover;
+        QRect anchor;
+        QPoint expected;
+    } cases[] = {
+        {"room below", {800, 600}, {300, 200}, {100, 100, 80, 30}, {100, 134}},
+        {"bottom edge, room above", {800, 600}, {300, 200}, {100, 500, 80, 30}, {100, 296}},
+        {"top edge, no room above, falls below", {800, 600}, {300, 200}, {100, 2, 80, 20}, {100, 26}},
+        {"too small either way: below, pushed up", {800, 300}, {300, 250}, {100, 100, 80, 30}, {100, 42}},
+        {"right edge", {800, 600}, {300, 200}, {780, 100, 20, 20}, {492, 124}},
+        {"left edge", {800, 600}, {300, 200}, {0, 100, 20, 20}, {8, 124}},
+        {"wider than the window", {300, 600}, {284, 200}, {200, 100, 20, 20}, {8, 124}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(popoverPosition(c.overlay, c.popover, c.anchor), c.expected) << c.where;
+    }
+}
+
+TEST(VhPopoverTest, SizeIsClampedAndNeverNegative) {
+    const struct {
+        QSize overlay;
+        int width;
+        int content;
+        QSize expected;
+    } cases[] = {
+        {{800, 600}, 360, 200, {360, 200}}, {{300, 600}, 360, 200, {284, 200}}, {{800, 900}, 300, 700, {300, 480}},
+        {{800, 300}, 300, 700, {300, 284}}, {{10, 10}, 300, 100, {0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(popoverSize(c.overlay, c.width, c.content), c.expected) << c.width;
+}
+
+TEST(VhPopoverTest, OpensBelowItsControlAndAnswersWithItsValue) {
+    TestWindow w({800, 600});
+    auto* anchor = new QWidget(&w.window);
+    anchor->setGeometry(40, 50, 120, 30);
+    anchor->show();
+    BqRoute own;
+    auto task = showAnchoredPopover(anchor, std::nullopt,
+                                    [&](const BqRoute& popover) {
+                                        own = popover;
+                                        return new Block(150);
+                                    },
+                                    QStringLiteral("Tags"), 300);
+    auto* frame = qobject_cast<VhPopoverFrame*>(w.host().topModal().content());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->geometry(), QRect(40, 84, 300, 152));
+    EXPECT_EQ(frame->accessibleName(), QStringLiteral("Tags"));
+    own.close(QStringLiteral("chosen"));
+    EXPECT_EQ(runTask(std::move(task)), std::optional<QVariant>(QStringLiteral("chosen")));
+
+    // A barrier click dismisses it with no value.
+    auto second = showAnchoredPopover(anchor, QRect(0, 0, 10, 10), [](const BqRoute&) { return new Block(40); },
+                                      QStringLiteral("Tags"), 300);
+    QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(790, 590));
+    EXPECT_EQ(runTask(std::move(second)), std::nullopt);
+}
+
+TEST(VhPopoverTest, ReducedMotionShowsItAtOnce) {
+    TestWindow w({800, 600});
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setMedia(pebbla::brisquel::BqMediaFlags{false, true});
+    BqRoute route = pushAnchoredPopover(&w.window, QRect(10, 10, 10, 10),
+                                        [](const BqRoute&) { return new Block(40); }, QStringLiteral("Dictation"), 360);
+    auto* frame = qobject_cast<VhPopoverFrame*>(route.content());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->progress(), 1.0);
+    route.dismiss();
+
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setMedia(pebbla::brisquel::BqMediaFlags{false, false});
+    BqRoute animated = pushAnchoredPopover(&w.window, QRect(10, 10, 10, 10),
+                                           [](const BqRoute&) { return new Block(40); }, QStringLiteral("D"), 360);
+    EXPECT_LT(qobject_cast<VhPopoverFrame*>(animated.content())->progress(), 1.0);
+}
+
+TEST(VhTooltipTest, ShowsTheMessageAndKeyCapsAfter600Ms) {
+    pebbla::test::FakeTime time;
+    TooltipHint::setScheduler(&time);
+    TestWindow w({800, 600});
+    auto* button = new VhIconButton(pebbla::brisquel::BqIcons::close, QStringLiteral("New note"), [] {}, 28, &w.window);
+    button->move(100, 100);
+    button->show();
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setTheme([] {
+        auto theme = pebbla::brisquel::BqScope::themeOf(nullptr);
+        theme.platform = pebbla::brisquel::BqTargetPlatform::linuxDesktop;
+        return theme;
+    }());
+    button->setShortcut(VhPlatformShortcut::make(Qt::Key_N));
+    TooltipHint* hint = button->tooltipHint();
+    EXPECT_EQ(hint->text(), QStringLiteral("New note  Ctrl+N"));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(button, &enter);
+    time.advance(std::chrono::milliseconds(599));
+    EXPECT_FALSE(hint->isShowing());
+    time.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(hint->isShowing());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(hint->isShowing());
+    TooltipHint::setScheduler(nullptr);
+}
+
+}  // namespace
