@@ -1,0 +1,7 @@
+# The kit's panes, rows and bars, inputs and selection. Included by this folder's CMakeLists.txt
+# after the library target exists.
+target_sources(pebbla_varnholt PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/vh_paint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_split_layout.cpp)
+# The kit's texts (panel, clear, drop area...) come from its own catalogue.
+target_link_libraries(pebbla_varnholt PUBLIC pebbla_l10n)

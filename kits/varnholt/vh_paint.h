@@ -1,0 +1,62 @@
+#pragma once
+
+#include "kits/brisquel/bq_color.h"
+#include "kits/brisquel/bq_palette.h"
+#include "kits/brisquel/bq_typography.h"
+
+#include <QEasingCurve>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+#include <chrono>
+
+class QPainter;
+class QWidget;
+
+namespace pebbla::brisquel {
+class BqAnimationController;
+}
+
+namespace pebbla::varnholt {
+
+// A cubic timing curve through (0, 0), (x1, y1), (x2, y2) and (1, 1).
+QEasingCurve cubicCurve(double x1, double y1, double x2, double y2);
+
+// Small drawing steps shared by the panes, rows and inputs of the kit.
+namespace vhpaint {
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const brisquel::BqColor& color);
+// A border drawn inside `rect` (inset by half its width so it is not clipped).
+void strokeRounded(QPainter& painter, const QRectF& rect, double radius, const brisquel::BqColor& color,
+                   double width);
+// The keyboard focus ring of the palette around `rect`.
+void focusRing(QPainter& painter, const QWidget* place, const QRectF& rect, double radius);
+// One line of text, cut with an ellipsis when the style asks for it, vertically centred in `rect`.
+void text(QPainter& painter, const QRectF& rect, const QString& text, const brisquel::BqTextStyle& style,
+          Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// Width of one line of text in the style.
+double textWidth(const QString& text, const brisquel::BqTextStyle& style);
+// Height of one laid-out line of "Ag" in the style.
+double lineHeight(const brisquel::BqTextStyle& style);
+}  // namespace vhpaint
+
+// A fill colour that moves to each new target over the control's fill duration (at once with
+// animations disabled at the place), repainting the place on every frame.
+class VhFillAnimator : public QObject {
+    Q_OBJECT
+public:
+    explicit VhFillAnimator(QWidget* place, std::chrono::milliseconds duration = std::chrono::milliseconds(120));
+
+    void setTarget(const brisquel::BqColor& target);
+    brisquel::BqColor current() const;
+    const brisquel::BqColor& target() const { return to_; }
+
+private:
+    QWidget* place_;
+    brisquel::BqColor from_ = brisquel::BqColor::transparent();
+    brisquel::BqColor to_ = brisquel::BqColor::transparent();
+    bool hasTarget_ = false;
+    brisquel::BqAnimationController* controller_;
+};
+
+}  // namespace pebbla::varnholt
