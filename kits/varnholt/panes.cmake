@@ -2,6 +2,7 @@
 # after the library target exists.
 target_sources(pebbla_varnholt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vh_paint.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vh_split_layout.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vh_split_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_rubber_band.cpp)
 # The kit's texts (panel, clear, drop area...) come from its own catalogue.
 target_link_libraries(pebbla_varnholt PUBLIC pebbla_l10n)
