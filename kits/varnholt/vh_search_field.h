@@ -1,0 +1,56 @@
+#pragma once
+
+#include "kits/varnholt/vh_shortcuts.h"
+#include "kits/varnholt/vh_text_field.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace pebbla::varnholt {
+
+// A one-line search box: a search icon in front, the key caps of its shortcut while it is empty and a
+// clear button while it holds text. Escape clears a field that holds text and is consumed; on an empty
+// field it passes on, so an enclosing dialog or panel can close.
+class VhSearchField : public QWidget {
+    Q_OBJECT
+public:
+    explicit VhSearchField(QWidget* parent = nullptr);
+
+    // None: the field's own controller, created on first use and kept.
+    void setController(VhTextController* controller);
+    VhTextController& effectiveController();
+    void setHintText(const QString& hint);
+    void setShortcut(std::optional<VhPlatformShortcut> shortcut);
+    void setAutofocus(bool autofocus) { field_->setAutofocus(autofocus); }
+
+    // Receives the new text; also "" after a clear.
+    std::function<void(const QString&)> onChanged;
+
+    VhTextField* textField() const { return field_; }
+    // The clear button while the field holds text, else none.
+    QWidget* clearButton() const;
+    // The key caps while the field is empty and a shortcut is set, else none.
+    VhShortcutText* shortcutCaps() const;
+    void clear();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildTrailing();
+
+    VhTextField* field_;
+    QPointer<VhTextController> given_;
+    VhTextController* own_ = nullptr;
+    QMetaObject::Connection listener_;
+    std::optional<VhPlatformShortcut> shortcut_;
+    QWidget* clear_ = nullptr;
+    VhShortcutText* caps_ = nullptr;
+    bool showingClear_ = false;
+    bool built_ = false;
+};
+
+}  // namespace pebbla::varnholt
