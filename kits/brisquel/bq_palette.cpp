@@ -352,9 +352,9 @@ void BqPalette::resetDefaults() {
 }
 
 BqPalette BqPalette::of(const QWidget* place) {
-    const BqTheme theme = BqScope::themeOf(place);
-    if (theme.palette) return *theme.palette;
-    return theme.brightness == BqBrightness::dark ? defaultDark() : defaultLight();
+    const BqTheme* theme = BqScope::findTheme(place);
+    if (theme && theme->palette) return *theme->palette;
+    return theme && theme->brightness == BqBrightness::dark ? defaultDark() : defaultLight();
 }
 
 BqColor BqPalette::textColorOf(const QWidget* place) { return of(place).text; }

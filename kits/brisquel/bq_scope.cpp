@@ -79,6 +79,13 @@ std::optional<T> nearest(const QWidget* place, const std::optional<T>& (BqScopeP
 
 namespace BqScope {
 
+const BqTheme* findTheme(const QWidget* place) {
+    for (const QWidget* w = place; w; w = w->parentWidget()) {
+        if (const auto* layer = BqScopeProvider::find(w); layer && layer->theme()) return &*layer->theme();
+    }
+    return nullptr;
+}
+
 BqTheme themeOf(const QWidget* place) {
     if (auto theme = nearest(place, &BqScopeProvider::theme)) return *theme;
     return {};
@@ -99,7 +106,10 @@ BqMediaFlags mediaOf(const QWidget* place) {
     return {};
 }
 
-BqTargetPlatform targetPlatformOf(const QWidget* place) { return themeOf(place).platform; }
+BqTargetPlatform targetPlatformOf(const QWidget* place) {
+    const BqTheme* theme = findTheme(place);
+    return theme ? theme->platform : hostPlatform();
+}
 
 BqScopeSnapshot snapshotOf(const QWidget* place) {
     return {themeOf(place), settingsOf(place), textDirectionOf(place), mediaOf(place)};

@@ -89,6 +89,8 @@ struct BqScopeSnapshot {
 namespace BqScope {
 // The nearest theme above the place; without one, a light theme that carries no palette.
 BqTheme themeOf(const QWidget* place);
+// The same without copying: the nearest layer's theme, or nullptr (painting code asks this often).
+const BqTheme* findTheme(const QWidget* place);
 BqSettings settingsOf(const QWidget* place);
 // The nearest direction set by a scope layer, else Qt's own layout direction of the widget.
 Qt::LayoutDirection textDirectionOf(const QWidget* place);
