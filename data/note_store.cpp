@@ -66,11 +66,29 @@ std::optional<TagModelData> oneTag(Connection& c, const std::string& sql, const 
     return TagRowReader(statement).read();
 }
 
+// Name order (TextNormalizer::compareNames), with each name's folded and lower-cased forms made once
+// instead of once per comparison.
 std::vector<TagModelData> sortedByName(std::vector<TagModelData> tags) {
-    std::stable_sort(tags.begin(), tags.end(), [](const TagModelData& a, const TagModelData& b) {
-        return TextNormalizer::compareNames(a.name, b.name) < 0;
+    if (tags.size() < 2) return tags;
+    struct Keyed {
+        QString folded;
+        QString lower;
+        std::size_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(tags.size());
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        keys.push_back({TextNormalizer::fold(tags[i].name), TextNormalizer::lowerCase(tags[i].name), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const Keyed& a, const Keyed& b) {
+        if (const int c = QString::compare(a.folded, b.folded, Qt::CaseSensitive); c != 0) return c < 0;
+        if (const int c = QString::compare(a.lower, b.lower, Qt::CaseSensitive); c != 0) return c < 0;
+        return QString::compare(tags[a.index].name, tags[b.index].name, Qt::CaseSensitive) < 0;
     });
-    return tags;
+    std::vector<TagModelData> sorted;
+    sorted.reserve(tags.size());
+    for (const auto& key : keys) sorted.push_back(std::move(tags[key.index]));
+    return sorted;
 }
 
 // The WHERE clause of the board and search queries, appended to `sql`; terms bind after the tag id.

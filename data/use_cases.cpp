@@ -217,16 +217,20 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     const QStringList terms = TextNormalizer::searchTerms(query.text);
     const auto rows = board_.boardIds(c, query.trash, query.tagId, terms, query.includePrivate);
 
-    std::unordered_map<qint64, NoteSummaryPtr> previous;
-    if (query.previous) {
-        for (const auto& card : query.previous->cards) previous.emplace(card->id, card);
+    // Earlier cards by id, as positions into the previous result (no reference counting per card).
+    const std::vector<NoteSummaryPtr>* previousCards = query.previous ? &query.previous->cards : nullptr;
+    std::unordered_map<qint64, std::size_t> previous;
+    if (previousCards) {
+        previous.reserve(previousCards->size());
+        for (std::size_t i = 0; i < previousCards->size(); ++i) previous.emplace((*previousCards)[i]->id, i);
     }
     std::vector<qint64> toLoad;
     for (const auto& row : rows) {
         const auto found = previous.find(row.id);
-        if (found == previous.end() || found->second->hlc != row.hlc) toLoad.push_back(row.id);
+        if (found == previous.end() || (*previousCards)[found->second]->hlc != row.hlc) toLoad.push_back(row.id);
     }
     std::unordered_map<qint64, NoteSummaryPtr> loaded;
+    loaded.reserve(toLoad.size());
     for (auto& summary : board_.summaries(c, toLoad)) {
         const qint64 id = summary.id;
         loaded.emplace(id, std::make_shared<const NoteSummary>(std::move(summary)));
@@ -236,9 +240,9 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     result.cards.reserve(rows.size());
     for (const auto& row : rows) {
         if (auto found = loaded.find(row.id); found != loaded.end()) {
-            result.cards.push_back(found->second);
+            result.cards.push_back(std::move(found->second));
         } else if (auto earlier = previous.find(row.id); earlier != previous.end()) {
-            result.cards.push_back(earlier->second);
+            result.cards.push_back((*previousCards)[earlier->second]);
         }
     }
     for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));

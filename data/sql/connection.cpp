@@ -249,6 +249,33 @@ Statement Connection::prepare(std::string_view sql) {
     return Statement(*this, std::move(entry));
 }
 
+void Connection::runStatement(std::string_view sql, const std::vector<SqlValue>& arguments,
+                              const std::optional<TableUpdate>& changed) {
+    auto statement = prepare(sql);
+    for (std::size_t i = 0; i < arguments.size(); ++i) statement.bind(int(i) + 1, arguments[i]);
+    statement.run();
+    if (changed) declareChanged(changed->table, changed->kind);
+}
+
+std::vector<Connection::Row> Connection::select(std::string_view sql, const std::vector<SqlValue>& arguments) {
+    auto statement = prepare(sql);
+    for (std::size_t i = 0; i < arguments.size(); ++i) statement.bind(int(i) + 1, arguments[i]);
+    std::vector<Row> rows;
+    const int columns = statement.columnCount();
+    while (statement.step()) {
+        Row row;
+        for (int i = 0; i < columns; ++i) row.emplace(statement.columnName(i), statement.value(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<Connection::Row> Connection::selectOne(std::string_view sql, const std::vector<SqlValue>& arguments) {
+    auto rows = select(sql, arguments);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
 qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 int Connection::changes() const { return sqlite3_changes(db_); }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -169,6 +170,16 @@ public:
         if (!statement.step() || statement.isNull(0)) return std::nullopt;
         return statement.int64(0);
     }
+
+    // For code that runs its own SQL (the sync engine): positional arguments bound to "?" in order.
+    using Row = std::map<QString, SqlValue>;
+    // Runs one statement; `changed`, when given, is declared as written (so watchers of that table re-read).
+    void runStatement(std::string_view sql, const std::vector<SqlValue>& arguments = {},
+                      const std::optional<TableUpdate>& changed = std::nullopt);
+    // All rows of a select, each a map of column name to value.
+    std::vector<Row> select(std::string_view sql, const std::vector<SqlValue>& arguments = {});
+    // The first row, or none.
+    std::optional<Row> selectOne(std::string_view sql, const std::vector<SqlValue>& arguments = {});
 
     qint64 lastInsertRowId() const;
     int changes() const;

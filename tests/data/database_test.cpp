@@ -210,3 +210,25 @@ TEST_F(Database, QueuedJobsStillRunWhenTheDatabaseCloses) {
     runTask(std::move(pending));
     EXPECT_EQ(onDatabase(tagUids), (QStringList{"late"}));
 }
+
+TEST_F(Database, RawStatementsForTheSyncEngine) {
+    listen();
+    const auto [all, one, none] = onDatabase([](Connection& c) {
+        c.runStatement("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES (?, ?, ?, ?)",
+                       {QStringLiteral("u1"), QStringLiteral("N"), QStringLiteral("n"), qint64(5)});
+        c.runStatement("DELETE FROM tag_model WHERE uid = ?", {QStringLiteral("gone")},
+                       TableUpdate{QStringLiteral("tag_model"), UpdateKind::remove});
+        return std::tuple{c.select("SELECT uid, created_at, deleted_at FROM tag_model"),
+                          c.selectOne("SELECT uid FROM tag_model WHERE created_at = ?", {qint64(5)}),
+                          c.selectOne("SELECT uid FROM tag_model WHERE created_at = ?", {qint64(6)})};
+    });
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].at(QStringLiteral("uid")), SqlValue(QStringLiteral("u1")));
+    EXPECT_EQ(all[0].at(QStringLiteral("created_at")), SqlValue(qint64(5)));
+    EXPECT_EQ(all[0].at(QStringLiteral("deleted_at")), SqlValue(SqlNull{}));
+    EXPECT_TRUE(one.has_value());
+    EXPECT_FALSE(none.has_value());
+    pumpEvents();
+    ASSERT_EQ(events.size(), 1u);  // only the statement run as a named update
+    EXPECT_EQ(events[0], (TableUpdates{{QStringLiteral("tag_model"), UpdateKind::remove}}));
+}

@@ -1,0 +1,419 @@
+// Store benchmark: our store (database thread, typed layer, use cases) against the same SQL run on a plain
+// sqlite3 connection in the calling thread (the floor), on a deterministic board. Prints p50 and p95 of
+// each figure and the ratio to the floor.
+
+#include "data/notes_database.h"
+#include "data/note_store.h"
+#include "data/repositories.h"
+#include "data/sync/change_recorder.h"
+#include "data/sync/sync_tables.h"
+#include "data/text_normalizer.h"
+#include "data/use_cases.h"
+#include "platform/runtime/clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace pebbla::data;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figure {
+    double p50 = 0;
+    double p95 = 0;
+};
+
+Figure measure(int runs, const std::function<void()>& setup, const std::function<void()>& body) {
+    std::vector<double> samples;
+    samples.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        if (setup) setup();
+        const auto start = Clock::now();
+        body();
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    auto at = [&](double q) { return samples[std::min(samples.size() - 1, std::size_t(q * (samples.size() - 1) + 0.5))]; };
+    return {at(0.5), at(0.95)};
+}
+
+void report(const char* name, const Figure& ours, const Figure& floor) {
+    std::printf("%-44s ours p50 %9.3f ms  p95 %9.3f ms | floor p50 %9.3f ms  p95 %9.3f ms | ratio %5.2fx\n", name,
+                ours.p50, ours.p95, floor.p50, floor.p95, floor.p50 > 0 ? ours.p50 / floor.p50 : 0.0);
+    std::fflush(stdout);
+}
+
+template <typename T>
+T wait(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+// ---- the deterministic board ----
+
+const char* const kWords[] = {"café",   "crème", "Straße", "naïve", "résumé", "façade", "Ærø",    "smörgåsbord",
+                              "jalapeño", "über", "piñata", "coração", "ação",   "Łódź",   "İstanbul", "emoji😀",
+                              "notes",  "board", "meeting", "budget", "garden", "travel", "recipe", "idea",
+                              "call",   "buy",   "milk",   "project", "draft",  "plan",   "weekly", "review"};
+constexpr int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+
+QString sentence(std::mt19937& random, int words) {
+    QString text;
+    for (int i = 0; i < words; ++i) {
+        if (i > 0) text += (random() % 9 == 0) ? u'\n' : u' ';
+        text += QString::fromUtf8(kWords[random() % kWordCount]);
+    }
+    return text;
+}
+
+void buildBoard(const QString& path, int notes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    NotesDatabase database(path);
+    wait(database.run([notes](Connection& c) {
+        SyncTables::create(c);
+        std::mt19937 random(20260601);
+        c.transaction([&] {
+            auto tag = c.prepare("INSERT INTO tag_model (uid, name, normalized_name, created_at, hlc) VALUES (?, ?, ?, ?, ?)");
+            for (int t = 0; t < 200; ++t) {
+                const QString name = QStringLiteral("Tag %1 ").arg(t) + QString::fromUtf8(kWords[t % kWordCount]);
+                tag.bindAll(QStringLiteral("%1").arg(t, 32, 16, QLatin1Char('0')), name, TextNormalizer::tagKey(name),
+                            qint64(1700000000 + t), HlcStamp{1700000000000 + t, 0, HlcStamp::zeroNode()}.toText());
+                tag.run();
+                tag.reset();
+            }
+            auto note = c.prepare(
+                "INSERT INTO note_model (uid, title, content, search_text, color, is_pinned, is_private, created_at, "
+                "updated_at, trashed_at, hlc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            auto link = c.prepare("INSERT OR IGNORE INTO note_tag_model (note_id, tag_id) VALUES (?, ?)");
+            const char* colors[] = {"none", "yellow", "orange", "pink", "lilac", "blue", "green", "gray", "#3366CC"};
+            for (int n = 1; n <= notes; ++n) {
+                const QString title = sentence(random, 1 + random() % 5);
+                QString content = sentence(random, 5 + random() % 60);
+                if (n % 50 == 0) {
+                    while (content.size() < 10'500) content += u' ' + sentence(random, 200);  // over 10 KB
+                }
+                const bool trashed = n % 10 == 3;
+                note.bindAll(QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')), title, content,
+                             TextNormalizer::noteSearchText(title, content), QString::fromUtf8(colors[n % 9]),
+                             n % 10 == 0, n % 20 == 7, qint64(1700000000 + n), qint64(1700000000 + n * 7 % notes),
+                             trashed ? std::optional<qint64>(1700000000 + n) : std::nullopt,
+                             HlcStamp{1700000000000 + n, 0, HlcStamp::zeroNode()}.toText());
+                note.run();
+                note.reset();
+                // About 1.5 links a note: one for every note, a second for every other.
+                for (int l = 0; l < (n % 2 == 0 ? 2 : 1); ++l) {
+                    link.bindAll(qint64(n), qint64(1 + (n * 31 + l * 17) % 200));
+                    link.run();
+                    link.reset();
+                }
+            }
+        });
+        c.execute("CREATE INDEX IF NOT EXISTS note_model_board ON note_model (trashed_at, is_pinned, updated_at)");
+        c.execute("ANALYZE");
+        c.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    }));
+}
+
+// ---- the floor: the same statements on a plain connection ----
+
+class Floor {
+public:
+    explicit Floor(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db_, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+    }
+    ~Floor() {
+        for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
+        sqlite3_close_v2(db_);
+    }
+
+    sqlite3_stmt* prepare(const std::string& sql) {
+        auto found = cache_.find(sql);
+        if (found != cache_.end()) {
+            sqlite3_reset(found->second);
+            sqlite3_clear_bindings(found->second);
+            return found->second;
+        }
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        cache_.emplace(sql, statement);
+        return statement;
+    }
+    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+    struct Card {
+        qint64 id;
+        std::string uid, title, preview, color, hlc;
+        qint64 length, pinned, isPrivate, created, updated, trashed;
+        std::vector<qint64> tags;
+    };
+
+    static std::string marks(std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += i ? ", ?" : "?";
+        return s;
+    }
+    static std::string text(sqlite3_stmt* s, int column) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        return bytes ? std::string(bytes, sqlite3_column_bytes(s, column)) : std::string();
+    }
+
+    std::vector<std::pair<qint64, std::string>> boardIds(bool trash, std::optional<qint64> tag,
+                                                         const std::vector<std::string>& patterns) {
+        std::string sql = "SELECT id, hlc FROM note_model WHERE deleted_at IS NULL AND ";
+        sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
+        if (tag) sql += " AND id IN (SELECT note_id FROM note_tag_model WHERE tag_id = ?)";
+        if (!patterns.empty()) sql += " AND is_private = 0";
+        for (std::size_t i = 0; i < patterns.size(); ++i) sql += " AND search_text LIKE ? ESCAPE '\\'";
+        sql += trash ? " ORDER BY trashed_at DESC, id DESC" : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
+        sqlite3_stmt* s = prepare(sql);
+        int index = 0;
+        if (tag) sqlite3_bind_int64(s, ++index, *tag);
+        for (const auto& p : patterns) sqlite3_bind_text(s, ++index, p.c_str(), int(p.size()), SQLITE_TRANSIENT);
+        std::vector<std::pair<qint64, std::string>> rows;
+        while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(sqlite3_column_int64(s, 0), text(s, 1));
+        return rows;
+    }
+
+    std::vector<Card> summaries(const std::vector<qint64>& ids) {
+        std::vector<Card> cards;
+        for (std::size_t start = 0; start < ids.size(); start += 500) {
+            const std::size_t n = std::min<std::size_t>(500, ids.size() - start);
+            std::unordered_map<qint64, std::vector<qint64>> tags;
+            sqlite3_stmt* l = prepare(
+                "SELECT l.note_id, l.tag_id FROM note_tag_model l JOIN tag_model t ON t.id = l.tag_id WHERE "
+                "t.deleted_at IS NULL AND l.note_id IN (" + marks(n) + ")");
+            for (std::size_t i = 0; i < n; ++i) sqlite3_bind_int64(l, int(i) + 1, ids[start + i]);
+            while (sqlite3_step(l) == SQLITE_ROW) tags[sqlite3_column_int64(l, 0)].push_back(sqlite3_column_int64(l, 1));
+            sqlite3_stmt* s = prepare(
+                "SELECT id, uid, title, SUBSTR(content, 1, 300), LENGTH(content), color, is_pinned, is_private, "
+                "created_at, updated_at, trashed_at, hlc FROM note_model WHERE deleted_at IS NULL AND id IN (" +
+                marks(n) + ")");
+            for (std::size_t i = 0; i < n; ++i) sqlite3_bind_int64(s, int(i) + 1, ids[start + i]);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                Card card{sqlite3_column_int64(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 5), text(s, 11),
+                          sqlite3_column_int64(s, 4), sqlite3_column_int64(s, 6), sqlite3_column_int64(s, 7),
+                          sqlite3_column_int64(s, 8), sqlite3_column_int64(s, 9), sqlite3_column_int64(s, 10), {}};
+                if (auto f = tags.find(card.id); f != tags.end()) card.tags = f->second;
+                cards.push_back(std::move(card));
+            }
+        }
+        return cards;
+    }
+
+    std::size_t tags() {
+        sqlite3_stmt* s = prepare("SELECT * FROM tag_model WHERE deleted_at IS NULL");
+        std::size_t count = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            text(s, 2);
+            ++count;
+        }
+        return count;
+    }
+
+    std::size_t load(bool trash, std::optional<qint64> tag, const std::vector<std::string>& patterns,
+                     const std::unordered_map<qint64, std::string>* previous) {
+        const auto rows = boardIds(trash, tag, patterns);
+        std::vector<qint64> toLoad;
+        for (const auto& [id, hlc] : rows) {
+            if (!previous) {
+                toLoad.push_back(id);
+                continue;
+            }
+            auto f = previous->find(id);
+            if (f == previous->end() || f->second != hlc) toLoad.push_back(id);
+        }
+        const auto cards = summaries(toLoad);
+        tags();
+        return rows.size() + cards.size();
+    }
+
+    void tagCounts() {
+        sqlite3_stmt* s = prepare("SELECT tag_id, COUNT(note_id) FROM note_tag_model GROUP BY tag_id");
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+std::vector<std::string> floorPatterns(const QString& text) {
+    std::vector<std::string> patterns;
+    for (const auto& term : TextNormalizer::searchTerms(text)) patterns.push_back(likePattern(term).toStdString());
+    return patterns;
+}
+
+void runBoard(int notes) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Pebbla/pebbla.sqlite");
+    std::printf("\n== board of %d notes ==\n", notes);
+    const auto built = Clock::now();
+    buildBoard(path, notes);
+    std::printf("(built in %.1f s)\n", std::chrono::duration<double>(Clock::now() - built).count());
+
+    auto& wall = pebbla::runtime::systemClock();
+    NotesDatabase database(path);
+    HybridLogicalClock clock(wall);
+    OutboxChangeRecorder recorder(clock, wall);
+    NoteStore store(database, wall, recorder);
+    NoteRepository noteRepository(store);
+    TagRepository tagRepository(store);
+    BoardRepository boardRepository(store);
+    DataChangeHook hook;
+    LoadBoardUseCase load(boardRepository, tagRepository);
+    SaveNoteUseCase save(noteRepository, hook, wall);
+    UpdateNoteAttributesUseCase attributes(noteRepository, hook, wall);
+    TrashNoteUseCase trash(noteRepository, hook, wall);
+    RestoreNoteUseCase restore(noteRepository, hook);
+    DeleteNoteForeverUseCase deleteForever(noteRepository, hook);
+    BulkNoteActionUseCase bulk(noteRepository, attributes, trash, restore, deleteForever);
+    wait(noteRepository.countPrivateNotes());  // open
+    Floor floor(path);
+
+    const int runs = notes >= 100'000 ? 15 : 40;
+    const qint64 tagId = 7;
+
+    struct Section {
+        const char* name;
+        bool trash;
+        std::optional<qint64> tag;
+    };
+    for (const Section& section : {Section{"mural", false, std::nullopt}, Section{"Trash", true, std::nullopt},
+                                   Section{"tag", false, tagId}}) {
+        NoteSearchQuery query;
+        query.trash = section.trash;
+        query.tagId = section.tag;
+        const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
+        const auto bare = measure(runs, {}, [&] { floor.load(section.trash, section.tag, {}, nullptr); });
+        report((std::string("board load cold, ") + section.name).c_str(), ours, bare);
+
+        // Warm: one note of the section changed since the previous load.
+        auto previous = std::make_shared<const BoardNotes>(wait(load.call(query)));
+        std::unordered_map<qint64, std::string> floorPrevious;
+        for (const auto& card : previous->cards) floorPrevious.emplace(card->id, card->hlc.toStdString());
+        const qint64 changed = previous->cards.empty() ? 1 : previous->cards[previous->cards.size() / 2]->id;
+        auto touch = [&] { wait(database.run([&](Connection& c) { store.touchNotesForSync(c, {changed}); })); };
+        query.previous = previous;
+        const auto warm = measure(runs, touch, [&] { wait(load.call(query)); });
+        const auto warmFloor = measure(runs, touch, [&] { floor.load(section.trash, section.tag, {}, &floorPrevious); });
+        report((std::string("board load warm (one changed), ") + section.name).c_str(), warm, warmFloor);
+    }
+
+    struct Search {
+        const char* name;
+        const char* text;
+    };
+    for (const Search& search : {Search{"search 1 term, common", "notes"}, Search{"search 1 term, rare", "ærø"},
+                                 Search{"search 3 terms, common", "café board idea"},
+                                 Search{"search 3 terms, rare", "lodz smorgasbord pinata"}}) {
+        NoteSearchQuery query;
+        query.text = QString::fromUtf8(search.text);
+        const auto patterns = floorPatterns(query.text);
+        const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
+        const auto bare = measure(runs, {}, [&] { floor.load(false, std::nullopt, patterns, nullptr); });
+        report(search.name, ours, bare);
+    }
+
+    {
+        int round = 0;
+        const auto ours = measure(runs, {}, [&] {
+            wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Saved %1").arg(++round), QStringLiteral("Body é 😀"), {}, {}, false, false}, 42}));
+        });
+        const auto bare = measure(runs, {}, [&] {
+            floor.exec("BEGIN IMMEDIATE");
+            sqlite3_stmt* s = floor.prepare(
+                "UPDATE note_model SET title = ?, content = ?, search_text = ?, updated_at = ?, hlc = ? WHERE id = ?");
+            const std::string title = "Saved " + std::to_string(++round);
+            sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, "Body é 😀", -1, SQLITE_STATIC);
+            sqlite3_bind_text(s, 3, "saved body e 😀", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(s, 4, 1700000000);
+            sqlite3_bind_text(s, 5, "1800000000000-0000-00000000000000000000000000000000", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(s, 6, 42);
+            sqlite3_step(s);
+            sqlite3_stmt* o = floor.prepare(SyncTables::kEnqueue);
+            sqlite3_bind_text(o, 1, "note", -1, SQLITE_STATIC);
+            sqlite3_bind_text(o, 2, "uid", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(o, 3, 1);
+            sqlite3_step(o);
+            floor.exec("COMMIT");
+        });
+        report("one save end to end", ours, bare);
+    }
+
+    for (const int count : {1000, 10000}) {
+        if (count > notes / 2) continue;
+        std::vector<qint64> ids;
+        for (qint64 id = 1; int(ids.size()) < count; ++id) {
+            if (id % 10 != 3) ids.push_back(id);  // notes outside the Trash
+        }
+        BulkNoteResult last;
+        const int bulkRuns = count >= 10000 ? 3 : 7;
+        const auto trashFigure = measure(
+            bulkRuns, [&] { if (last.undo) wait(bulk.call(*last.undo)); },
+            [&] { last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}})); });
+        const auto undoFigure = measure(
+            bulkRuns, [&] { last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}})); },
+            [&] { wait(bulk.call(*last.undo)); });
+        auto bareBulk = [&](bool toTrash) {
+            floor.exec("BEGIN IMMEDIATE");
+            for (std::size_t start = 0; start < ids.size(); start += 500) {
+                const std::size_t n = std::min<std::size_t>(500, ids.size() - start);
+                sqlite3_stmt* s = floor.prepare(std::string("UPDATE note_model SET trashed_at = ") +
+                                                (toTrash ? "1700000000" : "NULL") + ", hlc = ? WHERE id IN (" +
+                                                Floor::marks(n) + ")");
+                sqlite3_bind_text(s, 1, "1800000000000-0000-00000000000000000000000000000000", -1, SQLITE_STATIC);
+                for (std::size_t i = 0; i < n; ++i) sqlite3_bind_int64(s, int(i) + 2, ids[start + i]);
+                sqlite3_step(s);
+            }
+            sqlite3_stmt* o = floor.prepare(SyncTables::kEnqueue);
+            for (const qint64 id : ids) {
+                sqlite3_reset(o);
+                const std::string uid = std::to_string(id);
+                sqlite3_bind_text(o, 1, "note", -1, SQLITE_STATIC);
+                sqlite3_bind_text(o, 2, uid.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(o, 3, 1);
+                sqlite3_step(o);
+            }
+            floor.exec("COMMIT");
+        };
+        const auto trashFloor = measure(bulkRuns, [&] { bareBulk(false); }, [&] { bareBulk(true); });
+        const auto undoFloor = measure(bulkRuns, [&] { bareBulk(true); }, [&] { bareBulk(false); });
+        bareBulk(false);
+        report(("bulk trash of " + std::to_string(count)).c_str(), trashFigure, trashFloor);
+        report(("undo of bulk trash of " + std::to_string(count)).c_str(), undoFigure, undoFloor);
+    }
+
+    ListTagsUseCase listTags(tagRepository);
+    const auto counts = measure(runs, {}, [&] { wait(listTags.call(true)); });
+    const auto countsFloor = measure(runs, {}, [&] {
+        floor.tags();
+        floor.tagCounts();
+    });
+    report("tag list with usage counts", counts, countsFloor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    std::vector<int> sizes{10'000, 100'000};
+    if (argc > 1) sizes = {std::atoi(argv[1])};
+    for (const int notes : sizes) runBoard(notes);
+    return 0;
+}
