@@ -6,5 +6,6 @@ target_sources(pebbla_varnholt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vh_popover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_toasts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vh_menus.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vh_menus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_import_dialog.cpp)
 target_link_libraries(pebbla_varnholt PUBLIC pebbla_l10n)

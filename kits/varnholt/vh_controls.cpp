@@ -1,5 +1,6 @@
 #include "kits/varnholt/vh_controls.h"
 
+#include "kits/brisquel/bq_controls.h"
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
@@ -333,8 +334,16 @@ void VhLabelledControl::paintInteractive(QPainter& p, VhInteractionStates s) {
 
 VhCheckbox::VhCheckbox(std::optional<bool> value, std::function<void(bool)> onChanged, std::optional<QString> label,
                        QWidget* parent)
-    : VhLabelledControl(QSize(18, 18), 4, true, parent), value_(value), onChanged_(std::move(onChanged)) {
+    : VhLabelledControl(QSize(18, 18), 4, true, parent),
+      value_(value),
+      onChanged_(std::move(onChanged)),
+      glyph_(new brisquel::BqCheckbox(value.value_or(false), !value.has_value(), this)),
+      repaint_(new brisquel::BqAnimationController(std::chrono::milliseconds(150), 1.0, this)) {
     setObjectName(QStringLiteral("vh-checkbox"));
+    glyph_->hide();
+    glyph_->resize(glyph_->sizeHint());
+    // The box animates its own change; this control repaints along with it.
+    connect(repaint_, &brisquel::BqAnimationController::valueChanged, this, [this] { update(); });
     setLabel(std::move(label));
     // The box has no disabled form: a press always reports the new value.
     setOnPressed([this] {
@@ -344,8 +353,14 @@ VhCheckbox::VhCheckbox(std::optional<bool> value, std::function<void(bool)> onCh
 }
 
 void VhCheckbox::setValue(std::optional<bool> value) {
+    if (value == value_) return;
     value_ = value;
-    update();
+    glyph_->setState(value.value_or(false), !value.has_value());
+    if (brisquel::animationsDisabled(this)) {
+        update();
+    } else {
+        repaint_->forward(0.0);
+    }
 }
 
 void VhCheckbox::addAccessibleState(QAccessible::State& state) const {
@@ -354,28 +369,12 @@ void VhCheckbox::addAccessibleState(QAccessible::State& state) const {
     state.checkStateMixed = !value_.has_value();
 }
 
-void VhCheckbox::paintGlyph(QPainter& p, const QRectF& box, const BqPalette& palette) {
-    const bool active = value_.value_or(true);  // checked or mixed
-    constexpr double radius = 4.5;
-    if (active) {
-        fillRounded(p, box, radius, palette.accent);
-    } else {
-        strokeRounded(p, box, radius, palette.text, 1.125);
-    }
-    if (!active) return;
+void VhCheckbox::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
+    const QSize natural = glyph_->size();
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette.onAccent.toQColor(), 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const double u = box.width() / 18.0;
-    if (!value_) {
-        p.drawLine(QPointF(box.left() + 4 * u, box.center().y()), QPointF(box.right() - 4 * u, box.center().y()));
-    } else {
-        QPainterPath check;
-        check.moveTo(box.left() + 4 * u, box.top() + 9.5 * u);
-        check.lineTo(box.left() + 7.5 * u, box.top() + 13 * u);
-        check.lineTo(box.left() + 14 * u, box.top() + 5.5 * u);
-        p.drawPath(check);
-    }
+    p.translate(box.topLeft());
+    p.scale(box.width() / natural.width(), box.height() / natural.height());
+    glyph_->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
     p.restore();
 }
 
@@ -424,17 +423,14 @@ void RadioOption::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
 
 // ---- VhSwitch ----
 
-namespace {
-// The kit's extra-small switch: track 40.8 x 24.3, thumb 18.9.
-constexpr QSizeF kSwitchTrack{40.8, 24.3};
-constexpr double kSwitchThumb = 18.9;
-}  // namespace
-
 VhSwitch::VhSwitch(bool value, std::function<void(bool)> onChanged, std::optional<QString> label, QWidget* parent)
     : VhLabelledControl(QSize(41, 25), 8, false, parent),
       value_(value),
+      glyph_(new brisquel::BqSwitch(value, brisquel::BqSwitchSize::xs, this)),
       thumb_(new brisquel::BqAnimationController(std::chrono::milliseconds(200), value ? 1.0 : 0.0, this)) {
     setObjectName(QStringLiteral("vh-switch"));
+    glyph_->hide();
+    glyph_->resize(glyph_->sizeHint());
     setLabel(std::move(label));
     connect(thumb_, &brisquel::BqAnimationController::valueChanged, this, [this] { update(); });
     if (onChanged) {
@@ -445,6 +441,7 @@ VhSwitch::VhSwitch(bool value, std::function<void(bool)> onChanged, std::optiona
 void VhSwitch::setValue(bool value) {
     if (value == value_) return;
     value_ = value;
+    glyph_->setValue(value);
     if (brisquel::animationsDisabled(this)) {
         thumb_->jumpTo(value ? 1.0 : 0.0);
     } else if (value) {
@@ -460,15 +457,12 @@ void VhSwitch::addAccessibleState(QAccessible::State& state) const {
     state.checked = value_;
 }
 
-void VhSwitch::paintGlyph(QPainter& p, const QRectF& box, const BqPalette& palette) {
-    const double t = thumb_->value();
-    const QRectF track = centredBox(box, kSwitchTrack);
-    const double radius = track.height() / 2;
-    fillRounded(p, track, radius, BqColor::lerp(palette.switchTrackOff, palette.switchTrackOn, t));
-    const double travel = track.width() - track.height();
-    const double inset = (track.height() - kSwitchThumb) / 2;
-    const QRectF thumb(track.left() + inset + travel * t, track.top() + inset, kSwitchThumb, kSwitchThumb);
-    fillRounded(p, thumb, kSwitchThumb / 2, palette.switchThumb);
+void VhSwitch::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
+    const QSize natural = glyph_->size();
+    p.save();
+    p.translate(box.center() - QPointF(natural.width() / 2.0, natural.height() / 2.0));
+    glyph_->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.restore();
 }
 
 // ---- VhBadge ----

@@ -14,6 +14,8 @@
 
 namespace pebbla::brisquel {
 class BqAnimationController;
+class BqCheckbox;
+class BqSwitch;
 }
 
 namespace pebbla::varnholt {
@@ -168,6 +170,9 @@ protected:
 private:
     std::optional<bool> value_;
     std::function<void(bool)> onChanged_;
+    // The component kit's box, drawn scaled into this control rather than shown itself.
+    brisquel::BqCheckbox* glyph_;
+    brisquel::BqAnimationController* repaint_;
 };
 
 // One option of a group: selected when its value equals the group's value. Without a change callback
@@ -210,6 +215,8 @@ protected:
 
 private:
     bool value_;
+    // The component kit's extra-small switch, drawn into this control rather than shown itself.
+    brisquel::BqSwitch* glyph_;
     brisquel::BqAnimationController* thumb_;
 };
 

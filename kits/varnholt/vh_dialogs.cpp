@@ -1,6 +1,7 @@
 #include "kits/varnholt/vh_dialogs.h"
 
 #include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_painters.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
@@ -98,37 +99,6 @@ private:
     }
 };
 
-// The indeterminate bar of a progress dialog: a 4 px track with a segment running on the kit's loop.
-class ProgressBar : public QWidget {
-public:
-    ProgressBar(QString label, QWidget* parent) : QWidget(parent), loop_(new brisquel::BqLoopingAnimation(this)) {
-        setObjectName(QStringLiteral("vh-progress-bar"));
-        setAccessibleName(label);
-        setFixedHeight(4);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(loop_, &brisquel::BqLoopingAnimation::ticked, this, [this] { update(); });
-        loop_->sync();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const BqPalette palette = BqPalette::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette.progressBar.withAlpha(0.2).toQColor());
-        p.drawRoundedRect(rect(), 2, 2);
-        const double t = loop_->value();
-        const double w = width() * 0.3;
-        const double x = -w + (width() + w) * t;
-        p.setBrush(palette.progressBar.toQColor());
-        p.drawRoundedRect(QRectF(x, 0, w, height()).intersected(QRectF(rect())), 2, 2);
-    }
-
-private:
-    brisquel::BqLoopingAnimation* loop_;
-};
-
 brisquel::BqBarrier kitBarrier(const QWidget* place, bool dismissible) {
     return {BqPalette::of(place).dialogBarrierColor(), dismissible, VarnholtLocalizations::of(place).close()};
 }
@@ -216,6 +186,10 @@ VhDialog::VhDialog(Spec spec, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     scroll_->setVisible(spec.message.has_value() || spec.content);
+    // The body takes what is left once the header and the actions have their height; it scrolls
+    // when that is not enough.
+    scroll_->setMinimumSize(0, 0);
+    scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     column->addWidget(scroll_, 1);
 
     actionRow_ = new ActionRow(this);
@@ -303,10 +277,12 @@ int VhDialog::heightForWidth(int width) const {
 void VhDialog::paintEvent(QPaintEvent*) {
     const auto theme = brisquel::BqScope::themeOf(this);
     const BqPalette palette = BqPalette::of(this);
-    const double radius = theme.dialog.cornerRadius > 0 ? theme.dialog.cornerRadius : 12.0;
+    // Only a built theme carries a dialog look (a scope copied into an overlay may leave it unset).
+    const bool themed = theme.dialog.cornerRadius > 0;
+    const double radius = themed && theme.dialog.cornerRadius > 0 ? theme.dialog.cornerRadius : 12.0;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush((theme.dialog.fill.a > 0 ? theme.dialog.fill : palette.background).toQColor());
+    p.setBrush((themed ? theme.dialog.fill : palette.background).toQColor());
     if (palette.highContrast) {
         p.setPen(QPen(palette.text.toQColor(), 1.5));
     } else {
@@ -599,7 +575,7 @@ QWidget* progressContent(const QString& title, const QString& message, QLabel** 
     label->setWordWrap(true);
     label->setObjectName(QStringLiteral("vh-progress-message"));
     column->addWidget(label);
-    column->addWidget(new ProgressBar(title, content));
+    column->addWidget(new brisquel::BqLinearProgress(title, content));
     *messageLabel = label;
     return content;
 }

@@ -536,12 +536,14 @@ void VhMenuPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double fillAlpha = std::min(1.0, 3 * t);
+    // Only a built theme carries menu looks (a scope copied into an overlay may leave them unset).
+    const bool themed = theme.menu.cornerRadius > 0;
     const auto& look = theme.menu;
-    const double radius = look.cornerRadius > 0 ? look.cornerRadius : 8;
-    const BqColor fill = look.fill.a > 0 ? look.fill : palette.background;
-    const BqColor border = look.borderColor.value_or(palette.text.withAlpha(0.14));
+    const double radius = themed && look.cornerRadius > 0 ? look.cornerRadius : 8;
+    const BqColor fill = themed ? look.fill : palette.background;
+    const BqColor border = themed && look.borderColor ? *look.borderColor : palette.text.withAlpha(0.14);
     p.setBrush(fill.withAlpha(fill.a * fillAlpha).toQColor());
-    const double bw = look.borderWidth > 0 ? look.borderWidth : palette.borderWidth();
+    const double bw = themed && look.borderWidth > 0 ? look.borderWidth : palette.borderWidth();
     p.setPen(QPen(border.withAlpha(border.a * fillAlpha).toQColor(), bw));
     p.drawRoundedRect(QRectF(rect()).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), radius, radius);
 
@@ -549,7 +551,12 @@ void VhMenuPanel::paintEvent(QPaintEvent*) {
     static const QEasingCurve fade = cubic(0.0, 0.0, 0.58, 1.0);
     if (t < 1 && !items_.empty()) p.setClipRect(QRectF(0, 0, width(), height() * grow.valueForProgress(t)));
 
-    const auto& itemLook = theme.menuItem;
+    brisquel::BqMenuItemLook itemLook = theme.menuItem;
+    if (!themed) {
+        itemLook.foreground = palette.text;
+        itemLook.disabledForeground = palette.mutedText;
+        itemLook.hoverOverlay = palette.hoverOverlay();
+    }
     const auto labelStyle = BqTypography::body14(this);
     const QFontMetricsF fm(labelStyle.font);
     const auto keyStyle = BqTypography::style(this, 12, 400, palette.mutedText);
@@ -567,13 +574,10 @@ void VhMenuPanel::paintEvent(QPaintEvent*) {
         }
         if (i == current_) {
             p.setPen(Qt::NoPen);
-            const BqColor hover = itemLook.hoverOverlay.a > 0 ? itemLook.hoverOverlay : palette.hoverOverlay();
-            p.setBrush(hover.toQColor());
+            p.setBrush(itemLook.hoverOverlay.toQColor());
             p.drawRoundedRect(r, itemLook.cornerRadius, itemLook.cornerRadius);
         }
-        const BqColor fg = item.enabled ? (itemLook.foreground.a > 0 ? itemLook.foreground : palette.text)
-                                        : (itemLook.disabledForeground.a > 0 ? itemLook.disabledForeground
-                                                                             : palette.mutedText);
+        const BqColor fg = item.enabled ? itemLook.foreground : itemLook.disabledForeground;
         double x = r.left() + 12;
         const auto* a = std::get_if<VhMenuAction>(item.entry);
         if (leading_) {

@@ -1,5 +1,7 @@
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/vh_import_dialog.h"
+#include "l10n/localization_scope.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
 
@@ -197,6 +199,33 @@ TEST(VhDialogTest, WidthFollowsTheWindowAndNeverGoesNegative) {
     BqRoute route = pushVhDialog(&w.window, s);
     EXPECT_EQ(route.content()->width(), 372);
     EXPECT_LE(route.content()->height(), 300 - 48);
+}
+
+TEST(VhDialogTest, NothingNewNoticeHasACountMessageAndOneOkButton) {
+    const struct {
+        qint64 count;
+        const char* message;
+    } cases[] = {
+        {0, "This backup has no notes."},
+        {1, "This backup's note is already on your board."},
+        {5, "This backup's 5 notes are already on your board."},
+    };
+    for (const auto& c : cases) {
+        TestWindow w;
+        pebbla::l10n::LocalizationScope::install(&w.window, pebbla::l10n::AppLocale(QStringLiteral("en")));
+        auto task = showImportNothingNewDialog(&w.window, c.count);
+        VhDialog* dialog = dialogOf(w.top());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title(), QStringLiteral("Nothing to import"));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("vh-import-nothing-new-message"))->text(),
+                  QString::fromUtf8(c.message));
+        ASSERT_EQ(dialog->actionButtons().size(), 1u);
+        EXPECT_EQ(dialog->actionButtons().front()->label(), QStringLiteral("OK"));
+        EXPECT_EQ(dialog->actionButtons().front()->effectiveKind(), VhButtonKind::primary);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        runTask(std::move(task));
+        EXPECT_FALSE(w.top());
+    }
 }
 
 // ---- delayed progress ----
