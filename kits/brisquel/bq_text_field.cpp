@@ -1,6 +1,7 @@
 #include "kits/brisquel/bq_text_field.h"
 
 #include "kits/brisquel/bq_scope.h"
+#include "l10n/brisquel_localizations.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,12 +29,13 @@ BqEditValue singleLineFormat(const BqEditValue& value) {
     return {text, end, end};
 }
 
-QString defaultLabel(BqTextAction kind) {
+QString defaultLabel(BqTextAction kind, const QObject* place) {
+    const auto& texts = l10n::BrisquelLocalizations::ofOrEnglish(place);
     switch (kind) {
-        case BqTextAction::cut: return QStringLiteral("Cut");
-        case BqTextAction::copy: return QStringLiteral("Copy");
-        case BqTextAction::paste: return QStringLiteral("Paste");
-        case BqTextAction::selectAll: return QStringLiteral("Select all");
+        case BqTextAction::cut: return texts.textCut();
+        case BqTextAction::copy: return texts.textCopy();
+        case BqTextAction::paste: return texts.textPaste();
+        case BqTextAction::selectAll: return texts.textSelectAll();
     }
     return {};
 }
@@ -90,7 +92,7 @@ BqTextToolbar::BqTextToolbar(const std::vector<BqToolbarItem>& items, QWidget* p
     for (std::size_t i = 0; i < items.size(); ++i) {
         const bool first = i == 0;
         const bool last = i + 1 == items.size();
-        const QString label = items[i].label.isEmpty() ? defaultLabel(items[i].kind) : items[i].label;
+        const QString label = items[i].label.isEmpty() ? defaultLabel(items[i].kind, parent) : items[i].label;
         auto* button = new ToolbarButton(label, first ? 14.5 : 9.5, last ? 14.5 : 9.5, this);
         button->setObjectName(QStringLiteral("bq-text-field-toolbar-") + QLatin1String(keyOf(items[i].kind)));
         const BqTextAction kind = items[i].kind;
@@ -239,7 +241,8 @@ void BqTextField::applyReveal() {
     input_->setEchoMode(revealed_ ? QLineEdit::Normal : QLineEdit::Password);
     if (reveal_) {
         reveal_->setIcon(revealed_ ? BqIcons::eyeOpen : BqIcons::eyeCross);
-        reveal_->setAccessibleName(revealed_ ? QStringLiteral("Hide") : QStringLiteral("Show"));
+        const auto& texts = l10n::BrisquelLocalizations::ofOrEnglish(this);
+        reveal_->setAccessibleName(revealed_ ? texts.hideShownText() : texts.showHiddenText());
     }
 }
 
@@ -267,6 +270,7 @@ void BqTextField::restyle() {
 bool BqTextField::event(QEvent* event) {
     // Styles come from the scope above: read them again once the field knows where it is.
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange) applyReveal();
     return QWidget::event(event);
 }
 

@@ -35,7 +35,8 @@ struct BqToolbarItem {
     BqTextAction kind;
     QString label;  // empty: the default label of the kind
 };
-QString defaultLabel(BqTextAction kind);
+// The action's label in the language of the window that `place` belongs to.
+QString defaultLabel(BqTextAction kind, const QObject* place);
 
 // The toolbar the kit shows for its fields in place of a context menu: one text button per offered
 // item, 14.5 px inner spacing at the outer ends and 9.5 px between. Opened as a menu route at the

@@ -1,4 +1,5 @@
 #include "kits/brisquel/bq_text_field.h"
+#include "l10n/localization_scope.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,25 @@ TEST_F(TextFieldTest, ContextToolbarIsARouteNotANestedMenu) {
     std::vector<BqTextAction> kinds;
     for (const auto& item : password->toolbarItems()) kinds.push_back(item.kind);
     EXPECT_EQ(kinds, (std::vector<BqTextAction>{BqTextAction::paste, BqTextAction::selectAll}));
+}
+
+TEST_F(TextFieldTest, ToolbarAndRevealLabelsFollowTheWindowLanguage) {
+    using pebbla::l10n::AppLocale;
+    using pebbla::l10n::LocalizationScope;
+    auto* scope = LocalizationScope::install(&window, AppLocale(QStringLiteral("de")));
+    auto* f = field(BqKeyboardType::visiblePassword);
+    show();
+    EXPECT_EQ(f->revealToggle()->accessibleName(), QStringLiteral("Anzeigen"));
+    QTest::mouseClick(f->findChild<QWidget*>("bq-text-field-reveal"), Qt::LeftButton);
+    EXPECT_EQ(f->revealToggle()->accessibleName(), QStringLiteral("Ausblenden"));
+
+    BqTextToolbar toolbar({{BqTextAction::cut, {}}, {BqTextAction::selectAll, {}}}, &window);
+    EXPECT_EQ(toolbar.findChild<QWidget*>("bq-text-field-toolbar-cut")->accessibleName(), QStringLiteral("Ausschneiden"));
+    EXPECT_EQ(toolbar.findChild<QWidget*>("bq-text-field-toolbar-select-all")->accessibleName(),
+              QStringLiteral("Alles auswählen"));
+
+    scope->setLocale(AppLocale(QStringLiteral("ja")));
+    EXPECT_EQ(f->revealToggle()->accessibleName(), QStringLiteral("非表示"));
 }
 
 }  // namespace
