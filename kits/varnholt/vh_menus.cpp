@@ -8,6 +8,7 @@
 #include "kits/varnholt/vh_keys.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_popover.h"
+#include "l10n/varnholt_localizations.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -845,7 +848,7 @@ WindowMenuBar::WindowMenuBar(std::vector<VhSubmenu> menus, QWidget* content, QWi
     rebuild();
 }
 
-WindowMenuBar::~WindowMenuBar() = default;
+WindowMenuBar::~WindowMenuBar() { delete platformBar_; }
 
 void WindowMenuBar::setMenus(std::vector<VhSubmenu> menus) {
     menus_ = std::move(menus);
@@ -880,6 +883,7 @@ void WindowMenuBar::rewrite() {
 }
 
 void WindowMenuBar::bindShortcuts() {
+    // On Apple platforms the operating system's menu items carry the shortcuts themselves.
     // Disabled at once (two live shortcuts on one key would both be ambiguous), deleted later since a
     // rebuild can come from inside one of their own activations.
     for (auto* s : shortcuts_) {
@@ -888,7 +892,9 @@ void WindowMenuBar::bindShortcuts() {
     }
     shortcuts_.clear();
     std::vector<const VhMenuAction*> actions;
-    for (const auto& m : effective_) collectShortcuts(m.entries, actions);
+    if (!apple_) {
+        for (const auto& m : effective_) collectShortcuts(m.entries, actions);
+    }
     const BqTargetPlatform platform = brisquel::BqScope::targetPlatformOf(this);
     for (const auto* a : actions) {
         auto* shortcut = new QShortcut(a->shortcut->forPlatform(platform).keySequence(), this);
@@ -908,6 +914,7 @@ void WindowMenuBar::buildBar() {
         bar_ = nullptr;
     }
     // On Apple platforms the operating system's menu bar carries the menus.
+    buildPlatformBar();
     if (apple_) return;
     auto* strip = new MenuBarStrip(this);
     strip->setObjectName(QStringLiteral("vh-menu-bar"));
@@ -922,6 +929,63 @@ void WindowMenuBar::buildBar() {
     row->addStretch(1);
     bar_ = strip;
     layout_->insertWidget(0, strip);
+}
+
+namespace {
+void fillPlatformMenu(QMenu* menu, const std::vector<VhMenuEntry>& entries, const l10n::VarnholtLocalizations& kit) {
+    for (const auto& e : entries) {
+        if (std::holds_alternative<VhMenuDivider>(e)) {
+            menu->addSeparator();
+        } else if (const auto* s = std::get_if<VhSubmenu>(&e)) {
+            fillPlatformMenu(menu->addMenu(s->label), s->entries, kit);
+        } else if (const auto* a = std::get_if<VhMenuAction>(&e)) {
+            // `&` would be taken for a mnemonic.
+            QAction* item = menu->addAction(QString(a->label).replace(QChar('&'), QStringLiteral("&&")));
+            if (a->shortcut) item->setShortcut(a->shortcut->forPlatform(BqTargetPlatform::macOS).keySequence());
+            item->setEnabled(static_cast<bool>(a->action));
+            if (a->action) QObject::connect(item, &QAction::triggered, item, [run = a->action] { run(); });
+        } else if (const auto* provided = std::get_if<VhProvidedMenuItem>(&e)) {
+            // Qt places the application menu's own items; the window items are plain actions.
+            switch (provided->type) {
+                case VhProvidedMenuItemType::about:
+                    menu->addAction(QString())->setMenuRole(QAction::AboutRole);
+                    break;
+                case VhProvidedMenuItemType::quit: {
+                    QAction* quit = menu->addAction(kit.menuQuit());
+                    quit->setMenuRole(QAction::QuitRole);
+                    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+                    break;
+                }
+                case VhProvidedMenuItemType::minimize:
+                    QObject::connect(menu->addAction(kit.menuMinimize()), &QAction::triggered, menu, [] {
+                        if (QWidget* w = QApplication::activeWindow()) w->showMinimized();
+                    });
+                    break;
+                case VhProvidedMenuItemType::fullScreen:
+                    QObject::connect(menu->addAction(kit.menuFullScreen()), &QAction::triggered, menu, [] {
+                        if (QWidget* w = QApplication::activeWindow()) {
+                            w->isFullScreen() ? w->showNormal() : w->showFullScreen();
+                        }
+                    });
+                    break;
+                default:
+                    // Offered by the operating system itself (services, hide, zoom...) or not at all.
+                    break;
+            }
+        }
+    }
+}
+}  // namespace
+
+void WindowMenuBar::buildPlatformBar() {
+    delete platformBar_;
+    platformBar_ = nullptr;
+    if (!apple_) return;
+    // A menu bar without a parent is the application's global one on macOS.
+    platformBar_ = new QMenuBar(nullptr);
+    platformBar_->setObjectName(QStringLiteral("vh-platform-menu-bar"));
+    const auto& kit = l10n::VarnholtLocalizations::of(this);
+    for (const auto& m : effective_) fillPlatformMenu(platformBar_->addMenu(m.label), m.entries, kit);
 }
 
 std::vector<QWidget*> WindowMenuBar::menuButtons() const {

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+class QMenu;
+class QMenuBar;
 class QShortcut;
 class QVBoxLayout;
 
@@ -177,6 +179,8 @@ public:
     QWidget* rememberedTextField() const { return remembered_; }
     int rebuildCount() const { return rebuildCounter_; }
     bool isApple() const { return apple_; }
+    // On Apple platforms: the operating system's menu bar that carries the menus.
+    QMenuBar* platformMenuBar() const { return platformBar_; }
     // The drop-down buttons of the in-window bar, in menu order.
     std::vector<QWidget*> menuButtons() const;
     // Opens the drop-down of menu `index`.
@@ -192,12 +196,14 @@ private:
     void rewrite();
     void bindShortcuts();
     void buildBar();
+    void buildPlatformBar();
     void onFocusChanged();
 
     std::vector<VhSubmenu> menus_;
     std::vector<VhSubmenu> effective_;
     QWidget* content_;
     QWidget* bar_ = nullptr;
+    QMenuBar* platformBar_ = nullptr;
     QVBoxLayout* layout_;
     std::vector<QShortcut*> shortcuts_;
     bool typing_ = false;

@@ -2,12 +2,15 @@
 #include "kits/varnholt/vh_interactive.h"
 #include "kits/varnholt/vh_keys.h"
 #include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/vh_popover.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QVBoxLayout>
 
 using namespace pebbla::varnholt;
@@ -285,6 +288,84 @@ TEST(WindowMenuBarTest, WhileTypingReservedKeysGoToTheFieldAndRolesActOnIt) {
     other->setFocus();
     QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(boardUndo, 1) << "outside a field the shortcut runs the entry";
+}
+
+TEST(WindowMenuBarTest, OnApplePlatformsTheSystemMenuBarCarriesTheMenus) {
+    TestWindow w({800, 600});
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setTheme([] {
+        auto theme = pebbla::brisquel::BqScope::themeOf(nullptr);
+        theme.platform = BqTargetPlatform::macOS;
+        return theme;
+    }());
+    auto* content = new QWidget();
+    auto save = action("Save");
+    save.shortcut = VhPlatformShortcut::make(Qt::Key_S);
+    auto* bar = new WindowMenuBar({VhSubmenu{QStringLiteral("File"), {save, VhMenuDivider{}, disabled("Print")}},
+                                   VhSubmenu{QStringLiteral("Window"),
+                                             {VhProvidedMenuItem{VhProvidedMenuItemType::minimize}}}},
+                                  content, &w.window);
+    bar->show();
+    EXPECT_EQ(bar->bar(), nullptr) << "no in-window bar";
+    EXPECT_EQ(content->parentWidget(), bar);
+    ASSERT_NE(bar->platformMenuBar(), nullptr);
+    const auto menus = bar->platformMenuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("File"));
+    const auto items = menus[0]->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_FALSE(items[0]->shortcut().isEmpty());
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_FALSE(items[2]->isEnabled());
+    EXPECT_EQ(menus[1]->menu()->actions().front()->text(), QStringLiteral("Minimize"));
+}
+
+TEST_F(MenuTest, ADisabledEntryShowsItsReasonAfter600Ms) {
+    TooltipHint::setScheduler(&time);
+    auto locked = disabled("Export");
+    locked.disabledReason = QStringLiteral("Sign in first");
+    entries = {action("Open"), locked};
+    open(QPoint(30, 30));
+    VhMenuPanel* menu = panel();
+    const QPoint onLocked = menu->items()[1].rect.center();
+    QMouseEvent move(QEvent::MouseMove, onLocked, menu->mapToGlobal(onLocked), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &move);
+    auto tooltipShown = [&] {
+        for (const auto& r : w.host().routes()) {
+            if (r.kind() == pebbla::brisquel::BqRouteKind::tooltip) return r.content()->accessibleName();
+        }
+        return QString();
+    };
+    time.advance(std::chrono::milliseconds(599));
+    EXPECT_EQ(tooltipShown(), QString());
+    time.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(tooltipShown(), QStringLiteral("Sign in first"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, onLocked);
+    EXPECT_TRUE(currentContextMenu().has_value()) << "a disabled entry cannot be chosen";
+    TooltipHint::setScheduler(nullptr);
+}
+
+TEST_F(MenuTest, LeftAndRightMoveAlongTheInWindowMenuBar) {
+    auto* content = new QWidget();
+    auto* bar = new WindowMenuBar({VhSubmenu{QStringLiteral("File"), {action("New")}},
+                                   VhSubmenu{QStringLiteral("Edit"), {action("Undo")}},
+                                   VhSubmenu{QStringLiteral("Help"), {action("Guide")}}},
+                                  content, &w.window);
+    bar->resize(800, 600);
+    bar->show();
+    bar->openMenu(0);
+    ASSERT_EQ(panel()->currentLabel(), QStringLiteral("New"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    pebbla::test::pumpEvents();
+    ASSERT_TRUE(currentContextMenu().has_value());
+    EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Undo"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    pebbla::test::pumpEvents();
+    EXPECT_EQ(panel()->currentLabel(), QStringLiteral("New"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    pebbla::test::pumpEvents();
+    EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Guide")) << "wraps around";
+    QTest::mouseClick(bar->menuButtons()[2], Qt::LeftButton);
+    EXPECT_FALSE(currentContextMenu().has_value()) << "its own button closes the open menu";
 }
 
 }  // namespace
