@@ -4,11 +4,9 @@ target_sources(pebbla_varnholt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vh_paint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_split_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_rubber_band.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vh_pane_parts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_text_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_search_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_chip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_drop_zone.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vh_panels.cpp)
-# The kit's texts (panel, clear, drop area...) come from its own catalogue.
-target_link_libraries(pebbla_varnholt PUBLIC pebbla_l10n)
+  ${CMAKE_CURRENT_LIST_DIR}/vh_panels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_sidebar.cpp)

@@ -4,7 +4,7 @@
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_paint.h"
-#include "kits/varnholt/vh_pane_parts.h"
+#include "kits/varnholt/vh_controls.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,7 +21,7 @@ VhChip::VhChip(QString label, std::function<void()> onRemove, QString removeLabe
     setSemanticLabel(label_);
     brisquel::BqThemeHub::repaintOnChange(this);
     if (onRemove_) {
-        close_ = new detail::PaneCloseButton(removeLabel, [this] {
+        close_ = new VhCloseButton(removeLabel, [this] {
             if (onRemove_) onRemove_();
         }, this);
         // Without a press action of its own the chip still takes the focus, for Delete and Backspace.

@@ -8,9 +8,7 @@
 
 namespace pebbla::varnholt {
 
-namespace detail {
-class PaneCloseButton;
-}
+class VhCloseButton;
 
 // A rounded label, removable when it has a remove action: then a close button follows the label, and
 // Delete or Backspace remove it while it has the keyboard focus (the note editor's tags).
@@ -34,7 +32,7 @@ protected:
 private:
     QString label_;
     std::function<void()> onRemove_;
-    detail::PaneCloseButton* close_ = nullptr;
+    VhCloseButton* close_ = nullptr;
 };
 
 }  // namespace pebbla::varnholt

@@ -5,7 +5,7 @@
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_paint.h"
-#include "kits/varnholt/vh_pane_parts.h"
+#include "kits/varnholt/vh_controls.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/clock.h"
 
@@ -82,6 +82,17 @@ private:
 BqColor dividerColour(const BqPalette& palette) { return palette.highContrast ? palette.dividerStrong : palette.divider; }
 
 }  // namespace
+
+void attachContextMenu(VhInteractive* control, std::vector<VhMenuEntry> entries) {
+    if (entries.empty()) {
+        control->setOnContextMenu({});
+        return;
+    }
+    control->setOnContextMenu([control, entries = std::move(entries)](QPoint at) {
+        // The menu runs on its own; nothing here waits for it to close.
+        auto menu = showVhContextMenu(control, entries, at);
+    });
+}
 
 // --- SettingsListItem ---
 
@@ -240,13 +251,13 @@ VhBanner::VhBanner(QString message, brisquel::BqIcons icon, std::vector<VhBanner
     message_ = styledLabel(message, this, [](const QWidget* w) { return Ty::body14(w); }, true);
     message_->setObjectName(QStringLiteral("banner-message"));
     for (VhBannerAction& a : actions) {
-        auto* button = new detail::PaneTextButton(a.label, std::move(a.action), this);
+        auto* button = new VhButton(a.label, std::move(a.action), VhButtonKind::text, this);
         button->setObjectName(a.key);
         buttons_.push_back(button);
     }
     if (onDismiss) {
-        dismiss_ = new detail::PaneIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).close(), 28,
-                                              std::move(onDismiss), this);
+        dismiss_ = new VhIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).close(),
+                                    std::move(onDismiss), 28, this);
     }
     setAccessibleName(message);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_icons.h"
 #include "kits/varnholt/vh_interactive.h"
+#include "kits/varnholt/vh_menus.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -26,6 +27,10 @@ class BqLoopingAnimation;
 }
 
 namespace pebbla::varnholt {
+
+// Opens `entries` as the control's context menu on a secondary click or the keyboard's menu request;
+// no entries: no context menu.
+void attachContextMenu(VhInteractive* control, std::vector<VhMenuEntry> entries);
 
 // A row of a settings list: an optional leading icon, a title and optional subtitle, an optional
 // trailing element; pressing runs the action. Context menus come through setOnContextMenu.

@@ -1,6 +1,6 @@
 #include "kits/varnholt/vh_search_field.h"
 
-#include "kits/varnholt/vh_pane_parts.h"
+#include "kits/varnholt/vh_controls.h"
 #include "l10n/varnholt_localizations.h"
 
 #include <QHBoxLayout>
@@ -70,8 +70,8 @@ void VhSearchField::rebuildTrailing() {
     clear_ = nullptr;
     caps_ = nullptr;
     if (wantClear) {
-        clear_ = new detail::PaneIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).clear(), 24,
-                                            [this] { clear(); });
+        clear_ = new VhIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).clear(),
+                                  [this] { clear(); }, 24);
         field_->setSuffix(clear_);
         return;
     }

@@ -1,4 +1,5 @@
 #include "kits/varnholt/vh_chip.h"
+#include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_drop_zone.h"
 #include "kits/varnholt/vh_keys.h"
 #include "kits/varnholt/vh_search_field.h"
@@ -230,7 +231,7 @@ TEST(VhSearchFieldTest, KeyCapsGiveWayToTheClearButtonWhileThereIsText) {
     QTest::keyClicks(field.textField()->lineEdit(), QStringLiteral("q"));
     EXPECT_EQ(field.shortcutCaps(), nullptr);
     ASSERT_NE(field.clearButton(), nullptr);
-    EXPECT_EQ(field.clearButton()->toolTip(), QStringLiteral("Clear"));
+    EXPECT_EQ(qobject_cast<VhIconButton*>(field.clearButton())->tooltip(), QStringLiteral("Clear"));
     QTest::mouseClick(field.clearButton(), Qt::LeftButton);
     EXPECT_TRUE(field.effectiveController().text().isEmpty());
     EXPECT_NE(field.shortcutCaps(), nullptr);
@@ -303,7 +304,7 @@ TEST(VhChipTest, TheCloseButtonRemovesAndIsLabelled) {
     VhChip chip(QStringLiteral("work"), [&] { ++removes; }, QStringLiteral("Remove tag work"));
     chip.show();
     ASSERT_NE(chip.removeButton(), nullptr);
-    EXPECT_EQ(chip.removeButton()->toolTip(), QStringLiteral("Remove tag work"));
+    EXPECT_EQ(qobject_cast<VhCloseButton*>(chip.removeButton())->semanticLabel(), QStringLiteral("Remove tag work"));
     EXPECT_EQ(chip.removeButton()->geometry().right(), chip.width() - 5);
     QTest::mouseClick(chip.removeButton(), Qt::LeftButton);
     EXPECT_EQ(removes, 1);

@@ -1,4 +1,5 @@
 #include "kits/brisquel/bq_theme.h"
+#include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_panels.h"
 #include "tests/kits/panes/panes_support.h"
 
@@ -54,7 +55,7 @@ TEST(VhBannerTest, ActionsWrapUnderTheMessageBelow520Pixels) {
             }
         }
         ASSERT_NE(banner.dismissButton(), nullptr);
-        EXPECT_EQ(banner.dismissButton()->toolTip(), QStringLiteral("Close"));
+        EXPECT_EQ(qobject_cast<VhIconButton*>(banner.dismissButton())->tooltip(), QStringLiteral("Close"));
     }
 }
 
