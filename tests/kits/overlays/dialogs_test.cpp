@@ -228,6 +228,56 @@ TEST(VhDialogTest, NothingNewNoticeHasACountMessageAndOneOkButton) {
     }
 }
 
+TEST(VhDialogTest, ModalRouteHandsItsBuilderTheRouteToCloseWith) {
+    TestWindow w;
+    auto task = showVhModalRoute(&w.window, [](const BqRoute& route) {
+        auto* content = new VhButton(QStringLiteral("Done"), [route] {
+            BqRoute own = route;
+            own.close(QStringLiteral("done"));
+        });
+        content->setObjectName(QStringLiteral("done"));
+        return content;
+    });
+    auto* done = w.host().findChild<VhButton*>(QStringLiteral("done"));
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(task)), std::optional<QVariant>(QStringLiteral("done")));
+
+    auto fixed = showVhModalRoute(&w.window, [](const BqRoute&) { return new QWidget(); }, false);
+    QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(w.top()) << "not dismissible";
+    w.top().dismiss();
+    EXPECT_EQ(runTask(std::move(fixed)), std::nullopt);
+}
+
+TEST(VhDialogTest, AboutDialogClosesOnEnterEscapeAndTheBarrier) {
+    for (const int how : {0, 1, 2, 3}) {
+        TestWindow w;
+        VhAboutDialog about;
+        about.appName = QStringLiteral("Pebbla");
+        about.versionLine = QStringLiteral("Version 1.2.0 (42)");
+        about.subtitle = QStringLiteral("Notes on a board");
+        about.extraLines = {QStringLiteral("Build 2026-12-31")};
+        about.footer = QStringLiteral("Made with care");
+        BqRoute route = about.push(&w.window);
+        QWidget* frame = route.content();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->accessibleName(), QStringLiteral("Pebbla"));
+        EXPECT_EQ(frame->width(), 400);
+        QStringList texts;
+        for (auto* label : frame->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.2.0 (42)")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Build 2026-12-31")));
+        switch (how) {
+            case 0: QTest::keyClick(frame, Qt::Key_Return); break;
+            case 1: QTest::keyClick(frame, Qt::Key_Escape); break;
+            case 2: QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3)); break;
+            case 3: QTest::mouseClick(frame->findChild<VhButton*>(QStringLiteral("vh-about-close")), Qt::LeftButton); break;
+        }
+        EXPECT_FALSE(route.isOpen()) << how;
+    }
+}
+
 // ---- delayed progress ----
 
 class ProgressTest : public ::testing::Test {
