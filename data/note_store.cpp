@@ -3,6 +3,8 @@
 #include "data/schema.h"
 #include "data/text_normalizer.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <set>
 #include <unordered_map>
@@ -427,8 +429,9 @@ qint64 NoteStore::countNotesWithTag(Connection& c, qint64 tagId) {
     return c.queryInt64("SELECT COUNT(note_id) FROM note_tag_model WHERE tag_id = ?", tagId).value_or(0);
 }
 
-std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
-                                                const QStringList& terms, bool includePrivate) {
+namespace {
+Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
+                            bool includePrivate) {
     std::string sql = "SELECT id, hlc FROM note_model WHERE deleted_at IS NULL AND ";
     sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
     if (tagId) sql += " AND id IN (SELECT note_id FROM note_tag_model WHERE tag_id = ?)";
@@ -438,9 +441,27 @@ std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::
     int index = 0;
     if (tagId) statement.bind(++index, *tagId);
     for (const auto& term : terms) statement.bind(++index, likePattern(term));
+    return statement;
+}
+}  // namespace
+
+std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
+                                                const QStringList& terms, bool includePrivate) {
+    auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate);
     std::vector<BoardIdRow> rows;
     while (statement.step()) rows.push_back(BoardIdRow{statement.int64(0), statement.text(1)});
     return rows;
+}
+
+void NoteStore::visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
+                                  bool includePrivate, const std::function<void(qint64, QLatin1StringView)>& visit) {
+    auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate);
+    while (statement.step()) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 1));
+        const int size = sqlite3_column_bytes(statement.handle(), 1);
+        // Stamps are ASCII; anything else simply never equals a card's stamp, so the card is read again.
+        visit(statement.int64(0), QLatin1StringView(bytes ? bytes : "", bytes ? size : 0));
+    }
 }
 
 std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::vector<qint64>& noteIds) {

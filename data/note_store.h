@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -101,6 +102,10 @@ public:
     qint64 countNotesWithTag(Connection& c, qint64 tagId);
     std::vector<BoardIdRow> boardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
                                          const QStringList& terms, bool includePrivate);
+    // The same query, handing each row to `visit(id, hlc)` without keeping the rows (the stamp text is only
+    // valid during the call): the board reload compares stamps without materialising them.
+    void visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
+                           bool includePrivate, const std::function<void(qint64, QLatin1StringView)>& visit);
     std::vector<NoteSummaryRow> noteSummaries(Connection& c, const std::vector<qint64>& noteIds);
     std::vector<NoteRowWithTags> searchNotesWithTags(Connection& c, const QStringList& terms, bool includePrivate);
 

@@ -215,35 +215,54 @@ QCoro::Task<TagList> ListTagsUseCase::call(bool withCounts) {
 
 BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     const QStringList terms = TextNormalizer::searchTerms(query.text);
-    const auto rows = board_.boardIds(c, query.trash, query.tagId, terms, query.includePrivate);
+    const std::vector<NoteSummaryPtr>* previous = query.previous ? &query.previous->cards : nullptr;
 
-    // Earlier cards by id, as positions into the previous result (no reference counting per card).
-    const std::vector<NoteSummaryPtr>* previousCards = query.previous ? &query.previous->cards : nullptr;
-    std::unordered_map<qint64, std::size_t> previous;
-    if (previousCards) {
-        previous.reserve(previousCards->size());
-        for (std::size_t i = 0; i < previousCards->size(); ++i) previous.emplace((*previousCards)[i]->id, i);
-    }
-    std::vector<qint64> toLoad;
-    for (const auto& row : rows) {
-        const auto found = previous.find(row.id);
-        if (found == previous.end() || (*previousCards)[found->second]->hlc != row.hlc) toLoad.push_back(row.id);
-    }
-    std::unordered_map<qint64, NoteSummaryPtr> loaded;
-    loaded.reserve(toLoad.size());
-    for (auto& summary : board_.summaries(c, toLoad)) {
-        const qint64 id = summary.id;
-        loaded.emplace(id, std::make_shared<const NoteSummary>(std::move(summary)));
-    }
+    // Earlier cards usually come back in the same order: follow them with a cursor, and index them by id
+    // only when the order differs.
+    std::size_t cursor = 0;
+    std::unordered_map<qint64, std::size_t> index;
+    bool indexed = false;
+    auto earlierCard = [&](qint64 id) -> const NoteSummaryPtr* {
+        if (!previous) return nullptr;
+        if (cursor < previous->size() && (*previous)[cursor]->id == id) return &(*previous)[cursor++];
+        if (!indexed) {
+            index.reserve(previous->size());
+            for (std::size_t i = 0; i < previous->size(); ++i) index.emplace((*previous)[i]->id, i);
+            indexed = true;
+        }
+        const auto found = index.find(id);
+        if (found == index.end()) return nullptr;
+        cursor = found->second + 1;
+        return &(*previous)[found->second];
+    };
 
     BoardNotes result;
-    result.cards.reserve(rows.size());
-    for (const auto& row : rows) {
-        if (auto found = loaded.find(row.id); found != loaded.end()) {
-            result.cards.push_back(std::move(found->second));
-        } else if (auto earlier = previous.find(row.id); earlier != previous.end()) {
-            result.cards.push_back((*previousCards)[earlier->second]);
+    std::vector<std::pair<std::size_t, qint64>> toLoad;  // (slot in the cards, note id)
+    board_.store().visitBoardNoteIds(c, query.trash, query.tagId, terms, query.includePrivate,
+                                     [&](qint64 id, QLatin1StringView hlc) {
+                                         const NoteSummaryPtr* earlier = earlierCard(id);
+                                         if (earlier && (*earlier)->hlc == hlc) {
+                                             result.cards.push_back(*earlier);
+                                         } else {
+                                             toLoad.emplace_back(result.cards.size(), id);
+                                             result.cards.emplace_back();
+                                         }
+                                     });
+    if (!toLoad.empty()) {
+        std::vector<qint64> ids;
+        ids.reserve(toLoad.size());
+        for (const auto& [slot, id] : toLoad) ids.push_back(id);
+        std::unordered_map<qint64, NoteSummaryPtr> loaded;
+        loaded.reserve(ids.size());
+        for (auto& summary : board_.summaries(c, ids)) {
+            const qint64 id = summary.id;
+            loaded.emplace(id, std::make_shared<const NoteSummary>(std::move(summary)));
         }
+        for (const auto& [slot, id] : toLoad) {
+            if (auto found = loaded.find(id); found != loaded.end()) result.cards[slot] = std::move(found->second);
+        }
+        // A row without a card (it has no live row any more) is skipped.
+        std::erase_if(result.cards, [](const NoteSummaryPtr& card) { return !card; });
     }
     for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));
     return result;

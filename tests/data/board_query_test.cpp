@@ -131,6 +131,15 @@ TEST_F(BoardQueries, SummariesCutThePreviewAndReuseUnchangedCards) {
     EXPECT_NE(third.cards[1], first->cards[1]);
     EXPECT_EQ(third.cards[1]->title, QStringLiteral("edited"));
     EXPECT_EQ(b, third.cards[0]->id);
+
+    // Earlier cards from another order (here a search) are found by id.
+    const auto searched = std::make_shared<const BoardNotes>(query(search(QStringLiteral("edited"))));
+    ASSERT_EQ(searched->cards.size(), 1u);
+    const auto mural = query(search({}, false, std::nullopt, false, searched));
+    ASSERT_EQ(mural.cards.size(), 2u);
+    EXPECT_NE(mural.cards[0], first->cards[0]);
+    EXPECT_EQ(mural.cards[0]->id, b);
+    EXPECT_EQ(mural.cards[1], searched->cards[0]);
 }
 
 TEST_F(BoardQueries, CountsAndLookups) {
