@@ -10,4 +10,5 @@ target_sources(pebbla_varnholt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vh_drop_zone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_panels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_sidebar.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vh_settings_layout.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vh_settings_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_select.cpp)
