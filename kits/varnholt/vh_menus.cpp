@@ -11,6 +11,8 @@
 #include "l10n/varnholt_localizations.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -236,12 +238,143 @@ std::optional<VhContextMenuState> currentContextMenu() {
     return state;
 }
 
+// ---- accessibility of the painted entries ----
+
+namespace {
+// One painted entry as assistive technology sees it: a menu item (or separator) with its label, its key caps,
+// the reason it is disabled, its checked state and a press action.
+class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuEntryAccessible(VhMenuPanel* panel, int index) : panel_(panel), index_(index) {}
+
+    bool isValid() const override { return panel_ && index_ < int(panel_->items().size()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return panel_ ? panel_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(panel_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return isValid() ? panel_->globalEntryRect(index_) : QRect(); }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        const VhMenuEntry& e = *panel_->items()[index_].entry;
+        switch (t) {
+            case QAccessible::Name: return labelOf(e);
+            case QAccessible::Description: return panel_->entryDescription(index_);
+            case QAccessible::Accelerator: return panel_->entryKeys(index_);
+            default: return {};
+        }
+    }
+    QAccessible::Role role() const override {
+        if (isValid() && std::holds_alternative<VhMenuDivider>(*panel_->items()[index_].entry)) {
+            return QAccessible::Separator;
+        }
+        return QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const auto& item = panel_->items()[index_];
+        s.disabled = !item.enabled;
+        s.focusable = item.enabled;
+        s.focused = panel_->hasFocus() && panel_->currentIndex() == index_;
+        s.selected = panel_->currentIndex() == index_;
+        if (const auto* a = std::get_if<VhMenuAction>(item.entry); a && a->checked) {
+            s.checkable = true;
+            s.checked = *a->checked;
+        }
+        s.hasPopup = std::holds_alternative<VhSubmenu>(*item.entry);
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        return isValid() && panel_->items()[index_].enabled ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && panel_) panel_->activate(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<VhMenuPanel> panel_;
+    int index_;
+};
+
+class MenuPanelAccessible : public QAccessibleWidget {
+public:
+    explicit MenuPanelAccessible(VhMenuPanel* panel) : QAccessibleWidget(panel, QAccessible::PopupMenu) {}
+    VhMenuPanel* panel() const { return static_cast<VhMenuPanel*>(widget()); }
+    int childCount() const override { return int(panel()->items().size()); }
+    QAccessibleInterface* child(int index) const override { return panel()->accessibleEntry(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i) {
+            if (panel()->accessibleEntry(i) == child) return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i) {
+            if (panel()->globalEntryRect(i).contains(x, y)) return panel()->accessibleEntry(i);
+        }
+        return nullptr;
+    }
+};
+
+QAccessibleInterface* menuAccessibleFactory(const QString&, QObject* object) {
+    if (auto* panel = qobject_cast<VhMenuPanel*>(object)) return new MenuPanelAccessible(panel);
+    return nullptr;
+}
+}  // namespace
+
+QAccessibleInterface* VhMenuPanel::accessibleEntry(int index) const {
+    if (index < 0 || index >= int(items_.size())) return nullptr;
+    if (accessibleIds_.size() != items_.size()) {
+        for (unsigned id : accessibleIds_) QAccessible::deleteAccessibleInterface(id);
+        accessibleIds_.clear();
+        for (int i = 0; i < int(items_.size()); ++i) {
+            accessibleIds_.push_back(QAccessible::registerAccessibleInterface(
+                new MenuEntryAccessible(const_cast<VhMenuPanel*>(this), i)));
+        }
+    }
+    return QAccessible::accessibleInterface(accessibleIds_[index]);
+}
+
+QRect VhMenuPanel::globalEntryRect(int index) const {
+    if (index < 0 || index >= int(items_.size())) return {};
+    return QRect(mapToGlobal(items_[index].rect.topLeft()), items_[index].rect.size());
+}
+
+QString VhMenuPanel::entryDescription(int index) const {
+    if (index < 0 || index >= int(items_.size())) return {};
+    const auto* a = std::get_if<VhMenuAction>(items_[index].entry);
+    return a && !a->action && a->disabledReason ? *a->disabledReason : QString();
+}
+
+QString VhMenuPanel::entryKeys(int index) const {
+    if (index < 0 || index >= int(items_.size())) return {};
+    return keysOf(*items_[index].entry, this);
+}
+
 // ---- VhMenuPanel ----
 
 void VhMenuPanel::setTypeAheadScheduler(runtime::Scheduler* scheduler) { g_typeAheadScheduler = scheduler; }
 
 VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget* parent)
     : QWidget(parent), reveal_(nullptr) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&menuAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("vh-menu-panel"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -257,6 +390,7 @@ VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget
 }
 
 VhMenuPanel::~VhMenuPanel() {
+    for (unsigned id : accessibleIds_) QAccessible::deleteAccessibleInterface(id);
     typedReset_.cancel();
     hoverHint_.cancel();
     hintRoute_.dismiss();
@@ -319,12 +453,11 @@ void VhMenuPanel::setCurrentIndex(int index) {
     if (index >= 0 && !items_[index].enabled) index = -1;
     if (current_ == index) return;
     current_ = index;
-    if (current_ >= 0) {
-        setAccessibleName(currentLabel());
-        if (QAccessible::isActive()) {
-            QAccessibleEvent ev(this, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&ev);
-        }
+    if (current_ >= 0 && QAccessible::isActive()) {
+        // The highlighted entry is where assistive technology's focus goes.
+        QAccessibleEvent ev(this, QAccessible::Focus);
+        ev.setChild(current_);
+        QAccessible::updateAccessibility(&ev);
     }
     update();
 }

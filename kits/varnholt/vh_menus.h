@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+class QAccessibleInterface;
 class QMenu;
 class QMenuBar;
 class QShortcut;
@@ -101,6 +102,14 @@ public:
 
     static void setTypeAheadScheduler(runtime::Scheduler* scheduler);
 
+    // The accessible interface of the entry at `index` (owned by the accessibility registry), or none.
+    QAccessibleInterface* accessibleEntry(int index) const;
+    // The entry's rectangle in global coordinates.
+    QRect globalEntryRect(int index) const;
+    // The disabled reason or the key caps of an entry, as assistive technology reads them.
+    QString entryDescription(int index) const;
+    QString entryKeys(int index) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -127,6 +136,7 @@ private:
     QPointer<VhMenuPanel> submenu_;
     int submenuIndex_ = -1;
     QString typed_;
+    mutable std::vector<unsigned> accessibleIds_;
     runtime::TimerHandle typedReset_;
     runtime::TimerHandle hoverHint_;
     brisquel::BqRoute hintRoute_;

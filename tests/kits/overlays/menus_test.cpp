@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -342,6 +343,34 @@ TEST_F(MenuTest, ADisabledEntryShowsItsReasonAfter600Ms) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, onLocked);
     EXPECT_TRUE(currentContextMenu().has_value()) << "a disabled entry cannot be chosen";
     TooltipHint::setScheduler(nullptr);
+}
+
+TEST_F(MenuTest, EachEntryIsAnAccessibleMenuItem) {
+    auto locked = disabled("Export");
+    locked.disabledReason = QStringLiteral("Sign in first");
+    auto pinned = action("Pin", [this] { ran.push_back("Pin"); });
+    pinned.checked = true;
+    pinned.shortcut = VhPlatformShortcut::make(Qt::Key_P);
+    entries = {pinned, VhMenuDivider{}, locked};
+    open(QPoint(30, 30));
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(panel());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    ASSERT_EQ(menu->childCount(), 3);
+    QAccessibleInterface* pin = menu->child(0);
+    EXPECT_EQ(pin->role(), QAccessible::MenuItem);
+    EXPECT_EQ(pin->text(QAccessible::Name), QStringLiteral("Pin"));
+    EXPECT_FALSE(pin->text(QAccessible::Accelerator).isEmpty());
+    EXPECT_TRUE(pin->state().checked);
+    EXPECT_EQ(menu->child(1)->role(), QAccessible::Separator);
+    QAccessibleInterface* exportEntry = menu->child(2);
+    EXPECT_TRUE(exportEntry->state().disabled);
+    EXPECT_EQ(exportEntry->text(QAccessible::Description), QStringLiteral("Sign in first"));
+    EXPECT_EQ(menu->indexOfChild(exportEntry), 2);
+    EXPECT_TRUE(exportEntry->actionInterface()->actionNames().isEmpty());
+    pin->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(ran, (std::vector<QString>{"Pin"}));
+    EXPECT_FALSE(currentContextMenu().has_value());
 }
 
 TEST_F(MenuTest, LeftAndRightMoveAlongTheInWindowMenuBar) {
