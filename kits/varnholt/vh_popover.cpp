@@ -135,18 +135,25 @@ BqRoute pushAnchoredPopover(QWidget* context, std::optional<QRect> anchor, VhPop
     if (!context || !builder) return {};
     auto& host = brisquel::BqOverlayHost::of(context);
     QWidget* window = context->window();
-    const QRect local = anchor.value_or(QRect(QPoint(0, 0), context->size()));
-    const QPoint topLeft = context->mapTo(window, local.topLeft());
-    const QPoint bottomRight = context->mapTo(window, local.topLeft() + QPoint(local.width(), local.height()));
-    const QRect inOverlay(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
-
+    // The anchor is converted again at every layout, so the popover follows its control when the window
+    // is resized; the last known place is kept when the control goes away.
+    QPointer<QWidget> place(context);
+    auto anchorInOverlay = [place, anchor, window, last = std::make_shared<QRect>()]() {
+        if (place && place->window() == window) {
+            const QRect local = anchor.value_or(QRect(QPoint(0, 0), place->size()));
+            const QPoint topLeft = place->mapTo(window, local.topLeft());
+            const QPoint bottomRight = place->mapTo(window, local.topLeft() + QPoint(local.width(), local.height()));
+            *last = QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+        }
+        return *last;
+    };
     auto* frame = new VhPopoverFrame(nullptr, semanticsLabel, width, !brisquel::animationsDisabled(context));
     QPointer<VhPopoverFrame> weakFrame(frame);
     brisquel::BqRouteOptions options;
     options.kind = brisquel::BqRouteKind::popover;
     options.barrier = {BqColor::transparent(), true, l10n::VarnholtLocalizations::of(context).close()};
     options.openedFrom = context;
-    options.placement = [weakFrame, width, inOverlay](const QSize& overlay, const QSize&) {
+    options.placement = [weakFrame, width, anchorInOverlay](const QSize& overlay, const QSize&) {
         int contentHeight = 0;
         if (weakFrame && weakFrame->content()) {
             QWidget* c = weakFrame->content();
@@ -154,7 +161,7 @@ BqRoute pushAnchoredPopover(QWidget* context, std::optional<QRect> anchor, VhPop
             contentHeight = (c->hasHeightForWidth() ? c->heightForWidth(w) : c->sizeHint().height()) + 2;
         }
         const QSize size = popoverSize(overlay, width, contentHeight);
-        return QRect(popoverPosition(overlay, size, inOverlay), size);
+        return QRect(popoverPosition(overlay, size, anchorInOverlay()), size);
     };
     BqRoute route = host.push(frame, options);
     // The content is built once the route exists, so it can close its own popover.

@@ -72,6 +72,12 @@ TEST(VhPopoverTest, OpensBelowItsControlAndAnswersWithItsValue) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->geometry(), QRect(40, 84, 300, 152));
     EXPECT_EQ(frame->accessibleName(), QStringLiteral("Tags"));
+    // It follows its control when the window lays out again.
+    anchor->move(60, 70);
+    w.window.resize(820, 600);
+    QApplication::sendPostedEvents();
+    w.host().relayout();
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(60, 104));
     own.close(QStringLiteral("chosen"));
     EXPECT_EQ(runTask(std::move(task)), std::optional<QVariant>(QStringLiteral("chosen")));
 
