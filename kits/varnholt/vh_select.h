@@ -73,6 +73,9 @@ private:
     QPointer<VhSelectMenu> menu_;
 };
 
+// The settings screens know the select as a choice.
+using VhChoice = VhSelect;
+
 // One entry of an open select list.
 class VhSelectEntry : public VhInteractive {
     Q_OBJECT

@@ -62,7 +62,7 @@ BqColor dividerColour(const BqPalette& palette) { return palette.highContrast ? 
 // --- dialog ---
 
 VhSettingsDialog::VhSettingsDialog(QString title, BodyBuilder body, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("VhSettingsDialog"));
+    setObjectName(QStringLiteral("settings-dialog"));
     setAccessibleName(title);
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);

@@ -129,4 +129,7 @@ private:
     double inspectorDividerX_ = -1;
 };
 
+// The shell knows the split layout as its pane layout.
+using VhPaneLayout = VhSplitLayout;
+
 }  // namespace pebbla::varnholt

@@ -37,6 +37,7 @@ TEST(VhSettingsDialogTest, OpensFocusedAndEscapeClosesIt) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->size(), QSize(852, 452));
     EXPECT_EQ(dialog->accessibleName(), QStringLiteral("Settings"));
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("settings-dialog"));
     EXPECT_TRUE(dialog->hasFocus());
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_FALSE(route.isOpen());
