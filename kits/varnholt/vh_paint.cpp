@@ -1,7 +1,5 @@
 #include "kits/varnholt/vh_paint.h"
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/varnholt/vh_motion.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -70,29 +68,5 @@ double lineHeight(const brisquel::BqTextStyle& style) {
 }
 
 }  // namespace vhpaint
-
-VhFillAnimator::VhFillAnimator(QWidget* place, std::chrono::milliseconds duration)
-    : QObject(place), place_(place), controller_(new brisquel::BqAnimationController(duration, 1.0, this)) {
-    connect(controller_, &brisquel::BqAnimationController::valueChanged, this, [this] { place_->update(); });
-}
-
-void VhFillAnimator::setTarget(const BqColor& target) {
-    if (hasTarget_ && target == to_) return;
-    const bool first = !hasTarget_;
-    hasTarget_ = true;
-    from_ = current();
-    to_ = target;
-    if (first || reducedMotionDuration(place_, controller_->duration()).count() == 0) {
-        controller_->jumpTo(1.0);
-        place_->update();
-        return;
-    }
-    controller_->forward(0.0);
-}
-
-BqColor VhFillAnimator::current() const {
-    if (!hasTarget_) return BqColor::transparent();
-    return BqColor::lerp(from_, to_, controller_->value());
-}
 
 }  // namespace pebbla::varnholt

@@ -5,18 +5,12 @@
 #include "kits/brisquel/bq_typography.h"
 
 #include <QEasingCurve>
-#include <QObject>
 #include <QRectF>
 #include <QString>
 
-#include <chrono>
 
 class QPainter;
 class QWidget;
-
-namespace pebbla::brisquel {
-class BqAnimationController;
-}
 
 namespace pebbla::varnholt {
 
@@ -39,24 +33,5 @@ double textWidth(const QString& text, const brisquel::BqTextStyle& style);
 // Height of one laid-out line of "Ag" in the style.
 double lineHeight(const brisquel::BqTextStyle& style);
 }  // namespace vhpaint
-
-// A fill colour that moves to each new target over the control's fill duration (at once with
-// animations disabled at the place), repainting the place on every frame.
-class VhFillAnimator : public QObject {
-    Q_OBJECT
-public:
-    explicit VhFillAnimator(QWidget* place, std::chrono::milliseconds duration = std::chrono::milliseconds(120));
-
-    void setTarget(const brisquel::BqColor& target);
-    brisquel::BqColor current() const;
-    const brisquel::BqColor& target() const { return to_; }
-
-private:
-    QWidget* place_;
-    brisquel::BqColor from_ = brisquel::BqColor::transparent();
-    brisquel::BqColor to_ = brisquel::BqColor::transparent();
-    bool hasTarget_ = false;
-    brisquel::BqAnimationController* controller_;
-};
 
 }  // namespace pebbla::varnholt

@@ -5,6 +5,7 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
+#include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
 
@@ -45,7 +46,7 @@ double selectMenuSurfaceOpacity(double t) { return std::min(3 * std::max(t, 0.0)
 
 VhSelect::VhSelect(std::vector<VhSelectOption> options, std::optional<QVariant> value,
                    std::function<void(const QVariant&)> onChanged, QString semanticsLabel, QWidget* parent)
-    : VhInteractive(parent), options_(std::move(options)), value_(std::move(value)), fill_(new VhFillAnimator(this)) {
+    : VhInteractive(parent), options_(std::move(options)), value_(std::move(value)), fill_(new VhFillAnimation(this)) {
     setSemanticLabel(semanticsLabel);
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -89,10 +90,6 @@ QString VhSelect::shownLabel() const {
 
 void VhSelect::refresh() {
     setAccessibleDescription(shownLabel());
-    const BqPalette palette = BqPalette::of(this);
-    BqColor base = isEnabledSelect() ? palette.background : palette.tileHover;
-    if (isEnabledSelect() && states().testFlag(VhInteractionState::hovered)) base = base.blendedUnder(palette.hoverOverlay());
-    fill_->setTarget(base);
     update();
 }
 
@@ -105,7 +102,9 @@ QSize VhSelect::sizeHint() const {
 void VhSelect::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const BqPalette palette = BqPalette::of(this);
     const QRectF box(rect());
-    vhpaint::fillRounded(painter, box, 6, fill_->current());
+    BqColor base = isEnabledSelect() ? palette.background : palette.tileHover;
+    if (isEnabledSelect() && states.testFlag(VhInteractionState::hovered)) base = base.blendedUnder(palette.hoverOverlay());
+    vhpaint::fillRounded(painter, box, 6, fill_->track(base));
     vhpaint::strokeRounded(painter, box, 6, palette.highContrast ? palette.text : palette.controlBorder, 1);
     const bool muted = !isEnabledSelect() || selectedIndex() < 0;
     brisquel::BqTextStyle style = Ty::body14(this);

@@ -14,7 +14,7 @@
 
 namespace pebbla::varnholt {
 
-class VhFillAnimator;
+class VhFillAnimation;
 class VhRevealAnimation;
 
 struct VhSelectOption {
@@ -68,7 +68,7 @@ private:
     std::vector<VhSelectOption> options_;
     std::optional<QVariant> value_;
     std::function<void(const QVariant&)> onChanged_;
-    VhFillAnimator* fill_;
+    VhFillAnimation* fill_;
     brisquel::BqRoute route_;
     QPointer<VhSelectMenu> menu_;
 };

@@ -128,19 +128,9 @@ brisquel::BqRoute pushVhSettingsDialog(QWidget* context, QString title, VhSettin
 
 // --- entry ---
 
-VhSettingsEntry::VhSettingsEntry(QWidget* parent) : VhInteractive(parent), fill_(new VhFillAnimator(this)) {
+VhSettingsEntry::VhSettingsEntry(QWidget* parent) : VhInteractive(parent), fill_(new VhFillAnimation(this)) {
     setFocusOnPress(true);
     setFixedHeight(32);
-    connect(this, &VhInteractive::statesChanged, this, [this](VhInteractionStates s) {
-        const BqPalette palette = BqPalette::of(this);
-        BqColor target = BqColor::transparent();
-        if (isSelected()) {
-            target = palette.selectionTint();
-        } else if (s.testFlag(VhInteractionState::hovered) && section_.enabled) {
-            target = palette.hoverOverlay();
-        }
-        fill_->setTarget(target);
-    });
     brisquel::BqThemeHub::repaintOnChange(this);
 }
 
@@ -159,14 +149,19 @@ void VhSettingsEntry::configure(const VhSettingsSection& section, bool current, 
         delete hint_;
         hint_ = nullptr;
     }
-    fill_->setTarget(current ? BqPalette::of(this).selectionTint() : BqColor::transparent());
     update();
 }
 
 void VhSettingsEntry::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const BqPalette palette = BqPalette::of(this);
     const QRectF box(rect());
-    vhpaint::fillRounded(painter, box, 6, fill_->current());
+    BqColor target = BqColor::transparent();
+    if (isSelected()) {
+        target = palette.selectionTint();
+    } else if (states.testFlag(VhInteractionState::hovered) && section_.enabled) {
+        target = palette.hoverOverlay();
+    }
+    vhpaint::fillRounded(painter, box, 6, fill_->track(target));
     double x = 8;
     const BqColor muted = palette.mutedText;
     if (section_.icon) {

@@ -23,7 +23,7 @@ class BqAnimationController;
 
 namespace pebbla::varnholt {
 
-class VhFillAnimator;
+class VhFillAnimation;
 class VhIconButton;
 
 // The frame of the settings dialog: a fixed box (880 x 600, smaller on small windows) that closes on
@@ -82,7 +82,7 @@ protected:
 
 private:
     VhSettingsSection section_;
-    VhFillAnimator* fill_;
+    VhFillAnimation* fill_;
     class TooltipHint* hint_ = nullptr;
 };
 

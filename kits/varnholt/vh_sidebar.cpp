@@ -29,7 +29,7 @@ namespace Ty = brisquel::BqTypography;
 // --- item ---
 
 VhSidebarItem::VhSidebarItem(Spec spec, QWidget* parent)
-    : VhInteractive(parent), spec_(std::move(spec)), fill_(new VhFillAnimator(this)) {
+    : VhInteractive(parent), spec_(std::move(spec)), fill_(new VhFillAnimation(this)) {
     setObjectName(spec_.key);
     setSemanticLabel(spec_.label);
     setSelected(spec_.selected);
@@ -38,8 +38,6 @@ VhSidebarItem::VhSidebarItem(Spec spec, QWidget* parent)
     if (spec_.count) badge_ = new VhBadge(*spec_.count, spec_.countLabel, this);
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &VhInteractive::statesChanged, this, [this] { fill_->setTarget(targetFill()); });
-    fill_->setTarget(targetFill());
     brisquel::BqThemeHub::repaintOnChange(this);
 }
 
@@ -65,7 +63,7 @@ void VhSidebarItem::resizeEvent(QResizeEvent* event) {
 
 void VhSidebarItem::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const QRectF box(rect());
-    vhpaint::fillRounded(painter, box, 6, fill_->current());
+    vhpaint::fillRounded(painter, box, 6, fill_->track(targetFill()));
     const double left = 8 + spec_.indent * 16;
     brisquel::BqIcon::sized(this, spec_.icon, 16).paint(painter, QRectF(left, (height() - 16) / 2.0, 16, 16));
     const double textLeft = left + 16 + 8;

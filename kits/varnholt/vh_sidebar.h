@@ -22,7 +22,7 @@ class BqAnimationController;
 namespace pebbla::varnholt {
 
 class VhBadge;
-class VhFillAnimator;
+class VhFillAnimation;
 class VhWindow;
 
 // One row of the sidebar: an icon, the label and an optional count.
@@ -59,7 +59,7 @@ protected:
 private:
     Spec spec_;
     VhBadge* badge_ = nullptr;
-    VhFillAnimator* fill_;
+    VhFillAnimation* fill_;
     bool tertiaryDown_ = false;
 };
 
