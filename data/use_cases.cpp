@@ -98,8 +98,8 @@ QCoro::Task<std::optional<NoteWithTags>> UpdateNoteAttributesUseCase::call(NoteA
 }
 
 bool TrashNoteUseCase::run(Connection& c, qint64 id) {
-    const auto note = notes_.findNote(c, id);
-    if (!note || note->note.trashedAt) return false;
+    const auto note = notes_.store().findNoteRow(c, id);  // the row alone: its tags play no part here
+    if (!note || note->trashedAt) return false;
     notes_.setNoteTrashedAt(c, id, clock_.nowSeconds());
     hook_.notifyChanged();
     return true;
@@ -110,8 +110,8 @@ QCoro::Task<bool> TrashNoteUseCase::call(qint64 id) {
 }
 
 bool RestoreNoteUseCase::run(Connection& c, qint64 id) {
-    const auto note = notes_.findNote(c, id);
-    if (!note || !note->note.trashedAt) return false;
+    const auto note = notes_.store().findNoteRow(c, id);
+    if (!note || !note->trashedAt) return false;
     notes_.setNoteTrashedAt(c, id, std::nullopt);
     hook_.notifyChanged();
     return true;
@@ -122,7 +122,7 @@ QCoro::Task<bool> RestoreNoteUseCase::call(qint64 id) {
 }
 
 bool DeleteNoteForeverUseCase::run(Connection& c, qint64 id) {
-    if (!notes_.findNote(c, id)) return false;
+    if (!notes_.store().findNoteRow(c, id)) return false;
     notes_.deleteNoteForever(c, id);
     hook_.notifyChanged();
     return true;
@@ -415,8 +415,8 @@ BulkNoteResult BulkNoteActionUseCase::run(Connection& c, const BulkNoteCommand& 
                     } else if constexpr (std::is_same_v<A, B::Restore>) {
                         changed = restore_.run(c, id);
                     } else if constexpr (std::is_same_v<A, B::DeleteForever>) {
-                        const auto note = notes_.findNote(c, id);
-                        if (!note || !note->note.trashedAt) return;
+                        const auto note = notes_.store().findNoteRow(c, id);
+                        if (!note || !note->trashedAt) return;
                         changed = deleteForever_.run(c, id);
                     } else if constexpr (std::is_same_v<A, B::SetPinned>) {
                         const auto note = notes_.findNote(c, id);
