@@ -19,6 +19,9 @@ BqSettings BqSettings::forApplication(BqFontFamily family) {
     return s;
 }
 
+BqSettings BqSettings::of(const QWidget* place) { return BqScope::settingsOf(place); }
+BqFontFamily BqSettings::fontFamilyOf(const QWidget* place) { return BqScope::settingsOf(place).fontFamily; }
+
 BqScopeProvider::BqScopeProvider(QWidget* owner) : QObject(owner) {
     setObjectName(QStringLiteral("bq-scope"));
 }

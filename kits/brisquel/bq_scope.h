@@ -37,6 +37,9 @@ struct BqSettings {
     bool differsForDependants(const BqSettings& other) const;
     // What the application installs above its views, with the user's font family.
     static BqSettings forApplication(BqFontFamily family);
+    // The nearest settings above the place, else the kit defaults.
+    static BqSettings of(const QWidget* place);
+    static BqFontFamily fontFamilyOf(const QWidget* place);
     friend bool operator==(const BqSettings&, const BqSettings&) = default;
 };
 

@@ -91,7 +91,7 @@ TEST(BqTypographyTest, CachedStylesAreTheSameObjectPerKey) {
 TEST(BqSettingsTest, DefaultsAndWhichChangesReachDependants) {
     QWidget root;
     QWidget place(&root);
-    const BqSettings none = BqScope::settingsOf(&place);
+    const BqSettings none = BqSettings::of(&place);
     EXPECT_EQ(none.fontFamily, BqFontFamily::notoSans);
     EXPECT_EQ(none.iconRendering, BqIconRendering::raster);
     EXPECT_FALSE(none.smallIcons);
@@ -112,6 +112,7 @@ TEST(BqSettingsTest, DefaultsAndWhichChangesReachDependants) {
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(BqTypography::baseStyleOf(&place).font.families().value(0), "Manrope");
     EXPECT_DOUBLE_EQ(BqScope::settingsOf(&place).scale, 0.81);
+    EXPECT_EQ(BqSettings::fontFamilyOf(&place), BqFontFamily::manrope);
 }
 
 }  // namespace
