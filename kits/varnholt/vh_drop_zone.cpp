@@ -96,9 +96,14 @@ protected:
         QRectF box(QPointF(0, 0), text + QSizeF(24, 16));
         box.moveCenter(QRectF(rect()).center());
         for (const brisquel::BqShadow& shadow : palette.elevationShadows()) {
-            const double spread = shadow.spreadRadius + shadow.blurRadius / 2;
-            vhpaint::fillRounded(painter, box.translated(shadow.offset).adjusted(-spread, -spread, spread, spread),
-                                 8 + spread, shadow.color);
+            // The blur as a few widening layers that together add up to the shadow's colour.
+            const int layers = std::max(1, int(std::ceil(shadow.blurRadius / 2)));
+            const brisquel::BqColor layer = shadow.color.withAlpha(shadow.color.a / layers);
+            for (int i = layers; i >= 1; --i) {
+                const double grow = shadow.spreadRadius + shadow.blurRadius * i / (2.0 * layers);
+                vhpaint::fillRounded(painter, box.translated(shadow.offset).adjusted(-grow, -grow, grow, grow),
+                                     8 + grow, layer);
+            }
         }
         vhpaint::fillRounded(painter, box, 8, palette.card);
         vhpaint::text(painter, box.adjusted(12, 8, -12, -8), zone_->label(), style, Qt::AlignCenter);

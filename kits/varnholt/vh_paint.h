@@ -8,7 +8,6 @@
 #include <QRectF>
 #include <QString>
 
-
 class QPainter;
 class QWidget;
 

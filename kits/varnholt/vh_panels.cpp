@@ -57,6 +57,32 @@ brisquel::BqTextStyle mutedStyle(brisquel::BqTextStyle s, const QWidget* place) 
     return s;
 }
 
+// One line of text that takes the width it needs, gives way down to nothing and then ends in an
+// ellipsis (status bar items).
+class ElidedText : public QWidget {
+public:
+    ElidedText(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+        setAccessibleName(text_);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        brisquel::BqThemeHub::repaintOnChange(this);
+    }
+    QSize sizeHint() const override {
+        const brisquel::BqTextStyle s = Ty::small12(this);
+        return {int(std::ceil(vhpaint::textWidth(text_, s))), int(std::ceil(vhpaint::lineHeight(s)))};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+    const QString& text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        vhpaint::text(p, QRectF(rect()), text_, Ty::small12(this));
+    }
+
+private:
+    QString text_;
+};
+
 class IconTile : public QWidget {
 public:
     IconTile(brisquel::BqIcons icon, int size, bool muted, QWidget* parent)
@@ -393,13 +419,10 @@ QWidget* VhStatusBar::buildGroup(const std::vector<VhStatusItem>& items) {
             row->addWidget(dot);
         }
         first = false;
-        QLabel* label = styledLabel(item.text, group, [](const QWidget* w) { return Ty::small12(w); }, false);
+        auto* label = new ElidedText(item.text, group);
         label->setObjectName(QStringLiteral("status-item"));
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(0);
         label->setProperty("vhLiveRegion", item.liveRegion);
-        row->addWidget(label, 1);
-        label->setMaximumWidth(label->fontMetrics().horizontalAdvance(item.text) + 1);
+        row->addWidget(label);
     }
     return group;
 }

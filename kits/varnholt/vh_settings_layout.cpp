@@ -201,6 +201,8 @@ VhSettingsLayout::VhSettingsLayout(Spec spec, QWidget* parent)
     listLayout_->setSpacing(2);
     listLayout_->addStretch(1);
     listScroll_->setWidget(list_);
+    // The scroll area fills its content by default; the column's card colour must show through.
+    list_->setAutoFillBackground(false);
     leftColumn->addWidget(listScroll_, 1);
     row->addWidget(left);
     row->addSpacing(1);  // the divider, painted
@@ -322,6 +324,7 @@ void VhSettingsLayout::rebuild(Spec spec) {
             pad->addWidget(spec_.body);
             pad->addStretch(1);
             bodyScroll_->setWidget(padded);
+            padded->setAutoFillBackground(false);
         }
         bodyScroll_->verticalScrollBar()->setValue(0);
     }

@@ -226,6 +226,8 @@ VhSidebar::VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, V
     for (VhSidebarSection* section : sections) listLayout->addWidget(section);
     listLayout->addStretch(1);
     scroll_->setWidget(list);
+    // The scroll area fills its content by default; the sidebar's card colour must show through.
+    list->setAutoFillBackground(false);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
