@@ -109,6 +109,12 @@ BqColor dividerColour(const BqPalette& palette) { return palette.highContrast ? 
 
 }  // namespace
 
+double lineHeightOf(const QWidget* place, const brisquel::BqTextStyle& style) {
+    // The style already carries the place's text scale in its pixel size.
+    (void)place;
+    return vhpaint::lineHeight(style);
+}
+
 void attachContextMenu(VhInteractive* control, std::vector<VhMenuEntry> entries) {
     if (entries.empty()) {
         control->setOnContextMenu({});
@@ -136,7 +142,7 @@ SettingsListItem::SettingsListItem(QString title, std::optional<QString> subtitl
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-double SettingsListItem::titleLine() const { return vhpaint::lineHeight(Ty::body14(this)); }
+double SettingsListItem::titleLine() const { return lineHeightOf(this, Ty::body14(this)); }
 
 QSize SettingsListItem::sizeHint() const {
     double text = titleLine() + (subtitle_ ? vhpaint::lineHeight(Ty::caption12(this)) : 0);

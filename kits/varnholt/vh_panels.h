@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/brisquel/bq_icons.h"
+#include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_interactive.h"
 #include "kits/varnholt/vh_menus.h"
 
@@ -27,6 +28,9 @@ class BqLoopingAnimation;
 }
 
 namespace pebbla::varnholt {
+
+// The height of one laid-out line of "Ag" in the style at the place.
+double lineHeightOf(const QWidget* place, const brisquel::BqTextStyle& style);
 
 // Opens `entries` as the control's context menu on a secondary click or the keyboard's menu request;
 // no entries: no context menu.

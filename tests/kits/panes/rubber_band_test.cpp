@@ -312,3 +312,20 @@ TEST(VhRubberBandTest, DetailsTextForm) {
               QStringLiteral("VhRubberBandDetails(rect: Rect.fromLTRB(1.0, 2.0, 4.0, 6.0), viewportRect: "
                              "Rect.fromLTRB(1.0, 0.0, 4.0, 4.0), additive: true, extend: false)"));
 }
+
+TEST(VhRubberBandTest, ANewScrollControllerTakesOverTheDragsListener) {
+    Region r;
+    QScrollBar other(Qt::Vertical);
+    other.setRange(0, 1000);
+    r.press({115, 100});
+    r.moveTo({140, 150});
+    const int before = r.changed;
+    r.region.setScrollController(&other);
+    // The old controller no longer moves the rectangle; the new one does.
+    r.area->verticalScrollBar()->setValue(300);
+    EXPECT_EQ(r.changed, before);
+    other.setValue(50);
+    EXPECT_EQ(r.changed, before + 1);
+    EXPECT_DOUBLE_EQ(r.lastChanged->rect.bottom(), 200);
+    r.release();
+}
