@@ -270,6 +270,11 @@ void VhHeaderBar::mouseMoveEvent(QMouseEvent* event) {
     if (onStartMove) onStartMove();
 }
 
+void VhHeaderBar::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
 void VhHeaderBar::mouseDoubleClickEvent(QMouseEvent* event) {
     pressed_ = false;
     if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();

@@ -151,3 +151,21 @@ TEST(EmptyStateViewTest, ShowsTitleAndMessageAsPlainText) {
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
     EXPECT_LE(view.column()->width(), 400);
 }
+
+TEST(VhHeaderBarTest, DraggingTheBarMovesTheWindowAndADoubleClickIsReported) {
+    int moves = 0, doubles = 0;
+    VhHeaderBar bar(QStringLiteral("Board"), {}, {new VhIconButton(BqIcons::search, QStringLiteral("Search"), [] {})});
+    bar.onStartMove = [&] { ++moves; };
+    bar.onDoubleClick = [&] { ++doubles; };
+    bar.resize(600, 44);
+    bar.show();
+    EXPECT_EQ(bar.height(), 44);
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
+    QTest::mouseMove(&bar, QPoint(201, 20));
+    EXPECT_EQ(moves, 0);
+    QTest::mouseMove(&bar, QPoint(230, 20));
+    EXPECT_EQ(moves, 1);
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(230, 20));
+    QTest::mouseDClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
+    EXPECT_EQ(doubles, 1);
+}

@@ -1,6 +1,8 @@
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_menus.h"
 #include "kits/varnholt/vh_sidebar.h"
+#include "kits/varnholt/vh_widget_window.h"
+#include "kits/varnholt/vh_window.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +53,22 @@ TEST(VhSidebarTest, ASectionHeaderCollapsesAndExpandsItsItems) {
 }
 
 TEST(VhSidebarTest, TheTitleStripIsAbsentUntilTheWindowIsSetUp) {
-    VhSidebar sidebar({}, new QWidget, nullptr, QStringLiteral("Sidebar"));
-    sidebar.show();
-    EXPECT_FALSE(sidebar.hasTitleStrip());
-    EXPECT_EQ(sidebar.accessibleName(), QStringLiteral("Sidebar"));
+    QWidget host;
+    host.resize(1000, 700);
+    VhWidgetWindowSystem system(&host);
+    VhWindow window(system);
+    auto* sidebar = new VhSidebar({}, new QWidget, &window, QStringLiteral("Sidebar"), &host);
+    sidebar->setGeometry(0, 0, 260, 700);
+    EXPECT_FALSE(sidebar->hasTitleStrip());
+    EXPECT_EQ(sidebar->accessibleName(), QStringLiteral("Sidebar"));
+    pebbla::test::runTask(window.setUp(std::nullopt, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"),
+                                       VhTitleBarStyle::hidden, nullptr));
+    sidebar->refreshTitleStrip();
+    EXPECT_TRUE(sidebar->hasTitleStrip());
+    // Without a window object there is never a strip.
+    VhSidebar alone({}, nullptr, nullptr, QStringLiteral("Sidebar"));
+    alone.show();
+    EXPECT_FALSE(alone.hasTitleStrip());
 }
 
 TEST(VhSidebarTest, ItemsTapShowTheirCountAndOpenTheirMenu) {
