@@ -116,7 +116,7 @@ qint64 NoteStore::insertNote(Connection& c, const NoteModelCompanion& record) {
     return c.transaction([&] {
         if (record.uid) c.run("DELETE FROM note_model WHERE uid = ? AND deleted_at IS NOT NULL", *record.uid);
         const auto full = record.forInsertion(recorder_.newStamp(), std::nullopt);
-        const qint64 id = insertRecord(c, noteTableSpec(), full.columnMap());
+        const qint64 id = insertRecord(c, noteTableSchema(), full.columnMap());
         recorder_.record(c, kNote, full.uid.value_or(QString()), id);
         c.declareChanged(kNoteTable, UpdateKind::insert);
         return id;
@@ -133,7 +133,7 @@ void NoteStore::updateNote(Connection& c, qint64 id, const NoteModelCompanion& r
         NoteModelCompanion changes = record;
         changes.id.reset();
         changes.hlc = recorder_.newStamp();
-        updateRecordById(c, noteTableSpec(), changes.columnMap(), id);
+        updateRecordById(c, noteTableSchema(), changes.columnMap(), id);
         recorder_.record(c, kNote, uid);
         c.declareChanged(kNoteTable, UpdateKind::update);
     });
@@ -241,7 +241,7 @@ qint64 NoteStore::insertTag(Connection& c, const TagModelCompanion& record) {
     return c.transaction([&] {
         if (record.uid) c.run("DELETE FROM tag_model WHERE uid = ? AND deleted_at IS NOT NULL", *record.uid);
         const auto full = record.forInsertion(recorder_.newStamp());
-        const qint64 id = insertRecord(c, tagTableSpec(), full.columnMap());
+        const qint64 id = insertRecord(c, tagTableSchema(), full.columnMap());
         recorder_.record(c, kTag, full.uid.value_or(QString()), id);
         c.declareChanged(kTagTable, UpdateKind::insert);
         return id;

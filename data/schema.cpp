@@ -17,9 +17,9 @@ QString quoted(QStringView identifier) {
     return text;
 }
 
-ColumnSpec col(const char* name, const char* field, const char* type, bool nullable = false,
+ColumnSchema col(const char* name, const char* field, const char* type, bool nullable = false,
                std::optional<QString> defaultLiteral = std::nullopt, const char* constraint = "") {
-    return ColumnSpec{QString::fromUtf8(name), QString::fromUtf8(field), QString::fromUtf8(type), nullable,
+    return ColumnSchema{QString::fromUtf8(name), QString::fromUtf8(field), QString::fromUtf8(type), nullable,
                       std::move(defaultLiteral), QString::fromUtf8(constraint)};
 }
 
@@ -27,15 +27,15 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
-const ColumnSpec* TableSpec::column(QStringView columnName) const {
-    for (const auto& spec : columns) {
-        if (spec.name == columnName) return &spec;
+const ColumnSchema* TableSchema::column(QStringView columnName) const {
+    for (const auto& column : columns) {
+        if (column.name == columnName) return &column;
     }
     return nullptr;
 }
 
-const TableSpec& noteTableSpec() {
-    static const TableSpec spec{
+const TableSchema& noteTableSchema() {
+    static const TableSchema schema{
         QStringLiteral("note_model"),
         {
             col("id", "id", "INTEGER", false, std::nullopt, "PRIMARY KEY AUTOINCREMENT"),
@@ -53,11 +53,11 @@ const TableSpec& noteTableSpec() {
             col("deleted_at", "deletedAt", "INTEGER", true),
         },
         {}};
-    return spec;
+    return schema;
 }
 
-const TableSpec& tagTableSpec() {
-    static const TableSpec spec{QStringLiteral("tag_model"),
+const TableSchema& tagTableSchema() {
+    static const TableSchema schema{QStringLiteral("tag_model"),
                                 {
                                     col("id", "id", "INTEGER", false, std::nullopt, "PRIMARY KEY AUTOINCREMENT"),
                                     col("uid", "uid", "TEXT", false, std::nullopt, "UNIQUE"),
@@ -68,18 +68,18 @@ const TableSpec& tagTableSpec() {
                                     col("deleted_at", "deletedAt", "INTEGER", true),
                                 },
                                 {}};
-    return spec;
+    return schema;
 }
 
-const TableSpec& noteTagTableSpec() {
-    static const TableSpec spec{QStringLiteral("note_tag_model"),
+const TableSchema& noteTagTableSchema() {
+    static const TableSchema schema{QStringLiteral("note_tag_model"),
                                 {col("note_id", "noteId", "INTEGER"), col("tag_id", "tagId", "INTEGER")},
                                 {QStringLiteral("note_id"), QStringLiteral("tag_id")}};
-    return spec;
+    return schema;
 }
 
-const TableSpec& executedRequestTableSpec() {
-    static const TableSpec spec{QStringLiteral("kestrune_executed_request_model"),
+const TableSchema& executedRequestTableSchema() {
+    static const TableSchema schema{QStringLiteral("kestrune_executed_request_model"),
                                 {
                                     col("request_id", "requestId", "TEXT"),
                                     col("caller_app_id", "callerAppId", "TEXT"),
@@ -89,12 +89,12 @@ const TableSpec& executedRequestTableSpec() {
                                     col("executed_at", "executedAt", "INTEGER"),
                                 },
                                 {QStringLiteral("request_id")}};
-    return spec;
+    return schema;
 }
 
 namespace {
 
-QString columnDefinition(const ColumnSpec& column) {
+QString columnDefinition(const ColumnSchema& column) {
     QString text = quoted(column.name);
     text += u' ';
     text += column.type;
@@ -110,7 +110,7 @@ QString columnDefinition(const ColumnSpec& column) {
     return text;
 }
 
-QString createTableStatementNamed(const TableSpec& table, const QString& name) {
+QString createTableStatementNamed(const TableSchema& table, const QString& name) {
     QString text = QStringLiteral("CREATE TABLE IF NOT EXISTS ");
     text += quoted(name);
     text += u" (";
@@ -148,10 +148,10 @@ int readUserVersion(Connection& connection) {
 }
 
 void createNewSchema(Connection& connection) {
-    connection.execute(utf8(createTableStatement(noteTableSpec())));
-    connection.execute(utf8(createTableStatement(tagTableSpec())));
-    connection.execute(utf8(createTableStatement(noteTagTableSpec())));
-    connection.execute(utf8(createTableStatement(executedRequestTableSpec())));
+    connection.execute(utf8(createTableStatement(noteTableSchema())));
+    connection.execute(utf8(createTableStatement(tagTableSchema())));
+    connection.execute(utf8(createTableStatement(noteTagTableSchema())));
+    connection.execute(utf8(createTableStatement(executedRequestTableSchema())));
     connection.execute(kCreateBoardIndex);
     connection.execute(kCreateNoteTagIndex);
 }
@@ -159,7 +159,7 @@ void createNewSchema(Connection& connection) {
 // Rebuilds tag_model to its current definition along SQLite's documented procedure for changing a
 // table's definition (the caller has switched foreign-key enforcement off and holds the transaction).
 void rebuildTagTable(Connection& connection) {
-    const TableSpec& spec = tagTableSpec();
+    const TableSchema& schema = tagTableSchema();
     const QString newName = QStringLiteral("tag_model_rebuild");
 
     // Indexes and triggers of the old table go with it; keep their texts to make them again.
@@ -192,7 +192,7 @@ void rebuildTagTable(Connection& connection) {
     }
 
     connection.execute(utf8(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(newName)));
-    connection.execute(utf8(createTableStatementNamed(spec, newName)));
+    connection.execute(utf8(createTableStatementNamed(schema, newName)));
     connection.execute(utf8(QStringLiteral("INSERT INTO ") + quoted(newName) + QStringLiteral(" (") +
                             kept.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
                             selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM \"tag_model\"")));
@@ -206,8 +206,8 @@ void rebuildTagTable(Connection& connection) {
 
 void upgrade(Connection& connection, int from) {
     if (from < 2) {
-        const ColumnSpec& hlc = *noteTableSpec().column(u"hlc");
-        const ColumnSpec& deletedAt = *noteTableSpec().column(u"deleted_at");
+        const ColumnSchema& hlc = *noteTableSchema().column(u"hlc");
+        const ColumnSchema& deletedAt = *noteTableSchema().column(u"deleted_at");
         if (!hasColumn(connection, "PRAGMA table_info('note_model')", u"hlc")) {
             connection.execute(utf8(QStringLiteral("ALTER TABLE \"note_model\" ADD COLUMN ") + columnDefinition(hlc) +
                                     QStringLiteral(";")));
@@ -225,13 +225,13 @@ void upgrade(Connection& connection, int from) {
             "'-0000-00000000000000000000000000000000' WHERE hlc IS NULL OR hlc = ''");
     }
     if (from < 3) {
-        connection.execute(utf8(createTableStatement(executedRequestTableSpec())));
+        connection.execute(utf8(createTableStatement(executedRequestTableSchema())));
     }
 }
 
 }  // namespace
 
-QString createTableStatement(const TableSpec& table) { return createTableStatementNamed(table, table.name); }
+QString createTableStatement(const TableSchema& table) { return createTableStatementNamed(table, table.name); }
 
 void ensureSchema(Connection& connection) {
     const int seen = readUserVersion(connection);
@@ -264,30 +264,30 @@ void ensureSchema(Connection& connection) {
 
 // ---- record check and checked writes ----
 
-void checkRecord(const TableSpec& table, const ColumnMap& columns, WriteKind kind) {
+void checkRecord(const TableSchema& table, const ColumnMap& columns, WriteKind kind) {
     QStringList problems;
     for (const auto& entry : columns) {
-        const ColumnSpec* spec = table.column(entry.column);
-        if (!spec) {
+        const ColumnSchema* column = table.column(entry.column);
+        if (!column) {
             problems << entry.column + QStringLiteral(": unknown column");
             continue;
         }
-        if (!spec->nullable && std::holds_alternative<SqlNull>(entry.value)) {
-            problems << spec->fieldName + QStringLiteral(": must not be null");
+        if (!column->nullable && std::holds_alternative<SqlNull>(entry.value)) {
+            problems << column->fieldName + QStringLiteral(": must not be null");
         }
     }
     if (kind == WriteKind::insert) {
-        for (const auto& spec : table.columns) {
-            if (spec.nullable || spec.defaultLiteral || spec.autoIncrement()) continue;
+        for (const auto& column : table.columns) {
+            if (column.nullable || column.defaultLiteral || column.autoIncrement()) continue;
             const bool present = std::any_of(columns.begin(), columns.end(),
-                                             [&](const ColumnValue& entry) { return entry.column == spec.name; });
-            if (!present) problems << spec.fieldName + QStringLiteral(": required");
+                                             [&](const ColumnValue& entry) { return entry.column == column.name; });
+            if (!present) problems << column.fieldName + QStringLiteral(": required");
         }
     }
     if (!problems.isEmpty()) throw InvalidDataException(problems);
 }
 
-qint64 insertRecord(Connection& connection, const TableSpec& table, const ColumnMap& columns) {
+qint64 insertRecord(Connection& connection, const TableSchema& table, const ColumnMap& columns) {
     checkRecord(table, columns, WriteKind::insert);
     QString sql = QStringLiteral("INSERT INTO ") + quoted(table.name);
     if (columns.empty()) {
@@ -311,7 +311,7 @@ qint64 insertRecord(Connection& connection, const TableSpec& table, const Column
     return connection.lastInsertRowId();
 }
 
-void updateRecordById(Connection& connection, const TableSpec& table, const ColumnMap& columns, qint64 id) {
+void updateRecordById(Connection& connection, const TableSchema& table, const ColumnMap& columns, qint64 id) {
     checkRecord(table, columns, WriteKind::update);
     if (columns.empty()) return;
     QString sql = QStringLiteral("UPDATE ") + quoted(table.name) + QStringLiteral(" SET ");

@@ -15,7 +15,7 @@ namespace pebbla::data {
 inline constexpr int kSchemaVersion = 3;
 
 // One column of a table as the schema declares it.
-struct ColumnSpec {
+struct ColumnSchema {
     QString name;        // column name in snake case
     QString fieldName;   // the record field that carries it (lowerCamelCase)
     QString type;        // INTEGER or TEXT
@@ -25,21 +25,21 @@ struct ColumnSpec {
     bool autoIncrement() const { return constraint.contains(u"AUTOINCREMENT"); }
 };
 
-struct TableSpec {
+struct TableSchema {
     QString name;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnSchema> columns;
     QStringList primaryKey;  // as a table constraint; empty when a column is AUTOINCREMENT
 
-    const ColumnSpec* column(QStringView columnName) const;
+    const ColumnSchema* column(QStringView columnName) const;
 };
 
-const TableSpec& noteTableSpec();
-const TableSpec& tagTableSpec();
-const TableSpec& noteTagTableSpec();
-const TableSpec& executedRequestTableSpec();
+const TableSchema& noteTableSchema();
+const TableSchema& tagTableSchema();
+const TableSchema& noteTagTableSchema();
+const TableSchema& executedRequestTableSchema();
 
-// "CREATE TABLE IF NOT EXISTS ..." of a table, built from its spec.
-QString createTableStatement(const TableSpec& table);
+// "CREATE TABLE IF NOT EXISTS ..." of a table, built from its schema.
+QString createTableStatement(const TableSchema& table);
 
 inline constexpr const char* kCreateBoardIndex =
     "CREATE INDEX note_model_board ON note_model (trashed_at, is_pinned, updated_at)";
@@ -72,10 +72,10 @@ enum class WriteKind { insert, update };
 
 // Throws InvalidDataException when a present column carries null but is NOT NULL, or (for an insert)
 // when a column that is NOT NULL without a default or AUTOINCREMENT is absent.
-void checkRecord(const TableSpec& table, const ColumnMap& columns, WriteKind kind);
+void checkRecord(const TableSchema& table, const ColumnMap& columns, WriteKind kind);
 
 // Checked writes of a record; the statements name exactly the present columns.
-qint64 insertRecord(Connection& connection, const TableSpec& table, const ColumnMap& columns);
-void updateRecordById(Connection& connection, const TableSpec& table, const ColumnMap& columns, qint64 id);
+qint64 insertRecord(Connection& connection, const TableSchema& table, const ColumnMap& columns);
+void updateRecordById(Connection& connection, const TableSchema& table, const ColumnMap& columns, qint64 id);
 
 }  // namespace pebbla::data

@@ -123,7 +123,7 @@ protected:
             const auto record = NoteModelCompanion::insert(uid, QStringLiteral("t"), QStringLiteral("c"),
                                                            QStringLiteral("t c"), 1, 1)
                                     .forInsertion(recorder.newStamp(), std::nullopt);
-            const qint64 id = insertRecord(c, noteTableSpec(), record.columnMap());
+            const qint64 id = insertRecord(c, noteTableSchema(), record.columnMap());
             recorder.record(c, QStringLiteral("note"), uid, id);
             c.declareChanged(QStringLiteral("note_model"), UpdateKind::insert);
             if (fail) throw std::runtime_error("planned");

@@ -37,7 +37,7 @@ TEST(CrashChild, WritesUntilKilled) {
                 const QString body = QString(2000, QChar(u'a' + i % 26));
                 const auto record = NoteModelCompanion::insert(uid, uid, body, body, i, i)
                                         .forInsertion(recorder.newStamp(), std::nullopt);
-                const qint64 id = insertRecord(c, noteTableSpec(), record.columnMap());
+                const qint64 id = insertRecord(c, noteTableSchema(), record.columnMap());
                 recorder.record(c, QStringLiteral("note"), uid, id);
             });
         }));

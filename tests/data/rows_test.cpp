@@ -107,7 +107,7 @@ TEST_F(RecordCheck, NamesEveryFailingFieldAndWritesNothing) {
     record.searchText.reset();
     record.title.reset();
     try {
-        onDatabase([&](Connection& c) { insertRecord(c, noteTableSpec(), record.columnMap()); });
+        onDatabase([&](Connection& c) { insertRecord(c, noteTableSchema(), record.columnMap()); });
         FAIL() << "no error";
     } catch (const InvalidDataException& error) {
         EXPECT_EQ(error.problems(), (QStringList{"title: required", "searchText: required"}));
@@ -116,12 +116,12 @@ TEST_F(RecordCheck, NamesEveryFailingFieldAndWritesNothing) {
     EXPECT_EQ(count("SELECT count(*) FROM note_model"), 0);
 
     ColumnMap nullInNotNull{{QStringLiteral("note_id"), SqlNull{}}, {QStringLiteral("tag_id"), qint64(1)}};
-    EXPECT_THROW(checkRecord(noteTagTableSpec(), nullInNotNull, WriteKind::insert), InvalidDataException);
+    EXPECT_THROW(checkRecord(noteTagTableSchema(), nullInNotNull, WriteKind::insert), InvalidDataException);
     ColumnMap nullInNullable{{QStringLiteral("trashed_at"), SqlNull{}}};
-    EXPECT_NO_THROW(checkRecord(noteTableSpec(), nullInNullable, WriteKind::update));
+    EXPECT_NO_THROW(checkRecord(noteTableSchema(), nullInNullable, WriteKind::update));
     ColumnMap requestMissing{{QStringLiteral("request_id"), QStringLiteral("r")}};
     try {
-        checkRecord(executedRequestTableSpec(), requestMissing, WriteKind::insert);
+        checkRecord(executedRequestTableSchema(), requestMissing, WriteKind::insert);
         FAIL() << "no error";
     } catch (const InvalidDataException& error) {
         EXPECT_EQ(error.problems().size(), 5);
@@ -136,7 +136,7 @@ TEST_F(RecordCheck, TextsReadBackExactlyIncludingALeadingByteOrderMark) {
         const auto record = NoteModelCompanion::insert(newRandomUid(), text, text, text, 1, 1)
                                 .forInsertion(QStringLiteral("h"), std::nullopt);
         const auto row = onDatabase([&](Connection& c) {
-            const qint64 id = insertRecord(c, noteTableSpec(), record.columnMap());
+            const qint64 id = insertRecord(c, noteTableSchema(), record.columnMap());
             auto statement = c.prepare("SELECT * FROM note_model WHERE id = ?");
             statement.bindAll(id);
             statement.step();

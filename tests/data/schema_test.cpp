@@ -76,10 +76,10 @@ std::vector<std::vector<QString>> rows(Connection& c, const char* sql) {
 }  // namespace
 
 TEST(SchemaStatements, AreBuiltExactly) {
-    EXPECT_EQ(createTableStatement(noteTableSpec()), QString::fromUtf8(kNoteTable));
-    EXPECT_EQ(createTableStatement(tagTableSpec()), QString::fromUtf8(kTagTable));
-    EXPECT_EQ(createTableStatement(noteTagTableSpec()), QString::fromUtf8(kLinkTable));
-    EXPECT_EQ(createTableStatement(executedRequestTableSpec()), QString::fromUtf8(kRequestTable));
+    EXPECT_EQ(createTableStatement(noteTableSchema()), QString::fromUtf8(kNoteTable));
+    EXPECT_EQ(createTableStatement(tagTableSchema()), QString::fromUtf8(kTagTable));
+    EXPECT_EQ(createTableStatement(noteTagTableSchema()), QString::fromUtf8(kLinkTable));
+    EXPECT_EQ(createTableStatement(executedRequestTableSchema()), QString::fromUtf8(kRequestTable));
 }
 
 class Opening : public DatabaseTest {
