@@ -83,6 +83,69 @@ private:
     QString text_;
 };
 
+// Children in lines, each line centred, wrapping when the width runs out.
+class CentredWrap : public QWidget {
+public:
+    CentredWrap(std::vector<QWidget*> children, int spacing, QWidget* parent)
+        : QWidget(parent), children_(std::move(children)), spacing_(spacing) {
+        for (QWidget* c : children_) c->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override {
+        int w = 0, h = 0;
+        for (const QWidget* c : children_) {
+            w += itemSize(c).width() + (w > 0 ? spacing_ : 0);
+            h = std::max(h, itemSize(c).height());
+        }
+        return {w, h};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+
+private:
+    static QSize itemSize(const QWidget* c) {
+        return c->sizeHint().expandedTo(c->minimumSize()).boundedTo(c->maximumSize());
+    }
+
+    int arrange(int width, bool place) const {
+        int y = 0;
+        std::size_t i = 0;
+        while (i < children_.size()) {
+            // Take as many as fit on this line (at least one), then centre them.
+            std::size_t end = i;
+            int lineW = 0, lineH = 0;
+            while (end < children_.size()) {
+                const QSize s = itemSize(children_[end]);
+                const int next = lineW + (end > i ? spacing_ : 0) + s.width();
+                if (end > i && next > width) break;
+                lineW = next;
+                lineH = std::max(lineH, s.height());
+                ++end;
+            }
+            if (place) {
+                int x = std::max(0, (width - lineW) / 2);
+                for (std::size_t k = i; k < end; ++k) {
+                    const QSize s = itemSize(children_[k]);
+                    children_[k]->setGeometry(x, y + (lineH - s.height()) / 2, std::min(s.width(), width), s.height());
+                    x += s.width() + spacing_;
+                }
+            }
+            y += lineH + (end < children_.size() ? spacing_ : 0);
+            i = end;
+        }
+        return y;
+    }
+
+    std::vector<QWidget*> children_;
+    int spacing_;
+};
+
 class IconTile : public QWidget {
 public:
     IconTile(brisquel::BqIcons icon, int size, bool muted, QWidget* parent)
@@ -198,10 +261,18 @@ EmptyStateView::EmptyStateView(QString title, QString message, brisquel::BqIcons
     : QWidget(parent), column_(new QWidget(this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    // The column takes the room first (up to its 400 px); the stretches share what is left.
+    centred->addWidget(column_, 1000);
+    centred->addStretch(1);
     outer->addStretch(1);
-    outer->addWidget(column_, 0, Qt::AlignHCenter);
+    outer->addLayout(centred);
     outer->addStretch(1);
+    // As wide as the space allows, up to 400 px, centred.
     column_->setMaximumWidth(400);
+    column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* col = new QVBoxLayout(column_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -220,13 +291,15 @@ EmptyStateView::EmptyStateView(QString title, QString message, brisquel::BqIcons
     col->addWidget(messageLabel);
     if (!actions.empty()) {
         col->addSpacing(16);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addStretch(1);
-        for (QWidget* a : actions) row->addWidget(a);
-        row->addStretch(1);
-        col->addLayout(row);
+        col->addWidget(new CentredWrap(std::move(actions), 8, column_));
     }
+}
+
+QWidget* EmptyStateView::actionsArea() const {
+    for (QObject* child : column_->children()) {
+        if (auto* wrap = dynamic_cast<CentredWrap*>(child)) return wrap;
+    }
+    return nullptr;
 }
 
 // --- VhHeaderBar ---

@@ -70,6 +70,8 @@ public:
     EmptyStateView(QString title, QString message, brisquel::BqIcons icon, std::vector<QWidget*> actions = {},
                    QWidget* parent = nullptr);
     QWidget* column() const { return column_; }
+    // The actions, in lines of their own under the message, each line centred.
+    QWidget* actionsArea() const;
 
 private:
     QWidget* column_;

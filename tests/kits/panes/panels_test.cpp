@@ -169,3 +169,24 @@ TEST(VhHeaderBarTest, DraggingTheBarMovesTheWindowAndADoubleClickIsReported) {
     QTest::mouseDClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
     EXPECT_EQ(doubles, 1);
 }
+
+TEST(EmptyStateViewTest, ActionsWrapIntoCentredLines) {
+    std::vector<QWidget*> actions;
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QWidget;
+        button->setFixedSize(150, 32);
+        actions.push_back(button);
+    }
+    EmptyStateView view(QStringLiteral("No notes tagged work"), QStringLiteral("Add the tag to a note."),
+                        BqIcons::search, actions);
+    view.resize(800, 600);
+    view.show();
+    pebbla::test::pumpEvents();
+    QWidget* area = view.actionsArea();
+    ASSERT_NE(area, nullptr);
+    // The column is at most 400 wide: two actions on the first line, the third centred on the second.
+    EXPECT_EQ(actions[0]->y(), actions[1]->y());
+    EXPECT_GT(actions[2]->y(), actions[0]->y());
+    EXPECT_EQ(actions[1]->x() - actions[0]->geometry().right() - 1, 8);
+    EXPECT_NEAR(actions[2]->geometry().center().x(), area->width() / 2, 1);
+}
