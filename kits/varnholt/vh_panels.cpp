@@ -1,6 +1,7 @@
 #include "kits/varnholt/vh_panels.h"
 
 #include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_painters.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
@@ -582,13 +583,25 @@ void VhProfileButton::paintInteractive(QPainter& painter, VhInteractionStates st
 // --- VhSkeletonList ---
 
 VhSkeletonList::VhSkeletonList(int rowCount, int rowHeight, bool animate, QWidget* parent)
-    : QWidget(parent), rowCount_(std::max(0, rowCount)), rowHeight_(std::max(0, rowHeight)), animate_(animate),
-      loop_(new brisquel::BqLoopingAnimation(this)) {
+    : QWidget(parent), rowCount_(std::max(0, rowCount)), rowHeight_(std::max(0, rowHeight)),
+      area_(new brisquel::BqSkeletonArea(l10n::VarnholtLocalizations::of(this).loading(), animate, this)) {
     setAccessibleName(l10n::VarnholtLocalizations::of(this).loading());
-    connect(loop_, &brisquel::BqLoopingAnimation::ticked, this, qOverload<>(&QWidget::update));
-    loop_->sync(animate_);
-    brisquel::BqThemeHub::repaintOnChange(this);
+    for (int j = 0; j < rowCount_; ++j) {
+        auto* square = new brisquel::BqSkeletonBone(16, 16, area_);
+        auto* bar = new brisquel::BqSkeletonBone(std::nullopt, 10, area_);
+        boneWidgets_.emplace_back(square, bar);
+    }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void VhSkeletonList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    area_->setGeometry(rect());
+    const auto rects = bones();
+    for (std::size_t j = 0; j < rects.size() && j < boneWidgets_.size(); ++j) {
+        boneWidgets_[j].first->setGeometry(rects[j].first.toAlignedRect());
+        boneWidgets_[j].second->setGeometry(rects[j].second.toRect());
+    }
 }
 
 double VhSkeletonList::barFraction(int row) {
@@ -600,10 +613,7 @@ int VhSkeletonList::boardRowCount(double availableHeight) {
     return std::clamp(int(std::floor((availableHeight - 32) / 140)), 1, 6);
 }
 
-void VhSkeletonList::setAnimate(bool animate) {
-    animate_ = animate;
-    loop_->sync(animate_);
-}
+void VhSkeletonList::setAnimate(bool animate) { area_->setAnimate(animate); }
 
 QSize VhSkeletonList::sizeHint() const { return {200, rowCount_ * rowHeight_}; }
 
@@ -617,19 +627,6 @@ std::vector<std::pair<QRectF, QRectF>> VhSkeletonList::bones() const {
         out.emplace_back(square, bar);
     }
     return out;
-}
-
-void VhSkeletonList::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const BqPalette palette = BqPalette::of(this);
-    // The shimmer: the bones swell towards the highlight colour and back over each loop.
-    const double t = loop_->value();
-    const double wave = 0.5 - 0.5 * std::cos(t * 2 * M_PI);
-    const BqColor colour = BqColor::lerp(palette.skeletonBase, palette.skeletonHighlight, wave);
-    for (const auto& [square, bar] : bones()) {
-        vhpaint::fillRounded(p, square, 4, colour);
-        vhpaint::fillRounded(p, bar, 4, colour);
-    }
 }
 
 // --- VhScrollbar ---

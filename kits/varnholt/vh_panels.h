@@ -25,6 +25,7 @@ class QLabel;
 namespace pebbla::brisquel {
 class BqAnimationController;
 class BqLoopingAnimation;
+class BqSkeletonArea;
 }
 
 namespace pebbla::varnholt {
@@ -204,16 +205,17 @@ public:
     // The bones of every row, in the list's coordinates: for each row its square and its bar.
     std::vector<std::pair<QRectF, QRectF>> bones() const;
     void setAnimate(bool animate);
+    brisquel::BqSkeletonArea* area() const { return area_; }
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int rowCount_;
     int rowHeight_;
-    bool animate_;
-    brisquel::BqLoopingAnimation* loop_;
+    brisquel::BqSkeletonArea* area_;
+    std::vector<std::pair<QWidget*, QWidget*>> boneWidgets_;
 };
 
 // The kit's scroll bar for vertical scrolling on desktops: a thin rounded thumb in the muted text colour

@@ -1,4 +1,5 @@
 #include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/bq_painters.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_panels.h"
 #include "tests/kits/panes/panes_support.h"
@@ -95,6 +96,11 @@ TEST(VhSkeletonListTest, BarsCycleThroughSixFractions) {
         EXPECT_DOUBLE_EQ(bones[j].second.height(), 10);
     }
     EXPECT_EQ(list.sizeHint().height(), 960);
+    // The bones are the component kit's, inside its skeleton area.
+    list.show();
+    const auto shapes = list.area()->findChildren<BqSkeletonBone*>();
+    ASSERT_EQ(shapes.size(), 16);
+    EXPECT_EQ(shapes[1]->width(), int(available * 0.72));
     EXPECT_EQ(list.accessibleName(), QStringLiteral("Loading"));
     // The board's row count for its free height.
     for (auto [height, rows] : std::vector<std::pair<double, int>>{{0, 1}, {172, 1}, {312, 2}, {2000, 6}}) {
