@@ -34,9 +34,8 @@ QString errorTypeName(const std::exception_ptr& error) {
 }
 
 void logLine(const QString& line) {
-    // The shared helper joins area, what and error with ": "; the window's own lines have another shape
-    // ("VhWindow: pedido de sair (Kind)"), so they go to Qt's message log as they stand.
-    qWarning().noquote() << line;
+    // The window's own lines have their own shape ("VhWindow: pedido de sair (Kind)"), not "area: what: error".
+    runtime::logRawLine(line);
 }
 
 }  // namespace pebbla::varnholt

@@ -60,7 +60,10 @@ QString describeError(const std::exception_ptr& error) {
 }
 
 void logFailure(QStringView area, QStringView what, QStringView error) {
-    const QString line = formatFailure(area, what, error);
+    logRawLine(formatFailure(area, what, error));
+}
+
+void logRawLine(const QString& line) {
     std::lock_guard lock(sinkMutex());
     if (sinkSlot()) {
         sinkSlot()(line);

@@ -16,6 +16,9 @@ QString describeError(const std::exception& error);
 QString describeError(const std::exception_ptr& error);
 
 void logFailure(QStringView area, QStringView what, QStringView error);
+// A line whose shape a component fixes itself (e.g. "VhWindow: pedido de sair (Kind)"); same sink, same rule:
+// no user data.
+void logRawLine(const QString& line);
 void logFailure(QStringView area, QStringView what, const std::exception& error);
 void logFailure(QStringView area, QStringView what, const std::exception_ptr& error);
 

@@ -3,6 +3,8 @@
 #include "platform/embedding/method_channel.h"
 #include "tests/support/fake_time.h"
 
+#include "platform/runtime/log.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -133,9 +135,9 @@ TEST(VhWindowTest, UnreadableDisplaysKeepTheSavedBoundsAndLog) {
     VhWindow window(system);
     static QStringList messages;
     messages.clear();
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
+    pebbla::runtime::setLogSink([](const QString& line) { messages << line; });
     setUp(window, VhWindowBounds{{-500, 9000, 500, 9700}, false});
-    qInstallMessageHandler(previous);
+    pebbla::runtime::setLogSink({});
     EXPECT_TRUE(system.window->calls.contains("bounds -500,9000 1000x700"));
     EXPECT_EQ(messages, QStringList{"VhWindow: telas indisponíveis (std::runtime_error)"});
 }
@@ -233,10 +235,10 @@ TEST(VhWindowTest, HostChannelAnswersReopenAndExitRequests) {
 
     static QStringList messages;
     messages.clear();
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
+    pebbla::runtime::setLogSink([](const QString& line) { messages << line; });
     window.setExitRequestHandler([] { return fail(); });
     EXPECT_EQ(runTask(host.invoke("exitRequested")), EncodableValue("exit"));
-    qInstallMessageHandler(previous);
+    pebbla::runtime::setLogSink({});
     EXPECT_EQ(messages, QStringList{"VhWindow: pedido de sair (std::logic_error)"});
 }
 
