@@ -4,6 +4,7 @@
 target_sources(pebbla_varnholt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vh_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_popover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_surface_shadow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_toasts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_menus.cpp

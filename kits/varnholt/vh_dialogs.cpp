@@ -6,10 +6,14 @@
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_motion.h"
+#include "kits/varnholt/vh_surface_shadow.h"
 #include "platform/runtime/log.h"
 #include "l10n/varnholt_localizations.h"
 
 #include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,6 +103,70 @@ private:
     }
 };
 
+// The fade of a dialog that opens; the shadow under it fades with it.
+class DialogEntry : public QObject {
+public:
+    DialogEntry(QWidget* surface, bool animate)
+        : QObject(surface),
+          surface_(surface),
+          controller_(new brisquel::BqAnimationController(kDialogEntryDuration, animate ? 0.0 : 1.0, this)) {
+        setObjectName(QStringLiteral("vh-dialog-entry"));
+        if (!animate) return;
+        effect_ = new QGraphicsOpacityEffect(surface);
+        surface->setGraphicsEffect(effect_);
+        connect(controller_, &brisquel::BqAnimationController::valueChanged, this, [this] { apply(); });
+        controller_->forward(0.0);
+        apply();
+    }
+    double progress() const { return controller_->value(); }
+    double opacity() const {
+        static const QEasingCurve ease = [] {
+            QEasingCurve curve(QEasingCurve::BezierSpline);
+            curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+            return curve;
+        }();
+        const double t = controller_->value();
+        return t >= 1 ? 1.0 : ease.valueForProgress(t);
+    }
+
+private:
+    void apply() {
+        if (effect_) {
+            effect_->setOpacity(opacity());
+            // Drawn plainly once it is in.
+            effect_->setEnabled(controller_->value() < 1);
+        }
+        if (auto* shadow = VhSurfaceShadow::of(surface_)) shadow->refresh();
+    }
+
+    QWidget* surface_;
+    brisquel::BqAnimationController* controller_;
+    QGraphicsOpacityEffect* effect_ = nullptr;
+};
+
+// A dialog surface that has just been pushed: its shadow (the theme's dialog elevation) and its fade.
+void presentDialogSurface(QWidget* surface, QWidget* context) {
+    if (!surface) return;
+    QPointer<QWidget> weak(surface);
+    VhSurfaceShadow::attach(surface, [weak]() {
+        VhSurfaceShape shape;
+        if (!weak) return shape;
+        const auto theme = brisquel::BqScope::themeOf(weak);
+        const BqPalette palette = BqPalette::of(weak);
+        const bool themed = theme.dialog.cornerRadius > 0;
+        const BqColor colour = themed ? theme.dialog.shadow
+                                      : (palette.highContrast ? palette.text.withAlpha(0) : palette.text.withAlpha(0.3));
+        const double elevation = themed ? theme.dialog.elevation : 12.0;
+        shape.rect = QRectF(weak->rect());
+        shape.radius = themed ? theme.dialog.cornerRadius : 12.0;
+        if (elevation > 0) shape.shadows = {brisquel::BqShadow{colour, QPointF(0, elevation / 2), elevation * 2, 0}};
+        const auto* entry = weak->findChild<DialogEntry*>(QStringLiteral("vh-dialog-entry"), Qt::FindDirectChildrenOnly);
+        shape.opacity = entry ? entry->opacity() : 1.0;
+        return shape;
+    });
+    new DialogEntry(surface, reducedMotionDuration(context, kDialogEntryDuration).count() > 0);
+}
+
 brisquel::BqBarrier kitBarrier(const QWidget* place, bool dismissible) {
     return {BqPalette::of(place).dialogBarrierColor(), dismissible, VarnholtLocalizations::of(place).close()};
 }
@@ -125,6 +193,12 @@ std::function<void(const BqRoute&)> VhDialogAction::closeWithNoValue() {
         BqRoute own = dialog;
         own.dismiss();
     };
+}
+
+double dialogEntryProgress(const QWidget* surface) {
+    const auto* entry =
+        surface ? surface->findChild<DialogEntry*>(QStringLiteral("vh-dialog-entry"), Qt::FindDirectChildrenOnly) : nullptr;
+    return entry ? entry->progress() : 1.0;
 }
 
 int dialogWidthIn(VhDialogSize size, int windowWidth) {
@@ -340,6 +414,7 @@ BqRoute pushVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissi
     options.openedFrom = context;
     options.placement = dialogPlacement(dialog, size);
     BqRoute route = brisquel::BqOverlayHost::of(context).push(dialog, options);
+    presentDialogSurface(dialog, context);
     dialog->attach(route);
     dialog->setFocus(Qt::OtherFocusReason);
     focusSoon(dialog);
@@ -383,6 +458,7 @@ BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&
         content->show();
         if (auto* host = brisquel::BqOverlayHost::find(holder)) host->relayout();
         if (auto* dialog = qobject_cast<VhDialog*>(content)) {
+            presentDialogSurface(holder, context);
             dialog->attach(route);
             dialog->setFocus(Qt::OtherFocusReason);
             focusSoon(dialog);
@@ -537,6 +613,7 @@ BqRoute VhAboutDialog::push(QWidget* context) const {
         return QRect((overlay.width() - width) / 2, (overlay.height() - height) / 2, width, height);
     };
     BqRoute route = brisquel::BqOverlayHost::of(context).push(frame, options);
+    presentDialogSurface(frame, context);
     frame->route = route;
     frame->setFocus(Qt::OtherFocusReason);
     focusSoon(frame);

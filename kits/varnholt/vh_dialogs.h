@@ -27,6 +27,11 @@ class VhIconButton;
 // The margin that keeps dialogs off the window edges, on each side.
 inline constexpr int kDialogMargin = 24;
 inline constexpr std::chrono::milliseconds kProgressDelay{400};
+// A dialog fades in over this time when it opens.
+inline constexpr std::chrono::milliseconds kDialogEntryDuration{150};
+
+// Progress of the entry of a dialog surface (a route's content), 0 to 1; 1 once it is in.
+double dialogEntryProgress(const QWidget* surface);
 
 // One button of a dialog. The callback receives the dialog's own route, so it closes that dialog and
 // never whichever happens to be on top. Without a callback the button is disabled.

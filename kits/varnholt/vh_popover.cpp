@@ -5,6 +5,7 @@
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_motion.h"
+#include "kits/varnholt/vh_surface_shadow.h"
 #include "l10n/varnholt_localizations.h"
 
 #include <QEasingCurve>
@@ -61,13 +62,29 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 
 // ---- VhPopoverFrame ----
 
+VhPopoverLook VhPopoverLook::of(const BqPalette& palette) {
+    VhPopoverLook look;
+    look.background = palette.background;
+    look.border = palette.highContrast ? palette.text : palette.text.withAlpha(0.14);
+    look.borderWidth = palette.highContrast ? 1.5 : 1.0;
+    look.shadow = palette.highContrast ? palette.text.withAlpha(0) : palette.text.withAlpha(0.3);
+    return look;
+}
+
+VhPopoverLook VhPopoverLook::lerp(const VhPopoverLook& a, const VhPopoverLook& b, double t) {
+    return {BqColor::lerp(a.background, b.background, t), BqColor::lerp(a.border, b.border, t),
+            a.borderWidth + (b.borderWidth - a.borderWidth) * t, BqColor::lerp(a.shadow, b.shadow, t)};
+}
+
 VhPopoverFrame::VhPopoverFrame(QWidget* content, QString semanticsLabel, int width, bool animate, QWidget* parent)
     : QWidget(parent),
       content_(content),
       width_(width),
       entry_(new brisquel::BqAnimationController(kPopoverDuration, animate ? 0.0 : 1.0, this)),
-      opacity_(new QGraphicsOpacityEffect(this)) {
+      opacity_(new QGraphicsOpacityEffect(this)),
+      surfaceChange_(new brisquel::BqAnimationController(kPopoverSurfaceChange, 1.0, this)) {
     setObjectName(QStringLiteral("vh-popover"));
+    from_ = to_ = VhPopoverLook::of(BqPalette::of(this));
     setAccessibleName(semanticsLabel);
     setAttribute(Qt::WA_NoSystemBackground);
     auto* layout = new QVBoxLayout(this);
@@ -76,7 +93,13 @@ VhPopoverFrame::VhPopoverFrame(QWidget* content, QString semanticsLabel, int wid
     if (content_) layout->addWidget(content_);
     setGraphicsEffect(opacity_);
     connect(entry_, &brisquel::BqAnimationController::valueChanged, this, [this] { applyProgress(); });
-    brisquel::BqThemeHub::repaintOnChange(this);
+    connect(surfaceChange_, &brisquel::BqAnimationController::valueChanged, this, [this] {
+        if (shadow_) shadow_->refresh();
+        update();
+    });
+    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this, [this](QWidget* root) {
+        if (brisquel::BqThemeHub::reaches(root, this)) onScopeChanged();
+    });
     if (animate) entry_->forward(0.0);
     applyProgress();
 }
@@ -96,13 +119,68 @@ QSize VhPopoverFrame::sizeHint() const {
     return {width_, height + 2};
 }
 
+VhPopoverLook VhPopoverFrame::look() const {
+    static const QEasingCurve ease = cubic(0.4, 0.0, 0.2, 1.0);
+    const double t = surfaceChange_->value();
+    return t >= 1 ? to_ : VhPopoverLook::lerp(from_, to_, ease.valueForProgress(t));
+}
+
+void VhPopoverFrame::settleInOverlay() {
+    from_ = to_ = VhPopoverLook::of(BqPalette::of(this));
+    surfaceChange_->jumpTo(1.0);
+    settled_ = true;
+    if (!shadow_) {
+        QPointer<VhPopoverFrame> self(this);
+        shadow_ = VhSurfaceShadow::attach(this, [self]() {
+            VhSurfaceShape shape;
+            if (!self) return shape;
+            shape.rect = QRectF(0, 0, self->width(), self->height() * self->visibleFactor());
+            shape.radius = 8;
+            const BqColor colour = self->look().shadow;
+            shape.shadows = {brisquel::BqShadow{colour, QPointF(0, kPopoverElevation / 2), kPopoverElevation * 2, 0}};
+            shape.opacity = self->entryOpacity();
+            return shape;
+        });
+    }
+    update();
+}
+
+void VhPopoverFrame::onScopeChanged() {
+    const VhPopoverLook next = VhPopoverLook::of(BqPalette::of(this));
+    if (!settled_) {
+        from_ = to_ = next;
+        update();
+        return;
+    }
+    if (next == to_) return;
+    from_ = look();
+    to_ = next;
+    if (reducedMotionDuration(this, kPopoverSurfaceChange).count() == 0) {
+        surfaceChange_->jumpTo(1.0);
+    } else {
+        surfaceChange_->forward(0.0);
+    }
+    if (shadow_) shadow_->refresh();
+    update();
+}
+
+double VhPopoverFrame::visibleFactor() const {
+    static const QEasingCurve grow = cubic(0.05, 0.7, 0.1, 1.0);
+    const double t = entry_->value();
+    return t >= 1 ? 1.0 : grow.valueForProgress(t);
+}
+
+double VhPopoverFrame::entryOpacity() const {
+    static const QEasingCurve fade = cubic(0.0, 0.0, 0.58, 1.0);
+    const double t = entry_->value();
+    return t >= 1 ? 1.0 : fade.valueForProgress(std::min(t / 0.6, 1.0));
+}
+
 void VhPopoverFrame::applyProgress() {
     const double t = entry_->value();
-    static const QEasingCurve grow = cubic(0.05, 0.7, 0.1, 1.0);
-    static const QEasingCurve fade = cubic(0.0, 0.0, 0.58, 1.0);
-    opacity_->setOpacity(t >= 1 ? 1.0 : fade.valueForProgress(std::min(t / 0.6, 1.0)));
+    opacity_->setOpacity(entryOpacity());
     opacity_->setEnabled(t < 1);
-    const double factor = t >= 1 ? 1.0 : grow.valueForProgress(t);
+    const double factor = visibleFactor();
     // Clipped to the rounded shape, and during the entry to its top part, which grows downward.
     const QRectF visible(0, 0, width(), height() * factor);
     QPainterPath clip = roundedPath(rect(), 8).intersected([&] {
@@ -111,19 +189,19 @@ void VhPopoverFrame::applyProgress() {
         return p;
     }());
     setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    if (shadow_) shadow_->refresh();
     update();
 }
 
 void VhPopoverFrame::resizeEvent(QResizeEvent*) { applyProgress(); }
 
 void VhPopoverFrame::paintEvent(QPaintEvent*) {
-    const BqPalette palette = BqPalette::of(this);
+    const VhPopoverLook shown = look();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double border = palette.highContrast ? 1.5 : 1.0;
-    const BqColor borderColor = palette.highContrast ? palette.text : palette.text.withAlpha(0.14);
-    p.setBrush(palette.background.toQColor());
-    p.setPen(QPen(borderColor.toQColor(), border));
+    const double border = shown.borderWidth;
+    p.setBrush(shown.background.toQColor());
+    p.setPen(QPen(shown.border.toQColor(), border));
     const double inset = border / 2;
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
 }
@@ -164,6 +242,7 @@ BqRoute pushAnchoredPopover(QWidget* context, std::optional<QRect> anchor, VhPop
         return QRect(popoverPosition(overlay, size, anchorInOverlay()), size);
     };
     BqRoute route = host.push(frame, options);
+    frame->settleInOverlay();
     // The content is built once the route exists, so it can close its own popover.
     QWidget* content = builder(route);
     if (content && weakFrame && route.isOpen()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/brisquel/bq_overlay.h"
+#include "kits/brisquel/bq_palette.h"
 #include "kits/varnholt/vh_shortcuts.h"
 #include "platform/runtime/scheduler.h"
 
@@ -25,6 +26,9 @@ namespace pebbla::varnholt {
 
 inline constexpr int kPopoverMaxHeight = 480;
 inline constexpr std::chrono::milliseconds kTooltipDelay{600};
+// A change of the popover surface's colours animates over this time.
+inline constexpr std::chrono::milliseconds kPopoverSurfaceChange{200};
+inline constexpr double kPopoverElevation = 8;
 
 // The popover's size in an overlay: the requested width, at most the overlay width minus 16; the
 // content's height, at most the smaller of 480 and the overlay height minus 16. Never negative.
@@ -48,6 +52,20 @@ QCoro::Task<std::optional<QVariant>> showAnchoredPopover(QWidget* context, std::
 
 // The frame of an open popover: the surface, the entry transition and the semantic scope around the
 // content. Exposed so that tests and the developer hooks can read its state.
+class VhSurfaceShadow;
+
+// The colours of a popover's surface in one palette.
+struct VhPopoverLook {
+    brisquel::BqColor background;
+    brisquel::BqColor border;
+    double borderWidth = 1;
+    brisquel::BqColor shadow;
+    friend bool operator==(const VhPopoverLook&, const VhPopoverLook&) = default;
+
+    static VhPopoverLook of(const brisquel::BqPalette& palette);
+    static VhPopoverLook lerp(const VhPopoverLook& a, const VhPopoverLook& b, double t);
+};
+
 class VhPopoverFrame : public QWidget {
     Q_OBJECT
 public:
@@ -61,17 +79,33 @@ public:
     void setContent(QWidget* content);
     QSize sizeHint() const override;
 
+    // The look drawn now (between two palettes while a change animates) and the one it heads for.
+    VhPopoverLook look() const;
+    VhPopoverLook targetLook() const { return to_; }
+    // Takes the look of the scope it now lies in without a transition and puts its shadow under it;
+    // called once the frame is in its overlay.
+    void settleInOverlay();
+    VhSurfaceShadow* shadow() const { return shadow_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyProgress();
+    void onScopeChanged();
+    double visibleFactor() const;
+    double entryOpacity() const;
 
     QWidget* content_;
     int width_;
     brisquel::BqAnimationController* entry_;
     QGraphicsOpacityEffect* opacity_;
+    brisquel::BqAnimationController* surfaceChange_;
+    VhPopoverLook from_;
+    VhPopoverLook to_;
+    bool settled_ = false;
+    VhSurfaceShadow* shadow_ = nullptr;
 };
 
 // Shows a tooltip bubble under `rect` (in `place`'s coordinates), kept inside the window: the message,

@@ -1,6 +1,10 @@
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
 #include "kits/varnholt/vh_import_dialog.h"
+#include "kits/varnholt/vh_surface_shadow.h"
+#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/bq_theme.h"
 #include "l10n/localization_scope.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
@@ -177,6 +181,61 @@ TEST(VhDialogTest, ADialogWithoutActionsHasNoActionRowAndIgnoresEnter) {
     EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("vh-dialog-actions"))->isVisible());
     QTest::keyClick(dialog, Qt::Key_Return);
     EXPECT_TRUE(route.isOpen());
+}
+
+TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
+    using namespace pebbla::brisquel;
+    pebbla::test::FakeTime time;
+    setMotionTime(&time, &time);
+    const struct {
+        const char* name;
+        BqTheme theme;
+        bool reducedMotion;
+    } cases[] = {
+        {"light", ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::notoSans, BqPalette::builtInLight()),
+         false},
+        {"dark, reduced motion",
+         ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::notoSans, BqPalette::builtInDark()), true},
+        {"high contrast", ThemeBuilder::buildHighContrastTheme(BqFontFamily::notoSans), false},
+    };
+    for (const auto& c : cases) {
+        TestWindow w;
+        BqScopeProvider::on(&w.window).setTheme(c.theme);
+        BqScopeProvider::on(&w.window).setMedia(BqMediaFlags{false, c.reducedMotion});
+        VhDialog::Spec spec;
+        spec.title = QStringLiteral("Title");
+        spec.message = QStringLiteral("Message");
+        BqRoute route = pushVhDialog(&w.window, spec);
+        VhDialog* dialog = dialogOf(route);
+        ASSERT_NE(dialog, nullptr) << c.name;
+        VhSurfaceShadow* shadow = VhSurfaceShadow::of(dialog);
+        ASSERT_NE(shadow, nullptr) << c.name;
+        ASSERT_EQ(shadow->shape().shadows.size(), 1u) << c.name;
+        EXPECT_EQ(shadow->shape().shadows.front().color, c.theme.dialog.shadow) << c.name;
+        EXPECT_EQ(shadow->shape().radius, 12) << c.name;
+        if (c.reducedMotion) {
+            EXPECT_EQ(dialogEntryProgress(dialog), 1.0) << c.name;
+        } else {
+            EXPECT_EQ(dialogEntryProgress(dialog), 0.0) << c.name;
+            EXPECT_EQ(shadow->shape().opacity, 0.0) << c.name;
+            time.advance(std::chrono::milliseconds(80));
+            EXPECT_GT(dialogEntryProgress(dialog), 0.0) << c.name;
+            EXPECT_LT(dialogEntryProgress(dialog), 1.0) << c.name;
+            time.advance(std::chrono::milliseconds(80));
+            EXPECT_EQ(dialogEntryProgress(dialog), 1.0) << c.name;
+        }
+        EXPECT_EQ(shadow->shape().opacity, 1.0) << c.name;
+        // High contrast draws no shadow; otherwise it lies directly under the dialog, above the barrier.
+        EXPECT_EQ(shadow->isVisible(), c.theme.dialog.shadow.a > 0)
+            << c.name;
+        if (shadow->isVisible()) {
+            const auto siblings = dialog->parentWidget()->children();
+            EXPECT_EQ(siblings.indexOf(shadow) + 1, siblings.indexOf(dialog)) << c.name;
+            EXPECT_EQ(siblings.indexOf(w.barrier()) + 1, siblings.indexOf(shadow)) << c.name;
+        }
+        route.dismiss();
+    }
+    setMotionTime(nullptr, nullptr);
 }
 
 TEST(VhDialogTest, WidthFollowsTheWindowAndNeverGoesNegative) {

@@ -1,6 +1,9 @@
 #include "kits/brisquel/bq_scope.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_popover.h"
+#include "kits/varnholt/vh_surface_shadow.h"
+#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_theme.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
 
@@ -102,6 +105,89 @@ TEST(VhPopoverTest, ReducedMotionShowsItAtOnce) {
     BqRoute animated = pushAnchoredPopover(&w.window, QRect(10, 10, 10, 10),
                                            [](const BqRoute&) { return new Block(40); }, QStringLiteral("D"), 360);
     EXPECT_LT(qobject_cast<VhPopoverFrame*>(animated.content())->progress(), 1.0);
+}
+
+pebbla::brisquel::BqTheme themeWith(const pebbla::brisquel::BqPalette& palette) {
+    using namespace pebbla::brisquel;
+    const bool dark = &palette == &BqPalette::builtInDark();
+    return ThemeBuilder::buildTheme(dark ? BqBrightness::dark : BqBrightness::light, BqFontFamily::notoSans, palette);
+}
+
+TEST(VhPopoverTest, CastsItsElevationShadowExceptInHighContrast) {
+    using namespace pebbla::brisquel;
+    const struct {
+        const char* name;
+        BqTheme theme;
+        bool casts;
+    } cases[] = {
+        {"light", themeWith(BqPalette::builtInLight()), true},
+        {"dark", themeWith(BqPalette::builtInDark()), true},
+        {"high contrast", ThemeBuilder::buildHighContrastTheme(BqFontFamily::notoSans), false},
+    };
+    pebbla::test::FakeTime time;
+    setMotionTime(&time, &time);
+    for (const auto& c : cases) {
+        TestWindow w({800, 600});
+        BqScopeProvider::on(&w.window).setTheme(c.theme);
+        BqRoute route = pushAnchoredPopover(&w.window, QRect(40, 50, 100, 30),
+                                            [](const BqRoute&) { return new Block(100); }, QStringLiteral("Tags"), 300);
+        auto* frame = qobject_cast<VhPopoverFrame*>(route.content());
+        ASSERT_NE(frame, nullptr) << c.name;
+        VhSurfaceShadow* shadow = VhSurfaceShadow::of(frame);
+        ASSERT_NE(shadow, nullptr) << c.name;
+        EXPECT_FALSE(shadow->isVisible()) << "nothing is cast before the popover has begun to grow";
+        time.advance(std::chrono::milliseconds(300));
+        ASSERT_NE(shadow, nullptr) << c.name;
+        const BqPalette palette = BqPalette::of(frame);
+        ASSERT_EQ(shadow->shape().shadows.size(), 1u) << c.name;
+        const BqColor expected = palette.highContrast ? palette.text.withAlpha(0) : palette.text.withAlpha(0.3);
+        EXPECT_EQ(shadow->shape().shadows.front().color, expected) << c.name;
+        EXPECT_EQ(shadow->isVisible(), c.casts) << c.name;
+        if (c.casts) {
+            // It reaches past the popover on every side and lies directly under it, above the barrier.
+            EXPECT_TRUE(shadow->geometry().contains(frame->geometry().adjusted(-8, -8, 8, 8))) << c.name;
+            const auto siblings = frame->parentWidget()->children();
+            EXPECT_EQ(siblings.indexOf(shadow) + 1, siblings.indexOf(frame)) << c.name;
+            EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+        route.dismiss();
+    }
+    setMotionTime(nullptr, nullptr);
+}
+
+TEST(VhPopoverTest, ASurfaceChangeAnimatesOver200Ms) {
+    using namespace pebbla::brisquel;
+    pebbla::test::FakeTime time;
+    setMotionTime(&time, &time);
+    {
+        TestWindow w({800, 600});
+        BqScopeProvider::on(&w.window).setTheme(themeWith(BqPalette::builtInLight()));
+        BqRoute route = pushAnchoredPopover(&w.window, QRect(40, 50, 100, 30),
+                                            [](const BqRoute&) { return new Block(100); }, QStringLiteral("Tags"), 300);
+        auto* frame = qobject_cast<VhPopoverFrame*>(route.content());
+        ASSERT_NE(frame, nullptr);
+        time.advance(std::chrono::milliseconds(300));
+        const VhPopoverLook light = VhPopoverLook::of(BqPalette::builtInLight());
+        const VhPopoverLook dark = VhPopoverLook::of(BqPalette::builtInDark());
+        EXPECT_EQ(frame->look(), light) << "opens in its look, without a transition";
+
+        BqScopeProvider::on(frame).setTheme(themeWith(BqPalette::builtInDark()));
+        EXPECT_EQ(frame->targetLook(), dark);
+        EXPECT_EQ(frame->look(), light);
+        time.advance(std::chrono::milliseconds(96));
+        EXPECT_NE(frame->look(), light);
+        EXPECT_NE(frame->look(), dark);
+        time.advance(std::chrono::milliseconds(112));
+        EXPECT_EQ(frame->look(), dark);
+        EXPECT_EQ(VhSurfaceShadow::of(frame)->shape().shadows.front().color, dark.shadow);
+
+        // With reduced motion the change is immediate.
+        BqScopeProvider::on(frame).setMedia(BqMediaFlags{false, true});
+        BqScopeProvider::on(frame).setTheme(themeWith(BqPalette::builtInLight()));
+        EXPECT_EQ(frame->look(), light);
+        route.dismiss();
+    }
+    setMotionTime(nullptr, nullptr);
 }
 
 TEST(VhTooltipTest, ShowsTheMessageAndKeyCapsAfter600Ms) {
