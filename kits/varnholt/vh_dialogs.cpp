@@ -145,7 +145,7 @@ private:
 };
 
 // A dialog surface that has just been pushed: its shadow (the theme's dialog elevation) and its fade.
-void presentDialogSurface(QWidget* surface, QWidget* context) {
+void presentDialogSurfaceImpl(QWidget* surface, QWidget* context) {
     if (!surface) return;
     QPointer<QWidget> weak(surface);
     VhSurfaceShadow::attach(surface, [weak]() {
@@ -194,6 +194,8 @@ std::function<void(const BqRoute&)> VhDialogAction::closeWithNoValue() {
         own.dismiss();
     };
 }
+
+void presentVhDialogSurface(QWidget* surface, QWidget* context) { presentDialogSurfaceImpl(surface, context); }
 
 double dialogEntryProgress(const QWidget* surface) {
     const auto* entry =
@@ -414,7 +416,7 @@ BqRoute pushVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissi
     options.openedFrom = context;
     options.placement = dialogPlacement(dialog, size);
     BqRoute route = brisquel::BqOverlayHost::of(context).push(dialog, options);
-    presentDialogSurface(dialog, context);
+    presentVhDialogSurface(dialog, context);
     dialog->attach(route);
     dialog->setFocus(Qt::OtherFocusReason);
     focusSoon(dialog);
@@ -458,7 +460,7 @@ BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&
         content->show();
         if (auto* host = brisquel::BqOverlayHost::find(holder)) host->relayout();
         if (auto* dialog = qobject_cast<VhDialog*>(content)) {
-            presentDialogSurface(holder, context);
+            presentVhDialogSurface(holder, context);
             dialog->attach(route);
             dialog->setFocus(Qt::OtherFocusReason);
             focusSoon(dialog);
@@ -613,7 +615,7 @@ BqRoute VhAboutDialog::push(QWidget* context) const {
         return QRect((overlay.width() - width) / 2, (overlay.height() - height) / 2, width, height);
     };
     BqRoute route = brisquel::BqOverlayHost::of(context).push(frame, options);
-    presentDialogSurface(frame, context);
+    presentVhDialogSurface(frame, context);
     frame->route = route;
     frame->setFocus(Qt::OtherFocusReason);
     focusSoon(frame);
@@ -751,6 +753,7 @@ void VhDelayedProgress::showDialog() {
     options.openedFrom = context_;
     options.placement = dialogPlacement(dialog, VhDialogSize::small);
     BqRoute route = brisquel::BqOverlayHost::of(context_).push(dialog, options);
+    presentVhDialogSurface(dialog, context_);
     dialog->attach(route);
     dialog->setFocus(Qt::OtherFocusReason);
     handle->setRoute(route);

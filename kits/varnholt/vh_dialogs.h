@@ -32,6 +32,9 @@ inline constexpr std::chrono::milliseconds kDialogEntryDuration{150};
 
 // Progress of the entry of a dialog surface (a route's content), 0 to 1; 1 once it is in.
 double dialogEntryProgress(const QWidget* surface);
+// Gives a dialog surface that was just pushed (a route's content) the theme's dialog shadow and the
+// entry fade; `context` is the place it was opened from.
+void presentVhDialogSurface(QWidget* surface, QWidget* context);
 
 // One button of a dialog. The callback receives the dialog's own route, so it closes that dialog and
 // never whichever happens to be on top. Without a callback the button is disabled.

@@ -115,7 +115,7 @@ void VhSettingsDialog::showEvent(QShowEvent* event) {
 }
 
 brisquel::BqRoute pushVhSettingsDialog(QWidget* context, QString title, VhSettingsDialog::BodyBuilder body) {
-    return pushVhModalRoute(
+    brisquel::BqRoute route = pushVhModalRoute(
         context,
         [title, body, context](const brisquel::BqRoute& route) -> QWidget* {
             auto* dialog = new VhSettingsDialog(title, body);
@@ -124,6 +124,8 @@ brisquel::BqRoute pushVhSettingsDialog(QWidget* context, QString title, VhSettin
             return dialog;
         },
         false);
+    if (route.isOpen()) presentVhDialogSurface(route.content(), context);
+    return route;
 }
 
 // --- entry ---

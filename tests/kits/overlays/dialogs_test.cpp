@@ -1,6 +1,7 @@
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
 #include "kits/varnholt/vh_import_dialog.h"
+#include "kits/varnholt/vh_settings_layout.h"
 #include "kits/varnholt/vh_surface_shadow.h"
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
@@ -344,6 +345,36 @@ protected:
     TestWindow w;
     pebbla::test::FakeTime time;
 };
+
+TEST_F(ProgressTest, EveryKitDialogFrameCastsTheDialogShadow) {
+    using namespace pebbla::brisquel;
+    const BqTheme theme =
+        ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::notoSans, BqPalette::builtInLight());
+    BqScopeProvider::on(&w.window).setTheme(theme);
+    VhDelayedProgress progress(time);
+    progress.start(&w.window, QStringLiteral("Importing"), QStringLiteral("Reading the file"), true);
+    time.advance(std::chrono::milliseconds(400));
+    ASSERT_TRUE(progress.isShown());
+    BqRoute progressRoute = w.top();
+    VhAboutDialog about;
+    about.appName = QStringLiteral("Pebbla");
+    BqRoute aboutRoute = about.push(&w.window);
+    BqRoute settingsRoute =
+        pushVhSettingsDialog(&w.window, QStringLiteral("Settings"), [](QWidget*) { return new QWidget(); });
+    const struct {
+        const char* name;
+        BqRoute route;
+    } cases[] = {{"progress", progressRoute}, {"about", aboutRoute}, {"settings", settingsRoute}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.route.content(), nullptr) << c.name;
+        VhSurfaceShadow* shadow = VhSurfaceShadow::of(c.route.content());
+        ASSERT_NE(shadow, nullptr) << c.name;
+        ASSERT_EQ(shadow->shape().shadows.size(), 1u) << c.name;
+        EXPECT_EQ(shadow->shape().shadows.front().color, theme.dialog.shadow) << c.name;
+    }
+    for (auto route : {settingsRoute, aboutRoute}) route.dismiss();
+    progress.finish();
+}
 
 TEST_F(ProgressTest, AnOperationEndingWithin400MsNeverShowsADialog) {
     VhDelayedProgress progress(time);
