@@ -452,7 +452,6 @@ void BqColorPicker::build() {
     caption_->setTextFormat(Qt::PlainText);
     caption_->setWordWrap(true);
     column->addWidget(inset(caption_, this));
-    column->addSpacing(8);
 
     favoritesRow_ = new BqFavoriteSwatchList;
     favoritesRow_->setObjectName(QStringLiteral("bq-color-picker-favorites"));

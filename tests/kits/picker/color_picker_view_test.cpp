@@ -195,6 +195,31 @@ TEST(ColorPickerView, EmptyFavouritesShowTheEmptyHint) {
     EXPECT_FALSE(f.addButton()->isEnabled());
 }
 
+TEST(ColorPickerView, SectionsStackWithTheirGaps) {
+    PickerFixture f("#3366CC", distinctColors(3));
+    auto box = [&](const char* key) {
+        QWidget* w = find<QWidget>(f.picker, QString::fromLatin1(key));
+        return QRect(w->mapTo(f.picker, QPoint(0, 0)), w->size());
+    };
+    struct Gap {
+        const char* upper;
+        const char* lower;
+        int pixels;
+    };
+    const Gap gaps[] = {
+        {"bq-color-picker-preview", "bq-color-picker-area", 12},
+        {"bq-color-picker-area", "bq-color-picker-hue", 8},
+        {"bq-color-picker-hue", "bq-color-picker-formats", 12},
+        {"bq-color-picker-formats", "bq-color-picker-hex", 8},
+        {"bq-color-picker-hex", "bq-color-picker-favorites-header", 16},
+        // The favourites row follows its caption directly.
+        {"bq-color-picker-caption", "bq-color-picker-favorites", 0},
+    };
+    for (const Gap& g : gaps) {
+        EXPECT_EQ(box(g.lower).top() - (box(g.upper).bottom() + 1), g.pixels) << g.upper << " -> " << g.lower;
+    }
+}
+
 TEST(ColorPickerView, FavouriteSelectedByPointerAndKeyboard) {
     PickerFixture f("#000000", {hex("#112233"), hex("#445566")});
     auto* first = find<BqColorSwatch>(f.picker, QStringLiteral("bq-color-picker-favorite-#112233"));
