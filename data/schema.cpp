@@ -197,7 +197,19 @@ void rebuildTagTable(Connection& connection) {
                             kept.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
                             selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM \"tag_model\"")));
     connection.execute("DROP TABLE \"tag_model\"");
-    connection.execute(utf8(QStringLiteral("ALTER TABLE ") + quoted(newName) + QStringLiteral(" RENAME TO \"tag_model\"")));
+    // A view, or another table's trigger, that names tag_model makes the modern rename check the whole schema
+    // while no tag_model exists, and fail. The legacy rename leaves them as written; they name the rebuilt
+    // table again once it is called tag_model.
+    const bool legacyRename = connection.queryInt64("PRAGMA legacy_alter_table;").value_or(0) != 0;
+    if (!legacyRename) connection.execute("PRAGMA legacy_alter_table = ON;");
+    try {
+        connection.execute(
+            utf8(QStringLiteral("ALTER TABLE ") + quoted(newName) + QStringLiteral(" RENAME TO \"tag_model\"")));
+    } catch (...) {
+        if (!legacyRename) connection.execute("PRAGMA legacy_alter_table = OFF;");
+        throw;
+    }
+    if (!legacyRename) connection.execute("PRAGMA legacy_alter_table = OFF;");
     for (const auto& sql : dependents) connection.execute(sql);
     if (sequence) {
         connection.run("UPDATE sqlite_sequence SET seq = ? WHERE name = 'tag_model' AND seq < ?", *sequence, *sequence);

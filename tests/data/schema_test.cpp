@@ -268,6 +268,24 @@ TEST_F(Opening, TagRebuildKeepsStampsAndTombstonesAnOldTableAlreadyHas) {
                         {"7", "nul", "N", "n", "12", "0000000012000" + kZeroTail, "NULL"}}));
 }
 
+TEST_F(Opening, TagRebuildKeepsViewsAndTriggersThatNameTheTagTable) {
+    const char* view = "CREATE VIEW tag_names AS SELECT id, name FROM tag_model";
+    const char* trigger =
+        "CREATE TRIGGER note_tags_touch AFTER INSERT ON note_tag_model BEGIN UPDATE tag_model SET created_at = "
+        "created_at WHERE id = new.tag_id; END";
+    writeFixture({kV1Notes, kV1Tags, kLinks, kNoteRows, kTagRows, view, trigger, "PRAGMA user_version = 1;"});
+    const auto [names, schema, version] = onDatabase([](Connection& c) {
+        c.execute("INSERT INTO note_tag_model VALUES (3, 9)");  // the trigger still works on the new table
+        return std::tuple{rows(c, "SELECT id, name FROM tag_names ORDER BY id"), readSchema(c),
+                          c.queryInt64("PRAGMA user_version;").value_or(-1)};
+    });
+    EXPECT_EQ(names, (std::vector<std::vector<QString>>{{"5", "Work"}, {"9", "Home"}}));
+    EXPECT_EQ(schema.at("tag_names"), QString::fromUtf8(view));
+    EXPECT_EQ(schema.at("note_tags_touch"), QString::fromUtf8(trigger));
+    EXPECT_EQ(schema.at("tag_model"), stored(kTagTable));
+    EXPECT_EQ(version, 3);
+}
+
 TEST_F(Opening, UpgradeFromVersionTwoOnlyAddsTheRequestTable) {
     writeFixture({stored(kNoteTable).toUtf8().constData(), stored(kTagTable).toUtf8().constData(),
                   stored(kLinkTable).toUtf8().constData(),
