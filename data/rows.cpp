@@ -1,5 +1,6 @@
 #include "data/rows.h"
 
+#include <QHashFunctions>
 #include <QRandomGenerator>
 
 #include <array>
@@ -113,6 +114,34 @@ QString KestruneExecutedRequestModelData::toString() const {
         .field("response", response)
         .field("executedAt", executedAt)
         .done();
+}
+
+// ---- hashes: every field, in declaration order ----
+
+namespace {
+size_t hashOptional(const std::optional<qint64>& value, size_t seed) {
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+}
+}  // namespace
+
+size_t qHash(const NoteModelData& row, size_t seed) noexcept {
+    seed = qHashMulti(seed, row.id, row.uid, row.title, row.content, row.searchText, row.color, row.isPinned,
+                      row.isPrivate, row.createdAt, row.updatedAt);
+    seed = hashOptional(row.trashedAt, seed);
+    seed = qHashMulti(seed, row.hlc);
+    return hashOptional(row.deletedAt, seed);
+}
+
+size_t qHash(const TagModelData& row, size_t seed) noexcept {
+    seed = qHashMulti(seed, row.id, row.uid, row.name, row.normalizedName, row.createdAt, row.hlc);
+    return hashOptional(row.deletedAt, seed);
+}
+
+size_t qHash(const NoteTagModelData& row, size_t seed) noexcept { return qHashMulti(seed, row.noteId, row.tagId); }
+
+size_t qHash(const KestruneExecutedRequestModelData& row, size_t seed) noexcept {
+    return qHashMulti(seed, row.requestId, row.callerAppId, row.action, row.fingerprint, row.response,
+                      row.executedAt);
 }
 
 // ---- companions ----

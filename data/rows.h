@@ -34,6 +34,8 @@ struct NoteModelData {
     QString toString() const;
 };
 
+size_t qHash(const NoteModelData& row, size_t seed = 0) noexcept;
+
 struct TagModelData {
     qint64 id = 0;
     QString uid;
@@ -47,6 +49,8 @@ struct TagModelData {
     QString toString() const;
 };
 
+size_t qHash(const TagModelData& row, size_t seed = 0) noexcept;
+
 struct NoteTagModelData {
     qint64 noteId = 0;
     qint64 tagId = 0;
@@ -54,6 +58,8 @@ struct NoteTagModelData {
     bool operator==(const NoteTagModelData&) const = default;
     QString toString() const;
 };
+
+size_t qHash(const NoteTagModelData& row, size_t seed = 0) noexcept;
 
 struct KestruneExecutedRequestModelData {
     QString requestId;
@@ -66,6 +72,8 @@ struct KestruneExecutedRequestModelData {
     bool operator==(const KestruneExecutedRequestModelData&) const = default;
     QString toString() const;
 };
+
+size_t qHash(const KestruneExecutedRequestModelData& row, size_t seed = 0) noexcept;
 
 // ---- companions: insert and update records; an absent field is left out of the statement ----
 

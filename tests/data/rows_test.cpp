@@ -3,6 +3,7 @@
 #include "tests/data/support/database_fixture.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,48 @@ TEST(Uids, AreThirtyTwoLowerCaseHexDigitsAndDiffer) {
         seen.insert(uid);
     }
     EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(RowRecords, EqualRowsHashAlikeAndEveryFieldTakesPartInTheHash) {
+    const NoteModelData base{7, QStringLiteral("u"), QStringLiteral("t"), QStringLiteral("c"), QStringLiteral("t c"),
+                             QStringLiteral("none"), false, false, 10, 20, std::nullopt, QStringLiteral("h"),
+                             std::nullopt};
+    std::vector<NoteModelData> variants(13, base);  // each differs from the base in one field, in field order
+    variants[0].id = 8;
+    variants[1].uid = QStringLiteral("v");
+    variants[2].title = QStringLiteral("T");
+    variants[3].content = QStringLiteral("C");
+    variants[4].searchText = QStringLiteral("x");
+    variants[5].color = QStringLiteral("blue");
+    variants[6].isPinned = true;
+    variants[7].isPrivate = true;
+    variants[8].createdAt = 11;
+    variants[9].updatedAt = 21;
+    variants[10].trashedAt = 0;  // present, even as 0, is not absent
+    variants[11].hlc = QStringLiteral("i");
+    variants[12].deletedAt = 0;
+    NoteModelData copy = base;
+    EXPECT_EQ(qHash(copy), qHash(base));
+    QSet<NoteModelData> notes{base, copy};
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        EXPECT_NE(qHash(variants[i]), qHash(base)) << "note field " << i;
+        notes.insert(variants[i]);
+    }
+    EXPECT_EQ(notes.size(), 14);
+
+    const TagModelData tag{1, QStringLiteral("u"), QStringLiteral("N"), QStringLiteral("n"), 2, QStringLiteral("h"),
+                           std::nullopt};
+    TagModelData deleted = tag;
+    deleted.deletedAt = 5;
+    EXPECT_EQ(qHash(TagModelData(tag)), qHash(tag));
+    EXPECT_NE(qHash(deleted), qHash(tag));
+    EXPECT_EQ((QSet<TagModelData>{tag, tag, deleted}).size(), 2);
+    EXPECT_NE(qHash(NoteTagModelData{1, 2}), qHash(NoteTagModelData{2, 1}));
+    const KestruneExecutedRequestModelData request{QStringLiteral("r"), QStringLiteral("app"), QStringLiteral("a"),
+                                                   QStringLiteral("f"), QStringLiteral("{}"), 3};
+    KestruneExecutedRequestModelData later = request;
+    later.executedAt = 4;
+    EXPECT_EQ((QSet<KestruneExecutedRequestModelData>{request, request, later}).size(), 2);
 }
 
 TEST(DomainValues, TagOrderMattersForEquality) {
