@@ -2,6 +2,8 @@
 
 #include "data/text_normalizer.h"
 
+#include <set>
+
 namespace pebbla::data {
 
 bool NoteDraft::isBlank() const {
@@ -13,6 +15,53 @@ NoteDraft NoteDraft::of(const NoteWithTags& note) {
     for (const auto& tag : note.tags) draft.tagIds.push_back(tag.id);
     return draft;
 }
+
+namespace {
+bool sameIdSet(const std::vector<qint64>& a, const std::vector<qint64>& b) {
+    return std::set<qint64>(a.begin(), a.end()) == std::set<qint64>(b.begin(), b.end());
+}
+
+template <typename T>
+bool samePointee(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+    if (!a || !b) return !a && !b;
+    return a == b || *a == *b;
+}
+}  // namespace
+
+bool NoteAttributesChange::operator==(const NoteAttributesChange& other) const {
+    if (noteId != other.noteId || isPinned != other.isPinned || isPrivate != other.isPrivate ||
+        color != other.color || tagIds.has_value() != other.tagIds.has_value()) {
+        return false;
+    }
+    return !tagIds || sameIdSet(*tagIds, *other.tagIds);
+}
+
+bool BoardNotes::operator==(const BoardNotes& other) const {
+    if (cards.size() != other.cards.size() || tagsById != other.tagsById) return false;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        if (!samePointee(cards[i], other.cards[i])) return false;
+    }
+    return true;
+}
+
+bool NoteSearchQuery::operator==(const NoteSearchQuery& other) const {
+    return trash == other.trash && text == other.text && tagId == other.tagId &&
+           includePrivate == other.includePrivate && samePointee(previous, other.previous);
+}
+
+namespace BulkNoteAction {
+bool ChangeTags::operator==(const ChangeTags& other) const {
+    return sameIdSet(add, other.add) && sameIdSet(remove, other.remove);
+}
+
+bool RestoreTags::operator==(const RestoreTags& other) const {
+    if (tags.size() != other.tags.size()) return false;
+    for (auto a = tags.begin(), b = other.tags.begin(); a != tags.end(); ++a, ++b) {
+        if (a->first != b->first || !sameIdSet(a->second, b->second)) return false;
+    }
+    return true;
+}
+}  // namespace BulkNoteAction
 
 QString toString(SaveNoteStatus status) {
     static const char* names[] = {"created", "updated", "unchanged", "skippedEmpty", "notFound"};

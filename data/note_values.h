@@ -30,6 +30,7 @@ struct NoteDraft {
 struct SaveNoteRequest {
     NoteDraft draft;
     std::optional<qint64> noteId;  // none: create a new note
+    bool operator==(const SaveNoteRequest&) const = default;
 };
 
 enum class SaveNoteStatus { created, updated, unchanged, skippedEmpty, notFound };
@@ -48,11 +49,13 @@ struct NoteAttributesChange {
     std::optional<bool> isPrivate;
     std::optional<PostItColor> color;
     std::optional<std::vector<qint64>> tagIds;
+    bool operator==(const NoteAttributesChange& other) const;  // tag ids compare as sets
 };
 
 struct SaveTagRequest {
     QString name;
     std::optional<qint64> tagId;  // none: a new tag
+    bool operator==(const SaveTagRequest&) const = default;
 };
 
 enum class SaveTagStatus { saved, nameRequired, nameTaken, notFound };
@@ -96,6 +99,7 @@ using NoteSummaryPtr = std::shared_ptr<const NoteSummary>;
 struct BoardNotes {
     std::vector<NoteSummaryPtr> cards;  // in board order
     std::map<qint64, Tag> tagsById;     // every live tag
+    bool operator==(const BoardNotes& other) const;  // cards compare by value
 };
 
 struct NoteSearchQuery {
@@ -104,32 +108,47 @@ struct NoteSearchQuery {
     std::optional<qint64> tagId;
     bool includePrivate = false;
     std::shared_ptr<const BoardNotes> previous;  // cards that may be reused
+    bool operator==(const NoteSearchQuery& other) const;
 };
 
 // ---- bulk actions ----
 
 namespace BulkNoteAction {
-struct MoveToTrash {};
-struct Restore {};
-struct DeleteForever {};
+struct MoveToTrash {
+    bool operator==(const MoveToTrash&) const = default;
+};
+struct Restore {
+    bool operator==(const Restore&) const = default;
+};
+struct DeleteForever {
+    bool operator==(const DeleteForever&) const = default;
+};
 struct SetPinned {
     bool value;
+    bool operator==(const SetPinned&) const = default;
 };
 struct SetPrivate {
     bool value;
+    bool operator==(const SetPrivate&) const = default;
 };
 struct SetColour {
     PostItColor color;
+    bool operator==(const SetColour&) const = default;
 };
 struct RestoreColours {
     std::map<qint64, PostItColor> colours;
+    bool operator==(const RestoreColours&) const = default;
 };
+// The tag ids to add and to remove are sets: they compare as sets.
 struct ChangeTags {
     std::vector<qint64> add;
     std::vector<qint64> remove;
+    bool operator==(const ChangeTags& other) const;
 };
+// Each note's tag ids are a set.
 struct RestoreTags {
     std::map<qint64, std::vector<qint64>> tags;
+    bool operator==(const RestoreTags& other) const;
 };
 }  // namespace BulkNoteAction
 
@@ -141,11 +160,13 @@ using BulkNoteActionValue =
 struct BulkNoteCommand {
     std::vector<qint64> noteIds;
     BulkNoteActionValue action;
+    bool operator==(const BulkNoteCommand&) const = default;
 };
 
 struct BulkNoteResult {
     std::vector<qint64> changedIds;  // in the order handled, no repeats
     std::optional<BulkNoteCommand> undo;
+    bool operator==(const BulkNoteResult&) const = default;
 };
 
 }  // namespace pebbla::data

@@ -1,3 +1,4 @@
+#include "data/note_values.h"
 #include "data/rows.h"
 #include "data/schema.h"
 #include "tests/data/support/database_fixture.h"
@@ -105,6 +106,51 @@ TEST(RowRecords, EqualRowsHashAlikeAndEveryFieldTakesPartInTheHash) {
     KestruneExecutedRequestModelData later = request;
     later.executedAt = 4;
     EXPECT_EQ((QSet<KestruneExecutedRequestModelData>{request, request, later}).size(), 2);
+}
+
+TEST(DomainValues, QueryAndBulkRecordsCompareByValueWithSetsAsSets) {
+    namespace B = BulkNoteAction;
+    const auto card = [](qint64 id) {
+        return std::make_shared<const NoteSummary>(NoteSummary{id, QStringLiteral("u"), QStringLiteral("t"),
+                                                               QStringLiteral("p"), false, PostItColor(), false,
+                                                               false, 5, std::nullopt, QStringLiteral("h"), {1, 2}});
+    };
+    const Tag tag{1, QStringLiteral("u"), QStringLiteral("A"), 1};
+    const BoardNotes board{{card(1), card(2)}, {{1, tag}}};
+    const BoardNotes sameBoard{{card(1), card(2)}, {{1, tag}}};  // other objects, equal values
+    const BoardNotes reordered{{card(2), card(1)}, {{1, tag}}};
+    EXPECT_EQ(board, sameBoard);
+    EXPECT_NE(board, reordered);
+    NoteSearchQuery query{false, QStringLiteral("x"), 4, false, std::make_shared<const BoardNotes>(board)};
+    NoteSearchQuery sameQuery = query;
+    sameQuery.previous = std::make_shared<const BoardNotes>(sameBoard);
+    EXPECT_EQ(query, sameQuery);
+    sameQuery.previous = nullptr;
+    EXPECT_NE(query, sameQuery);
+
+    EXPECT_EQ((NoteAttributesChange{1, true, {}, {}, std::vector<qint64>{1, 2}}),
+              (NoteAttributesChange{1, true, {}, {}, std::vector<qint64>{2, 1}}));
+    EXPECT_NE((NoteAttributesChange{1, true, {}, {}, std::vector<qint64>{}}), (NoteAttributesChange{1, true, {}, {}, {}}));
+
+    struct Case {
+        BulkNoteCommand a;
+        BulkNoteCommand b;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {{{1, 2}, B::ChangeTags{{3, 4}, {5}}}, {{1, 2}, B::ChangeTags{{4, 3}, {5}}}, true},
+        {{{1, 2}, B::ChangeTags{{3, 4}, {5}}}, {{1, 2}, B::ChangeTags{{3}, {5}}}, false},
+        {{{1, 2}, B::RestoreTags{{{1, {7, 8}}}}}, {{1, 2}, B::RestoreTags{{{1, {8, 7}}}}}, true},
+        {{{1, 2}, B::RestoreTags{{{1, {7, 8}}}}}, {{1, 2}, B::RestoreTags{{{2, {7, 8}}}}}, false},
+        {{{1, 2}, B::MoveToTrash{}}, {{2, 1}, B::MoveToTrash{}}, false},  // note ids are a list
+        {{{1}, B::SetPinned{true}}, {{1}, B::SetPrivate{true}}, false},   // another kind
+        {{{1}, B::RestoreColours{{{1, PostItColor::custom(0xFF00000A)}}}},
+         {{1}, B::RestoreColours{{{1, PostItColor::custom(0xFF00000A)}}}}, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].a == cases[i].b, cases[i].equal) << "case " << i;
+    EXPECT_EQ((BulkNoteResult{{1}, BulkNoteCommand{{1}, B::Restore{}}}),
+              (BulkNoteResult{{1}, BulkNoteCommand{{1}, B::Restore{}}}));
+    EXPECT_NE((BulkNoteResult{{1}, BulkNoteCommand{{1}, B::Restore{}}}), (BulkNoteResult{{1}, std::nullopt}));
 }
 
 TEST(DomainValues, TagOrderMattersForEquality) {
