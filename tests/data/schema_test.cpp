@@ -274,11 +274,13 @@ TEST_F(Opening, TagRebuildKeepsViewsAndTriggersThatNameTheTagTable) {
         "CREATE TRIGGER note_tags_touch AFTER INSERT ON note_tag_model BEGIN UPDATE tag_model SET created_at = "
         "created_at WHERE id = new.tag_id; END";
     writeFixture({kV1Notes, kV1Tags, kLinks, kNoteRows, kTagRows, view, trigger, "PRAGMA user_version = 1;"});
-    const auto [names, schema, version] = onDatabase([](Connection& c) {
+    const auto [names, schema, version, legacyRename] = onDatabase([](Connection& c) {
         c.execute("INSERT INTO note_tag_model VALUES (3, 9)");  // the trigger still works on the new table
         return std::tuple{rows(c, "SELECT id, name FROM tag_names ORDER BY id"), readSchema(c),
-                          c.queryInt64("PRAGMA user_version;").value_or(-1)};
+                          c.queryInt64("PRAGMA user_version;").value_or(-1),
+                          c.queryInt64("PRAGMA legacy_alter_table;").value_or(-1)};
     });
+    EXPECT_EQ(legacyRename, 0);  // the connection keeps the modern rename afterwards
     EXPECT_EQ(names, (std::vector<std::vector<QString>>{{"5", "Work"}, {"9", "Home"}}));
     EXPECT_EQ(schema.at("tag_names"), QString::fromUtf8(view));
     EXPECT_EQ(schema.at("note_tags_touch"), QString::fromUtf8(trigger));
