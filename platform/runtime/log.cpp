@@ -23,7 +23,20 @@ LogSink& sinkSlot() {
     return sink;
 }
 
-QString typeNameOf(const std::exception& error) {
+// Applies `describe` to a stored exception; "unknown" for none or for something not derived from std::exception.
+template <typename Describe>
+QString describeStored(const std::exception_ptr& error, Describe describe) {
+    if (!error) return QStringLiteral("unknown");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return describe(e);
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
+QString demangledTypeName(const std::exception& error) {
     const char* mangled = typeid(error).name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
@@ -45,18 +58,20 @@ QString formatFailure(QStringView area, QStringView what, QStringView error) {
 
 QString describeError(const std::exception& error) {
     if (const auto* named = dynamic_cast<const NamedError*>(&error)) return named->toString();
-    return typeNameOf(error);
+    return demangledTypeName(error);
+}
+
+QString errorKindName(const std::exception& error) {
+    if (const auto* named = dynamic_cast<const NamedError*>(&error)) return named->typeName();
+    return demangledTypeName(error);
+}
+
+QString errorKindName(const std::exception_ptr& error) {
+    return describeStored(error, [](const std::exception& e) { return errorKindName(e); });
 }
 
 QString describeError(const std::exception_ptr& error) {
-    if (!error) return QStringLiteral("unknown");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return describeError(e);
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
+    return describeStored(error, [](const std::exception& e) { return describeError(e); });
 }
 
 void logFailure(QStringView area, QStringView what, QStringView error) {

@@ -13,6 +13,9 @@ namespace pebbla::runtime {
 // exception only its type name, since a foreign message may quote the input that caused it.
 QString formatFailure(QStringView area, QStringView what, QStringView error);
 QString describeError(const std::exception& error);
+// Only the kind: a named kind's typeName(), else the C++ type's name; never a message.
+QString errorKindName(const std::exception& error);
+QString errorKindName(const std::exception_ptr& error);
 QString describeError(const std::exception_ptr& error);
 
 void logFailure(QStringView area, QStringView what, QStringView error);
