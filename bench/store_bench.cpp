@@ -2,8 +2,8 @@
 // sqlite3 connection in the calling thread (the floor), on a deterministic board. Prints p50 and p95 of
 // each figure and the ratio to the floor.
 
-#include "data/notes_database.h"
 #include "data/note_store.h"
+#include "data/notes_database.h"
 #include "data/repositories.h"
 #include "data/sync/change_recorder.h"
 #include "data/sync/sync_tables.h"
@@ -48,13 +48,15 @@ Figure measure(int runs, const std::function<void()>& setup, const std::function
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[std::min(samples.size() - 1, std::size_t(q * (samples.size() - 1) + 0.5))]; };
+    auto at = [&](double q) {
+        return samples[std::min(samples.size() - 1, std::size_t(q * (samples.size() - 1) + 0.5))];
+    };
     return {at(0.5), at(0.95)};
 }
 
 void report(const char* name, const Figure& ours, const Figure& floor) {
-    std::printf("%-44s ours p50 %9.3f ms  p95 %9.3f ms | floor p50 %9.3f ms  p95 %9.3f ms | ratio %5.2fx\n", name,
-                ours.p50, ours.p95, floor.p50, floor.p95, floor.p50 > 0 ? ours.p50 / floor.p50 : 0.0);
+    std::printf("%-44s ours p50 %9.3f ms  p95 %9.3f ms | floor p50 %9.3f ms  p95 %9.3f ms | ratio %5.2fx\n",
+                name, ours.p50, ours.p95, floor.p50, floor.p95, floor.p50 > 0 ? ours.p50 / floor.p50 : 0.0);
     std::fflush(stdout);
 }
 
@@ -65,10 +67,11 @@ T wait(QCoro::Task<T>&& task) {
 
 // ---- the deterministic board ----
 
-const char* const kWords[] = {"café",   "crème", "Straße", "naïve", "résumé", "façade", "Ærø",    "smörgåsbord",
-                              "jalapeño", "über", "piñata", "coração", "ação",   "Łódź",   "İstanbul", "emoji😀",
-                              "notes",  "board", "meeting", "budget", "garden", "travel", "recipe", "idea",
-                              "call",   "buy",   "milk",   "project", "draft",  "plan",   "weekly", "review"};
+const char* const kWords[] = {"café",        "crème",    "Straße", "naïve",  "résumé",  "façade", "Ærø",
+                              "smörgåsbord", "jalapeño", "über",   "piñata", "coração", "ação",   "Łódź",
+                              "İstanbul",    "emoji😀",   "notes",  "board",  "meeting", "budget", "garden",
+                              "travel",      "recipe",   "idea",   "call",   "buy",     "milk",   "project",
+                              "draft",       "plan",     "weekly", "review"};
 constexpr int kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
 QString sentence(std::mt19937& random, int words) {
@@ -87,19 +90,24 @@ void buildBoard(const QString& path, int notes) {
         SyncTables::create(c);
         std::mt19937 random(20260601);
         c.transaction([&] {
-            auto tag = c.prepare("INSERT INTO tag_model (uid, name, normalized_name, created_at, hlc) VALUES (?, ?, ?, ?, ?)");
+            auto tag = c.prepare(
+                "INSERT INTO tag_model (uid, name, normalized_name, created_at, hlc) VALUES (?, ?, ?, ?, ?)");
             for (int t = 0; t < 200; ++t) {
-                const QString name = QStringLiteral("Tag %1 ").arg(t) + QString::fromUtf8(kWords[t % kWordCount]);
-                tag.bindAll(QStringLiteral("%1").arg(t, 32, 16, QLatin1Char('0')), name, TextNormalizer::tagKey(name),
-                            qint64(1700000000 + t), HlcStamp{1700000000000 + t, 0, HlcStamp::zeroNode()}.toText());
+                const QString name =
+                    QStringLiteral("Tag %1 ").arg(t) + QString::fromUtf8(kWords[t % kWordCount]);
+                tag.bindAll(QStringLiteral("%1").arg(t, 32, 16, QLatin1Char('0')), name,
+                            TextNormalizer::tagKey(name), qint64(1700000000 + t),
+                            HlcStamp{1700000000000 + t, 0, HlcStamp::zeroNode()}.toText());
                 tag.run();
                 tag.reset();
             }
             auto note = c.prepare(
-                "INSERT INTO note_model (uid, title, content, search_text, color, is_pinned, is_private, created_at, "
+                "INSERT INTO note_model (uid, title, content, search_text, color, is_pinned, is_private, "
+                "created_at, "
                 "updated_at, trashed_at, hlc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             auto link = c.prepare("INSERT OR IGNORE INTO note_tag_model (note_id, tag_id) VALUES (?, ?)");
-            const char* colors[] = {"none", "yellow", "orange", "pink", "lilac", "blue", "green", "gray", "#3366CC"};
+            const char* colors[] = {"none", "yellow", "orange", "pink",   "lilac",
+                                    "blue", "green",  "gray",   "#3366CC"};
             for (int n = 1; n <= notes; ++n) {
                 const QString title = sentence(random, 1 + random() % 5);
                 QString content = sentence(random, 5 + random() % 60);
@@ -109,7 +117,8 @@ void buildBoard(const QString& path, int notes) {
                 const bool trashed = n % 10 == 3;
                 note.bindAll(QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')), title, content,
                              TextNormalizer::noteSearchText(title, content), QString::fromUtf8(colors[n % 9]),
-                             n % 10 == 0, n % 20 == 7, qint64(1700000000 + n), qint64(1700000000 + n * 7 % notes),
+                             n % 10 == 0, n % 20 == 7, qint64(1700000000 + n),
+                             qint64(1700000000 + n * 7 % notes),
                              trashed ? std::optional<qint64>(1700000000 + n) : std::nullopt,
                              HlcStamp{1700000000000 + n, 0, HlcStamp::zeroNode()}.toText());
                 note.run();
@@ -122,7 +131,8 @@ void buildBoard(const QString& path, int notes) {
                 }
             }
         });
-        c.execute("CREATE INDEX IF NOT EXISTS note_model_board ON note_model (trashed_at, is_pinned, updated_at)");
+        c.execute(
+            "CREATE INDEX IF NOT EXISTS note_model_board ON note_model (trashed_at, is_pinned, updated_at)");
         c.execute("ANALYZE");
         c.execute("PRAGMA wal_checkpoint(TRUNCATE)");
     }));
@@ -131,10 +141,11 @@ void buildBoard(const QString& path, int notes) {
 // ---- the floor: the same statements on a plain connection ----
 
 class Floor {
-public:
+  public:
     explicit Floor(const QString& path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db_, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr,
+                     nullptr);
     }
     ~Floor() {
         for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
@@ -179,11 +190,13 @@ public:
         if (tag) sql += " AND id IN (SELECT note_id FROM note_tag_model WHERE tag_id = ?)";
         if (!patterns.empty()) sql += " AND is_private = 0";
         for (std::size_t i = 0; i < patterns.size(); ++i) sql += " AND search_text LIKE ? ESCAPE '\\'";
-        sql += trash ? " ORDER BY trashed_at DESC, id DESC" : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
+        sql += trash ? " ORDER BY trashed_at DESC, id DESC"
+                     : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
         sqlite3_stmt* s = prepare(sql);
         int index = 0;
         if (tag) sqlite3_bind_int64(s, ++index, *tag);
-        for (const auto& p : patterns) sqlite3_bind_text(s, ++index, p.c_str(), int(p.size()), SQLITE_TRANSIENT);
+        for (const auto& p : patterns)
+            sqlite3_bind_text(s, ++index, p.c_str(), int(p.size()), SQLITE_TRANSIENT);
         std::vector<std::pair<qint64, std::string>> rows;
         while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(sqlite3_column_int64(s, 0), text(s, 1));
         return rows;
@@ -196,18 +209,32 @@ public:
             std::unordered_map<qint64, std::vector<qint64>> tags;
             sqlite3_stmt* l = prepare(
                 "SELECT l.note_id, l.tag_id FROM note_tag_model l JOIN tag_model t ON t.id = l.tag_id WHERE "
-                "t.deleted_at IS NULL AND l.note_id IN (" + marks(n) + ")");
+                "t.deleted_at IS NULL AND l.note_id IN (" +
+                marks(n) + ")");
             for (std::size_t i = 0; i < n; ++i) sqlite3_bind_int64(l, int(i) + 1, ids[start + i]);
-            while (sqlite3_step(l) == SQLITE_ROW) tags[sqlite3_column_int64(l, 0)].push_back(sqlite3_column_int64(l, 1));
+            while (sqlite3_step(l) == SQLITE_ROW)
+                tags[sqlite3_column_int64(l, 0)].push_back(sqlite3_column_int64(l, 1));
             sqlite3_stmt* s = prepare(
-                "SELECT id, uid, title, SUBSTR(content, 1, 300), LENGTH(content), color, is_pinned, is_private, "
-                "created_at, updated_at, trashed_at, hlc FROM note_model WHERE deleted_at IS NULL AND id IN (" +
+                "SELECT id, uid, title, SUBSTR(content, 1, 300), LENGTH(content), color, is_pinned, "
+                "is_private, "
+                "created_at, updated_at, trashed_at, hlc FROM note_model WHERE deleted_at IS NULL AND id IN "
+                "(" +
                 marks(n) + ")");
             for (std::size_t i = 0; i < n; ++i) sqlite3_bind_int64(s, int(i) + 1, ids[start + i]);
             while (sqlite3_step(s) == SQLITE_ROW) {
-                Card card{sqlite3_column_int64(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 5), text(s, 11),
-                          sqlite3_column_int64(s, 4), sqlite3_column_int64(s, 6), sqlite3_column_int64(s, 7),
-                          sqlite3_column_int64(s, 8), sqlite3_column_int64(s, 9), sqlite3_column_int64(s, 10), {}};
+                Card card{sqlite3_column_int64(s, 0),
+                          text(s, 1),
+                          text(s, 2),
+                          text(s, 3),
+                          text(s, 5),
+                          text(s, 11),
+                          sqlite3_column_int64(s, 4),
+                          sqlite3_column_int64(s, 6),
+                          sqlite3_column_int64(s, 7),
+                          sqlite3_column_int64(s, 8),
+                          sqlite3_column_int64(s, 9),
+                          sqlite3_column_int64(s, 10),
+                          {}};
                 if (auto f = tags.find(card.id); f != tags.end()) card.tags = f->second;
                 cards.push_back(std::move(card));
             }
@@ -254,7 +281,8 @@ public:
 
 std::vector<std::string> floorPatterns(const QString& text) {
     std::vector<std::string> patterns;
-    for (const auto& term : TextNormalizer::searchTerms(text)) patterns.push_back(likePattern(term).toStdString());
+    for (const auto& term : TextNormalizer::searchTerms(text))
+        patterns.push_back(likePattern(term).toStdString());
     return patterns;
 }
 
@@ -293,8 +321,8 @@ void runBoard(int notes) {
         bool trash;
         std::optional<qint64> tag;
     };
-    for (const Section& section : {Section{"mural", false, std::nullopt}, Section{"Trash", true, std::nullopt},
-                                   Section{"tag", false, tagId}}) {
+    for (const Section& section : {Section{"mural", false, std::nullopt},
+                                   Section{"Trash", true, std::nullopt}, Section{"tag", false, tagId}}) {
         NoteSearchQuery query;
         query.trash = section.trash;
         query.tagId = section.tag;
@@ -307,10 +335,13 @@ void runBoard(int notes) {
         std::unordered_map<qint64, std::string> floorPrevious;
         for (const auto& card : previous->cards) floorPrevious.emplace(card->id, card->hlc.toStdString());
         const qint64 changed = previous->cards.empty() ? 1 : previous->cards[previous->cards.size() / 2]->id;
-        auto touch = [&] { wait(database.run([&](Connection& c) { store.touchNotesForSync(c, {changed}); })); };
+        auto touch = [&] {
+            wait(database.run([&](Connection& c) { store.touchNotesForSync(c, {changed}); }));
+        };
         query.previous = previous;
         const auto warm = measure(runs, touch, [&] { wait(load.call(query)); });
-        const auto warmFloor = measure(runs, touch, [&] { floor.load(section.trash, section.tag, {}, &floorPrevious); });
+        const auto warmFloor =
+            measure(runs, touch, [&] { floor.load(section.trash, section.tag, {}, &floorPrevious); });
         report((std::string("board load warm (one changed), ") + section.name).c_str(), warm, warmFloor);
     }
 
@@ -318,9 +349,10 @@ void runBoard(int notes) {
         const char* name;
         const char* text;
     };
-    for (const Search& search : {Search{"search 1 term, common", "notes"}, Search{"search 1 term, rare", "ærø"},
-                                 Search{"search 3 terms, common", "café board idea"},
-                                 Search{"search 3 terms, rare", "lodz smorgasbord pinata"}}) {
+    for (const Search& search :
+         {Search{"search 1 term, common", "notes"}, Search{"search 1 term, rare", "ærø"},
+          Search{"search 3 terms, common", "café board idea"},
+          Search{"search 3 terms, rare", "lodz smorgasbord pinata"}}) {
         NoteSearchQuery query;
         query.text = QString::fromUtf8(search.text);
         const auto patterns = floorPatterns(query.text);
@@ -332,12 +364,19 @@ void runBoard(int notes) {
     {
         int round = 0;
         const auto ours = measure(runs, {}, [&] {
-            wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Saved %1").arg(++round), QStringLiteral("Body é 😀"), {}, {}, false, false}, 42}));
+            wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Saved %1").arg(++round),
+                                                     QStringLiteral("Body é 😀"),
+                                                     {},
+                                                     {},
+                                                     false,
+                                                     false},
+                                           42}));
         });
         const auto bare = measure(runs, {}, [&] {
             floor.exec("BEGIN IMMEDIATE");
             sqlite3_stmt* s = floor.prepare(
-                "UPDATE note_model SET title = ?, content = ?, search_text = ?, updated_at = ?, hlc = ? WHERE id = ?");
+                "UPDATE note_model SET title = ?, content = ?, search_text = ?, updated_at = ?, hlc = ? "
+                "WHERE id = ?");
             const std::string title = "Saved " + std::to_string(++round);
             sqlite3_bind_text(s, 1, title.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 2, "Body é 😀", -1, SQLITE_STATIC);
@@ -365,19 +404,28 @@ void runBoard(int notes) {
         BulkNoteResult last;
         const int bulkRuns = count >= 10000 ? 3 : 7;
         const auto trashFigure = measure(
-            bulkRuns, [&] { if (last.undo) wait(bulk.call(*last.undo)); },
-            [&] { last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}})); });
+            bulkRuns,
+            [&] {
+                if (last.undo) wait(bulk.call(*last.undo));
+            },
+            [&] {
+                last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}}));
+            });
         const auto undoFigure = measure(
-            bulkRuns, [&] { last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}})); },
+            bulkRuns,
+            [&] {
+                last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}}));
+            },
             [&] { wait(bulk.call(*last.undo)); });
         auto bareBulk = [&](bool toTrash) {
             floor.exec("BEGIN IMMEDIATE");
             for (std::size_t start = 0; start < ids.size(); start += 500) {
                 const std::size_t n = std::min<std::size_t>(500, ids.size() - start);
                 sqlite3_stmt* s = floor.prepare(std::string("UPDATE note_model SET trashed_at = ") +
-                                                (toTrash ? "1700000000" : "NULL") + ", hlc = ? WHERE id IN (" +
-                                                Floor::marks(n) + ")");
-                sqlite3_bind_text(s, 1, "1800000000000-0000-00000000000000000000000000000000", -1, SQLITE_STATIC);
+                                                (toTrash ? "1700000000" : "NULL") +
+                                                ", hlc = ? WHERE id IN (" + Floor::marks(n) + ")");
+                sqlite3_bind_text(s, 1, "1800000000000-0000-00000000000000000000000000000000", -1,
+                                  SQLITE_STATIC);
                 for (std::size_t i = 0; i < n; ++i) sqlite3_bind_int64(s, int(i) + 2, ids[start + i]);
                 sqlite3_step(s);
             }
@@ -392,8 +440,10 @@ void runBoard(int notes) {
             }
             floor.exec("COMMIT");
         };
-        const auto trashFloor = measure(bulkRuns, [&] { bareBulk(false); }, [&] { bareBulk(true); });
-        const auto undoFloor = measure(bulkRuns, [&] { bareBulk(true); }, [&] { bareBulk(false); });
+        const auto trashFloor = measure(
+            bulkRuns, [&] { bareBulk(false); }, [&] { bareBulk(true); });
+        const auto undoFloor = measure(
+            bulkRuns, [&] { bareBulk(true); }, [&] { bareBulk(false); });
         bareBulk(false);
         report(("bulk trash of " + std::to_string(count)).c_str(), trashFigure, trashFloor);
         report(("undo of bulk trash of " + std::to_string(count)).c_str(), undoFigure, undoFloor);

@@ -12,7 +12,9 @@ quint64 DataChangeListeners::add(Listener listener) {
     return id;
 }
 
-void DataChangeListeners::remove(quint64 id) { listeners_.erase(id); }
+void DataChangeListeners::remove(quint64 id) {
+    listeners_.erase(id);
+}
 
 void DataChangeListeners::notifyAll() {
     changed_ = true;

@@ -11,7 +11,7 @@ namespace pebbla::data {
 // Listeners told that the synced notes data changed as a whole (a local wipe, a sync that rewrote rows).
 // UI thread only.
 class DataChangeListeners {
-public:
+  public:
     using Listener = std::function<void()>;
 
     // Returns an id for remove().
@@ -24,7 +24,7 @@ public:
     bool changed() const { return changed_; }
     void clearChanged() { changed_ = false; }
 
-private:
+  private:
     std::map<quint64, std::shared_ptr<Listener>> listeners_;
     quint64 nextId_ = 1;
     bool changed_ = false;

@@ -15,7 +15,7 @@ namespace pebbla::data {
 
 // A registration with a listener hub; dropping it (or cancel()) ends the deliveries.
 class Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
     ~Subscription() { cancel(); }
@@ -35,7 +35,7 @@ public:
     }
     bool active() const { return static_cast<bool>(cancel_); }
 
-private:
+  private:
     std::function<void()> cancel_;
 };
 
@@ -43,7 +43,7 @@ private:
 // post(), which delivers them later on the UI thread.
 template <typename... Args>
 class ListenerHub : public std::enable_shared_from_this<ListenerHub<Args...>> {
-public:
+  public:
     using Listener = std::function<void(const Args&...)>;
 
     static std::shared_ptr<ListenerHub> create() { return std::shared_ptr<ListenerHub>(new ListenerHub()); }
@@ -58,7 +58,8 @@ public:
 
     // Calls every listener now (UI thread). A listener may subscribe or cancel others while it runs.
     void notify(const Args&... args) {
-        std::vector<std::pair<quint64, std::shared_ptr<Listener>>> snapshot(listeners_.begin(), listeners_.end());
+        std::vector<std::pair<quint64, std::shared_ptr<Listener>>> snapshot(listeners_.begin(),
+                                                                            listeners_.end());
         for (const auto& [id, listener] : snapshot) {
             if (!listeners_.contains(id)) continue;
             try {
@@ -80,7 +81,7 @@ public:
 
     bool empty() const { return listeners_.empty(); }
 
-private:
+  private:
     ListenerHub() = default;
     std::map<quint64, std::shared_ptr<Listener>> listeners_;
     quint64 nextId_ = 1;

@@ -51,7 +51,8 @@ void bindIds(Statement& statement, const std::vector<qint64>& ids, int first = 1
 }
 
 constexpr const char* kNoteColumns =
-    "id, uid, title, content, search_text, color, is_pinned, is_private, created_at, updated_at, trashed_at, hlc, "
+    "id, uid, title, content, search_text, color, is_pinned, is_private, created_at, updated_at, trashed_at, "
+    "hlc, "
     "deleted_at";
 
 std::optional<NoteModelData> oneNote(Connection& c, const std::string& sql, const SqlValue& key) {
@@ -217,7 +218,8 @@ int NoteStore::tombstoneNotesWhere(Connection& c, const NoteConditionValue& cond
         const qint64 now = clock_.nowSeconds();
         const QString stamp = recorder_.newStamp();
         inSlices(ids, [&](const std::vector<qint64>& slice) {
-            auto unlink = c.prepare("DELETE FROM note_tag_model WHERE note_id IN (" + marks(slice.size()) + ")");
+            auto unlink =
+                c.prepare("DELETE FROM note_tag_model WHERE note_id IN (" + marks(slice.size()) + ")");
             bindIds(unlink, slice);
             unlink.run();
             auto blank = c.prepare(
@@ -251,7 +253,8 @@ qint64 NoteStore::insertTag(Connection& c, const TagModelCompanion& record) {
 bool NoteStore::renameTag(Connection& c, qint64 id, const QString& name, const QString& key) {
     recorder_.ensureReady(c);
     return c.transaction([&] {
-        auto statement = c.prepare("SELECT uid, name, normalized_name, deleted_at FROM tag_model WHERE id = ?");
+        auto statement =
+            c.prepare("SELECT uid, name, normalized_name, deleted_at FROM tag_model WHERE id = ?");
         statement.bindAll(id);
         if (!statement.step()) return false;
         const QString uid = statement.text(0);
@@ -292,13 +295,15 @@ void NoteStore::deleteTag(Connection& c, qint64 id) {
 // ---- reads ----
 
 std::optional<NoteModelData> NoteStore::findNoteRow(Connection& c, qint64 id) {
-    return oneNote(c, std::string("SELECT ") + kNoteColumns + " FROM note_model WHERE id = ? AND deleted_at IS NULL",
-                   id);
+    return oneNote(
+        c, std::string("SELECT ") + kNoteColumns + " FROM note_model WHERE id = ? AND deleted_at IS NULL",
+        id);
 }
 
 std::optional<NoteModelData> NoteStore::findNoteByUid(Connection& c, const QString& uid) {
-    return oneNote(c, std::string("SELECT ") + kNoteColumns + " FROM note_model WHERE uid = ? AND deleted_at IS NULL",
-                   uid);
+    return oneNote(
+        c, std::string("SELECT ") + kNoteColumns + " FROM note_model WHERE uid = ? AND deleted_at IS NULL",
+        uid);
 }
 
 std::optional<QString> NoteStore::tombstoneHlc(Connection& c, qint64 id) {
@@ -330,8 +335,10 @@ std::vector<NoteRowWithTags> NoteStore::attachTags(Connection& c, std::vector<No
     std::unordered_map<qint64, std::vector<TagModelData>> tagsByNote;
     inSlices(withoutRepeats(ids), [&](const std::vector<qint64>& slice) {
         auto statement = c.prepare(
-            "SELECT l.note_id AS note_id, t.id, t.uid, t.name, t.normalized_name, t.created_at, t.hlc, t.deleted_at "
-            "FROM note_tag_model l JOIN tag_model t ON t.id = l.tag_id WHERE t.deleted_at IS NULL AND l.note_id IN (" +
+            "SELECT l.note_id AS note_id, t.id, t.uid, t.name, t.normalized_name, t.created_at, t.hlc, "
+            "t.deleted_at "
+            "FROM note_tag_model l JOIN tag_model t ON t.id = l.tag_id WHERE t.deleted_at IS NULL AND "
+            "l.note_id IN (" +
             marks(slice.size()) + ")");
         bindIds(statement, slice);
         TagRowReader reader(statement);
@@ -341,15 +348,16 @@ std::vector<NoteRowWithTags> NoteStore::attachTags(Connection& c, std::vector<No
     result.reserve(rows.size());
     for (auto& row : rows) {
         auto found = tagsByNote.find(row.id);
-        std::vector<TagModelData> tags = found == tagsByNote.end() ? std::vector<TagModelData>{} : found->second;
+        std::vector<TagModelData> tags =
+            found == tagsByNote.end() ? std::vector<TagModelData>{} : found->second;
         result.emplace_back(std::move(row), sortedByName(std::move(tags)));
     }
     return result;
 }
 
 std::vector<NoteRowWithTags> NoteStore::listNotesRows(Connection& c) {
-    auto statement =
-        c.prepare(std::string("SELECT ") + kNoteColumns + " FROM note_model WHERE deleted_at IS NULL ORDER BY id");
+    auto statement = c.prepare(std::string("SELECT ") + kNoteColumns +
+                               " FROM note_model WHERE deleted_at IS NULL ORDER BY id");
     NoteRowReader reader(statement);
     std::vector<NoteModelData> rows;
     while (statement.step()) rows.push_back(reader.read());
@@ -398,8 +406,8 @@ std::optional<TagModelData> NoteStore::findTagByNormalizedName(Connection& c, co
 std::vector<qint64> NoteStore::liveTagIds(Connection& c, const std::vector<qint64>& tagIds) {
     std::unordered_set<qint64> live;
     inSlices(withoutRepeats(tagIds), [&](const std::vector<qint64>& slice) {
-        auto statement =
-            c.prepare("SELECT id FROM tag_model WHERE deleted_at IS NULL AND id IN (" + marks(slice.size()) + ")");
+        auto statement = c.prepare("SELECT id FROM tag_model WHERE deleted_at IS NULL AND id IN (" +
+                                   marks(slice.size()) + ")");
         bindIds(statement, slice);
         while (statement.step()) live.insert(statement.int64(0));
     });
@@ -411,10 +419,10 @@ std::vector<qint64> NoteStore::liveTagIds(Connection& c, const std::vector<qint6
 }
 
 qint64 NoteStore::countPrivateNotes(Connection& c, bool includeTrashed) {
-    const char* sql = includeTrashed
-                          ? "SELECT COUNT(id) FROM note_model WHERE deleted_at IS NULL AND is_private = 1"
-                          : "SELECT COUNT(id) FROM note_model WHERE deleted_at IS NULL AND is_private = 1 AND "
-                            "trashed_at IS NULL";
+    const char* sql =
+        includeTrashed ? "SELECT COUNT(id) FROM note_model WHERE deleted_at IS NULL AND is_private = 1"
+                       : "SELECT COUNT(id) FROM note_model WHERE deleted_at IS NULL AND is_private = 1 AND "
+                         "trashed_at IS NULL";
     return c.queryInt64(sql).value_or(0);
 }
 
@@ -436,7 +444,8 @@ Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tag
     sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
     if (tagId) sql += " AND id IN (SELECT note_id FROM note_tag_model WHERE tag_id = ?)";
     appendSearchConditions(sql, terms, includePrivate);
-    sql += trash ? " ORDER BY trashed_at DESC, id DESC" : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
+    sql +=
+        trash ? " ORDER BY trashed_at DESC, id DESC" : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
     auto statement = c.prepare(sql);
     int index = 0;
     if (tagId) statement.bind(++index, *tagId);
@@ -453,8 +462,9 @@ std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::
     return rows;
 }
 
-void NoteStore::visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
-                                  bool includePrivate, const std::function<void(qint64, QLatin1StringView)>& visit) {
+void NoteStore::visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
+                                  const QStringList& terms, bool includePrivate,
+                                  const std::function<void(qint64, QLatin1StringView)>& visit) {
     auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate);
     while (statement.step()) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 1));
@@ -497,7 +507,8 @@ std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::v
             row.updatedAt = statement.int64(9);
             row.trashedAt = statement.optionalInt64(10);
             row.hlc = statement.text(11);
-            if (auto found = tagIds.find(row.id); found != tagIds.end()) row.tagIds = std::move(found->second);
+            if (auto found = tagIds.find(row.id); found != tagIds.end())
+                row.tagIds = std::move(found->second);
             result.push_back(std::move(row));
         }
     });

@@ -28,7 +28,8 @@ struct TrashedBefore {
 };
 struct InTrash {};
 }  // namespace NoteCondition
-using NoteConditionValue = std::variant<NoteCondition::IdIs, NoteCondition::TrashedBefore, NoteCondition::InTrash>;
+using NoteConditionValue =
+    std::variant<NoteCondition::IdIs, NoteCondition::TrashedBefore, NoteCondition::InTrash>;
 
 // (id, hlc) of a note, in board order.
 struct BoardIdRow {
@@ -64,7 +65,7 @@ inline constexpr int kPreviewLength = 300;
 // transaction, and names the tables it wrote. Deleting keeps the row as a tombstone so the deletion syncs.
 // All calls run on the database thread with the connection of the running job.
 class NoteStore {
-public:
+  public:
     NoteStore(NotesDatabase& database, runtime::Clock& clock, SyncChangeRecorder& recorder)
         : database_(database), clock_(clock), recorder_(recorder) {}
 
@@ -107,9 +108,10 @@ public:
     void visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
                            bool includePrivate, const std::function<void(qint64, QLatin1StringView)>& visit);
     std::vector<NoteSummaryRow> noteSummaries(Connection& c, const std::vector<qint64>& noteIds);
-    std::vector<NoteRowWithTags> searchNotesWithTags(Connection& c, const QStringList& terms, bool includePrivate);
+    std::vector<NoteRowWithTags> searchNotesWithTags(Connection& c, const QStringList& terms,
+                                                     bool includePrivate);
 
-private:
+  private:
     void touchNotes(Connection& c, const std::vector<qint64>& noteIds);
 
     NotesDatabase& database_;

@@ -7,11 +7,13 @@
 namespace pebbla::data {
 
 bool NoteDraft::isBlank() const {
-    return TextNormalizer::collapseWhitespace(title).isEmpty() && TextNormalizer::collapseWhitespace(content).isEmpty();
+    return TextNormalizer::collapseWhitespace(title).isEmpty() &&
+           TextNormalizer::collapseWhitespace(content).isEmpty();
 }
 
 NoteDraft NoteDraft::of(const NoteWithTags& note) {
-    NoteDraft draft{note.note.title, note.note.content, note.note.color, {}, note.note.isPinned, note.note.isPrivate};
+    NoteDraft draft{note.note.title,    note.note.content,  note.note.color, {},
+                    note.note.isPinned, note.note.isPrivate};
     for (const auto& tag : note.tags) draft.tagIds.push_back(tag.id);
     return draft;
 }

@@ -97,8 +97,8 @@ struct NoteSummary {
 using NoteSummaryPtr = std::shared_ptr<const NoteSummary>;
 
 struct BoardNotes {
-    std::vector<NoteSummaryPtr> cards;  // in board order
-    std::map<qint64, Tag> tagsById;     // every live tag
+    std::vector<NoteSummaryPtr> cards;               // in board order
+    std::map<qint64, Tag> tagsById;                  // every live tag
     bool operator==(const BoardNotes& other) const;  // cards compare by value
 };
 

@@ -9,11 +9,11 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace pebbla::data {
 
@@ -81,8 +81,8 @@ void prepareFolder(const QString& folder) {
         throw SqliteException(SQLITE_CANTOPEN, QStringLiteral("cannot create the data folder"));
     }
     if (::chmod(path.constData(), 0700) != 0) {
-        throw SqliteException(SQLITE_CANTOPEN,
-                              QStringLiteral("cannot restrict the data folder: ") + QString::fromUtf8(std::strerror(errno)));
+        throw SqliteException(SQLITE_CANTOPEN, QStringLiteral("cannot restrict the data folder: ") +
+                                                   QString::fromUtf8(std::strerror(errno)));
     }
 }
 

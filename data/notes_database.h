@@ -34,7 +34,7 @@ using TableChangeHub = ListenerHub<TableUpdates>;
 // and brings the schema to the current version; when that fails the job fails, and the next job tries
 // again.
 class NotesDatabase {
-public:
+  public:
     explicit NotesDatabase(QString filePath);
     ~NotesDatabase();
     NotesDatabase(const NotesDatabase&) = delete;
@@ -60,7 +60,7 @@ public:
     Connection& connection();
     bool onDatabaseThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-private:
+  private:
     template <typename R>
     struct JobState {
         std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;

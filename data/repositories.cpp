@@ -13,9 +13,13 @@ namespace {
 thread_local AfterCommitScope* currentScope = nullptr;
 }
 
-AfterCommitScope::AfterCommitScope() : outer(currentScope) { currentScope = this; }
+AfterCommitScope::AfterCommitScope() : outer(currentScope) {
+    currentScope = this;
+}
 
-AfterCommitScope::~AfterCommitScope() { currentScope = outer; }
+AfterCommitScope::~AfterCommitScope() {
+    currentScope = outer;
+}
 
 void AfterCommitScope::finish() {
     currentScope = outer;
@@ -38,9 +42,10 @@ void addAfterCommit(std::function<void()> callback) {
 // ---- notes ----
 
 qint64 NoteRepository::createNote(Connection& c, const NoteDraft& draft, qint64 now) {
-    const auto record = NoteModelCompanion::insert(newRandomUid(), draft.title, draft.content,
-                                                   TextNormalizer::noteSearchText(draft.title, draft.content), now,
-                                                   now, draft.color.toStorageText(), draft.isPinned, draft.isPrivate);
+    const auto record =
+        NoteModelCompanion::insert(newRandomUid(), draft.title, draft.content,
+                                   TextNormalizer::noteSearchText(draft.title, draft.content), now, now,
+                                   draft.color.toStorageText(), draft.isPinned, draft.isPrivate);
     const qint64 id = store_.insertNote(c, record);
     if (!draft.tagIds.empty()) store_.replaceNoteTags(c, id, draft.tagIds);
     return id;
@@ -74,12 +79,15 @@ int NoteRepository::purgeTrashBefore(Connection& c, qint64 cutoff) {
     return store_.tombstoneNotesWhere(c, NoteCondition::TrashedBefore{cutoff});
 }
 
-int NoteRepository::emptyTrash(Connection& c) { return store_.tombstoneNotesWhere(c, NoteCondition::InTrash{}); }
+int NoteRepository::emptyTrash(Connection& c) {
+    return store_.tombstoneNotesWhere(c, NoteCondition::InTrash{});
+}
 
 qint64 NoteRepository::insertCompleteNote(Connection& c, const Note& note) {
-    const auto record = NoteModelCompanion::insert(
-        note.uid, note.title, note.content, TextNormalizer::noteSearchText(note.title, note.content), note.createdAt,
-        note.updatedAt, note.color.toStorageText(), note.isPinned, note.isPrivate, note.trashedAt);
+    const auto record = NoteModelCompanion::insert(note.uid, note.title, note.content,
+                                                   TextNormalizer::noteSearchText(note.title, note.content),
+                                                   note.createdAt, note.updatedAt, note.color.toStorageText(),
+                                                   note.isPinned, note.isPrivate, note.trashedAt);
     return store_.insertNote(c, record);
 }
 
@@ -107,7 +115,8 @@ std::optional<NoteWithTags> NoteRepository::withTags(Connection& c, const std::o
 
 std::vector<NoteWithTags> NoteRepository::listNotesWithTags(Connection& c) {
     std::vector<NoteWithTags> notes;
-    for (const auto& [row, tags] : store_.listNotesRows(c)) notes.push_back(NoteWithTags::fromRows(row, tags));
+    for (const auto& [row, tags] : store_.listNotesRows(c))
+        notes.push_back(NoteWithTags::fromRows(row, tags));
     return notes;
 }
 
@@ -117,7 +126,8 @@ qint64 NoteRepository::countPrivateNotes(Connection& c, bool includeTrashed) {
 
 NoteSnapshot NoteRepository::loadNoteSnapshot(Connection& c, qint64 id) {
     if (const auto row = store_.findNoteRow(c, id)) {
-        return NoteSnapshot{id, withTags(c, row), row->hlc.isEmpty() ? std::nullopt : std::optional<QString>(row->hlc)};
+        return NoteSnapshot{id, withTags(c, row),
+                            row->hlc.isEmpty() ? std::nullopt : std::optional<QString>(row->hlc)};
     }
     return NoteSnapshot{id, std::nullopt, store_.tombstoneHlc(c, id)};
 }
@@ -145,10 +155,11 @@ Subscription NoteRepository::tableChanges(std::function<void(const TableUpdates&
 
 // ---- tags ----
 
-Tag TagRepository::createTag(Connection& c, const QString& name, qint64 createdAt, std::optional<QString> uid) {
+Tag TagRepository::createTag(Connection& c, const QString& name, qint64 createdAt,
+                             std::optional<QString> uid) {
     const QString stored = TextNormalizer::collapseWhitespace(name);
-    const auto record =
-        TagModelCompanion::insert(uid.value_or(newRandomUid()), stored, TextNormalizer::tagKey(name), createdAt);
+    const auto record = TagModelCompanion::insert(uid.value_or(newRandomUid()), stored,
+                                                  TextNormalizer::tagKey(name), createdAt);
     const qint64 id = store_.insertTag(c, record);
     const auto row = store_.findTagRow(c, id);
     if (!row) throw std::logic_error("tag vanished after insert");
@@ -162,7 +173,9 @@ std::optional<Tag> TagRepository::renameTag(Connection& c, qint64 id, const QStr
     return findTag(c, id);
 }
 
-void TagRepository::deleteTagById(Connection& c, qint64 id) { store_.deleteTag(c, id); }
+void TagRepository::deleteTagById(Connection& c, qint64 id) {
+    store_.deleteTag(c, id);
+}
 
 std::optional<Tag> TagRepository::findTag(Connection& c, qint64 id) {
     const auto row = store_.findTagRow(c, id);
@@ -182,9 +195,13 @@ std::vector<Tag> TagRepository::listTags(Connection& c) {
     return tags;
 }
 
-std::map<qint64, qint64> TagRepository::tagUsageCounts(Connection& c) { return store_.tagUsageCounts(c); }
+std::map<qint64, qint64> TagRepository::tagUsageCounts(Connection& c) {
+    return store_.tagUsageCounts(c);
+}
 
-qint64 TagRepository::countNotesWithTag(Connection& c, qint64 tagId) { return store_.countNotesWithTag(c, tagId); }
+qint64 TagRepository::countNotesWithTag(Connection& c, qint64 tagId) {
+    return store_.countNotesWithTag(c, tagId);
+}
 
 QCoro::Task<std::optional<Tag>> TagRepository::findTag(qint64 id) {
     return store_.database().run([this, id](Connection& c) { return findTag(c, id); });

@@ -43,7 +43,7 @@ auto runInTransaction(Connection& connection, Action&& action) -> std::invoke_re
 
 // The database the use cases open their transactions on.
 class TransactionRunner {
-public:
+  public:
     explicit TransactionRunner(NotesDatabase& database) : database_(database) {}
     NotesDatabase& database() const { return database_; }
 
@@ -52,19 +52,20 @@ public:
         return runInTransaction(connection, std::forward<Action>(action));
     }
 
-private:
+  private:
     NotesDatabase& database_;
 };
 
 // Notes for the use cases, the editor, backup and sync. The methods taking a Connection run on the
 // database thread inside a job; the others are the UI side's awaitable forms (one job each).
 class NoteRepository {
-public:
+  public:
     explicit NoteRepository(NoteStore& store) : store_(store) {}
     NoteStore& store() const { return store_; }
 
     qint64 createNote(Connection& c, const NoteDraft& draft, qint64 now);
-    void updateNoteContent(Connection& c, qint64 id, const QString& title, const QString& content, qint64 now);
+    void updateNoteContent(Connection& c, qint64 id, const QString& title, const QString& content,
+                           qint64 now);
     void setNoteTrashedAt(Connection& c, qint64 id, std::optional<qint64> trashedAt);
     void replaceNoteTags(Connection& c, qint64 id, const std::vector<qint64>& tagIds);
     int deleteNoteForever(Connection& c, qint64 id);
@@ -87,16 +88,17 @@ public:
     // One event (the tables written) after each committed write; delivered on the UI thread.
     Subscription tableChanges(std::function<void(const TableUpdates&)> listener);
 
-private:
+  private:
     NoteStore& store_;
 };
 
 class TagRepository {
-public:
+  public:
     explicit TagRepository(NoteStore& store) : store_(store) {}
     NoteStore& store() const { return store_; }
 
-    Tag createTag(Connection& c, const QString& name, qint64 createdAt, std::optional<QString> uid = std::nullopt);
+    Tag createTag(Connection& c, const QString& name, qint64 createdAt,
+                  std::optional<QString> uid = std::nullopt);
     // The live tag after the rename, or none.
     std::optional<Tag> renameTag(Connection& c, qint64 id, const QString& name, bool* wrote = nullptr);
     void deleteTagById(Connection& c, qint64 id);
@@ -113,20 +115,20 @@ public:
     // Events of writes that touched the tag table.
     Subscription tagTableChanges(std::function<void()> listener);
 
-private:
+  private:
     NoteStore& store_;
 };
 
 class BoardRepository {
-public:
+  public:
     explicit BoardRepository(NoteStore& store) : store_(store) {}
     NoteStore& store() const { return store_; }
 
-    std::vector<BoardIdRow> boardIds(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
-                                     bool includePrivate);
+    std::vector<BoardIdRow> boardIds(Connection& c, bool trash, std::optional<qint64> tagId,
+                                     const QStringList& terms, bool includePrivate);
     std::vector<NoteSummary> summaries(Connection& c, const std::vector<qint64>& ids);
 
-private:
+  private:
     NoteStore& store_;
 };
 

@@ -9,14 +9,16 @@ namespace pebbla::data {
 
 namespace {
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 QString optionalText(const std::optional<qint64>& value) {
     return value ? QString::number(*value) : QStringLiteral("null");
 }
 
 // Builds "Name(first: v, second: v, ...)".
 class TextForm {
-public:
+  public:
     explicit TextForm(const char* name) : text_(QString::fromUtf8(name) + u'(') {}
     TextForm& field(const char* name, const QString& value) {
         if (!first_) text_ += u", ";
@@ -29,7 +31,7 @@ public:
     TextForm& field(const char* name, qint64 value) { return field(name, QString::number(value)); }
     QString done() { return text_ + u')'; }
 
-private:
+  private:
     QString text_;
     bool first_ = true;
 };
@@ -55,7 +57,8 @@ int columnIndex(Statement& statement, std::string_view prefix, const char* name)
 }
 
 [[noreturn]] void nullInNotNull(Statement& statement, int column) {
-    throw InvalidDataException({statement.columnName(column) + QStringLiteral(": null in a NOT NULL column")});
+    throw InvalidDataException(
+        {statement.columnName(column) + QStringLiteral(": null in a NOT NULL column")});
 }
 
 QString requiredText(Statement& statement, int column) {
@@ -137,7 +140,9 @@ size_t qHash(const TagModelData& row, size_t seed) noexcept {
     return hashOptional(row.deletedAt, seed);
 }
 
-size_t qHash(const NoteTagModelData& row, size_t seed) noexcept { return qHashMulti(seed, row.noteId, row.tagId); }
+size_t qHash(const NoteTagModelData& row, size_t seed) noexcept {
+    return qHashMulti(seed, row.noteId, row.tagId);
+}
 
 size_t qHash(const KestruneExecutedRequestModelData& row, size_t seed) noexcept {
     return qHashMulti(seed, row.requestId, row.callerAppId, row.action, row.fingerprint, row.response,
@@ -147,9 +152,9 @@ size_t qHash(const KestruneExecutedRequestModelData& row, size_t seed) noexcept 
 // ---- companions ----
 
 NoteModelCompanion NoteModelCompanion::insert(QString uid, QString title, QString content, QString searchText,
-                                              qint64 createdAt, qint64 updatedAt, std::optional<QString> color,
-                                              std::optional<bool> isPinned, std::optional<bool> isPrivate,
-                                              NullableField trashedAt) {
+                                              qint64 createdAt, qint64 updatedAt,
+                                              std::optional<QString> color, std::optional<bool> isPinned,
+                                              std::optional<bool> isPrivate, NullableField trashedAt) {
     NoteModelCompanion record;
     record.uid = std::move(uid);
     record.title = std::move(title);
@@ -164,7 +169,8 @@ NoteModelCompanion NoteModelCompanion::insert(QString uid, QString title, QStrin
     return record;
 }
 
-NoteModelCompanion NoteModelCompanion::forInsertion(QString stamp, std::optional<qint64> deletedAtValue) const {
+NoteModelCompanion NoteModelCompanion::forInsertion(QString stamp,
+                                                    std::optional<qint64> deletedAtValue) const {
     NoteModelCompanion copy = *this;
     copy.id.reset();
     copy.hlc = std::move(stamp);
@@ -190,7 +196,8 @@ ColumnMap NoteModelCompanion::columnMap() const {
     return map;
 }
 
-TagModelCompanion TagModelCompanion::insert(QString uid, QString name, QString normalizedName, qint64 createdAt) {
+TagModelCompanion TagModelCompanion::insert(QString uid, QString name, QString normalizedName,
+                                            qint64 createdAt) {
     TagModelCompanion record;
     record.uid = std::move(uid);
     record.name = std::move(name);
@@ -230,9 +237,9 @@ ColumnMap NoteTagModelCompanion::columnMap() const {
 // ---- readers ----
 
 NoteRowReader::NoteRowReader(Statement& statement, std::string_view prefix) : statement_(statement) {
-    static constexpr const char* names[13] = {"id",         "uid",        "title",      "content",  "search_text",
-                                              "color",      "is_pinned",  "is_private", "created_at",
-                                              "updated_at", "trashed_at", "hlc",        "deleted_at"};
+    static constexpr const char* names[13] = {
+        "id",         "uid",        "title",      "content",    "search_text", "color",     "is_pinned",
+        "is_private", "created_at", "updated_at", "trashed_at", "hlc",         "deleted_at"};
     for (int i = 0; i < 13; ++i) columns_[i] = columnIndex(statement, prefix, names[i]);
 }
 
@@ -256,7 +263,8 @@ NoteModelData NoteRowReader::read() const {
 }
 
 TagRowReader::TagRowReader(Statement& statement, std::string_view prefix) : statement_(statement) {
-    static constexpr const char* names[7] = {"id", "uid", "name", "normalized_name", "created_at", "hlc", "deleted_at"};
+    static constexpr const char* names[7] = {"id",         "uid", "name",      "normalized_name",
+                                             "created_at", "hlc", "deleted_at"};
     for (int i = 0; i < 7; ++i) columns_[i] = columnIndex(statement, prefix, names[i]);
 }
 
@@ -326,11 +334,13 @@ std::optional<NoteColor> noteColorFromName(QStringView name) {
     return std::nullopt;
 }
 
-QString toString(NoteColor color) { return QStringLiteral("NoteColor.") + noteColorName(color); }
+QString toString(NoteColor color) {
+    return QStringLiteral("NoteColor.") + noteColorName(color);
+}
 
 const std::vector<NoteColor>& allNoteColors() {
-    static const std::vector<NoteColor> colors{NoteColor::none, NoteColor::yellow, NoteColor::orange,
-                                               NoteColor::pink, NoteColor::lilac,  NoteColor::blue,
+    static const std::vector<NoteColor> colors{NoteColor::none,  NoteColor::yellow, NoteColor::orange,
+                                               NoteColor::pink,  NoteColor::lilac,  NoteColor::blue,
                                                NoteColor::green, NoteColor::gray};
     return colors;
 }
@@ -345,7 +355,9 @@ QString colorToHexText(quint32 argb) {
     return u'#' + QStringLiteral("%1").arg(argb & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
 }
 
-QString colorToHexText(const QColor& color) { return colorToHexText(static_cast<quint32>(color.rgba())); }
+QString colorToHexText(const QColor& color) {
+    return colorToHexText(static_cast<quint32>(color.rgba()));
+}
 
 PostItColor PostItColor::parse(const std::optional<QString>& text) {
     if (!text) return PostItColor();
@@ -377,16 +389,21 @@ std::optional<QColor> PostItColor::colorFor(Brightness brightness) const {
     return noteColorShade(named_, brightness);
 }
 
-QString PostItColor::toString() const { return QStringLiteral("PostItColor(") + toStorageText() + u')'; }
+QString PostItColor::toString() const {
+    return QStringLiteral("PostItColor(") + toStorageText() + u')';
+}
 
 // ---- domain values ----
 
 Note Note::fromRow(const NoteModelData& row) {
-    return Note{row.id,       row.uid,       row.title,     row.content,   PostItColor::parse(QStringView(row.color)),
-                row.isPinned, row.isPrivate, row.createdAt, row.updatedAt, row.trashedAt};
+    return Note{
+        row.id,       row.uid,       row.title,     row.content,   PostItColor::parse(QStringView(row.color)),
+        row.isPinned, row.isPrivate, row.createdAt, row.updatedAt, row.trashedAt};
 }
 
-Tag tagFromRow(const TagModelData& row) { return Tag{row.id, row.uid, row.name, row.createdAt}; }
+Tag tagFromRow(const TagModelData& row) {
+    return Tag{row.id, row.uid, row.name, row.createdAt};
+}
 
 NoteWithTags NoteWithTags::fromRows(const NoteModelData& note, const std::vector<TagModelData>& tags) {
     NoteWithTags value{Note::fromRow(note), {}};

@@ -97,9 +97,11 @@ struct NoteModelCompanion {
 
     // The insert form: the six required fields present, the optional ones only when given.
     static NoteModelCompanion insert(QString uid, QString title, QString content, QString searchText,
-                                     qint64 createdAt, qint64 updatedAt, std::optional<QString> color = std::nullopt,
+                                     qint64 createdAt, qint64 updatedAt,
+                                     std::optional<QString> color = std::nullopt,
                                      std::optional<bool> isPinned = std::nullopt,
-                                     std::optional<bool> isPrivate = std::nullopt, NullableField trashedAt = std::nullopt);
+                                     std::optional<bool> isPrivate = std::nullopt,
+                                     NullableField trashedAt = std::nullopt);
     // A copy for insertion: id absent, hlc present, deletedAt present with the given value.
     NoteModelCompanion forInsertion(QString stamp, std::optional<qint64> deletedAtValue) const;
 
@@ -137,21 +139,21 @@ struct NoteTagModelCompanion {
 // ---- row readers: columns read by name (with "prefix." for joins), indexes resolved once ----
 
 class NoteRowReader {
-public:
+  public:
     explicit NoteRowReader(Statement& statement, std::string_view prefix = {});
     NoteModelData read() const;
 
-private:
+  private:
     Statement& statement_;
     int columns_[13];
 };
 
 class TagRowReader {
-public:
+  public:
     explicit TagRowReader(Statement& statement, std::string_view prefix = {});
     TagModelData read() const;
 
-private:
+  private:
     Statement& statement_;
     int columns_[7];
 };
@@ -179,7 +181,7 @@ QString colorToHexText(const QColor& color);
 
 // A note's colour: one of the named colours or a custom opaque colour.
 class PostItColor {
-public:
+  public:
     PostItColor() = default;
     static PostItColor named(NoteColor color) { return PostItColor(color); }
     static PostItColor custom(quint32 argb) { return PostItColor(argb | 0xFF000000u); }
@@ -199,7 +201,7 @@ public:
 
     bool operator==(const PostItColor&) const = default;
 
-private:
+  private:
     explicit PostItColor(NoteColor color) : named_(color) {}
     explicit PostItColor(quint32 argb) : custom_(argb) {}
 

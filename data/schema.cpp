@@ -18,12 +18,15 @@ QString quoted(QStringView identifier) {
 }
 
 ColumnSchema col(const char* name, const char* field, const char* type, bool nullable = false,
-               std::optional<QString> defaultLiteral = std::nullopt, const char* constraint = "") {
-    return ColumnSchema{QString::fromUtf8(name), QString::fromUtf8(field), QString::fromUtf8(type), nullable,
-                      std::move(defaultLiteral), QString::fromUtf8(constraint)};
+                 std::optional<QString> defaultLiteral = std::nullopt, const char* constraint = "") {
+    return ColumnSchema{QString::fromUtf8(name),   QString::fromUtf8(field),
+                        QString::fromUtf8(type),   nullable,
+                        std::move(defaultLiteral), QString::fromUtf8(constraint)};
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
 }  // namespace
 
@@ -44,8 +47,10 @@ const TableSchema& noteTableSchema() {
             col("content", "content", "TEXT"),
             col("search_text", "searchText", "TEXT"),
             col("color", "color", "TEXT", false, QStringLiteral("'none'")),
-            col("is_pinned", "isPinned", "INTEGER", false, QStringLiteral("0"), "CHECK (\"is_pinned\" IN (0, 1))"),
-            col("is_private", "isPrivate", "INTEGER", false, QStringLiteral("0"), "CHECK (\"is_private\" IN (0, 1))"),
+            col("is_pinned", "isPinned", "INTEGER", false, QStringLiteral("0"),
+                "CHECK (\"is_pinned\" IN (0, 1))"),
+            col("is_private", "isPrivate", "INTEGER", false, QStringLiteral("0"),
+                "CHECK (\"is_private\" IN (0, 1))"),
             col("created_at", "createdAt", "INTEGER"),
             col("updated_at", "updatedAt", "INTEGER"),
             col("trashed_at", "trashedAt", "INTEGER", true),
@@ -57,38 +62,39 @@ const TableSchema& noteTableSchema() {
 }
 
 const TableSchema& tagTableSchema() {
-    static const TableSchema schema{QStringLiteral("tag_model"),
-                                {
-                                    col("id", "id", "INTEGER", false, std::nullopt, "PRIMARY KEY AUTOINCREMENT"),
-                                    col("uid", "uid", "TEXT", false, std::nullopt, "UNIQUE"),
-                                    col("name", "name", "TEXT"),
-                                    col("normalized_name", "normalizedName", "TEXT"),
-                                    col("created_at", "createdAt", "INTEGER"),
-                                    col("hlc", "hlc", "TEXT", false, QStringLiteral("''")),
-                                    col("deleted_at", "deletedAt", "INTEGER", true),
-                                },
-                                {}};
+    static const TableSchema schema{
+        QStringLiteral("tag_model"),
+        {
+            col("id", "id", "INTEGER", false, std::nullopt, "PRIMARY KEY AUTOINCREMENT"),
+            col("uid", "uid", "TEXT", false, std::nullopt, "UNIQUE"),
+            col("name", "name", "TEXT"),
+            col("normalized_name", "normalizedName", "TEXT"),
+            col("created_at", "createdAt", "INTEGER"),
+            col("hlc", "hlc", "TEXT", false, QStringLiteral("''")),
+            col("deleted_at", "deletedAt", "INTEGER", true),
+        },
+        {}};
     return schema;
 }
 
 const TableSchema& noteTagTableSchema() {
     static const TableSchema schema{QStringLiteral("note_tag_model"),
-                                {col("note_id", "noteId", "INTEGER"), col("tag_id", "tagId", "INTEGER")},
-                                {QStringLiteral("note_id"), QStringLiteral("tag_id")}};
+                                    {col("note_id", "noteId", "INTEGER"), col("tag_id", "tagId", "INTEGER")},
+                                    {QStringLiteral("note_id"), QStringLiteral("tag_id")}};
     return schema;
 }
 
 const TableSchema& executedRequestTableSchema() {
     static const TableSchema schema{QStringLiteral("kestrune_executed_request_model"),
-                                {
-                                    col("request_id", "requestId", "TEXT"),
-                                    col("caller_app_id", "callerAppId", "TEXT"),
-                                    col("action", "action", "TEXT"),
-                                    col("fingerprint", "fingerprint", "TEXT"),
-                                    col("response", "response", "TEXT"),
-                                    col("executed_at", "executedAt", "INTEGER"),
-                                },
-                                {QStringLiteral("request_id")}};
+                                    {
+                                        col("request_id", "requestId", "TEXT"),
+                                        col("caller_app_id", "callerAppId", "TEXT"),
+                                        col("action", "action", "TEXT"),
+                                        col("fingerprint", "fingerprint", "TEXT"),
+                                        col("response", "response", "TEXT"),
+                                        col("executed_at", "executedAt", "INTEGER"),
+                                    },
+                                    {QStringLiteral("request_id")}};
     return schema;
 }
 
@@ -172,7 +178,9 @@ void rebuildTagTable(Connection& connection) {
     }
     // Tag ids stay valid for the links; the sequence must also not hand out an id again.
     std::optional<qint64> sequence;
-    if (connection.queryInt64("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'")
+    if (connection
+            .queryInt64(
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'")
             .value_or(0) > 0) {
         sequence = connection.queryInt64("SELECT seq FROM sqlite_sequence WHERE name = 'tag_model'");
     }
@@ -203,8 +211,8 @@ void rebuildTagTable(Connection& connection) {
     const bool legacyRename = connection.queryInt64("PRAGMA legacy_alter_table;").value_or(0) != 0;
     if (!legacyRename) connection.execute("PRAGMA legacy_alter_table = ON;");
     try {
-        connection.execute(
-            utf8(QStringLiteral("ALTER TABLE ") + quoted(newName) + QStringLiteral(" RENAME TO \"tag_model\"")));
+        connection.execute(utf8(QStringLiteral("ALTER TABLE ") + quoted(newName) +
+                                QStringLiteral(" RENAME TO \"tag_model\"")));
     } catch (...) {
         if (!legacyRename) connection.execute("PRAGMA legacy_alter_table = OFF;");
         throw;
@@ -212,7 +220,8 @@ void rebuildTagTable(Connection& connection) {
     if (!legacyRename) connection.execute("PRAGMA legacy_alter_table = OFF;");
     for (const auto& sql : dependents) connection.execute(sql);
     if (sequence) {
-        connection.run("UPDATE sqlite_sequence SET seq = ? WHERE name = 'tag_model' AND seq < ?", *sequence, *sequence);
+        connection.run("UPDATE sqlite_sequence SET seq = ? WHERE name = 'tag_model' AND seq < ?", *sequence,
+                       *sequence);
     }
 }
 
@@ -221,8 +230,8 @@ void upgrade(Connection& connection, int from) {
         const ColumnSchema& hlc = *noteTableSchema().column(u"hlc");
         const ColumnSchema& deletedAt = *noteTableSchema().column(u"deleted_at");
         if (!hasColumn(connection, "PRAGMA table_info('note_model')", u"hlc")) {
-            connection.execute(utf8(QStringLiteral("ALTER TABLE \"note_model\" ADD COLUMN ") + columnDefinition(hlc) +
-                                    QStringLiteral(";")));
+            connection.execute(utf8(QStringLiteral("ALTER TABLE \"note_model\" ADD COLUMN ") +
+                                    columnDefinition(hlc) + QStringLiteral(";")));
         }
         if (!hasColumn(connection, "PRAGMA table_info('note_model')", u"deleted_at")) {
             connection.execute(utf8(QStringLiteral("ALTER TABLE \"note_model\" ADD COLUMN ") +
@@ -243,7 +252,9 @@ void upgrade(Connection& connection, int from) {
 
 }  // namespace
 
-QString createTableStatement(const TableSchema& table) { return createTableStatementNamed(table, table.name); }
+QString createTableStatement(const TableSchema& table) {
+    return createTableStatementNamed(table, table.name);
+}
 
 void ensureSchema(Connection& connection) {
     const int seen = readUserVersion(connection);
@@ -263,8 +274,8 @@ void ensureSchema(Connection& connection) {
                 upgrade(connection, version);
             }
             if (version != kSchemaVersion) {
-                connection.execute(utf8(QStringLiteral("PRAGMA user_version = ") + QString::number(kSchemaVersion) +
-                                        QStringLiteral(";")));
+                connection.execute(utf8(QStringLiteral("PRAGMA user_version = ") +
+                                        QString::number(kSchemaVersion) + QStringLiteral(";")));
             }
         });
     } catch (...) {
@@ -291,8 +302,9 @@ void checkRecord(const TableSchema& table, const ColumnMap& columns, WriteKind k
     if (kind == WriteKind::insert) {
         for (const auto& column : table.columns) {
             if (column.nullable || column.defaultLiteral || column.autoIncrement()) continue;
-            const bool present = std::any_of(columns.begin(), columns.end(),
-                                             [&](const ColumnValue& entry) { return entry.column == column.name; });
+            const bool present = std::any_of(columns.begin(), columns.end(), [&](const ColumnValue& entry) {
+                return entry.column == column.name;
+            });
             if (!present) problems << column.fieldName + QStringLiteral(": required");
         }
     }

@@ -16,9 +16,9 @@ inline constexpr int kSchemaVersion = 3;
 
 // One column of a table as the schema declares it.
 struct ColumnSchema {
-    QString name;        // column name in snake case
-    QString fieldName;   // the record field that carries it (lowerCamelCase)
-    QString type;        // INTEGER or TEXT
+    QString name;       // column name in snake case
+    QString fieldName;  // the record field that carries it (lowerCamelCase)
+    QString type;       // INTEGER or TEXT
     bool nullable = false;
     std::optional<QString> defaultLiteral;
     QString constraint;  // PRIMARY KEY AUTOINCREMENT, UNIQUE, a CHECK, or empty
@@ -43,7 +43,8 @@ QString createTableStatement(const TableSchema& table);
 
 inline constexpr const char* kCreateBoardIndex =
     "CREATE INDEX note_model_board ON note_model (trashed_at, is_pinned, updated_at)";
-inline constexpr const char* kCreateNoteTagIndex = "CREATE INDEX note_tag_model_tag ON note_tag_model (tag_id)";
+inline constexpr const char* kCreateNoteTagIndex =
+    "CREATE INDEX note_tag_model_tag ON note_tag_model (tag_id)";
 
 // Brings the schema of an open connection to the current version: creates a new database, or upgrades
 // an older one, in one transaction each, so a failure half-way leaves the file as it was.
@@ -51,13 +52,13 @@ void ensureSchema(Connection& connection);
 
 // A record that fails the check before a write: names each failing field.
 class InvalidDataException : public runtime::NamedError {
-public:
+  public:
     explicit InvalidDataException(QStringList problems) : problems_(std::move(problems)) {}
     QString typeName() const override { return QStringLiteral("InvalidDataException"); }
     QString detail() const override { return problems_.join(QStringLiteral("; ")); }
     const QStringList& problems() const { return problems_; }
 
-private:
+  private:
     QStringList problems_;
 };
 

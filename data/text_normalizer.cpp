@@ -23,15 +23,16 @@ const FoldTable& foldTable() {
             const char16_t* letters;
         };
         static constexpr Row rows[] = {
-            {u"a", u"àáâãäåāăą"}, {u"c", u"çćĉċč"},     {u"d", u"ďđ"},        {u"e", u"èéêëēĕėęě"},
-            {u"g", u"ĝğġģ"},      {u"h", u"ĥħ"},        {u"i", u"ìíîïĩīĭįı"}, {u"j", u"ĵ"},
-            {u"k", u"ķ"},         {u"l", u"ĺļľŀł"},     {u"n", u"ñńņňŉ"},     {u"o", u"òóôõöøōŏő"},
-            {u"r", u"ŕŗř"},       {u"s", u"śŝşš"},      {u"t", u"ţťŧ"},       {u"u", u"ùúûüũūŭůűų"},
-            {u"w", u"ŵ"},         {u"y", u"ýÿŷ"},       {u"z", u"źżž"},       {u"ae", u"æ"},
+            {u"a", u"àáâãäåāăą"}, {u"c", u"çćĉċč"}, {u"d", u"ďđ"},        {u"e", u"èéêëēĕėęě"},
+            {u"g", u"ĝğġģ"},      {u"h", u"ĥħ"},    {u"i", u"ìíîïĩīĭįı"}, {u"j", u"ĵ"},
+            {u"k", u"ķ"},         {u"l", u"ĺļľŀł"}, {u"n", u"ñńņňŉ"},     {u"o", u"òóôõöøōŏő"},
+            {u"r", u"ŕŗř"},       {u"s", u"śŝşš"},  {u"t", u"ţťŧ"},       {u"u", u"ùúûüũūŭůűų"},
+            {u"w", u"ŵ"},         {u"y", u"ýÿŷ"},   {u"z", u"źżž"},       {u"ae", u"æ"},
             {u"oe", u"œ"},        {u"ss", u"ß"},
         };
         for (const auto& row : rows) {
-            for (const char16_t* letter = row.letters; *letter; ++letter) built.replacement[*letter] = row.base;
+            for (const char16_t* letter = row.letters; *letter; ++letter)
+                built.replacement[*letter] = row.base;
         }
         return built;
     }();
@@ -41,8 +42,20 @@ const FoldTable& foldTable() {
 // ECMAScript's \s: the Unicode space separators, the line terminators, the C0 spaces and U+FEFF.
 bool isRegexSpace(char16_t c) {
     switch (c) {
-        case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020: case 0x00A0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        case 0x0009:
+        case 0x000A:
+        case 0x000B:
+        case 0x000C:
+        case 0x000D:
+        case 0x0020:
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -50,7 +63,9 @@ bool isRegexSpace(char16_t c) {
 }
 
 // Trimming takes Unicode whitespace, which also counts U+0085 (next line).
-bool isTrimSpace(char16_t c) { return isRegexSpace(c) || c == 0x0085; }
+bool isTrimSpace(char16_t c) {
+    return isRegexSpace(c) || c == 0x0085;
+}
 
 QString trimmed(const QString& text) {
     qsizetype begin = 0;
@@ -93,13 +108,15 @@ QString lowerCase(const QString& text) {
     QString out;
     out.resize(text.size());
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                                  reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), "", &status);
+    int32_t length =
+        u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                     reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.resize(length);
         status = U_ZERO_ERROR;
-        length = u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                              reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), "", &status);
+        length =
+            u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                         reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), "", &status);
     }
     if (U_FAILURE(status)) return text.toLower();
     out.resize(length);
@@ -125,7 +142,9 @@ QString fold(const QString& text) {
     return out;
 }
 
-QString searchText(const QString& text) { return trimmed(collapseRuns(fold(text))); }
+QString searchText(const QString& text) {
+    return trimmed(collapseRuns(fold(text)));
+}
 
 QString noteSearchText(const QString& title, const QString& content) {
     QString joined;
@@ -136,9 +155,13 @@ QString noteSearchText(const QString& title, const QString& content) {
     return searchText(joined);
 }
 
-QString collapseWhitespace(const QString& text) { return collapseRuns(trimmed(text)); }
+QString collapseWhitespace(const QString& text) {
+    return collapseRuns(trimmed(text));
+}
 
-QString tagKey(const QString& name) { return fold(collapseWhitespace(name)); }
+QString tagKey(const QString& name) {
+    return fold(collapseWhitespace(name));
+}
 
 QStringList searchTerms(const QString& query) {
     const QString text = searchText(query);

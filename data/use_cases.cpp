@@ -22,7 +22,9 @@ std::vector<qint64> distinctInOrder(const std::vector<qint64>& ids) {
     return unique;
 }
 
-std::set<qint64> asSet(const std::vector<qint64>& ids) { return std::set<qint64>(ids.begin(), ids.end()); }
+std::set<qint64> asSet(const std::vector<qint64>& ids) {
+    return std::set<qint64>(ids.begin(), ids.end());
+}
 
 std::vector<qint64> tagIdsOf(const NoteWithTags& note) {
     std::vector<qint64> ids;
@@ -58,7 +60,8 @@ QCoro::Task<SaveNoteResult> SaveNoteUseCase::call(SaveNoteRequest request) {
         [this, request = std::move(request)](Connection& c) { return run(c, request); });
 }
 
-std::optional<NoteWithTags> UpdateNoteAttributesUseCase::run(Connection& c, const NoteAttributesChange& change) {
+std::optional<NoteWithTags> UpdateNoteAttributesUseCase::run(Connection& c,
+                                                             const NoteAttributesChange& change) {
     const auto note = notes_.findNote(c, change.noteId);
     if (!note) return std::nullopt;
     std::optional<bool> pinned;
@@ -259,7 +262,8 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
             loaded.emplace(id, std::make_shared<const NoteSummary>(std::move(summary)));
         }
         for (const auto& [slot, id] : toLoad) {
-            if (auto found = loaded.find(id); found != loaded.end()) result.cards[slot] = std::move(found->second);
+            if (auto found = loaded.find(id); found != loaded.end())
+                result.cards[slot] = std::move(found->second);
         }
         // A row without a card (it has no live row any more) is skipped.
         std::erase_if(result.cards, [](const NoteSummaryPtr& card) { return !card; });
@@ -381,7 +385,9 @@ NoteWatch::NoteWatch(NoteRepository& notes, qint64 noteId, SnapshotListener onSn
     startPass(state_);
 }
 
-NoteWatch::~NoteWatch() { close(); }
+NoteWatch::~NoteWatch() {
+    close();
+}
 
 void NoteWatch::close() {
     if (!state_ || state_->closed) return;
@@ -458,7 +464,8 @@ BulkNoteResult BulkNoteActionUseCase::run(Connection& c, const BulkNoteCommand& 
                         const auto tags = action.tags.find(id);
                         if (tags == action.tags.end()) return;
                         if (!notes_.findNote(c, id)) return;
-                        changed = attributes_.run(c, NoteAttributesChange{id, {}, {}, {}, tags->second}).has_value();
+                        changed = attributes_.run(c, NoteAttributesChange{id, {}, {}, {}, tags->second})
+                                      .has_value();
                     }
                 },
                 command.action);

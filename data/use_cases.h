@@ -18,7 +18,7 @@ namespace pebbla::data {
 // Told after every use-case call that wrote something. Completes at once and does nothing in this build;
 // it may be called on the database thread.
 class DataChangeHook {
-public:
+  public:
     virtual ~DataChangeHook() = default;
     virtual void notifyChanged() {}
 };
@@ -28,167 +28,167 @@ public:
 // (`call`), which is one database job.
 
 class SaveNoteUseCase {
-public:
+  public:
     SaveNoteUseCase(NoteRepository& notes, DataChangeHook& hook, runtime::Clock& clock)
         : notes_(notes), hook_(hook), clock_(clock) {}
     SaveNoteResult run(Connection& c, const SaveNoteRequest& request);
     QCoro::Task<SaveNoteResult> call(SaveNoteRequest request);
 
-private:
+  private:
     NoteRepository& notes_;
     DataChangeHook& hook_;
     runtime::Clock& clock_;
 };
 
 class UpdateNoteAttributesUseCase {
-public:
+  public:
     UpdateNoteAttributesUseCase(NoteRepository& notes, DataChangeHook& hook, runtime::Clock& clock)
         : notes_(notes), hook_(hook), clock_(clock) {}
     std::optional<NoteWithTags> run(Connection& c, const NoteAttributesChange& change);
     QCoro::Task<std::optional<NoteWithTags>> call(NoteAttributesChange change);
 
-private:
+  private:
     NoteRepository& notes_;
     DataChangeHook& hook_;
     runtime::Clock& clock_;
 };
 
 class TrashNoteUseCase {
-public:
+  public:
     TrashNoteUseCase(NoteRepository& notes, DataChangeHook& hook, runtime::Clock& clock)
         : notes_(notes), hook_(hook), clock_(clock) {}
     bool run(Connection& c, qint64 id);
     QCoro::Task<bool> call(qint64 id);
 
-private:
+  private:
     NoteRepository& notes_;
     DataChangeHook& hook_;
     runtime::Clock& clock_;
 };
 
 class RestoreNoteUseCase {
-public:
+  public:
     RestoreNoteUseCase(NoteRepository& notes, DataChangeHook& hook) : notes_(notes), hook_(hook) {}
     bool run(Connection& c, qint64 id);
     QCoro::Task<bool> call(qint64 id);
 
-private:
+  private:
     NoteRepository& notes_;
     DataChangeHook& hook_;
 };
 
 class DeleteNoteForeverUseCase {
-public:
+  public:
     DeleteNoteForeverUseCase(NoteRepository& notes, DataChangeHook& hook) : notes_(notes), hook_(hook) {}
     bool run(Connection& c, qint64 id);
     QCoro::Task<bool> call(qint64 id);
 
-private:
+  private:
     NoteRepository& notes_;
     DataChangeHook& hook_;
 };
 
 // Deletes a note for good only when it is blank (title and content empty after trimming).
 class DiscardBlankNoteUseCase {
-public:
+  public:
     DiscardBlankNoteUseCase(NoteRepository& notes, DataChangeHook& hook) : notes_(notes), hook_(hook) {}
     bool run(Connection& c, qint64 id);
     QCoro::Task<bool> call(qint64 id);
 
-private:
+  private:
     NoteRepository& notes_;
     DataChangeHook& hook_;
 };
 
 class EmptyTrashUseCase {
-public:
+  public:
     EmptyTrashUseCase(NoteRepository& notes, DataChangeHook& hook) : notes_(notes), hook_(hook) {}
     int run(Connection& c);
     QCoro::Task<int> call();
 
-private:
+  private:
     NoteRepository& notes_;
     DataChangeHook& hook_;
 };
 
 class GetNoteUseCase {
-public:
+  public:
     explicit GetNoteUseCase(NoteRepository& notes) : notes_(notes) {}
     std::optional<NoteWithTags> run(Connection& c, qint64 id) { return notes_.findNote(c, id); }
     QCoro::Task<std::optional<NoteWithTags>> call(qint64 id) { return notes_.findNote(id); }
 
-private:
+  private:
     NoteRepository& notes_;
 };
 
 // Private notes, those in the Trash included (what a backup export would hold).
 class CountPrivateNotesUseCase {
-public:
+  public:
     explicit CountPrivateNotesUseCase(NoteRepository& notes) : notes_(notes) {}
     QCoro::Task<qint64> call() { return notes_.countPrivateNotes(true); }
 
-private:
+  private:
     NoteRepository& notes_;
 };
 
 // A board listing with an empty search (the developer hooks use it to warm the database up).
 class BoardWarmUpUseCase {
-public:
+  public:
     explicit BoardWarmUpUseCase(NoteRepository& notes) : notes_(notes) {}
     std::vector<NoteWithTags> run(Connection& c);
     QCoro::Task<std::vector<NoteWithTags>> call();
 
-private:
+  private:
     NoteRepository& notes_;
 };
 
 class SaveTagUseCase {
-public:
+  public:
     SaveTagUseCase(TagRepository& tags, DataChangeHook& hook, runtime::Clock& clock)
         : tags_(tags), hook_(hook), clock_(clock) {}
     SaveTagResult run(Connection& c, const SaveTagRequest& request);
     QCoro::Task<SaveTagResult> call(SaveTagRequest request);
 
-private:
+  private:
     TagRepository& tags_;
     DataChangeHook& hook_;
     runtime::Clock& clock_;
 };
 
 class DeleteTagUseCase {
-public:
+  public:
     DeleteTagUseCase(TagRepository& tags, DataChangeHook& hook) : tags_(tags), hook_(hook) {}
     bool run(Connection& c, qint64 id);
     QCoro::Task<bool> call(qint64 id);
 
-private:
+  private:
     TagRepository& tags_;
     DataChangeHook& hook_;
 };
 
 struct TagList {
-    std::vector<Tag> tags;          // name order
+    std::vector<Tag> tags;            // name order
     std::map<qint64, qint64> counts;  // tag id -> links; empty unless asked for
 };
 
 class ListTagsUseCase {
-public:
+  public:
     explicit ListTagsUseCase(TagRepository& tags) : tags_(tags) {}
     TagList run(Connection& c, bool withCounts = false);
     QCoro::Task<TagList> call(bool withCounts = false);
 
-private:
+  private:
     TagRepository& tags_;
 };
 
 // The board query: ids and stamps of the section in board order, summaries only for new or changed cards.
 class LoadBoardUseCase {
-public:
+  public:
     LoadBoardUseCase(BoardRepository& board, TagRepository& tags) : board_(board), tags_(tags) {}
     BoardNotes run(Connection& c, const NoteSearchQuery& query);
     QCoro::Task<BoardNotes> call(NoteSearchQuery query);
 
-private:
+  private:
     BoardRepository& board_;
     TagRepository& tags_;
 };
@@ -196,7 +196,7 @@ using BoardQueryUseCase = LoadBoardUseCase;
 
 // Purges notes that have been in the Trash for more than 30 calendar days.
 class TrashPurgeUseCase {
-public:
+  public:
     TrashPurgeUseCase(NoteRepository& notes, DataChangeHook& hook, runtime::Clock& clock)
         : notes_(notes), hook_(hook), clock_(clock) {}
     // The same local wall-clock time on the date 30 days before now, in Unix seconds.
@@ -205,21 +205,22 @@ public:
     QCoro::Task<int> call();
     // Starts the purge and returns at once. A failure, or not having finished within `limit`, is logged;
     // a purge still running at the limit goes on in the background.
-    void runAtStartup(runtime::Scheduler& scheduler, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void runAtStartup(runtime::Scheduler& scheduler,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-private:
+  private:
     NoteRepository& notes_;
     DataChangeHook& hook_;
     runtime::Clock& clock_;
 };
 
 class PurgeTimeoutError : public runtime::NamedError {
-public:
+  public:
     explicit PurgeTimeoutError(qint64 limitMs) : limitMs_(limitMs) {}
     QString typeName() const override { return QStringLiteral("TimeoutException"); }
     QString detail() const override { return QString::number(limitMs_) + QStringLiteral(" ms"); }
 
-private:
+  private:
     qint64 limitMs_;
 };
 
@@ -227,7 +228,7 @@ private:
 // events during a read cause exactly one more; an unchanged snapshot is not delivered again; a read error
 // is delivered and the sequence goes on. Destroying (or close()) ends it.
 class NoteWatch {
-public:
+  public:
     using SnapshotListener = std::function<void(const NoteSnapshot&)>;
     using ErrorListener = std::function<void(std::exception_ptr)>;
 
@@ -239,31 +240,36 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 
 class WatchNoteUseCase {
-public:
+  public:
     explicit WatchNoteUseCase(NoteRepository& notes) : notes_(notes) {}
     std::unique_ptr<NoteWatch> watch(qint64 noteId, NoteWatch::SnapshotListener onSnapshot,
                                      NoteWatch::ErrorListener onError = {});
 
-private:
+  private:
     NoteRepository& notes_;
 };
 
 // One action over many notes, in one transaction, with the command that undoes it where there is one.
 class BulkNoteActionUseCase {
-public:
-    BulkNoteActionUseCase(NoteRepository& notes, UpdateNoteAttributesUseCase& attributes, TrashNoteUseCase& trash,
-                          RestoreNoteUseCase& restore, DeleteNoteForeverUseCase& deleteForever)
-        : notes_(notes), attributes_(attributes), trash_(trash), restore_(restore), deleteForever_(deleteForever) {}
+  public:
+    BulkNoteActionUseCase(NoteRepository& notes, UpdateNoteAttributesUseCase& attributes,
+                          TrashNoteUseCase& trash, RestoreNoteUseCase& restore,
+                          DeleteNoteForeverUseCase& deleteForever)
+        : notes_(notes),
+          attributes_(attributes),
+          trash_(trash),
+          restore_(restore),
+          deleteForever_(deleteForever) {}
     BulkNoteResult run(Connection& c, const BulkNoteCommand& command);
     // One job on the database thread: no other statement interleaves, and the UI keeps running.
     QCoro::Task<BulkNoteResult> call(BulkNoteCommand command);
 
-private:
+  private:
     NoteRepository& notes_;
     UpdateNoteAttributesUseCase& attributes_;
     TrashNoteUseCase& trash_;

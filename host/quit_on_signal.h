@@ -10,11 +10,11 @@ namespace pebbla::host {
 // only writes a byte to a socket pair, the one thing that is safe to do inside a handler.
 class QuitOnSignal : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit QuitOnSignal(QObject* parent = nullptr);
     ~QuitOnSignal() override;
 
-private:
+  private:
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -17,32 +17,46 @@ struct LanguageEntry {
 };
 
 constexpr LanguageEntry entries[] = {
-    {AppLanguages::portuguese, QLatin1StringView("portuguese"), QLatin1StringView("pt"), {}, CatalogueLocale::pt},
+    {AppLanguages::portuguese,
+     QLatin1StringView("portuguese"),
+     QLatin1StringView("pt"),
+     {},
+     CatalogueLocale::pt},
     {AppLanguages::brazillianPortuguese, QLatin1StringView("brazillianPortuguese"), QLatin1StringView("pt"),
      QLatin1StringView("BR"), CatalogueLocale::pt_BR},
     {AppLanguages::english, QLatin1StringView("english"), QLatin1StringView("en"), {}, CatalogueLocale::en},
     {AppLanguages::french, QLatin1StringView("french"), QLatin1StringView("fr"), {}, CatalogueLocale::fr},
     {AppLanguages::spanish, QLatin1StringView("spanish"), QLatin1StringView("es"), {}, CatalogueLocale::es},
     {AppLanguages::deutsch, QLatin1StringView("deutsch"), QLatin1StringView("de"), {}, CatalogueLocale::de},
-    {AppLanguages::esperanto, QLatin1StringView("esperanto"), QLatin1StringView("eo"), {}, CatalogueLocale::eo},
+    {AppLanguages::esperanto,
+     QLatin1StringView("esperanto"),
+     QLatin1StringView("eo"),
+     {},
+     CatalogueLocale::eo},
     {AppLanguages::italian, QLatin1StringView("italian"), QLatin1StringView("it"), {}, CatalogueLocale::it},
     {AppLanguages::dutch, QLatin1StringView("dutch"), QLatin1StringView("nl"), {}, CatalogueLocale::nl},
     {AppLanguages::turkish, QLatin1StringView("turkish"), QLatin1StringView("tr"), {}, CatalogueLocale::tr},
     {AppLanguages::finnish, QLatin1StringView("finnish"), QLatin1StringView("fi"), {}, CatalogueLocale::fi},
     {AppLanguages::polish, QLatin1StringView("polish"), QLatin1StringView("pl"), {}, CatalogueLocale::pl},
     {AppLanguages::russian, QLatin1StringView("russian"), QLatin1StringView("ru"), {}, CatalogueLocale::ru},
-    {AppLanguages::ukrainian, QLatin1StringView("ukrainian"), QLatin1StringView("uk"), {}, CatalogueLocale::uk},
+    {AppLanguages::ukrainian,
+     QLatin1StringView("ukrainian"),
+     QLatin1StringView("uk"),
+     {},
+     CatalogueLocale::uk},
     {AppLanguages::japanese, QLatin1StringView("japanese"), QLatin1StringView("ja"), {}, CatalogueLocale::ja},
 };
 
-const LanguageEntry& entryOf(AppLanguages language) { return entries[static_cast<int>(language)]; }
+const LanguageEntry& entryOf(AppLanguages language) {
+    return entries[static_cast<int>(language)];
+}
 
 // The order in which a language code is matched after Portuguese: en, fr, es, de, eo, it, nl, tr, fi,
 // pl, ru, uk, ja.
 constexpr AppLanguages codeOrder[] = {
-    AppLanguages::english, AppLanguages::french,  AppLanguages::spanish, AppLanguages::deutsch,
-    AppLanguages::esperanto, AppLanguages::italian, AppLanguages::dutch, AppLanguages::turkish,
-    AppLanguages::finnish, AppLanguages::polish,  AppLanguages::russian, AppLanguages::ukrainian,
+    AppLanguages::english,   AppLanguages::french,  AppLanguages::spanish, AppLanguages::deutsch,
+    AppLanguages::esperanto, AppLanguages::italian, AppLanguages::dutch,   AppLanguages::turkish,
+    AppLanguages::finnish,   AppLanguages::polish,  AppLanguages::russian, AppLanguages::ukrainian,
     AppLanguages::japanese,
 };
 
@@ -57,7 +71,9 @@ const std::array<AppLanguages, 15>& allAppLanguages() {
     return all;
 }
 
-QString appLanguageName(AppLanguages language) { return QString(entryOf(language).name); }
+QString appLanguageName(AppLanguages language) {
+    return QString(entryOf(language).name);
+}
 
 QString appLanguageText(AppLanguages language) {
     return QStringLiteral("AppLanguages.") + appLanguageName(language);
@@ -68,7 +84,9 @@ AppLocale appLanguageLocale(AppLanguages language) {
     return AppLocale(QString(entry.code), QString(entry.region));
 }
 
-CatalogueLocale appLanguageCatalogueLocale(AppLanguages language) { return entryOf(language).catalogueLocale; }
+CatalogueLocale appLanguageCatalogueLocale(AppLanguages language) {
+    return entryOf(language).catalogueLocale;
+}
 
 AppLanguages appLanguageFromStoredName(QStringView stored) {
     const qsizetype dot = stored.lastIndexOf(QLatin1Char('.'));
@@ -82,7 +100,8 @@ std::optional<AppLanguages> appLanguageOfLocale(QStringView languageCode, QStrin
     const QString language = languageCode.toString().toLower();
     const QString region = regionCode.toString().toUpper();
     if (language == QLatin1StringView("pt"))
-        return region == QLatin1StringView("BR") ? AppLanguages::brazillianPortuguese : AppLanguages::portuguese;
+        return region == QLatin1StringView("BR") ? AppLanguages::brazillianPortuguese
+                                                 : AppLanguages::portuguese;
     for (AppLanguages candidate : codeOrder)
         if (language == entryOf(candidate).code) return candidate;
     return std::nullopt;
@@ -121,8 +140,8 @@ std::optional<AppLanguages> firstSupportedAppLanguage(const QList<AppLocale>& pr
     return std::nullopt;
 }
 
-AppLanguages resolveAppLanguage(const std::optional<QString>& storedValue, const QList<AppLocale>& preferredLocales,
-                                QStringView platformLocaleName) {
+AppLanguages resolveAppLanguage(const std::optional<QString>& storedValue,
+                                const QList<AppLocale>& preferredLocales, QStringView platformLocaleName) {
     if (storedValue) {
         try {
             return appLanguageFromStoredName(*storedValue);

@@ -60,8 +60,8 @@ std::optional<AppLanguages> firstSupportedAppLanguage(const QList<AppLocale>& pr
 // The language in force: the stored value when it names a member, else the platform's preferred
 // locales, else the platform's locale name, else english. A stored value that names no member counts
 // as none.
-AppLanguages resolveAppLanguage(const std::optional<QString>& storedValue, const QList<AppLocale>& preferredLocales,
-                                QStringView platformLocaleName);
+AppLanguages resolveAppLanguage(const std::optional<QString>& storedValue,
+                                const QList<AppLocale>& preferredLocales, QStringView platformLocaleName);
 
 // What the platform reports: its preferred interface locales in order, and its locale name
 // ("pt_BR.UTF-8") from the environment.

@@ -61,12 +61,14 @@ QString AppLocale::toString() const {
 
 const QList<AppLocale>& supportedAppLocales() {
     static const QList<AppLocale> locales = {
-        AppLocale(QStringLiteral("de")), AppLocale(QStringLiteral("en")), AppLocale(QStringLiteral("eo")),
-        AppLocale(QStringLiteral("es")), AppLocale(QStringLiteral("fi")), AppLocale(QStringLiteral("fr")),
-        AppLocale(QStringLiteral("it")), AppLocale(QStringLiteral("ja")), AppLocale(QStringLiteral("nl")),
-        AppLocale(QStringLiteral("pl")), AppLocale(QStringLiteral("pt")),
-        AppLocale(QStringLiteral("pt"), QStringLiteral("BR")), AppLocale(QStringLiteral("ru")),
-        AppLocale(QStringLiteral("tr")), AppLocale(QStringLiteral("uk")),
+        AppLocale(QStringLiteral("de")), AppLocale(QStringLiteral("en")),
+        AppLocale(QStringLiteral("eo")), AppLocale(QStringLiteral("es")),
+        AppLocale(QStringLiteral("fi")), AppLocale(QStringLiteral("fr")),
+        AppLocale(QStringLiteral("it")), AppLocale(QStringLiteral("ja")),
+        AppLocale(QStringLiteral("nl")), AppLocale(QStringLiteral("pl")),
+        AppLocale(QStringLiteral("pt")), AppLocale(QStringLiteral("pt"), QStringLiteral("BR")),
+        AppLocale(QStringLiteral("ru")), AppLocale(QStringLiteral("tr")),
+        AppLocale(QStringLiteral("uk")),
     };
     return locales;
 }
@@ -82,7 +84,9 @@ std::optional<CatalogueLocale> catalogueLocaleFor(const AppLocale& locale) {
     return std::nullopt;
 }
 
-bool supportsLocale(const AppLocale& locale) { return catalogueLocaleFor(locale).has_value(); }
+bool supportsLocale(const AppLocale& locale) {
+    return catalogueLocaleFor(locale).has_value();
+}
 
 QString catalogueLocaleText(CatalogueLocale locale) {
     const std::string_view name = catalogueLocaleName(locale);
@@ -91,7 +95,8 @@ QString catalogueLocaleText(CatalogueLocale locale) {
 
 UnsupportedLocaleError::UnsupportedLocaleError(QString className, AppLocale locale)
     : locale_(std::move(locale)),
-      message_(className + QStringLiteral(".delegate failed to load unsupported locale \"") + locale_.toString() +
+      message_(className + QStringLiteral(".delegate failed to load unsupported locale \"") +
+               locale_.toString() +
                QStringLiteral("\". This means the message catalogues were generated without this language; "
                               "please report it to the Pebbla developers with the catalogue generator's "
                               "output.")) {}
@@ -101,8 +106,12 @@ CatalogueLocale resolveCatalogueLocale(const AppLocale& locale, const QString& c
     throw UnsupportedLocaleError(className, locale);
 }
 
-std::optional<AppLocale> currentAppLocale() { return currentLocaleSlot(); }
+std::optional<AppLocale> currentAppLocale() {
+    return currentLocaleSlot();
+}
 
-void setCurrentAppLocale(const AppLocale& locale) { currentLocaleSlot() = locale; }
+void setCurrentAppLocale(const AppLocale& locale) {
+    currentLocaleSlot() = locale;
+}
 
 }  // namespace pebbla::l10n

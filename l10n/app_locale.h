@@ -16,7 +16,7 @@ namespace pebbla::l10n {
 // are replaced by their current ones on construction (iw -> he, BU -> MM ...), the way the platform
 // reports them; none of those is one of the fifteen languages.
 class AppLocale {
-public:
+  public:
     AppLocale() = default;
     explicit AppLocale(QString languageCode, QString regionCode = {});
 
@@ -31,7 +31,7 @@ public:
     bool isEmpty() const { return language_.isEmpty(); }
     friend bool operator==(const AppLocale&, const AppLocale&) = default;
 
-private:
+  private:
     QString language_;
     QString region_;
 };
@@ -53,7 +53,7 @@ QString catalogueLocaleText(CatalogueLocale locale);
 // A catalogue was asked for a language it does not have. The app itself never asks for one, since it
 // only requests supported locales; this guards a lookup for a locale that supportsLocale refused.
 class UnsupportedLocaleError : public runtime::NamedError {
-public:
+  public:
     UnsupportedLocaleError(QString className, AppLocale locale);
 
     QString typeName() const override { return QStringLiteral("UnsupportedLocaleError"); }
@@ -62,7 +62,7 @@ public:
     const QString& message() const { return message_; }
     const AppLocale& locale() const { return locale_; }
 
-private:
+  private:
     AppLocale locale_;
     QString message_;
 };

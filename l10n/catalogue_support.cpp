@@ -91,13 +91,15 @@ QString CatalogueInfo::render(CatalogueLocale locale, QStringView key, const QVa
         const auto found = args.constFind(QString::fromLatin1(placeholder.name));
         if (found == args.cend()) throw std::invalid_argument("missing placeholder value");
         if (placeholder.type == PlaceholderType::text) {
-            if (found->typeId() != QMetaType::QString) throw std::invalid_argument("placeholder needs a text");
+            if (found->typeId() != QMetaType::QString)
+                throw std::invalid_argument("placeholder needs a text");
             texts[std::size_t(p)] = found->toString();
             values.emplace_back(QStringView(texts[std::size_t(p)]));
         } else {
             bool ok = false;
             const qlonglong number = found->toLongLong(&ok);
-            if (!ok || found->typeId() == QMetaType::QString) throw std::invalid_argument("placeholder needs a number");
+            if (!ok || found->typeId() == QMetaType::QString)
+                throw std::invalid_argument("placeholder needs a number");
             values.emplace_back(std::int64_t(number));
         }
     }
@@ -108,8 +110,7 @@ QString CatalogueInfo::render(CatalogueLocale locale, QStringView key, const QVa
                                 values.data(), values.size());
     }
     const std::int64_t count = std::get<std::int64_t>(values[std::size_t(info.countPlaceholder)]);
-    const detail::Form& form =
-        detail::chooseForm(table.messages[index], count, catalogueLocaleText(locale));
+    const detail::Form& form = detail::chooseForm(table.messages[index], count, catalogueLocaleText(locale));
     return detail::joinForm(table, form, values.data(), values.size());
 }
 

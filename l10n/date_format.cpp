@@ -56,20 +56,21 @@ icu::Locale icuLocaleFor(QStringView localeName) {
 std::unique_ptr<icu::TimeZone> icuZoneFor(const QDateTime& when) {
     QByteArray id;
     switch (when.timeSpec()) {
-    case Qt::UTC:
-        id = "UTC";
-        break;
-    case Qt::TimeZone:
-        id = when.timeZone().id();
-        break;
-    case Qt::LocalTime:
-        id = QTimeZone::systemTimeZoneId();
-        break;
-    case Qt::OffsetFromUTC:
-        break;
+        case Qt::UTC:
+            id = "UTC";
+            break;
+        case Qt::TimeZone:
+            id = when.timeZone().id();
+            break;
+        case Qt::LocalTime:
+            id = QTimeZone::systemTimeZoneId();
+            break;
+        case Qt::OffsetFromUTC:
+            break;
     }
     if (!id.isEmpty()) {
-        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData())));
+        std::unique_ptr<icu::TimeZone> zone(
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData())));
         if (zone && *zone != icu::TimeZone::getUnknown()) return zone;
     }
     // An offset, or a zone ICU does not know: a fixed offset gives the same wall-clock time.
@@ -78,10 +79,12 @@ std::unique_ptr<icu::TimeZone> icuZoneFor(const QDateTime& when) {
     const QByteArray custom = QByteArray("GMT") + (offset < 0 ? "-" : "+") +
                               QByteArray::number(minutes / 60).rightJustified(2, '0') + ":" +
                               QByteArray::number(minutes % 60).rightJustified(2, '0');
-    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(custom.constData())));
+    return std::unique_ptr<icu::TimeZone>(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(custom.constData())));
 }
 
-QString icuFormatPattern(const QDateTime& when, const icu::UnicodeString& pattern, const icu::Locale& locale) {
+QString icuFormatPattern(const QDateTime& when, const icu::UnicodeString& pattern,
+                         const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(pattern, locale, status);
     if (U_FAILURE(status)) return QString();
@@ -130,56 +133,56 @@ QString customField(const QDateTime& when, QChar letter, int count, const DateSy
     const int month = date.month() - 1;
     const int weekday = date.dayOfWeek() % 7;  // Sunday first
     switch (letter.unicode()) {
-    case 'G':
-        return pick(count == 4 ? symbols.erasFull : symbols.erasShort, date.year() > 0 ? 1 : 0);
-    case 'y': {
-        const int year = date.year() > 0 ? date.year() : 1 - date.year();
-        if (count == 2) return padded(year % 100, 2);
-        return padded(year, count);
-    }
-    case 'M':
-    case 'L': {
-        const bool alone = letter == QLatin1Char('L');
-        if (count <= 2) return padded(month + 1, count);
-        if (count == 3) return pick(alone ? symbols.standaloneMonthsShort : symbols.monthsShort, month);
-        if (count == 4) return pick(alone ? symbols.standaloneMonthsFull : symbols.monthsFull, month);
-        return pick(alone ? symbols.standaloneMonthsNarrow : symbols.monthsNarrow, month);
-    }
-    case 'd':
-        return padded(date.day(), count);
-    case 'E':
-        if (count <= 3) return pick(symbols.weekdaysShort, weekday);
-        if (count == 4) return pick(symbols.weekdaysFull, weekday);
-        return pick(symbols.weekdaysNarrow, weekday);
-    case 'c':
-        if (count <= 2) return padded(date.dayOfWeek(), count);
-        if (count == 3) return pick(symbols.standaloneWeekdaysShort, weekday);
-        if (count == 4) return pick(symbols.standaloneWeekdaysFull, weekday);
-        return pick(symbols.standaloneWeekdaysNarrow, weekday);
-    case 'Q':
-    case 'q': {
-        const int quarter = month / 3;
-        if (count <= 2) return padded(quarter + 1, count);
-        return pick(count == 3 ? symbols.quartersShort : symbols.quartersFull, quarter);
-    }
-    case 'a':
-        return pick(symbols.dayPeriods, time.hour() < 12 ? 0 : 1);
-    case 'h':
-        return padded(time.hour() % 12 == 0 ? 12 : time.hour() % 12, count);
-    case 'H':
-        return padded(time.hour(), count);
-    case 'k':
-        return padded(time.hour() == 0 ? 24 : time.hour(), count);
-    case 'K':
-        return padded(time.hour() % 12, count);
-    case 'm':
-        return padded(time.minute(), count);
-    case 's':
-        return padded(time.second(), count);
-    case 'S':
-        return padded(time.msec(), 3).left(count).leftJustified(count, QLatin1Char('0'));
-    default:
-        break;
+        case 'G':
+            return pick(count == 4 ? symbols.erasFull : symbols.erasShort, date.year() > 0 ? 1 : 0);
+        case 'y': {
+            const int year = date.year() > 0 ? date.year() : 1 - date.year();
+            if (count == 2) return padded(year % 100, 2);
+            return padded(year, count);
+        }
+        case 'M':
+        case 'L': {
+            const bool alone = letter == QLatin1Char('L');
+            if (count <= 2) return padded(month + 1, count);
+            if (count == 3) return pick(alone ? symbols.standaloneMonthsShort : symbols.monthsShort, month);
+            if (count == 4) return pick(alone ? symbols.standaloneMonthsFull : symbols.monthsFull, month);
+            return pick(alone ? symbols.standaloneMonthsNarrow : symbols.monthsNarrow, month);
+        }
+        case 'd':
+            return padded(date.day(), count);
+        case 'E':
+            if (count <= 3) return pick(symbols.weekdaysShort, weekday);
+            if (count == 4) return pick(symbols.weekdaysFull, weekday);
+            return pick(symbols.weekdaysNarrow, weekday);
+        case 'c':
+            if (count <= 2) return padded(date.dayOfWeek(), count);
+            if (count == 3) return pick(symbols.standaloneWeekdaysShort, weekday);
+            if (count == 4) return pick(symbols.standaloneWeekdaysFull, weekday);
+            return pick(symbols.standaloneWeekdaysNarrow, weekday);
+        case 'Q':
+        case 'q': {
+            const int quarter = month / 3;
+            if (count <= 2) return padded(quarter + 1, count);
+            return pick(count == 3 ? symbols.quartersShort : symbols.quartersFull, quarter);
+        }
+        case 'a':
+            return pick(symbols.dayPeriods, time.hour() < 12 ? 0 : 1);
+        case 'h':
+            return padded(time.hour() % 12 == 0 ? 12 : time.hour() % 12, count);
+        case 'H':
+            return padded(time.hour(), count);
+        case 'k':
+            return padded(time.hour() == 0 ? 24 : time.hour(), count);
+        case 'K':
+            return padded(time.hour() % 12, count);
+        case 'm':
+            return padded(time.minute(), count);
+        case 's':
+            return padded(time.second(), count);
+        case 'S':
+            return padded(time.msec(), 3).left(count).leftJustified(count, QLatin1Char('0'));
+        default:
+            break;
     }
     // Zone fields, and anything else, in ICU's root conventions: the custom locale has no zone names.
     return icuFormatPattern(when, toIcu(QString(count, letter)), icu::Locale::getRoot());
@@ -213,7 +216,8 @@ QString formatCustomPattern(const QDateTime& when, QStringView pattern, const Da
             ++i;
             continue;
         }
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {
             int count = 1;
             while (i + count < pattern.size() && pattern[i + count] == c) ++count;
             out.append(customField(when, c, count, symbols));
@@ -264,7 +268,9 @@ void registerCustomDateLocale(const QString& localeName, const DateSymbols& symb
     customLocales().insert(localeName, CustomLocale{symbols, patterns});
 }
 
-bool hasCustomDateLocale(QStringView localeName) { return customLocale(localeName).has_value(); }
+bool hasCustomDateLocale(QStringView localeName) {
+    return customLocale(localeName).has_value();
+}
 
 const DateSymbols& esperantoDateSymbols() {
     static const DateSymbols symbols = [] {
@@ -279,23 +285,27 @@ const DateSymbols& esperantoDateSymbols() {
                         QStringLiteral("aprilo"),  QStringLiteral("majo"),     QStringLiteral("junio"),
                         QStringLiteral("julio"),   QStringLiteral("aŭgusto"),  QStringLiteral("septembro"),
                         QStringLiteral("oktobro"), QStringLiteral("novembro"), QStringLiteral("decembro")};
-        s.monthsShort = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
-                         QStringLiteral("maj"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aŭg"),
-                         QStringLiteral("sep"), QStringLiteral("okt"), QStringLiteral("nov"), QStringLiteral("dec")};
+        s.monthsShort = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
+                         QStringLiteral("apr"), QStringLiteral("maj"), QStringLiteral("jun"),
+                         QStringLiteral("jul"), QStringLiteral("aŭg"), QStringLiteral("sep"),
+                         QStringLiteral("okt"), QStringLiteral("nov"), QStringLiteral("dec")};
         s.standaloneMonthsNarrow = s.monthsNarrow;
         s.standaloneMonthsFull = s.monthsFull;
         s.standaloneMonthsShort = s.monthsShort;
-        s.weekdaysFull = {QStringLiteral("dimanĉo"), QStringLiteral("lundo"),    QStringLiteral("mardo"),
-                          QStringLiteral("merkredo"), QStringLiteral("ĵaŭdo"),   QStringLiteral("vendredo"),
+        s.weekdaysFull = {QStringLiteral("dimanĉo"),  QStringLiteral("lundo"), QStringLiteral("mardo"),
+                          QStringLiteral("merkredo"), QStringLiteral("ĵaŭdo"), QStringLiteral("vendredo"),
                           QStringLiteral("sabato")};
-        s.weekdaysShort = {QStringLiteral("di"), QStringLiteral("lu"), QStringLiteral("ma"), QStringLiteral("me"),
-                           QStringLiteral("ĵa"), QStringLiteral("ve"), QStringLiteral("sa")};
-        s.weekdaysNarrow = {QStringLiteral("D"), QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("M"),
-                            QStringLiteral("Ĵ"), QStringLiteral("V"), QStringLiteral("S")};
+        s.weekdaysShort = {QStringLiteral("di"), QStringLiteral("lu"), QStringLiteral("ma"),
+                           QStringLiteral("me"), QStringLiteral("ĵa"), QStringLiteral("ve"),
+                           QStringLiteral("sa")};
+        s.weekdaysNarrow = {QStringLiteral("D"), QStringLiteral("L"), QStringLiteral("M"),
+                            QStringLiteral("M"), QStringLiteral("Ĵ"), QStringLiteral("V"),
+                            QStringLiteral("S")};
         s.standaloneWeekdaysFull = s.weekdaysFull;
         s.standaloneWeekdaysShort = s.weekdaysShort;
         s.standaloneWeekdaysNarrow = s.weekdaysNarrow;
-        s.quartersShort = {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3"), QStringLiteral("K4")};
+        s.quartersShort = {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3"),
+                           QStringLiteral("K4")};
         s.quartersFull = {QStringLiteral("1-a kvaronjaro"), QStringLiteral("2-a kvaronjaro"),
                           QStringLiteral("3-a kvaronjaro"), QStringLiteral("4-a kvaronjaro")};
         s.dayPeriods = {QStringLiteral("atm"), QStringLiteral("ptm")};

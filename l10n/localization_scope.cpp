@@ -16,7 +16,8 @@ AppLocale LocalizationScope::resolveSupportedLocale(const AppLocale& requested) 
     return supportedAppLocales().first();
 }
 
-LocalizationScope* LocalizationScope::install(QWidget* host, const AppLocale& locale, CatalogueSet catalogues) {
+LocalizationScope* LocalizationScope::install(QWidget* host, const AppLocale& locale,
+                                              CatalogueSet catalogues) {
     Q_ASSERT(host);
     auto* scope = host->findChild<LocalizationScope*>(QString(), Qt::FindDirectChildrenOnly);
     if (!scope) {
@@ -35,7 +36,8 @@ LocalizationScope* LocalizationScope::install(QWidget* host, const AppLocale& lo
 
 LocalizationScope* LocalizationScope::find(const QObject* place) {
     for (const QObject* object = place; object; object = object->parent()) {
-        if (auto* scope = object->findChild<LocalizationScope*>(QString(), Qt::FindDirectChildrenOnly)) return scope;
+        if (auto* scope = object->findChild<LocalizationScope*>(QString(), Qt::FindDirectChildrenOnly))
+            return scope;
     }
     return nullptr;
 }

@@ -18,19 +18,22 @@ enum class CatalogueId : std::uint8_t { app, core, sync, varnholt, brisquel };
 
 // A set of catalogues, one bit per CatalogueId.
 class CatalogueSet {
-public:
+  public:
     constexpr CatalogueSet() = default;
     constexpr CatalogueSet(std::initializer_list<CatalogueId> ids) {
         for (CatalogueId id : ids) bits_ |= bit(id);
     }
     static constexpr CatalogueSet all() {
-        return {CatalogueId::app, CatalogueId::core, CatalogueId::sync, CatalogueId::varnholt, CatalogueId::brisquel};
+        return {CatalogueId::app, CatalogueId::core, CatalogueId::sync, CatalogueId::varnholt,
+                CatalogueId::brisquel};
     }
     constexpr bool contains(CatalogueId id) const { return (bits_ & bit(id)) != 0; }
     friend constexpr bool operator==(CatalogueSet, CatalogueSet) = default;
 
-private:
-    static constexpr std::uint8_t bit(CatalogueId id) { return std::uint8_t(1u << static_cast<unsigned>(id)); }
+  private:
+    static constexpr std::uint8_t bit(CatalogueId id) {
+        return std::uint8_t(1u << static_cast<unsigned>(id));
+    }
     std::uint8_t bits_ = 0;
 };
 
@@ -43,7 +46,7 @@ private:
 class LocalizationScope : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Installs the scope on `host`, or updates the one already there. A locale outside the fifteen
     // falls back to the first supported locale ("de"), as the requested locale is always one of them.
     static LocalizationScope* install(QWidget* host, const AppLocale& locale,
@@ -64,10 +67,10 @@ public:
     // The requested locale matched against the supported ones: itself when supported, else "de".
     static AppLocale resolveSupportedLocale(const AppLocale& requested);
 
-signals:
+  signals:
     void localeChanged();
 
-private:
+  private:
     LocalizationScope(QWidget* host, const AppLocale& locale, CatalogueSet catalogues);
     void notifyLanguageChange();
 
@@ -80,12 +83,12 @@ private:
 // A screen read a catalogue that must be installed where it is shown, and none was: a programming
 // error of the view tree, not a state a user can reach.
 class MissingCatalogueError : public runtime::NamedError {
-public:
+  public:
     explicit MissingCatalogueError(QString className) : className_(std::move(className)) {}
     QString typeName() const override { return QStringLiteral("MissingCatalogueError"); }
     QString detail() const override { return className_; }
 
-private:
+  private:
     QString className_;
 };
 

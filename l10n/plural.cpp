@@ -24,19 +24,19 @@ PluralCategory selectPluralForm(std::int64_t count, QStringView localeName, Plur
     if (count == 2 && has(PluralCategory::two)) return PluralCategory::two;
 
     switch (pluralCategory(count, localeName)) {
-    case PluralCategory::zero:
-        return has(PluralCategory::zero) ? PluralCategory::zero : PluralCategory::other;
-    case PluralCategory::one:
-        return has(PluralCategory::one) ? PluralCategory::one : PluralCategory::other;
-    case PluralCategory::two:
-        if (has(PluralCategory::two)) return PluralCategory::two;
-        return has(PluralCategory::few) ? PluralCategory::few : PluralCategory::other;
-    case PluralCategory::few:
-        return has(PluralCategory::few) ? PluralCategory::few : PluralCategory::other;
-    case PluralCategory::many:
-        return has(PluralCategory::many) ? PluralCategory::many : PluralCategory::other;
-    case PluralCategory::other:
-        break;
+        case PluralCategory::zero:
+            return has(PluralCategory::zero) ? PluralCategory::zero : PluralCategory::other;
+        case PluralCategory::one:
+            return has(PluralCategory::one) ? PluralCategory::one : PluralCategory::other;
+        case PluralCategory::two:
+            if (has(PluralCategory::two)) return PluralCategory::two;
+            return has(PluralCategory::few) ? PluralCategory::few : PluralCategory::other;
+        case PluralCategory::few:
+            return has(PluralCategory::few) ? PluralCategory::few : PluralCategory::other;
+        case PluralCategory::many:
+            return has(PluralCategory::many) ? PluralCategory::many : PluralCategory::other;
+        case PluralCategory::other:
+            break;
     }
     return PluralCategory::other;
 }

@@ -24,8 +24,8 @@ QString decodeUtf8(const char* bytes, qsizetype size) {
     if (size <= 0) return QString();
     // QString::fromUtf8 skips a leading byte order mark; only that case needs the slower decoder.
     if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                           QStringConverter::Flag::Stateless);
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
         return decoder.decode(QByteArrayView(bytes, size));
     }
     return QString::fromUtf8(bytes, size);
@@ -77,13 +77,14 @@ Statement& Statement::bind(int index, double value) {
 Statement& Statement::bind(int index, const QString& value) {
     // Encoding to UTF-8 keeps a leading U+FEFF as the bytes EF BB BF.
     const QByteArray bytes = value.toUtf8();
-    connection_->check(
-        sqlite3_bind_text64(entry_->handle, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    connection_->check(sqlite3_bind_text64(entry_->handle, index, bytes.constData(), bytes.size(),
+                                           SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }
 
 Statement& Statement::bind(int index, const QByteArray& value) {
-    connection_->check(sqlite3_bind_blob64(entry_->handle, index, value.constData(), value.size(), SQLITE_TRANSIENT));
+    connection_->check(
+        sqlite3_bind_blob64(entry_->handle, index, value.constData(), value.size(), SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -109,7 +110,9 @@ void Statement::reset() {
     sqlite3_clear_bindings(entry_->handle);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(entry_->handle); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(entry_->handle);
+}
 
 QString Statement::columnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(entry_->handle, column));
@@ -129,11 +132,17 @@ int Statement::column(std::string_view name) {
     return found->second;
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(entry_->handle, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(entry_->handle, column) == SQLITE_NULL;
+}
 
-qint64 Statement::int64(int column) const { return sqlite3_column_int64(entry_->handle, column); }
+qint64 Statement::int64(int column) const {
+    return sqlite3_column_int64(entry_->handle, column);
+}
 
-double Statement::real(int column) const { return sqlite3_column_double(entry_->handle, column); }
+double Statement::real(int column) const {
+    return sqlite3_column_double(entry_->handle, column);
+}
 
 QString Statement::text(int column) const {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(entry_->handle, column));
@@ -172,8 +181,8 @@ std::optional<qint64> Statement::optionalInt64(int column) const {
 std::unique_ptr<Connection> Connection::open(const QString& path) {
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    const int code = sqlite3_open_v2(file.constData(), &db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int code = sqlite3_open_v2(
+        file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const int extended = db ? sqlite3_extended_errcode(db) : code;
         const QString message = db ? errorMessage(db) : QString::fromUtf8(sqlite3_errstr(code));
@@ -200,7 +209,8 @@ void Connection::clearStatementCache() {
 void Connection::throwError(int code) const {
     const int extended = sqlite3_extended_errcode(db_);
     // The connection's last error may belong to an earlier call when `code` came from elsewhere.
-    if ((extended & 0xFF) != (code & 0xFF)) throw SqliteException(code, QString::fromUtf8(sqlite3_errstr(code)));
+    if ((extended & 0xFF) != (code & 0xFF))
+        throw SqliteException(code, QString::fromUtf8(sqlite3_errstr(code)));
     throw SqliteException(extended, errorMessage(db_));
 }
 
@@ -234,7 +244,8 @@ Statement Connection::prepare(std::string_view sql) {
         return Statement(*this, found->second);
     }
     sqlite3_stmt* handle = nullptr;
-    const int code = sqlite3_prepare_v3(db_, key.data(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr);
+    const int code =
+        sqlite3_prepare_v3(db_, key.data(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr);
     if (code != SQLITE_OK) throwError(code);
     if (found != cache_.end()) {
         auto owned = std::make_shared<OwnedStatement>();
@@ -257,7 +268,8 @@ void Connection::runStatement(std::string_view sql, const std::vector<SqlValue>&
     if (changed) declareChanged(changed->table, changed->kind);
 }
 
-std::vector<Connection::Row> Connection::select(std::string_view sql, const std::vector<SqlValue>& arguments) {
+std::vector<Connection::Row> Connection::select(std::string_view sql,
+                                                const std::vector<SqlValue>& arguments) {
     auto statement = prepare(sql);
     for (std::size_t i = 0; i < arguments.size(); ++i) statement.bind(int(i) + 1, arguments[i]);
     std::vector<Row> rows;
@@ -270,17 +282,24 @@ std::vector<Connection::Row> Connection::select(std::string_view sql, const std:
     return rows;
 }
 
-std::optional<Connection::Row> Connection::selectOne(std::string_view sql, const std::vector<SqlValue>& arguments) {
+std::optional<Connection::Row> Connection::selectOne(std::string_view sql,
+                                                     const std::vector<SqlValue>& arguments) {
     auto rows = select(sql, arguments);
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }
 
-qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+qint64 Connection::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-int Connection::changes() const { return sqlite3_changes(db_); }
+int Connection::changes() const {
+    return sqlite3_changes(db_);
+}
 
-bool Connection::inSqlTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::inSqlTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 void Connection::begin() {
     if (levels_.empty()) {

@@ -25,7 +25,7 @@ namespace pebbla::data {
 // A failure reported by SQLite. It carries the extended result code and SQLite's own message, which
 // names tables, columns and constraints but never a bound value (bound values can be private note text).
 class SqliteException : public runtime::NamedError {
-public:
+  public:
     SqliteException(int extendedCode, QString message);
 
     QString typeName() const override { return QStringLiteral("SqliteException"); }
@@ -35,7 +35,7 @@ public:
     int primaryCode() const { return extendedCode_ & 0xFF; }
     const QString& message() const { return message_; }
 
-private:
+  private:
     int extendedCode_;
     QString message_;
 };
@@ -78,7 +78,7 @@ struct CachedStatement {
 // A prepared statement borrowed from the connection's cache (or owned, when the cached one is busy).
 // Going out of scope resets it and clears its bindings, so the next user starts clean.
 class Statement {
-public:
+  public:
     Statement(Connection& connection, std::shared_ptr<detail::CachedStatement> entry);
     ~Statement();
     Statement(Statement&& other) noexcept;
@@ -132,7 +132,7 @@ public:
 
     sqlite3_stmt* handle() const { return entry_->handle; }
 
-private:
+  private:
     Connection* connection_;
     std::shared_ptr<detail::CachedStatement> entry_;
 };
@@ -144,7 +144,7 @@ private:
 // its own work only. Table changes are declared by the writes themselves and published once, after the
 // outermost commit; a rollback drops the changes of the levels it undoes.
 class Connection {
-public:
+  public:
     // Opens (or creates) the file. Throws SqliteException.
     static std::unique_ptr<Connection> open(const QString& path);
     ~Connection();
@@ -225,7 +225,7 @@ public:
     [[noreturn]] void throwError(int code) const;
     void check(int code) const;
 
-private:
+  private:
     explicit Connection(sqlite3* db) : db_(db) {}
 
     struct Level {

@@ -14,7 +14,9 @@ void OutboxChangeRecorder::ensureReady(Connection& connection) {
     ready_.store(true);
 }
 
-QString OutboxChangeRecorder::newStamp() { return clock_.nextStampText(); }
+QString OutboxChangeRecorder::newStamp() {
+    return clock_.nextStampText();
+}
 
 void OutboxChangeRecorder::record(Connection& connection, const QString& entity, const QString& uid,
                                   std::optional<qint64>) {
@@ -22,7 +24,8 @@ void OutboxChangeRecorder::record(Connection& connection, const QString& entity,
     noticeAfterCommit(connection);
 }
 
-void OutboxChangeRecorder::recordMany(Connection& connection, const QString& entity, const QStringList& uids) {
+void OutboxChangeRecorder::recordMany(Connection& connection, const QString& entity,
+                                      const QStringList& uids) {
     if (uids.isEmpty()) return;
     SyncTables::enqueueAll(connection, entity, uids, wallClock_.nowMs());
     noticeAfterCommit(connection);
@@ -58,7 +61,8 @@ void ClockPersistence::save(Connection& connection) {
     }
     const auto state = clock_.state();
     try {
-        SyncTables::setMeta(connection, QStringLiteral("hlc_last"), formatHlcLast(state.lastMillis, state.counter));
+        SyncTables::setMeta(connection, QStringLiteral("hlc_last"),
+                            formatHlcLast(state.lastMillis, state.counter));
         SyncTables::setMeta(connection, QStringLiteral("hlc_offset_ms"), QString::number(state.offsetMs));
     } catch (...) {
         // Swallowed on purpose: the state is written again at the next change.

@@ -20,7 +20,7 @@ class NotesDatabase;
 // What the note store needs of sync: every write stamps its rows and queues them for sync inside its own
 // transaction. Called on the database thread, with the connection of the running job.
 class SyncChangeRecorder {
-public:
+  public:
     virtual ~SyncChangeRecorder() = default;
 
     // Makes the recorder's own tables exist; after the first success in a run it returns at once.
@@ -36,7 +36,7 @@ public:
 
 // The recorder over the sync outbox and the hybrid logical clock.
 class OutboxChangeRecorder final : public SyncChangeRecorder {
-public:
+  public:
     OutboxChangeRecorder(HybridLogicalClock& clock, runtime::Clock& wallClock);
 
     void ensureReady(Connection& connection) override;
@@ -51,7 +51,7 @@ public:
         return outboxChanged_->subscribe([listener = std::move(listener)] { listener(); });
     }
 
-private:
+  private:
     void noticeAfterCommit(Connection& connection);
 
     HybridLogicalClock& clock_;
@@ -64,7 +64,7 @@ private:
 // state dirty and queues one save on the database thread behind the running job; inside a batch the save
 // waits for the outermost batch to end.
 class ClockPersistence {
-public:
+  public:
     ClockPersistence(HybridLogicalClock& clock, NotesDatabase& database);
     ~ClockPersistence();
 
@@ -87,7 +87,7 @@ public:
         return work();
     }
 
-private:
+  private:
     void changed();
     void enterBatch();
     void leaveBatch(Connection& connection);

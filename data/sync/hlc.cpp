@@ -11,8 +11,12 @@ namespace {
 constexpr qsizetype kStampLength = 51;
 constexpr int kMaxCounter = 0xFFFF;
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isLowerHex(QChar c) { return isDigit(c) || (c >= u'a' && c <= u'f'); }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isLowerHex(QChar c) {
+    return isDigit(c) || (c >= u'a' && c <= u'f');
+}
 
 QString padded(const QString& digits, int width) {
     return digits.size() >= width ? digits : QString(width - digits.size(), u'0') + digits;
@@ -51,7 +55,9 @@ HlcStamp HlcStamp::parse(QStringView text) {
     return HlcStamp{text.left(13).toLongLong(), text.mid(14, 4).toInt(nullptr, 16), text.mid(19).toString()};
 }
 
-qint64 HlcStamp::millisOf(QStringView text) { return text.left(13).toLongLong(); }
+qint64 HlcStamp::millisOf(QStringView text) {
+    return text.left(13).toLongLong();
+}
 
 std::optional<QString> HlcStamp::nodeOf(const std::optional<QString>& text) {
     if (!text || !isWellFormed(*text)) return std::nullopt;
@@ -60,11 +66,17 @@ std::optional<QString> HlcStamp::nodeOf(const std::optional<QString>& text) {
     return node;
 }
 
-int HlcStamp::compareTo(QStringView a, QStringView b) { return a.compare(b, Qt::CaseSensitive); }
+int HlcStamp::compareTo(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseSensitive);
+}
 
-QString HlcStamp::zeroNode() { return QString(32, u'0'); }
+QString HlcStamp::zeroNode() {
+    return QString(32, u'0');
+}
 
-QString HlcStamp::zeroText() { return QStringLiteral("0000000000000-0000-00000000000000000000000000000000"); }
+QString HlcStamp::zeroText() {
+    return QStringLiteral("0000000000000-0000-00000000000000000000000000000000");
+}
 
 QString newRandomHexId() {
     std::array<quint32, 4> words;
@@ -170,7 +182,8 @@ QString formatHlcLast(qint64 lastMillis, int counter) {
     return QString::number(lastMillis) + u'-' + QString::number(counter, 16);
 }
 
-HybridLogicalClock::State parseClockState(const std::optional<QString>& hlcLast, const std::optional<QString>& offset) {
+HybridLogicalClock::State parseClockState(const std::optional<QString>& hlcLast,
+                                          const std::optional<QString>& offset) {
     HybridLogicalClock::State state;
     if (offset) {
         bool ok = false;

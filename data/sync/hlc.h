@@ -14,7 +14,7 @@ namespace pebbla::data {
 
 // A malformed stamp text.
 class HlcFormatException : public runtime::NamedError {
-public:
+  public:
     QString typeName() const override { return QStringLiteral("FormatException"); }
     QString detail() const override { return QStringLiteral("carimbo HLC fora da forma"); }
 };
@@ -50,7 +50,7 @@ QString newRandomHexId();
 // The clock that every local stamp comes from. Safe to call from the UI and the database thread; the
 // persistence hook is called after every change of its state, outside the clock's lock.
 class HybridLogicalClock {
-public:
+  public:
     explicit HybridLogicalClock(runtime::Clock& wallClock, QString node = newRandomHexId());
 
     struct State {
@@ -76,7 +76,7 @@ public:
 
     void setPersistenceHook(std::function<void()> hook);
 
-private:
+  private:
     void changed();
 
     runtime::Clock& wallClock_;
@@ -88,6 +88,7 @@ private:
 
 // The saved forms of the clock's state in sync_meta.
 QString formatHlcLast(qint64 lastMillis, int counter);  // "1780315200000-1f"
-HybridLogicalClock::State parseClockState(const std::optional<QString>& hlcLast, const std::optional<QString>& offset);
+HybridLogicalClock::State parseClockState(const std::optional<QString>& hlcLast,
+                                          const std::optional<QString>& offset);
 
 }  // namespace pebbla::data

@@ -14,7 +14,8 @@ namespace pebbla::data {
 namespace SyncTables {
 
 inline constexpr const char* kCreateOutbox =
-    "CREATE TABLE IF NOT EXISTS sync_outbox (entity TEXT NOT NULL, uid TEXT NOT NULL, enqueued_at INTEGER NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS sync_outbox (entity TEXT NOT NULL, uid TEXT NOT NULL, enqueued_at INTEGER "
+    "NOT NULL, "
     "batch_id TEXT NULL, changed_after_send INTEGER NOT NULL DEFAULT 0 CHECK (changed_after_send IN (0, 1)), "
     "PRIMARY KEY (entity, uid))";
 inline constexpr const char* kCreateMeta =
@@ -24,7 +25,8 @@ inline constexpr const char* kCreateParked =
     "payload TEXT NULL, parked_at INTEGER NOT NULL, PRIMARY KEY (entity, uid))";
 
 inline constexpr const char* kEnqueue =
-    "INSERT INTO sync_outbox (entity, uid, enqueued_at, batch_id, changed_after_send) VALUES (?, ?, ?, NULL, 0) "
+    "INSERT INTO sync_outbox (entity, uid, enqueued_at, batch_id, changed_after_send) VALUES (?, ?, ?, NULL, "
+    "0) "
     "ON CONFLICT (entity, uid) DO UPDATE SET enqueued_at = excluded.enqueued_at, changed_after_send = "
     "CASE WHEN sync_outbox.batch_id IS NULL THEN 0 ELSE 1 END";
 inline constexpr const char* kMetaGet = "SELECT value FROM sync_meta WHERE key = ?";

@@ -10,7 +10,9 @@ double clamp01(double v) {
     if (std::isnan(v)) return 0.0;
     return std::clamp(v, 0.0, 1.0);
 }
-int to8(double channel) { return static_cast<int>(std::lround(clamp01(channel) * 255.0)); }
+int to8(double channel) {
+    return static_cast<int>(std::lround(clamp01(channel) * 255.0));
+}
 
 double linearised(double channel) {
     return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
@@ -54,10 +56,18 @@ BqColor BqColor::blendedUnder(const BqColor& over) const {
     return {outA, channel(r, over.r), channel(g, over.g), channel(b, over.b)};
 }
 
-int BqColor::alpha8() const { return to8(a); }
-int BqColor::red8() const { return to8(r); }
-int BqColor::green8() const { return to8(g); }
-int BqColor::blue8() const { return to8(b); }
+int BqColor::alpha8() const {
+    return to8(a);
+}
+int BqColor::red8() const {
+    return to8(r);
+}
+int BqColor::green8() const {
+    return to8(g);
+}
+int BqColor::blue8() const {
+    return to8(b);
+}
 
 quint32 BqColor::argb32() const {
     return (static_cast<quint32>(alpha8()) << 24) | (static_cast<quint32>(red8()) << 16) |
@@ -79,7 +89,8 @@ QColor BqColor::toQColor() const {
 }
 
 double BqColor::relativeLuminance() const {
-    return 0.2126 * linearised(clamp01(r)) + 0.7152 * linearised(clamp01(g)) + 0.0722 * linearised(clamp01(b));
+    return 0.2126 * linearised(clamp01(r)) + 0.7152 * linearised(clamp01(g)) +
+           0.0722 * linearised(clamp01(b));
 }
 
 double contrastRatio(const BqColor& a, const BqColor& b) {

@@ -96,11 +96,12 @@ void BqColorChooser::addRow(const QString& title, const std::vector<BqChooserSwa
         const BqSwatchRole role = s.kind == BqChooserSwatchKind::none   ? BqSwatchRole::none
                                   : s.kind == BqChooserSwatchKind::more ? BqSwatchRole::more
                                                                         : BqSwatchRole::color;
-        auto* w = new BqColorSwatch(role, s.kind == BqChooserSwatchKind::recent ||
-                                                  s.kind == BqChooserSwatchKind::favorite
-                                              ? std::optional<BqColor>(s.color)
-                                              : std::nullopt,
-                                    row);
+        auto* w =
+            new BqColorSwatch(role,
+                              s.kind == BqChooserSwatchKind::recent || s.kind == BqChooserSwatchKind::favorite
+                                  ? std::optional<BqColor>(s.color)
+                                  : std::nullopt,
+                              row);
         w->setObjectName(s.key);
         w->setSelected(s.selected);
         const BqChooserSwatch copy = s;
@@ -113,16 +114,16 @@ void BqColorChooser::addRow(const QString& title, const std::vector<BqChooserSwa
 
 void BqColorChooser::onSwatch(const BqChooserSwatch& swatch) {
     switch (swatch.kind) {
-    case BqChooserSwatchKind::none:
-        if (config_.onNoColor) config_.onNoColor();
-        break;
-    case BqChooserSwatchKind::more:
-        if (config_.onMoreColors) config_.onMoreColors();
-        break;
-    case BqChooserSwatchKind::recent:
-    case BqChooserSwatchKind::favorite:
-        if (config_.onColorChosen) config_.onColorChosen(swatch.color);
-        break;
+        case BqChooserSwatchKind::none:
+            if (config_.onNoColor) config_.onNoColor();
+            break;
+        case BqChooserSwatchKind::more:
+            if (config_.onMoreColors) config_.onMoreColors();
+            break;
+        case BqChooserSwatchKind::recent:
+        case BqChooserSwatchKind::favorite:
+            if (config_.onColorChosen) config_.onColorChosen(swatch.color);
+            break;
     }
 }
 
@@ -137,8 +138,10 @@ void BqColorChooser::restyle() {
 }
 
 void BqColorChooser::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) rebuild();
-    else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) restyle();
+    if (event->type() == QEvent::LanguageChange)
+        rebuild();
+    else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        restyle();
     QWidget::changeEvent(event);
 }
 

@@ -20,7 +20,7 @@ class BqColorSwatchRow;
 // more colours. With neither recents nor favourites it is a single "Choose color" tile.
 class BqColorChooser : public QWidget {
     Q_OBJECT
-public:
+  public:
     struct Config {
         std::optional<BqColor> selected;  // none: no colour
         std::vector<BqColor> recents;
@@ -38,10 +38,10 @@ public:
     // The swatch with this element key, if shown.
     BqColorSwatch* swatch(const QString& key) const;
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void rebuild();
     void restyle();
     void addRow(const QString& title, const std::vector<BqChooserSwatch>& swatches);

@@ -1,20 +1,20 @@
 #include "kits/brisquel/bq_color_picker.h"
 
-#include "kits/brisquel/bq_controls.h"
-#include "kits/brisquel/bq_painters.h"
-#include "kits/brisquel/bq_sheets.h"
-#include "kits/brisquel/bq_text_field.h"
 #include "kits/brisquel/bq_color_swatch.h"
+#include "kits/brisquel/bq_controls.h"
 #include "kits/brisquel/bq_icons.h"
+#include "kits/brisquel/bq_painters.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/bq_sheets.h"
+#include "kits/brisquel/bq_text_field.h"
 #include "kits/brisquel/bq_typography.h"
 #include "l10n/brisquel_localizations.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,14 +35,18 @@ namespace pebbla::brisquel {
 namespace {
 
 using Texts = l10n::BrisquelLocalizations;
-const Texts& textsAt(const QObject* place) { return Texts::ofOrEnglish(place); }
+const Texts& textsAt(const QObject* place) {
+    return Texts::ofOrEnglish(place);
+}
 
 // The kit's largest spacing step: the picker's side insets.
 constexpr int kSideInset = 24;
 constexpr double kThumbDiameter = 26;
 constexpr double kThumbRing = 3;
 
-BqColor pureHue(double hue) { return BqHsv{hue, 1, 1}.toColor(); }
+BqColor pureHue(double hue) {
+    return BqHsv{hue, 1, 1}.toColor();
+}
 
 // The thumb of the area and of the hue slider: a circle filled with the colour under it, a white ring
 // and a soft shadow below.
@@ -82,13 +86,14 @@ void paintFocus(QPainter& p, const QWidget* w, const QRectF& box, double radius)
     const BqFocusRing ring = BqPalette::of(w).focusRingDecoration(BqCornerRadii::all(radius));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(ring.color.toQColor(), ring.width));
-    p.drawRoundedRect(box.adjusted(ring.width / 2, ring.width / 2, -ring.width / 2, -ring.width / 2), radius, radius);
+    p.drawRoundedRect(box.adjusted(ring.width / 2, ring.width / 2, -ring.width / 2, -ring.width / 2), radius,
+                      radius);
 }
 
 // Screen readers see the area and the hue slider as sliders with a spoken value and increase and
 // decrease actions.
 class PickerSliderAccessible : public QAccessibleWidget {
-public:
+  public:
     PickerSliderAccessible(QWidget* w, std::function<QString()> value, std::function<void(int)> step)
         : QAccessibleWidget(w, QAccessible::Slider), value_(std::move(value)), step_(std::move(step)) {}
     QString text(QAccessible::Text t) const override {
@@ -97,12 +102,14 @@ public:
     }
     QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
     void doAction(const QString& name) override {
-        if (name == increaseAction()) step_(+1);
-        else if (name == decreaseAction()) step_(-1);
+        if (name == increaseAction())
+            step_(+1);
+        else if (name == decreaseAction())
+            step_(-1);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-private:
+  private:
     std::function<QString()> value_;
     std::function<void(int)> step_;
 };
@@ -129,7 +136,8 @@ QAccessibleInterface* pickerAccessibleFactory(const QString& className, QObject*
         auto* slider = static_cast<BqHueSlider*>(object);
         QPointer<BqHueSlider> guard(slider);
         return new PickerSliderAccessible(
-            slider, [guard] { return guard ? textsAt(guard).hueDegrees(guard->model().hueDegrees()) : QString(); },
+            slider,
+            [guard] { return guard ? textsAt(guard).hueDegrees(guard->model().hueDegrees()) : QString(); },
             [guard](int direction) {
                 if (!guard) return;
                 guard->model().stepHue(direction);
@@ -150,14 +158,14 @@ void ensurePickerAccessibleFactory() {
 // The preview bar: the current colour with its hex text in the more readable of `text` and
 // `background`.
 class PreviewBar : public QWidget {
-public:
+  public:
     PreviewBar(const BqColorPickerModel& model, QWidget* parent) : QWidget(parent), model_(model) {
         setFixedHeight(56);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         BqThemeHub::repaintOnChange(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const BqPalette palette = BqPalette::of(this);
         const BqColor fill = model_.color();
@@ -173,14 +181,14 @@ protected:
         p.drawText(rect(), Qt::AlignCenter, model_.hexText());
     }
 
-private:
+  private:
     const BqColorPickerModel& model_;
 };
 
 // Draws both thumbs above the picker's other children, so that a thumb at the edge of the area or the
 // slider is not cut off by its widget's bounds.
 class ThumbLayer : public QWidget {
-public:
+  public:
     ThumbLayer(BqSaturationValueArea* area, BqHueSlider* hue, QWidget* parent)
         : QWidget(parent), area_(area), hue_(hue) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -188,14 +196,15 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const BqColorPickerModel& m = area_->model();
         if (area_->isVisible()) {
             const QPointF local = m.areaThumb(area_->width(), BqSaturationValueArea::kHeight);
-            paintThumb(p, area_->mapTo(parentWidget(), local.toPoint()) + (local - local.toPoint()), m.color());
+            paintThumb(p, area_->mapTo(parentWidget(), local.toPoint()) + (local - local.toPoint()),
+                       m.color());
         }
         if (hue_->isVisible()) {
             const QPointF local(m.hueThumbX(hue_->width()), 3 + kThumbDiameter / 2);
@@ -203,14 +212,14 @@ protected:
         }
     }
 
-private:
+  private:
     BqSaturationValueArea* area_;
     BqHueSlider* hue_;
 };
 
 // The hex field drops characters it does not take and cuts a paste to seven characters.
 class HexValidator : public QValidator {
-public:
+  public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override {
         const QString filtered = filterHexFieldInput(input);
@@ -243,13 +252,20 @@ QWidget* inset(QWidget* w, QWidget* parent) {
 
 QString channelSpokenName(const Texts& t, BqChannelName name) {
     switch (name) {
-    case BqChannelName::red: return t.colorChannelRed();
-    case BqChannelName::green: return t.colorChannelGreen();
-    case BqChannelName::blue: return t.colorChannelBlue();
-    case BqChannelName::hue: return t.colorChannelHue();
-    case BqChannelName::saturation: return t.colorChannelSaturation();
-    case BqChannelName::brightness: return t.colorChannelBrightness();
-    case BqChannelName::lightness: return t.colorChannelLightness();
+        case BqChannelName::red:
+            return t.colorChannelRed();
+        case BqChannelName::green:
+            return t.colorChannelGreen();
+        case BqChannelName::blue:
+            return t.colorChannelBlue();
+        case BqChannelName::hue:
+            return t.colorChannelHue();
+        case BqChannelName::saturation:
+            return t.colorChannelSaturation();
+        case BqChannelName::brightness:
+            return t.colorChannelBrightness();
+        case BqChannelName::lightness:
+            return t.colorChannelLightness();
     }
     return QString();
 }
@@ -359,7 +375,8 @@ void BqHueSlider::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up) direction = +1;
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Down) direction = -1;
     if (direction == 0) return QWidget::keyPressEvent(event);
-    if (layoutDirection() == Qt::RightToLeft && (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left))
+    if (layoutDirection() == Qt::RightToLeft &&
+        (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left))
         direction = -direction;
     model_.stepHue(direction);
     emit picked();
@@ -380,8 +397,9 @@ BqColorPicker::BqColorPicker(Config config, QWidget* parent) : QWidget(parent), 
         });
     confirmer_ = [](BqColorPicker& picker, const QString& hexText) -> QCoro::Task<bool> {
         const Texts& t = textsAt(&picker);
-        const bool confirmed = co_await showConfirmSheet(&picker, t.removeFromFavoritesTitle(),
-                                                         t.favoriteColorRemoveMessage(hexText), t.keep(), t.remove());
+        const bool confirmed =
+            co_await showConfirmSheet(&picker, t.removeFromFavoritesTitle(),
+                                      t.favoriteColorRemoveMessage(hexText), t.keep(), t.remove());
         co_return confirmed;
     };
     build();
@@ -389,7 +407,9 @@ BqColorPicker::BqColorPicker(Config config, QWidget* parent) : QWidget(parent), 
     refreshFavorites();
 }
 
-BqColorPicker::~BqColorPicker() { *alive_ = false; }
+BqColorPicker::~BqColorPicker() {
+    *alive_ = false;
+}
 
 void BqColorPicker::build() {
     auto* column = new QVBoxLayout(this);
@@ -538,9 +558,12 @@ void BqColorPicker::refreshFavorites() {
 QString BqColorPicker::favoritesCaption() const {
     const Texts& t = textsAt(this);
     switch (model_->favoritesHint()) {
-    case BqFavoritesHint::empty: return t.colorFavoritesEmptyHint();
-    case BqFavoritesHint::full: return t.favoriteColorsLimit(kBqFavoriteColorLimit);
-    case BqFavoritesHint::normal: break;
+        case BqFavoritesHint::empty:
+            return t.colorFavoritesEmptyHint();
+        case BqFavoritesHint::full:
+            return t.favoriteColorsLimit(kBqFavoriteColorLimit);
+        case BqFavoritesHint::normal:
+            break;
     }
     return t.colorFavoritesHint();
 }
@@ -556,9 +579,9 @@ void BqColorPicker::setColor(const BqColor& color, const std::optional<QString>&
 
 void BqColorPicker::selectFormat(BqColorPickerFormat format) {
     // The focused field gives up the focus first, so that syncFields rewrites every field.
-    if (QWidget* focused = QApplication::focusWidget(); focused && qobject_cast<QLineEdit*>(focused) &&
-                                                         (hexField_->isAncestorOf(focused) ||
-                                                          channelRow_->isAncestorOf(focused)))
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && qobject_cast<QLineEdit*>(focused) &&
+        (hexField_->isAncestorOf(focused) || channelRow_->isAncestorOf(focused)))
         focused->clearFocus();
     model_->setFormat(format);
     applyFormat();
@@ -570,7 +593,8 @@ void BqColorPicker::applyFormat() {
     const Texts& t = textsAt(this);
     QStringList labels;
     for (BqColorPickerFormat f : kBqColorPickerFormats) labels << tabLabel(f);
-    tabs_->refresh(labels, [this](int i) { return kBqColorPickerFormats[static_cast<size_t>(i)] == model_->format(); });
+    tabs_->refresh(
+        labels, [this](int i) { return kBqColorPickerFormats[static_cast<size_t>(i)] == model_->format(); });
     hexRow_->setVisible(format == BqColorPickerFormat::hex);
     channelRow_->setVisible(format != BqColorPickerFormat::hex);
     const auto specs = channelSpecs(format);
@@ -591,10 +615,11 @@ void BqColorPicker::applyFormat() {
             channelLabels_[i] = new QLabel(specs[i].label, cell);
             channelLabels_[i]->setTextFormat(Qt::PlainText);
             cellLayout->addWidget(channelLabels_[i]);
-            channelFields_[i] = new BqNumberField(specs[i].maximum, specs[i].suffix,
-                                                  [this](const QString&) { onChannelEdited(); }, cell);
+            channelFields_[i] = new BqNumberField(
+                specs[i].maximum, specs[i].suffix, [this](const QString&) { onChannelEdited(); }, cell);
             channelFields_[i]->setObjectName(QStringLiteral("bq-color-picker-channel-") + QString::number(i));
-            connect(channelFields_[i]->input(), &QLineEdit::editingFinished, this, &BqColorPicker::syncFields);
+            connect(channelFields_[i]->input(), &QLineEdit::editingFinished, this,
+                    &BqColorPicker::syncFields);
             cellLayout->addWidget(channelFields_[i]);
             channelLayout_->addWidget(cell, 1);
         }
@@ -622,7 +647,9 @@ void BqColorPicker::syncFields() {
     syncing_ = false;
 }
 
-void BqColorPicker::onHexTextEdited(const QString& text) { model_->hexEdited(text); }
+void BqColorPicker::onHexTextEdited(const QString& text) {
+    model_->hexEdited(text);
+}
 
 void BqColorPicker::onChannelEdited() {
     if (!channelFields_[0] || model_->format() != channelFormat_) return;
@@ -630,7 +657,9 @@ void BqColorPicker::onChannelEdited() {
                             channelFields_[2]->input()->text()});
 }
 
-void BqColorPicker::requestRemoval(const QString& hexText) { runRemoval(hexText); }
+void BqColorPicker::requestRemoval(const QString& hexText) {
+    runRemoval(hexText);
+}
 
 QCoro::Task<void> BqColorPicker::runRemoval(QString hexText) {
     const std::shared_ptr<bool> alive = alive_;

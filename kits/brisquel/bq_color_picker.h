@@ -29,23 +29,23 @@ class BqTextField;
 // and a clear-to-black one (top to bottom), with a thumb at the current saturation and brightness.
 class BqSaturationValueArea : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeight = 200;
     explicit BqSaturationValueArea(BqColorPickerModel& model, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {300, kHeight}; }
     BqColorPickerModel& model() const { return model_; }
 
-signals:
+  signals:
     void picked();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void pickAt(const QPointF& point);
     BqColorPickerModel& model_;
 };
@@ -53,23 +53,23 @@ private:
 // The hue slider: a rainbow track with a thumb at the current hue.
 class BqHueSlider : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeight = 32;
     explicit BqHueSlider(BqColorPickerModel& model, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {300, kHeight}; }
     BqColorPickerModel& model() const { return model_; }
 
-signals:
+  signals:
     void picked();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     BqColorPickerModel& model_;
 };
 
@@ -77,7 +77,7 @@ private:
 // their fields, and up to 16 favourites that "+" adds and a confirmed long press removes.
 class BqColorPicker : public QWidget {
     Q_OBJECT
-public:
+  public:
     struct Config {
         BqColor initialColor = BqColor::white();
         std::vector<BqColor> favorites;
@@ -111,11 +111,11 @@ public:
     // The caption under the favourites header.
     QString favoritesCaption() const;
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void build();
     void retranslate();
     void restyle();

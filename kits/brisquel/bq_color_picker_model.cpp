@@ -28,7 +28,9 @@ int wrapDegrees(long value) {
     return static_cast<int>(m);
 }
 
-int percent(double fraction) { return static_cast<int>(std::lround(clamp01(fraction) * 100.0)); }
+int percent(double fraction) {
+    return static_cast<int>(std::lround(clamp01(fraction) * 100.0));
+}
 
 // Red, green and blue from hue, chroma and the amount added to every channel.
 BqColor fromHueChroma(double hue, double chroma, double match) {
@@ -36,12 +38,30 @@ BqColor fromHueChroma(double hue, double chroma, double match) {
     const double second = chroma * (1.0 - std::fabs(std::fmod(sector, 2.0) - 1.0));
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(sector)) {
-    case 0: r = chroma; g = second; break;
-    case 1: r = second; g = chroma; break;
-    case 2: g = chroma; b = second; break;
-    case 3: g = second; b = chroma; break;
-    case 4: r = second; b = chroma; break;
-    default: r = chroma; b = second; break;
+        case 0:
+            r = chroma;
+            g = second;
+            break;
+        case 1:
+            r = second;
+            g = chroma;
+            break;
+        case 2:
+            g = chroma;
+            b = second;
+            break;
+        case 3:
+            g = second;
+            b = chroma;
+            break;
+        case 4:
+            r = second;
+            b = chroma;
+            break;
+        default:
+            r = chroma;
+            b = second;
+            break;
     }
     return opaque8({1.0, r + match, g + match, b + match});
 }
@@ -57,9 +77,12 @@ Extremes extremesOf(const BqColor& c) {
     const double delta = max - min;
     double hue = 0;
     if (delta > 0) {
-        if (max == r) hue = 60.0 * std::fmod((g - b) / delta, 6.0);
-        else if (max == g) hue = 60.0 * ((b - r) / delta + 2.0);
-        else hue = 60.0 * ((r - g) / delta + 4.0);
+        if (max == r)
+            hue = 60.0 * std::fmod((g - b) / delta, 6.0);
+        else if (max == g)
+            hue = 60.0 * ((b - r) / delta + 2.0);
+        else
+            hue = 60.0 * ((r - g) / delta + 4.0);
     }
     return {max, min, delta, wrapHue(hue)};
 }
@@ -69,7 +92,9 @@ bool isHexDigit(QChar c) {
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
 }
 
-bool allHexDigits(QStringView text) { return std::all_of(text.begin(), text.end(), isHexDigit); }
+bool allHexDigits(QStringView text) {
+    return std::all_of(text.begin(), text.end(), isHexDigit);
+}
 
 std::optional<int> parseChannel(const QString& text) {
     if (text.isEmpty() || text.size() > 9) return std::nullopt;
@@ -85,8 +110,8 @@ std::vector<BqColor> normalizeStored(const QStringList& stored, int limit) {
         if (static_cast<int>(out.size()) >= limit) break;
         const auto color = parseStoredHexColor(entry);
         if (!color) continue;
-        const bool seen = std::any_of(out.begin(), out.end(),
-                                      [&](const BqColor& c) { return sameOpaqueColor(c, *color); });
+        const bool seen =
+            std::any_of(out.begin(), out.end(), [&](const BqColor& c) { return sameOpaqueColor(c, *color); });
         if (!seen) out.push_back(*color);
     }
     return out;
@@ -96,22 +121,32 @@ std::vector<BqColor> normalizeStored(const QStringList& stored, int limit) {
 
 QString memberName(BqColorPickerFormat format) {
     switch (format) {
-    case BqColorPickerFormat::hex: return QStringLiteral("hex");
-    case BqColorPickerFormat::rgb: return QStringLiteral("rgb");
-    case BqColorPickerFormat::hsb: return QStringLiteral("hsb");
-    case BqColorPickerFormat::hsl: return QStringLiteral("hsl");
+        case BqColorPickerFormat::hex:
+            return QStringLiteral("hex");
+        case BqColorPickerFormat::rgb:
+            return QStringLiteral("rgb");
+        case BqColorPickerFormat::hsb:
+            return QStringLiteral("hsb");
+        case BqColorPickerFormat::hsl:
+            return QStringLiteral("hsl");
     }
     return QString();
 }
 
-QString toString(BqColorPickerFormat format) { return QStringLiteral("BqColorPickerFormat.") + memberName(format); }
+QString toString(BqColorPickerFormat format) {
+    return QStringLiteral("BqColorPickerFormat.") + memberName(format);
+}
 
 QString tabLabel(BqColorPickerFormat format) {
     switch (format) {
-    case BqColorPickerFormat::hex: return QStringLiteral("HEX");
-    case BqColorPickerFormat::rgb: return QStringLiteral("RGB");
-    case BqColorPickerFormat::hsb: return QStringLiteral("HSB");
-    case BqColorPickerFormat::hsl: return QStringLiteral("HSL");
+        case BqColorPickerFormat::hex:
+            return QStringLiteral("HEX");
+        case BqColorPickerFormat::rgb:
+            return QStringLiteral("RGB");
+        case BqColorPickerFormat::hsb:
+            return QStringLiteral("HSB");
+        case BqColorPickerFormat::hsl:
+            return QStringLiteral("HSL");
     }
     return QString();
 }
@@ -226,26 +261,30 @@ std::array<BqChannelSpec, 3> channelSpecs(BqColorPickerFormat format) {
     const QString deg = QStringLiteral("\u00B0");
     const QString pct = QStringLiteral("%");
     switch (format) {
-    case BqColorPickerFormat::hsb:
-        return {{{QStringLiteral("H"), 359, deg}, {QStringLiteral("S"), 100, pct}, {QStringLiteral("B"), 100, pct}}};
-    case BqColorPickerFormat::hsl:
-        return {{{QStringLiteral("H"), 359, deg}, {QStringLiteral("S"), 100, pct}, {QStringLiteral("L"), 100, pct}}};
-    case BqColorPickerFormat::hex:
-    case BqColorPickerFormat::rgb:
-        break;
+        case BqColorPickerFormat::hsb:
+            return {{{QStringLiteral("H"), 359, deg},
+                     {QStringLiteral("S"), 100, pct},
+                     {QStringLiteral("B"), 100, pct}}};
+        case BqColorPickerFormat::hsl:
+            return {{{QStringLiteral("H"), 359, deg},
+                     {QStringLiteral("S"), 100, pct},
+                     {QStringLiteral("L"), 100, pct}}};
+        case BqColorPickerFormat::hex:
+        case BqColorPickerFormat::rgb:
+            break;
     }
     return {{{QStringLiteral("R"), 255, {}}, {QStringLiteral("G"), 255, {}}, {QStringLiteral("B"), 255, {}}}};
 }
 
 std::array<BqChannelName, 3> channelNames(BqColorPickerFormat format) {
     switch (format) {
-    case BqColorPickerFormat::hsb:
-        return {BqChannelName::hue, BqChannelName::saturation, BqChannelName::brightness};
-    case BqColorPickerFormat::hsl:
-        return {BqChannelName::hue, BqChannelName::saturation, BqChannelName::lightness};
-    case BqColorPickerFormat::hex:
-    case BqColorPickerFormat::rgb:
-        break;
+        case BqColorPickerFormat::hsb:
+            return {BqChannelName::hue, BqChannelName::saturation, BqChannelName::brightness};
+        case BqColorPickerFormat::hsl:
+            return {BqChannelName::hue, BqChannelName::saturation, BqChannelName::lightness};
+        case BqColorPickerFormat::hex:
+        case BqColorPickerFormat::rgb:
+            break;
     }
     return {BqChannelName::red, BqChannelName::green, BqChannelName::blue};
 }
@@ -253,15 +292,15 @@ std::array<BqChannelName, 3> channelNames(BqColorPickerFormat format) {
 std::array<int, 3> channelValues(BqColorPickerFormat format, const BqHsv& hsv) {
     const int hue = wrapDegrees(std::lround(hsv.hue));
     switch (format) {
-    case BqColorPickerFormat::hsb:
-        return {hue, percent(hsv.saturation), percent(hsv.value)};
-    case BqColorPickerFormat::hsl: {
-        const BqHsl hsl = BqHsl::fromColor(hsv.toColor());
-        return {hue, percent(hsl.saturation), percent(hsl.lightness)};
-    }
-    case BqColorPickerFormat::hex:
-    case BqColorPickerFormat::rgb:
-        break;
+        case BqColorPickerFormat::hsb:
+            return {hue, percent(hsv.saturation), percent(hsv.value)};
+        case BqColorPickerFormat::hsl: {
+            const BqHsl hsl = BqHsl::fromColor(hsv.toColor());
+            return {hue, percent(hsl.saturation), percent(hsl.lightness)};
+        }
+        case BqColorPickerFormat::hex:
+        case BqColorPickerFormat::rgb:
+            break;
     }
     const BqColor c = hsv.toColor();
     return {c.red8(), c.green8(), c.blue8()};
@@ -319,11 +358,19 @@ QPointF BqColorPickerModel::areaThumb(double width, double height) const {
     return {hsv_.saturation * width, (1.0 - hsv_.value) * height};
 }
 
-double BqColorPickerModel::hueThumbX(double width) const { return hsv_.hue / 360.0 * width; }
+double BqColorPickerModel::hueThumbX(double width) const {
+    return hsv_.hue / 360.0 * width;
+}
 
-int BqColorPickerModel::saturationPercent() const { return percent(hsv_.saturation); }
-int BqColorPickerModel::brightnessPercent() const { return percent(hsv_.value); }
-int BqColorPickerModel::hueDegrees() const { return wrapDegrees(std::lround(hsv_.hue)); }
+int BqColorPickerModel::saturationPercent() const {
+    return percent(hsv_.saturation);
+}
+int BqColorPickerModel::brightnessPercent() const {
+    return percent(hsv_.value);
+}
+int BqColorPickerModel::hueDegrees() const {
+    return wrapDegrees(std::lround(hsv_.hue));
+}
 
 bool BqColorPickerModel::hexEdited(QStringView text) {
     const auto parsed = parseHexColor(text);
@@ -342,18 +389,18 @@ bool BqColorPickerModel::channelsEdited(const std::array<QString, 3>& texts) {
     auto fraction = [](int value) { return std::clamp(value, 0, 100) / 100.0; };
     BqColor next;
     switch (format_) {
-    case BqColorPickerFormat::hsb:
-        setHsv({static_cast<double>(wrapDegrees(v[0])), fraction(v[1]), fraction(v[2])});
-        return true;
-    case BqColorPickerFormat::hsl:
-        next = BqHsl{static_cast<double>(wrapDegrees(v[0])), fraction(v[1]), fraction(v[2])}.toColor();
-        break;
-    case BqColorPickerFormat::hex:
-    case BqColorPickerFormat::rgb:
-        next = BqColor::fromArgb8(255, static_cast<unsigned>(std::clamp(v[0], 0, 255)),
-                                  static_cast<unsigned>(std::clamp(v[1], 0, 255)),
-                                  static_cast<unsigned>(std::clamp(v[2], 0, 255)));
-        break;
+        case BqColorPickerFormat::hsb:
+            setHsv({static_cast<double>(wrapDegrees(v[0])), fraction(v[1]), fraction(v[2])});
+            return true;
+        case BqColorPickerFormat::hsl:
+            next = BqHsl{static_cast<double>(wrapDegrees(v[0])), fraction(v[1]), fraction(v[2])}.toColor();
+            break;
+        case BqColorPickerFormat::hex:
+        case BqColorPickerFormat::rgb:
+            next = BqColor::fromArgb8(255, static_cast<unsigned>(std::clamp(v[0], 0, 255)),
+                                      static_cast<unsigned>(std::clamp(v[1], 0, 255)),
+                                      static_cast<unsigned>(std::clamp(v[2], 0, 255)));
+            break;
     }
     if (sameOpaqueColor(next, color())) return false;
     setColor(next);
@@ -415,7 +462,8 @@ BqChooserLayout chooserLayout(const std::optional<BqColor>& selected, const std:
         layout.chooseTileOnly = true;
         return layout;
     }
-    const BqChooserSwatch none{BqChooserSwatchKind::none, {}, QStringLiteral("bq-color-chooser-none"), !selected};
+    const BqChooserSwatch none{
+        BqChooserSwatchKind::none, {}, QStringLiteral("bq-color-chooser-none"), !selected};
     const BqChooserSwatch more{BqChooserSwatchKind::more, {}, QStringLiteral("bq-color-chooser-more"), false};
     auto swatch = [&](BqChooserSwatchKind kind, const QString& word, const BqColor& c) {
         return BqChooserSwatch{kind, c, QStringLiteral("bq-color-chooser-") + word + u'-' + c.hexText(),
@@ -423,12 +471,15 @@ BqChooserLayout chooserLayout(const std::optional<BqColor>& selected, const std:
     };
     if (!recent.empty()) {
         layout.recentRow.push_back(none);
-        for (const BqColor& c : recent) layout.recentRow.push_back(swatch(BqChooserSwatchKind::recent, QStringLiteral("recent"), c));
+        for (const BqColor& c : recent)
+            layout.recentRow.push_back(swatch(BqChooserSwatchKind::recent, QStringLiteral("recent"), c));
         if (saved.empty()) layout.recentRow.push_back(more);
     }
     if (!saved.empty()) {
         if (recent.empty()) layout.favoriteRow.push_back(none);
-        for (const BqColor& c : saved) layout.favoriteRow.push_back(swatch(BqChooserSwatchKind::favorite, QStringLiteral("favorite"), c));
+        for (const BqColor& c : saved)
+            layout.favoriteRow.push_back(
+                swatch(BqChooserSwatchKind::favorite, QStringLiteral("favorite"), c));
         layout.favoriteRow.push_back(more);
     }
     return layout;
@@ -436,7 +487,8 @@ BqChooserLayout chooserLayout(const std::optional<BqColor>& selected, const std:
 
 QLineF slashMarkLine(const QRectF& box) {
     const double inset = 0.22 * std::min(box.width(), box.height());
-    return {QPointF(box.left() + inset, box.bottom() - inset), QPointF(box.right() - inset, box.top() + inset)};
+    return {QPointF(box.left() + inset, box.bottom() - inset),
+            QPointF(box.right() - inset, box.top() + inset)};
 }
 
 BqColor higherContrast(const BqColor& fill, const BqColor& first, const BqColor& second) {

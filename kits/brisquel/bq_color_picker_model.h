@@ -86,9 +86,9 @@ std::vector<BqColor> pushRecentColor(const std::vector<BqColor>& recents, const 
 
 // The three entry fields of one format.
 struct BqChannelSpec {
-    QString label;        // "R", "H" ...
+    QString label;  // "R", "H" ...
     int maximum = 255;
-    QString suffix;       // "", "°" or "%"
+    QString suffix;  // "", "°" or "%"
 };
 std::array<BqChannelSpec, 3> channelSpecs(BqColorPickerFormat format);
 enum class BqChannelName { red, green, blue, hue, saturation, brightness, lightness };
@@ -103,7 +103,7 @@ enum class BqFavoritesHint { empty, normal, full };
 
 // The picker's state and its rules.
 class BqColorPickerModel {
-public:
+  public:
     using ColorCallback = std::function<void(const BqColor& color, const std::optional<QString>& source)>;
     using FavoritesCallback = std::function<void(const std::vector<BqColor>& favorites)>;
 
@@ -162,7 +162,7 @@ public:
     // the last change carried a source tag.
     std::optional<int> checkedFavorite() const;
 
-private:
+  private:
     void report();
 
     BqHsv hsv_;
@@ -177,15 +177,15 @@ private:
 enum class BqChooserSwatchKind { none, recent, favorite, more };
 struct BqChooserSwatch {
     BqChooserSwatchKind kind = BqChooserSwatchKind::none;
-    BqColor color;        // for recent and favourite swatches
-    QString key;          // element key
+    BqColor color;  // for recent and favourite swatches
+    QString key;    // element key
     bool selected = false;
     friend bool operator==(const BqChooserSwatch&, const BqChooserSwatch&) = default;
 };
 struct BqChooserLayout {
-    bool chooseTileOnly = false;                 // neither recents nor favourites
-    std::vector<BqChooserSwatch> recentRow;      // empty when there are no recents
-    std::vector<BqChooserSwatch> favoriteRow;    // empty when there are no favourites
+    bool chooseTileOnly = false;               // neither recents nor favourites
+    std::vector<BqChooserSwatch> recentRow;    // empty when there are no recents
+    std::vector<BqChooserSwatch> favoriteRow;  // empty when there are no favourites
 };
 // `selected` empty means no colour. Repeated colours are shown once; at most 8 recents and 16
 // favourites are shown.

@@ -17,15 +17,19 @@
 
 namespace pebbla::brisquel {
 
-QString toString(BqColorSwatchShape) { return QStringLiteral("BqColorSwatchShape.roundedSquare"); }
-QString toString(BqColorSwatchSize) { return QStringLiteral("BqColorSwatchSize.m"); }
+QString toString(BqColorSwatchShape) {
+    return QStringLiteral("BqColorSwatchShape.roundedSquare");
+}
+QString toString(BqColorSwatchSize) {
+    return QStringLiteral("BqColorSwatchSize.m");
+}
 
 namespace {
 
 // Screen readers see a swatch as a button with its label, its selected state and, where it can be
 // removed, the hint and a second action.
 class SwatchAccessible : public QAccessibleWidget {
-public:
+  public:
     explicit SwatchAccessible(BqColorSwatch* swatch) : QAccessibleWidget(swatch, QAccessible::Button) {}
 
     BqColorSwatch* swatch() const { return static_cast<BqColorSwatch*>(widget()); }
@@ -46,8 +50,10 @@ public:
         return names;
     }
     void doAction(const QString& name) override {
-        if (name == pressAction()) emit swatch()->activated();
-        else if (name == showMenuAction() && swatch()->longPressEnabled()) emit swatch()->longPressed();
+        if (name == pressAction())
+            emit swatch()->activated();
+        else if (name == showMenuAction() && swatch()->longPressEnabled())
+            emit swatch()->longPressed();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
@@ -67,8 +73,8 @@ void ensureAccessibleFactory() {
 }
 
 bool isKeyboardReason(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-           reason == Qt::OtherFocusReason;
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
 }
 
 }  // namespace
@@ -86,13 +92,21 @@ BqColorSwatch::BqColorSwatch(BqSwatchRole role, std::optional<BqColor> color, QW
 void BqColorSwatch::retranslate() {
     const auto& texts = l10n::BrisquelLocalizations::ofOrEnglish(this);
     switch (role_) {
-    case BqSwatchRole::color: setAccessibleName(color_ ? color_->hexText() : QString()); break;
-    case BqSwatchRole::none: setAccessibleName(texts.noColor()); break;
-    case BqSwatchRole::more: setAccessibleName(texts.moreColors()); break;
+        case BqSwatchRole::color:
+            setAccessibleName(color_ ? color_->hexText() : QString());
+            break;
+        case BqSwatchRole::none:
+            setAccessibleName(texts.noColor());
+            break;
+        case BqSwatchRole::more:
+            setAccessibleName(texts.moreColors());
+            break;
     }
 }
 
-BqColorSwatch::~BqColorSwatch() { longPressTimer_.cancel(); }
+BqColorSwatch::~BqColorSwatch() {
+    longPressTimer_.cancel();
+}
 
 void BqColorSwatch::setSelected(bool selected) {
     if (selected_ == selected) return;
@@ -196,25 +210,25 @@ void BqColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
 void BqColorSwatch::keyPressEvent(QKeyEvent* event) {
     keyboardFocus_ = true;
     switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Select:
-        if (event->isAutoRepeat()) break;
-        event->accept();
-        emit activated();
-        return;
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-    case Qt::Key_Menu:
-        if (longPressEnabled_ && !event->isAutoRepeat()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Select:
+            if (event->isAutoRepeat()) break;
             event->accept();
-            emit longPressed();
+            emit activated();
             return;
-        }
-        break;
-    default:
-        break;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+        case Qt::Key_Menu:
+            if (longPressEnabled_ && !event->isAutoRepeat()) {
+                event->accept();
+                emit longPressed();
+                return;
+            }
+            break;
+        default:
+            break;
     }
     QWidget::keyPressEvent(event);
 }
@@ -241,7 +255,9 @@ void BqColorSwatch::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void BqColorSwatch::cancelLongPress() { longPressTimer_.cancel(); }
+void BqColorSwatch::cancelLongPress() {
+    longPressTimer_.cancel();
+}
 
 // ---- rows --------------------------------------------------------------------------------------
 
@@ -287,7 +303,9 @@ int BqColorSwatchRow::arrange(int width, bool apply) const {
     return y + side;
 }
 
-int BqColorSwatchRow::heightForWidth(int width) const { return arrange(width, false); }
+int BqColorSwatchRow::heightForWidth(int width) const {
+    return arrange(width, false);
+}
 
 QSize BqColorSwatchRow::sizeHint() const {
     const int n = static_cast<int>(swatches_.size());
@@ -308,8 +326,10 @@ bool BqColorSwatchRow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         int step = 0;
-        if (key->key() == Qt::Key_Right) step = 1;
-        else if (key->key() == Qt::Key_Left) step = -1;
+        if (key->key() == Qt::Key_Right)
+            step = 1;
+        else if (key->key() == Qt::Key_Left)
+            step = -1;
         if (layoutDirection() == Qt::RightToLeft) step = -step;
         if (step != 0) {
             const auto it = std::find(swatches_.begin(), swatches_.end(), watched);
@@ -324,7 +344,9 @@ bool BqColorSwatchRow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-BqFavoriteSwatchList::BqFavoriteSwatchList(QWidget* parent) : BqColorSwatchRow(parent) { retranslate(); }
+BqFavoriteSwatchList::BqFavoriteSwatchList(QWidget* parent) : BqColorSwatchRow(parent) {
+    retranslate();
+}
 
 void BqFavoriteSwatchList::retranslate() {
     const auto& texts = l10n::BrisquelLocalizations::ofOrEnglish(this);

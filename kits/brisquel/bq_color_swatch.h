@@ -24,7 +24,7 @@ enum class BqSwatchRole { color, none, more };
 // holding it for half a second (or Delete / the menu key from the keyboard) asks to remove it instead.
 class BqColorSwatch : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kSide = 36;
     static constexpr double kCornerRadius = 9;
     static constexpr std::chrono::milliseconds kLongPress{500};
@@ -49,11 +49,11 @@ public:
     // whichever contrasts more with the fill (icon colour for the no-colour swatch).
     BqColor checkColor() const;
 
-signals:
+  signals:
     void activated();
     void longPressed();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -63,7 +63,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void cancelLongPress();
     void retranslate();
 
@@ -82,7 +82,7 @@ private:
 // keys move the focus along it.
 class BqColorSwatchRow : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The kit's xs spacing step.
     static constexpr int kGap = 6;
 
@@ -98,11 +98,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // Lays the swatches out for `width`; returns the height used. Moves them only when `apply`.
     int arrange(int width, bool apply) const;
 
@@ -113,18 +113,18 @@ private:
 // `checked`. Tapping one reports it; a long press asks to remove it.
 class BqFavoriteSwatchList : public BqColorSwatchRow {
     Q_OBJECT
-public:
+  public:
     explicit BqFavoriteSwatchList(QWidget* parent = nullptr);
     void setColors(const std::vector<BqColor>& colors, std::optional<int> checked);
 
-signals:
+  signals:
     void colorTapped(const pebbla::brisquel::BqColor& color);
     void removalRequested(const QString& hexText);
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void retranslate();
 };
 

@@ -20,24 +20,36 @@ namespace pebbla::brisquel {
 
 double paddingPx(BqPaddingSize size) {
     switch (size) {
-        case BqPaddingSize::xxs: return 4;
-        case BqPaddingSize::xs: return 6;
-        case BqPaddingSize::s: return 8;
-        case BqPaddingSize::m: return 12;
-        case BqPaddingSize::l: return 16;
-        case BqPaddingSize::xl: return 20;
-        case BqPaddingSize::xxl: return 24;
+        case BqPaddingSize::xxs:
+            return 4;
+        case BqPaddingSize::xs:
+            return 6;
+        case BqPaddingSize::s:
+            return 8;
+        case BqPaddingSize::m:
+            return 12;
+        case BqPaddingSize::l:
+            return 16;
+        case BqPaddingSize::xl:
+            return 20;
+        case BqPaddingSize::xxl:
+            return 24;
     }
     return 0;
 }
 
 double buttonPx(BqButtonSizeType size) {
     switch (size) {
-        case BqButtonSizeType::xxs: return 28;
-        case BqButtonSizeType::xs: return 32;
-        case BqButtonSizeType::s: return 36;
-        case BqButtonSizeType::m: return 40;
-        case BqButtonSizeType::l: return 48;
+        case BqButtonSizeType::xxs:
+            return 28;
+        case BqButtonSizeType::xs:
+            return 32;
+        case BqButtonSizeType::s:
+            return 36;
+        case BqButtonSizeType::m:
+            return 40;
+        case BqButtonSizeType::l:
+            return 48;
     }
     return 0;
 }
@@ -65,8 +77,9 @@ namespace {
 
 // Role, name, state and the one action of a kit control, read from the control itself.
 class BqAccessibleControl : public QAccessibleWidget {
-public:
-    explicit BqAccessibleControl(BqControl* control) : QAccessibleWidget(control, control->accessibleRole()) {}
+  public:
+    explicit BqAccessibleControl(BqControl* control)
+        : QAccessibleWidget(control, control->accessibleRole()) {}
 
     BqControl* control() const { return static_cast<BqControl*>(widget()); }
     QAccessible::Role role() const override { return control()->accessibleRole(); }
@@ -98,7 +111,8 @@ QAccessibleInterface* bqAccessibleFactory(const QString&, QObject* object) {
 }
 
 QRectF centredRect(const QRectF& area, const QSizeF& size) {
-    return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height()};
+    return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+            size.height()};
 }
 
 void fillRounded(QPainter& p, const QRectF& r, double radius, const BqColor& colour) {
@@ -135,7 +149,9 @@ BqControl::BqControl(QWidget* parent) : QWidget(parent) {
     BqThemeHub::repaintOnChange(this);
 }
 
-QAccessible::State BqControl::accessibleState() const { return {}; }
+QAccessible::State BqControl::accessibleState() const {
+    return {};
+}
 
 void BqControl::paintFocusRing(QPainter& p, const QRectF& shape, double radius) const {
     if (!showsFocusRing()) return;
@@ -203,9 +219,12 @@ void BqControl::focusOutEvent(QFocusEvent* event) {
 
 BqSwitch::Metrics BqSwitch::metrics(BqSwitchSize size) {
     switch (size) {
-        case BqSwitchSize::m: return {{52, 30}, 10, {24, 24}, 7};
-        case BqSwitchSize::s: return {{52, 27}, 9, {21, 21}, 6};
-        case BqSwitchSize::xs: return {{40.8, 24.3}, 8.1, {18.9, 18.9}, 5.4};
+        case BqSwitchSize::m:
+            return {{52, 30}, 10, {24, 24}, 7};
+        case BqSwitchSize::s:
+            return {{52, 27}, 9, {21, 21}, 6};
+        case BqSwitchSize::xs:
+            return {{40.8, 24.3}, 8.1, {18.9, 18.9}, 5.4};
     }
     return {};
 }
@@ -287,7 +306,8 @@ BqCheckbox::BqCheckbox(bool checked, bool mixed, QWidget* parent)
     : BqControl(parent),
       checked_(checked),
       mixed_(mixed),
-      motion_(new BqAnimationController(std::chrono::milliseconds(150), (checked || mixed) ? 1.0 : 0.0, this)) {
+      motion_(
+          new BqAnimationController(std::chrono::milliseconds(150), (checked || mixed) ? 1.0 : 0.0, this)) {
     setObjectName(QStringLiteral("bq-checkbox"));
     connect(motion_, &BqAnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -311,7 +331,9 @@ void BqCheckbox::setState(bool checked, bool mixed) {
     update();
 }
 
-double BqCheckbox::activeAmount() const { return motion_->value(); }
+double BqCheckbox::activeAmount() const {
+    return motion_->value();
+}
 
 QAccessible::State BqCheckbox::accessibleState() const {
     QAccessible::State s;
@@ -346,7 +368,8 @@ void BqCheckbox::paintEvent(QPaintEvent*) {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         if (mixed_) {
-            p.drawLine(QPointF(mark.left() + 4, mark.center().y()), QPointF(mark.right() - 4, mark.center().y()));
+            p.drawLine(QPointF(mark.left() + 4, mark.center().y()),
+                       QPointF(mark.right() - 4, mark.center().y()));
         } else {
             QPainterPath check;
             check.moveTo(mark.left() + 3.5, mark.top() + 9.5);
@@ -388,7 +411,9 @@ QSize BqOptionTile::sizeHint() const {
             int(std::ceil(std::max(fm.height(), icon_ ? 20.0 : 0.0) + 2 * padding()))};
 }
 
-QSize BqOptionTile::minimumSizeHint() const { return {int(2 * padding()), sizeHint().height()}; }
+QSize BqOptionTile::minimumSizeHint() const {
+    return {int(2 * padding()), sizeHint().height()};
+}
 
 QAccessible::State BqOptionTile::accessibleState() const {
     QAccessible::State s;
@@ -415,7 +440,8 @@ void BqOptionTile::paintEvent(QPaintEvent*) {
     fillRounded(p, r, radius, fill);
     // High contrast doubles the hover and pressed overlays.
     const double boost = pal.highContrast ? 2.0 : 1.0;
-    const double overlay = isPressed() ? 0.10 * boost : (isHovered() ? 0.08 * boost : (hasFocus() ? 0.10 : 0.0));
+    const double overlay =
+        isPressed() ? 0.10 * boost : (isHovered() ? 0.08 * boost : (hasFocus() ? 0.10 : 0.0));
     if (overlay > 0 && isEnabled()) fillRounded(p, r, radius, ink.withAlpha(overlay));
 
     const double pad = padding();
@@ -643,7 +669,9 @@ QStringList BqFlagText::pieces() const {
     return out;
 }
 
-QFont BqFlagText::textFont() const { return BqTypography::regular12(this).font; }
+QFont BqFlagText::textFont() const {
+    return BqTypography::regular12(this).font;
+}
 
 QSize BqFlagText::sizeHint() const {
     const QFont f = textFont();
@@ -670,7 +698,8 @@ void BqFlagText::paintEvent(QPaintEvent*) {
     // Centred; overflow stays visible.
     double x = (width() - total) / 2;
     const double mid = height() / 2.0;
-    static QSvgRenderer flag(resourcePathOf(kBrisquelPackage, QStringLiteral("assets/images/brazil_flag.svg")));
+    static QSvgRenderer flag(
+        resourcePathOf(kBrisquelPackage, QStringLiteral("assets/images/brazil_flag.svg")));
     for (const QString& piece : parts) {
         if (piece.isEmpty()) {
             if (flag.isValid()) flag.render(&p, QRectF(x, mid - flagH / 2, flagW, flagH));

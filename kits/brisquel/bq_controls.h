@@ -38,7 +38,7 @@ QEasingCurve cubicCurve(double x1, double y1, double x2, double y2);
 // technology (role, name, state) through one accessible interface.
 class BqControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit BqControl(QWidget* parent = nullptr);
 
     virtual QAccessible::Role accessibleRole() const { return QAccessible::Button; }
@@ -52,10 +52,10 @@ public:
     bool isPressed() const { return pressed_; }
     bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
-signals:
+  signals:
     void activated();
 
-protected:
+  protected:
     // A click or Space/Enter. Disabled controls never get here.
     virtual void activate() { emit activated(); }
     BqPalette kitPalette() const { return BqPalette::of(this); }
@@ -70,7 +70,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     bool hovered_ = false;
     bool pressed_ = false;
     bool keyboardFocus_ = false;
@@ -82,7 +82,7 @@ void installBqAccessibility();
 // On/off switch: a track with a thumb sliding over 200 ms.
 class BqSwitch : public BqControl {
     Q_OBJECT
-public:
+  public:
     struct Metrics {
         QSizeF track;
         double trackRadius;
@@ -102,14 +102,14 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     QAccessible::State accessibleState() const override;
 
-signals:
+  signals:
     void toggled(bool value);
 
-protected:
+  protected:
     void activate() override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool value_;
     BqSwitchSize size_;
     BqAnimationController* motion_;
@@ -118,7 +118,7 @@ private:
 // 24 x 24 checkbox with a painted check, or a dash when mixed.
 class BqCheckbox : public BqControl {
     Q_OBJECT
-public:
+  public:
     explicit BqCheckbox(bool checked = false, bool mixed = false, QWidget* parent = nullptr);
     bool isChecked() const { return checked_; }
     bool isMixed() const { return mixed_; }
@@ -130,15 +130,15 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     QAccessible::State accessibleState() const override;
 
-signals:
+  signals:
     // A press turns a checked box off and an unchecked or mixed one on.
     void toggled(bool checked);
 
-protected:
+  protected:
     void activate() override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool checked_;
     bool mixed_;
     BqAnimationController* motion_;
@@ -147,9 +147,9 @@ private:
 // Full-width button of a label and an optional trailing icon; accent-filled when selected.
 class BqOptionTile : public BqControl {
     Q_OBJECT
-public:
-    explicit BqOptionTile(QString label, std::optional<BqIcons> trailingIcon = std::nullopt, bool selected = false,
-                          QWidget* parent = nullptr);
+  public:
+    explicit BqOptionTile(QString label, std::optional<BqIcons> trailingIcon = std::nullopt,
+                          bool selected = false, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     QString label() const { return label_; }
@@ -159,10 +159,10 @@ public:
 
     QAccessible::State accessibleState() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     double padding() const { return icon_ ? 16.0 : 16.5; }
     QString label_;
     std::optional<BqIcons> icon_;
@@ -172,7 +172,7 @@ private:
 // A square icon button, with an extended pressable margin for small sizes.
 class BqIconButton : public BqControl {
     Q_OBJECT
-public:
+  public:
     BqIconButton(BqIcons icon, QString spokenLabel, BqButtonSizeType size = BqButtonSizeType::xxs,
                  QWidget* parent = nullptr);
     void setIcon(BqIcons icon);
@@ -184,11 +184,11 @@ public:
     QSize sizeHint() const override;
     QRectF buttonRect() const;
 
-protected:
+  protected:
     void activate() override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     BqIcons icon_;
     BqButtonSizeType size_;
     std::function<void()> callback_;
@@ -198,14 +198,14 @@ private:
 // Title in the 16 px heading style with an optional trailing button.
 class BqSectionHeader : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit BqSectionHeader(QString title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
     QLabel* titleLabel() const { return title_; }
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     void restyle();
     QLabel* title_;
 };
@@ -213,13 +213,14 @@ private:
 // Plain text in the 16 px regular style (or a given one), wrapping, left-aligned.
 class BqText : public QLabel {
     Q_OBJECT
-public:
-    explicit BqText(const QString& text, std::optional<BqTextStyle> style = std::nullopt, QWidget* parent = nullptr);
+  public:
+    explicit BqText(const QString& text, std::optional<BqTextStyle> style = std::nullopt,
+                    QWidget* parent = nullptr);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     void restyle();
     std::optional<BqTextStyle> style_;
 };
@@ -227,7 +228,7 @@ private:
 // A square image with rounded corners (2/7 of the side); empty until the image is available.
 class BqRoundedImage : public BqControl {
     Q_OBJECT
-public:
+  public:
     explicit BqRoundedImage(int size, QWidget* parent = nullptr);
     // Decodes at the display's pixel ratio (3 when unknown) times the size, rounded up.
     void setSource(const QString& path);
@@ -237,10 +238,10 @@ public:
     QSize sizeHint() const override { return {size_, size_}; }
     bool accessibleHidden() const override { return true; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int size_;
     QImage image_;
 };
@@ -248,7 +249,7 @@ private:
 // Text in the 12 px style where every Brazilian flag emoji is drawn as the kit's flag image.
 class BqFlagText : public BqControl {
     Q_OBJECT
-public:
+  public:
     explicit BqFlagText(QString text, QWidget* parent = nullptr);
     void setText(QString text);
     QString text() const { return text_; }
@@ -258,10 +259,10 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
     QAccessible::State accessibleState() const override { return {}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QFont textFont() const;
     QString text_;
 };
@@ -270,14 +271,14 @@ private:
 // (text and icons) is `onAccent`.
 class BqAccentScope : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit BqAccentScope(QWidget* child, QWidget* parent = nullptr);
     static BqPalette accentPalette(const BqPalette& outer);
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void apply();
 };
 

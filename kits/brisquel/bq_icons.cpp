@@ -61,10 +61,16 @@ const QString kSmallIconsDir = QStringLiteral("assets/icons16/");
 
 static_assert(kAllIcons.size() == kBqIconCount);
 
-std::span<const BqIcons> allIcons() { return kAllIcons; }
+std::span<const BqIcons> allIcons() {
+    return kAllIcons;
+}
 
-QString memberName(BqIcons icon) { return memberNames()[static_cast<int>(icon)]; }
-QString toString(BqIcons icon) { return QStringLiteral("BqIcons.") + memberName(icon); }
+QString memberName(BqIcons icon) {
+    return memberNames()[static_cast<int>(icon)];
+}
+QString toString(BqIcons icon) {
+    return QStringLiteral("BqIcons.") + memberName(icon);
+}
 
 std::optional<BqIcons> iconFromName(QStringView name) {
     const auto& byName = membersByName();
@@ -104,16 +110,23 @@ QString iconFileNameFor(QStringView member) {
     return out + QStringLiteral(".svg");
 }
 
-QString fileName(BqIcons icon) { return iconFileNameFor(memberName(icon)); }
-QString assetPath(BqIcons icon) { return kIconsDir + fileName(icon); }
-QString smallAssetPath(BqIcons icon) { return kSmallIconsDir + fileName(icon); }
+QString fileName(BqIcons icon) {
+    return iconFileNameFor(memberName(icon));
+}
+QString assetPath(BqIcons icon) {
+    return kIconsDir + fileName(icon);
+}
+QString smallAssetPath(BqIcons icon) {
+    return kSmallIconsDir + fileName(icon);
+}
 
 QString resourcePathOf(const std::optional<QString>& package, const QString& path) {
     if (!package) return QStringLiteral(":/pebbla/") + path;
     return QStringLiteral(":/") + *package + u'/' + path;
 }
 
-BqIconAssets::BqIconAssets(QString resourceRoot) : root_(std::move(resourceRoot)), small_(kBqIconCount, false) {
+BqIconAssets::BqIconAssets(QString resourceRoot)
+    : root_(std::move(resourceRoot)), small_(kBqIconCount, false) {
     if (!root_.endsWith(u'/')) root_ += u'/';
     index_.reserve(kBqIconCount * 2);
     for (const BqIcons icon : kAllIcons) {
@@ -148,7 +161,8 @@ QSvgRenderer* rendererFor(const QString& resource) {
         renderer = std::make_shared<QSvgRenderer>(resource);
         if (!renderer->isValid()) renderer.reset();
     }
-    if (!renderer) runtime::logFailure(u"brisquel", u"icon", QStringLiteral("AssetMissing(") + resource + u')');
+    if (!renderer)
+        runtime::logFailure(u"brisquel", u"icon", QStringLiteral("AssetMissing(") + resource + u')');
     renderers.insert(resource, renderer);
     return renderer.get();
 }
@@ -160,8 +174,10 @@ QRectF containedRect(const QSizeF& content, const QRectF& box) {
             fitted.height()};
 }
 
-QImage tintedImage(QSvgRenderer& renderer, const QSizeF& drawn, qreal dpr, const std::optional<BqColor>& colour) {
-    const QSize pixels(std::max(1, int(std::ceil(drawn.width() * dpr))), std::max(1, int(std::ceil(drawn.height() * dpr))));
+QImage tintedImage(QSvgRenderer& renderer, const QSizeF& drawn, qreal dpr,
+                   const std::optional<BqColor>& colour) {
+    const QSize pixels(std::max(1, int(std::ceil(drawn.width() * dpr))),
+                       std::max(1, int(std::ceil(drawn.height() * dpr))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -179,7 +195,9 @@ QImage tintedImage(QSvgRenderer& renderer, const QSizeF& drawn, qreal dpr, const
 
 }  // namespace
 
-QSizeF BqIconRecord::size(double fallback) const { return {width.value_or(fallback), height.value_or(fallback)}; }
+QSizeF BqIconRecord::size(double fallback) const {
+    return {width.value_or(fallback), height.value_or(fallback)};
+}
 
 void BqIconRecord::paint(QPainter& painter, const QRectF& area) const {
     QSvgRenderer* renderer = rendererFor(resourcePathOf(package, assetPath));
@@ -187,8 +205,8 @@ void BqIconRecord::paint(QPainter& painter, const QRectF& area) const {
     QRectF box = area;
     if (width || height) {
         const QSizeF wanted(width.value_or(area.width()), height.value_or(area.height()));
-        box = QRectF(area.center().x() - wanted.width() / 2, area.center().y() - wanted.height() / 2, wanted.width(),
-                     wanted.height());
+        box = QRectF(area.center().x() - wanted.width() / 2, area.center().y() - wanted.height() / 2,
+                     wanted.width(), wanted.height());
     }
     const QRectF target = containedRect(renderer->viewBoxF().size(), box);
     if (target.isEmpty()) return;
@@ -200,7 +218,8 @@ void BqIconRecord::paint(QPainter& painter, const QRectF& area) const {
         // Keyed by everything that changes the pixels, so each displayed size is rasterised once.
         const QString key = QStringLiteral("bq-icon|") + resourcePathOf(package, assetPath) + u'|' +
                             QString::number(target.width()) + u'x' + QString::number(target.height()) + u'|' +
-                            QString::number(dpr) + u'|' + (color ? color->argbHexText() : QStringLiteral("-"));
+                            QString::number(dpr) + u'|' +
+                            (color ? color->argbHexText() : QStringLiteral("-"));
         QPixmap pixmap;
         if (!QPixmapCache::find(key, &pixmap)) {
             pixmap = QPixmap::fromImage(tintedImage(*renderer, target.size(), dpr, color));
@@ -224,7 +243,8 @@ BqIconRecord record(BqIcons icon) {
 
 BqIconRecord build(const QWidget* place, BqIcons icon) {
     const BqSettings settings = BqScope::settingsOf(place);
-    return styled(record(icon), BqPalette::of(place).icon, std::nullopt, settings.smallIcons, settings.iconRendering);
+    return styled(record(icon), BqPalette::of(place).icon, std::nullopt, settings.smallIcons,
+                  settings.iconRendering);
 }
 
 BqIconRecord sized(const QWidget* place, BqIcons icon, double size, std::optional<BqColor> colour) {
@@ -233,8 +253,9 @@ BqIconRecord sized(const QWidget* place, BqIcons icon, double size, std::optiona
                   settings.iconRendering, size);
 }
 
-BqIconRecord styled(BqIconRecord rec, std::optional<BqColor> colour, std::optional<double> height, bool smallIcons,
-                    BqIconRendering rendering, std::optional<double> width, const BqIconAssets& assets) {
+BqIconRecord styled(BqIconRecord rec, std::optional<BqColor> colour, std::optional<double> height,
+                    bool smallIcons, BqIconRendering rendering, std::optional<double> width,
+                    const BqIconAssets& assets) {
     std::optional<double> effective = width ? width : height;
     if (width && height) effective = std::max(*width, *height);
 

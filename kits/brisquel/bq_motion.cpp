@@ -17,27 +17,40 @@ runtime::Scheduler* g_scheduler = nullptr;
 constexpr std::chrono::milliseconds kFrame{16};
 }  // namespace
 
-bool animationsDisabled(const QWidget* place) { return BqScope::mediaOf(place).disableAnimations; }
-BqTargetPlatform targetPlatformOf(const QWidget* place) { return BqScope::targetPlatformOf(place); }
+bool animationsDisabled(const QWidget* place) {
+    return BqScope::mediaOf(place).disableAnimations;
+}
+BqTargetPlatform targetPlatformOf(const QWidget* place) {
+    return BqScope::targetPlatformOf(place);
+}
 bool isApplePlatform(BqTargetPlatform platform) {
     return platform == BqTargetPlatform::macOS || platform == BqTargetPlatform::iOS;
 }
-bool isApplePlatform(const QWidget* place) { return isApplePlatform(targetPlatformOf(place)); }
+bool isApplePlatform(const QWidget* place) {
+    return isApplePlatform(targetPlatformOf(place));
+}
 
-runtime::Clock& motionClock() { return g_clock ? *g_clock : runtime::systemClock(); }
-runtime::Scheduler& motionScheduler() { return g_scheduler ? *g_scheduler : runtime::systemScheduler(); }
+runtime::Clock& motionClock() {
+    return g_clock ? *g_clock : runtime::systemClock();
+}
+runtime::Scheduler& motionScheduler() {
+    return g_scheduler ? *g_scheduler : runtime::systemScheduler();
+}
 void setMotionTime(runtime::Clock* clock, runtime::Scheduler* scheduler) {
     g_clock = clock;
     g_scheduler = scheduler;
 }
 
-BqAnimationController::BqAnimationController(std::chrono::milliseconds duration, double initialValue, QObject* parent)
+BqAnimationController::BqAnimationController(std::chrono::milliseconds duration, double initialValue,
+                                             QObject* parent)
     : QObject(parent),
       duration_(duration),
       value_(std::clamp(initialValue, 0.0, 1.0)),
       status_(value_ >= 1.0 ? Status::completed : Status::dismissed) {}
 
-BqAnimationController::~BqAnimationController() { ticker_.cancel(); }
+BqAnimationController::~BqAnimationController() {
+    ticker_.cancel();
+}
 
 void BqAnimationController::forward(std::optional<double> from) {
     repeating_ = false;
@@ -153,10 +166,14 @@ void BqLoopingAnimation::sync(bool wanted) {
     }
 }
 
-double BqLoopingAnimation::value() const { return controller_ ? controller_->value() : 0.0; }
+double BqLoopingAnimation::value() const {
+    return controller_ ? controller_->value() : 0.0;
+}
 
 BqEntryAnimation::BqEntryAnimation(QWidget* owner, bool entrance)
-    : QObject(owner), owner_(owner), controller_(new BqAnimationController(kDuration, entrance ? 0.0 : 1.0, this)) {}
+    : QObject(owner),
+      owner_(owner),
+      controller_(new BqAnimationController(kDuration, entrance ? 0.0 : 1.0, this)) {}
 
 void BqEntryAnimation::play() {
     if (played_) return;

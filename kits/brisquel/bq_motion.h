@@ -30,7 +30,7 @@ void setMotionTime(runtime::Clock* clock, runtime::Scheduler* scheduler);  // nu
 // (a frame tick every 16 ms while it runs), so tests move it by advancing virtual time.
 class BqAnimationController : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Status { dismissed, forward, reverse, completed };
 
     explicit BqAnimationController(std::chrono::milliseconds duration, double initialValue = 0.0,
@@ -52,11 +52,11 @@ public:
     // Jumps to a value without animating.
     void jumpTo(double value);
 
-signals:
+  signals:
     void valueChanged(double value);
     void statusChanged(pebbla::brisquel::BqAnimationController::Status status);
 
-private:
+  private:
     void start(double target);
     void tick();
     void setValue(double v);
@@ -77,7 +77,7 @@ private:
 // at the place (and, for the optional form, only while `wanted` is true).
 class BqLoopingAnimation : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr std::chrono::milliseconds kPeriod{1500};
     explicit BqLoopingAnimation(QWidget* owner);
 
@@ -88,10 +88,10 @@ public:
     // 0 while absent.
     double value() const;
 
-signals:
+  signals:
     void ticked();
 
-private:
+  private:
     QWidget* owner_;
     bool wanted_ = true;
     BqAnimationController* controller_ = nullptr;
@@ -101,13 +101,13 @@ private:
 // play() jumps to 1 with animations disabled, else runs forward from 0 once.
 class BqEntryAnimation : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr std::chrono::milliseconds kDuration{250};
     BqEntryAnimation(QWidget* owner, bool entrance);
     void play();
     BqAnimationController& controller() { return *controller_; }
 
-private:
+  private:
     QWidget* owner_;
     bool played_ = false;
     BqAnimationController* controller_;

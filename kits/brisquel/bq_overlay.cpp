@@ -19,23 +19,33 @@ namespace pebbla::brisquel {
 
 QString toString(BqRouteKind kind) {
     switch (kind) {
-        case BqRouteKind::modalDialog: return QStringLiteral("BqRouteKind.modalDialog");
-        case BqRouteKind::sheet: return QStringLiteral("BqRouteKind.sheet");
-        case BqRouteKind::popover: return QStringLiteral("BqRouteKind.popover");
-        case BqRouteKind::menu: return QStringLiteral("BqRouteKind.menu");
-        case BqRouteKind::selectList: return QStringLiteral("BqRouteKind.selectList");
-        case BqRouteKind::tooltip: return QStringLiteral("BqRouteKind.tooltip");
-        case BqRouteKind::toastLayer: return QStringLiteral("BqRouteKind.toastLayer");
+        case BqRouteKind::modalDialog:
+            return QStringLiteral("BqRouteKind.modalDialog");
+        case BqRouteKind::sheet:
+            return QStringLiteral("BqRouteKind.sheet");
+        case BqRouteKind::popover:
+            return QStringLiteral("BqRouteKind.popover");
+        case BqRouteKind::menu:
+            return QStringLiteral("BqRouteKind.menu");
+        case BqRouteKind::selectList:
+            return QStringLiteral("BqRouteKind.selectList");
+        case BqRouteKind::tooltip:
+            return QStringLiteral("BqRouteKind.tooltip");
+        case BqRouteKind::toastLayer:
+            return QStringLiteral("BqRouteKind.toastLayer");
     }
     return {};
 }
 
-bool isModalKind(BqRouteKind kind) { return kind != BqRouteKind::tooltip && kind != BqRouteKind::toastLayer; }
+bool isModalKind(BqRouteKind kind) {
+    return kind != BqRouteKind::tooltip && kind != BqRouteKind::toastLayer;
+}
 
 namespace BqPlacements {
 QRect centred(const QSize& overlay, const QSize& preferred) {
     const QSize size = preferred.boundedTo(overlay).expandedTo(QSize(0, 0));
-    return {(overlay.width() - size.width()) / 2, (overlay.height() - size.height()) / 2, size.width(), size.height()};
+    return {(overlay.width() - size.width()) / 2, (overlay.height() - size.height()) / 2, size.width(),
+            size.height()};
 }
 BqPlacement bottom(int maxWidth) {
     return [maxWidth](const QSize& overlay, const QSize& preferred) {
@@ -44,14 +54,16 @@ BqPlacement bottom(int maxWidth) {
         return QRect((overlay.width() - width) / 2, overlay.height() - height, width, height);
     };
 }
-QRect fill(const QSize& overlay, const QSize&) { return {QPoint(0, 0), overlay}; }
+QRect fill(const QSize& overlay, const QSize&) {
+    return {QPoint(0, 0), overlay};
+}
 }  // namespace BqPlacements
 
 namespace {
 
 // Painted in the barrier's colour; takes every pointer event aimed at what lies below the route.
 class BarrierWidget : public QWidget {
-public:
+  public:
     BarrierWidget(QWidget* parent, const BqBarrier& barrier, std::function<void()> onDismiss)
         : QWidget(parent), barrier_(barrier), onDismiss_(std::move(onDismiss)) {
         setObjectName(QStringLiteral("bq-overlay-barrier"));
@@ -60,7 +72,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         if (barrier_.color.a <= 0) return;
         QPainter p(this);
@@ -85,7 +97,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
     void wheelEvent(QWheelEvent* event) override { event->accept(); }
 
-private:
+  private:
     BqBarrier barrier_;
     std::function<void()> onDismiss_;
     bool pressed_ = false;
@@ -93,9 +105,12 @@ private:
 
 int bandOf(BqRouteKind kind) {
     switch (kind) {
-        case BqRouteKind::toastLayer: return 1;
-        case BqRouteKind::tooltip: return 2;
-        default: return 0;
+        case BqRouteKind::toastLayer:
+            return 1;
+        case BqRouteKind::tooltip:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -137,9 +152,15 @@ struct BqRoute::State {
     std::vector<std::function<void(const Result&)>> closed;
 };
 
-BqRouteKind BqRoute::kind() const { return state_ ? state_->kind : BqRouteKind::modalDialog; }
-bool BqRoute::isOpen() const { return state_ && state_->open; }
-QWidget* BqRoute::content() const { return state_ ? state_->content.data() : nullptr; }
+BqRouteKind BqRoute::kind() const {
+    return state_ ? state_->kind : BqRouteKind::modalDialog;
+}
+bool BqRoute::isOpen() const {
+    return state_ && state_->open;
+}
+QWidget* BqRoute::content() const {
+    return state_ ? state_->content.data() : nullptr;
+}
 const BqBarrier& BqRoute::barrier() const {
     static const BqBarrier none;
     return state_ ? state_->barrier : none;
@@ -254,9 +275,8 @@ BqRoute BqOverlayHost::push(QWidget* content, BqRouteOptions options) {
         });
     }
     stack_.push_back(state);
-    std::stable_sort(stack_.begin(), stack_.end(), [](const auto& a, const auto& b) {
-        return bandOf(a->kind) < bandOf(b->kind);
-    });
+    std::stable_sort(stack_.begin(), stack_.end(),
+                     [](const auto& a, const auto& b) { return bandOf(a->kind) < bandOf(b->kind); });
 
     show();
     raise();
@@ -306,8 +326,8 @@ void BqOverlayHost::relayout() {
             if (!isModalKind(s->kind)) {
                 // A layer may mark the part of itself that takes input; the rest lets the window through.
                 const QRegion own = s->content->mask();
-                passThrough += own.isEmpty() ? QRegion(s->content->geometry())
-                                             : own.translated(s->content->pos());
+                passThrough +=
+                    own.isEmpty() ? QRegion(s->content->geometry()) : own.translated(s->content->pos());
             }
         }
     }
@@ -386,7 +406,8 @@ void BqOverlayHost::onFocusChanged(QWidget*, QWidget* now) {
     }
     // Focus must not leave the top modal route (a click cannot reach below it, but code or a shortcut
     // can move focus): bring it back.
-    QWidget* target = top->lastFocus && isInside(top->lastFocus, top->content) ? top->lastFocus.data() : nullptr;
+    QWidget* target =
+        top->lastFocus && isInside(top->lastFocus, top->content) ? top->lastFocus.data() : nullptr;
     if (!target) {
         const auto chain = tabChainOf(top->content);
         target = chain.empty() ? top->content.data() : chain.front();
@@ -461,7 +482,8 @@ bool BqOverlayHost::eventFilter(QObject* watched, QEvent* event) {
             // Tab inside the route is handled through focusNextPrevChild; anywhere else in the window
             // it is redirected into the route.
             if (!isInside(target, top->content) && !(key->modifiers() & Qt::ControlModifier)) {
-                moveFocusWithin(top->content, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+                moveFocusWithin(top->content,
+                                key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
                 return true;
             }
         }

@@ -59,7 +59,7 @@ bool isModalKind(BqRouteKind kind);
 // on top", so a late answer from one dialog cannot close another. The result is delivered once: the
 // first close wins, later ones do nothing.
 class BqRoute {
-public:
+  public:
     using Result = std::optional<QVariant>;
 
     BqRouteKind kind() const;
@@ -76,15 +76,16 @@ public:
     // Called once, synchronously, when the route closes (after it left the stack).
     void onClosed(std::function<void(const Result&)> callback);
 
-private:
+  private:
     friend class BqOverlayHost;
-public:
+
+  public:
     struct State;  // shared between the handle and its host; opaque to users
-private:
+  private:
     explicit BqRoute(std::shared_ptr<State> state) : state_(std::move(state)) {}
     std::shared_ptr<State> state_;
 
-public:
+  public:
     BqRoute() = default;
     explicit operator bool() const { return state_ != nullptr; }
     friend bool operator==(const BqRoute& a, const BqRoute& b) { return a.state_ == b.state_; }
@@ -96,7 +97,7 @@ public:
 // the toast layer stay above the other routes.
 class BqOverlayHost : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The host of the window that `place` belongs to, created on first use.
     static BqOverlayHost& of(QWidget* place);
     // Routes still open when the window goes away end without a value.
@@ -114,15 +115,15 @@ public:
     // Places every route again (the window's size changed).
     void relayout();
 
-signals:
+  signals:
     void routesChanged();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     friend class BqRoute;
     explicit BqOverlayHost(QWidget* window);
     void remove(const std::shared_ptr<BqRoute::State>& state, BqRoute::Result result);

@@ -17,7 +17,9 @@
 namespace pebbla::brisquel {
 
 namespace {
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 const BqColor kFlatBone = BqColor::fromRgb24(0xE0E0E0);
 }  // namespace
 
@@ -117,8 +119,12 @@ BqSkeletonArea* BqSkeletonArea::of(const QWidget* place) {
     return nullptr;
 }
 
-BqColor BqSkeletonArea::base() const { return kitPalette().skeletonBase; }
-BqColor BqSkeletonArea::highlight() const { return kitPalette().skeletonHighlight; }
+BqColor BqSkeletonArea::base() const {
+    return kitPalette().skeletonBase;
+}
+BqColor BqSkeletonArea::highlight() const {
+    return kitPalette().skeletonHighlight;
+}
 
 std::optional<double> BqSkeletonArea::animationValue() const {
     if (!loop_->controller()) return std::nullopt;
@@ -184,7 +190,8 @@ void BqSkeletonBone::paintEvent(QPaintEvent*) {
 // ---- segmented row ----
 
 QString toString(BqTagSweep sweep) {
-    return sweep == BqTagSweep::toRight ? QStringLiteral("BqTagSweep.toRight") : QStringLiteral("BqTagSweep.toLeft");
+    return sweep == BqTagSweep::toRight ? QStringLiteral("BqTagSweep.toRight")
+                                        : QStringLiteral("BqTagSweep.toLeft");
 }
 
 namespace {
@@ -302,7 +309,8 @@ BqSegmentedRow::BqSegmentedRow(QStringList labels, IsSelected isSelected, std::f
     connect(scrollMotion_, &BqAnimationController::valueChanged, this, [this](double v) {
         static const QEasingCurve curve = cubicCurve(0.42, 0, 0.58, 1);
         const double eased = curve.valueForProgress(v);
-        scroll_->horizontalScrollBar()->setValue(int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * eased)));
+        scroll_->horizontalScrollBar()->setValue(
+            int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * eased)));
     });
     rebuild();
     for (int i = 0; i < count(); ++i) {
@@ -314,7 +322,9 @@ BqSegmentedRow::BqSegmentedRow(QStringList labels, IsSelected isSelected, std::f
     }
 }
 
-QSize BqSegmentedRow::sizeHint() const { return {strip_->sizeHint().width(), BqSegmentedTab::kHeight}; }
+QSize BqSegmentedRow::sizeHint() const {
+    return {strip_->sizeHint().width(), BqSegmentedTab::kHeight};
+}
 
 BqSegmentedTab* BqSegmentedRow::tab(int index) const {
     return index >= 0 && index < count() ? tabs_[std::size_t(index)] : nullptr;

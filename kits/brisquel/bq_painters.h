@@ -40,7 +40,7 @@ void paintProgress(QPainter& painter, const QSizeF& size, const BqProgressLook& 
 // The thin indeterminate bar: 4 px high, as wide as allowed, running on the 1.5 s loop.
 class BqLinearProgress : public BqControl {
     Q_OBJECT
-public:
+  public:
     explicit BqLinearProgress(QString label = {}, QWidget* parent = nullptr);
     BqProgressLook look() const;
     QSize sizeHint() const override { return {120, 4}; }
@@ -48,11 +48,11 @@ public:
     QAccessible::State accessibleState() const override;
     BqLoopingAnimation* loop() const { return loop_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     BqLoopingAnimation* loop_;
 };
 
@@ -62,7 +62,7 @@ private:
 // and the 1.5 s loop while `animate` is on and animations are allowed. Spoken as one container.
 class BqSkeletonArea : public BqControl {
     Q_OBJECT
-public:
+  public:
     explicit BqSkeletonArea(QString label, bool animate = true, QWidget* parent = nullptr);
     void setAnimate(bool on);
     // The nearest area above `place`, or none.
@@ -75,10 +75,10 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QAccessible::State accessibleState() const override { return {}; }
 
-signals:
+  signals:
     void ticked();
 
-private:
+  private:
     BqLoopingAnimation* loop_;
     bool animate_;
 };
@@ -86,7 +86,7 @@ private:
 // One placeholder shape: an optional width (none: as wide as allowed), a height, corner radius 4.
 class BqSkeletonBone : public QWidget {
     Q_OBJECT
-public:
+  public:
     BqSkeletonBone(std::optional<int> width, int height, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {width_.value_or(0), height_}; }
 
@@ -94,11 +94,11 @@ public:
     // bone's left edge, where W is the area's width and x the bone's offset in it.
     static QRectF bandRect(double t, double areaWidth, double offsetInArea, double height);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void follow();
     std::optional<int> width_;
     int height_;
@@ -116,7 +116,7 @@ QString toString(BqTagSweep sweep);
 // One tab: the selected face sweeps in over 360 ms from the side the selection came from.
 class BqSegmentedTab : public BqControl {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeight = 36;
     BqSegmentedTab(QString label, bool selected, BqTagSweep sweep, QWidget* parent = nullptr);
 
@@ -133,10 +133,10 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
     QAccessible::State accessibleState() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void paintFace(QPainter& p, bool selected) const;
     QString label_;
     bool selected_;
@@ -148,7 +148,7 @@ private:
 // A horizontally scrolling row of tabs; the highlight sweeps from the old tab to the new one.
 class BqSegmentedRow : public QWidget {
     Q_OBJECT
-public:
+  public:
     using IsSelected = std::function<bool(int index)>;
     BqSegmentedRow(QStringList labels, IsSelected isSelected, std::function<void(int)> onTap,
                    double sideInset = 0, QWidget* parent = nullptr);
@@ -161,7 +161,7 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     QSize sizeHint() const override;
 
-private:
+  private:
     void rebuild();
     void scrollToTab(int index, bool animate);
 

@@ -7,12 +7,20 @@
 namespace pebbla::brisquel {
 
 namespace {
-constexpr BqColor hex(quint32 rgb) { return BqColor::fromRgb24(rgb); }
-constexpr BqColor argb(quint32 value) { return BqColor::fromArgb32(value); }
+constexpr BqColor hex(quint32 rgb) {
+    return BqColor::fromRgb24(rgb);
+}
+constexpr BqColor argb(quint32 value) {
+    return BqColor::fromArgb32(value);
+}
 const BqColor kNeutralTranslucent = argb(0x40A49F9F);
 
-BqColor mix(const BqColor& x, const BqColor& y, double t) { return BqColor::lerp(x, y, t); }
-BqColor orElse(const std::optional<BqColor>& value, const BqColor& fallback) { return value ? *value : fallback; }
+BqColor mix(const BqColor& x, const BqColor& y, double t) {
+    return BqColor::lerp(x, y, t);
+}
+BqColor orElse(const std::optional<BqColor>& value, const BqColor& fallback) {
+    return value ? *value : fallback;
+}
 
 struct DefaultSlots {
     BqPalette light = BqPalette::builtInLight();
@@ -31,7 +39,9 @@ constexpr std::string_view kTokenNames[] = {
 static_assert(std::size(kTokenNames) == kBqPaletteTokenCount);
 }  // namespace
 
-std::string_view tokenName(BqPaletteToken token) { return kTokenNames[static_cast<int>(token)]; }
+std::string_view tokenName(BqPaletteToken token) {
+    return kTokenNames[static_cast<int>(token)];
+}
 
 std::optional<BqPaletteToken> tokenFromName(std::string_view name) {
     for (int i = 0; i < kBqPaletteTokenCount; ++i) {
@@ -42,7 +52,7 @@ std::optional<BqPaletteToken> tokenFromName(std::string_view name) {
 
 const BqColor& BqPalette::token(BqPaletteToken t) const {
     switch (t) {
-#define BQ_TOKEN_CASE(name) \
+#define BQ_TOKEN_CASE(name)    \
     case BqPaletteToken::name: \
         return name;
         BQ_PALETTE_TOKENS(BQ_TOKEN_CASE)
@@ -51,7 +61,9 @@ const BqColor& BqPalette::token(BqPaletteToken t) const {
     return background;
 }
 
-BqColor& BqPalette::token(BqPaletteToken t) { return const_cast<BqColor&>(std::as_const(*this).token(t)); }
+BqColor& BqPalette::token(BqPaletteToken t) {
+    return const_cast<BqColor&>(std::as_const(*this).token(t));
+}
 
 BqPalette BqPalette::light(const BqLightInputs& in, const BqPaletteOverrides& o) {
     const BqColor mutedText = orElse(o.mutedText, mix(in.text, in.background, 0.25));
@@ -203,55 +215,53 @@ BqPalette BqPalette::dark(const BqDarkInputs& in, const BqPaletteOverrides& o) {
 }
 
 const BqPalette& BqPalette::builtInLight() {
-    static const BqPalette palette = light(
-        {.accent = hex(0x0D0D0D),
-         .background = hex(0xFFFFFF),
-         .icon = hex(0x323232),
-         .primary = hex(0x222222),
-         .card = hex(0xFAFAFA),
-         .surface = hex(0xF5F5F5),
-         .text = hex(0x222222)},
-        {.mutedText = hex(0x454545),
-         .placeholderText = hex(0x607D8B),
-         .border = hex(0xD9D9D9),
-         .secondaryIcon = hex(0x171717),
-         .switchTrackOff = hex(0xE1E1E1),
-         .accentStrong = hex(0x000000),
-         .onAccentStrong = hex(0xFFFFFF),
-         .swatchBorder = hex(0xC8C8C8),
-         .dividerStrong = hex(0xF5F5F5),
-         .extraPrimary = hex(0x1A1A1A),
-         .extraBackground = hex(0xFFFFFF),
-         .extraText = hex(0x1A1A1A),
-         .extraSurface = hex(0xEEEEEE),
-         .extraMuted = hex(0x888888)});
+    static const BqPalette palette = light({.accent = hex(0x0D0D0D),
+                                            .background = hex(0xFFFFFF),
+                                            .icon = hex(0x323232),
+                                            .primary = hex(0x222222),
+                                            .card = hex(0xFAFAFA),
+                                            .surface = hex(0xF5F5F5),
+                                            .text = hex(0x222222)},
+                                           {.mutedText = hex(0x454545),
+                                            .placeholderText = hex(0x607D8B),
+                                            .border = hex(0xD9D9D9),
+                                            .secondaryIcon = hex(0x171717),
+                                            .switchTrackOff = hex(0xE1E1E1),
+                                            .accentStrong = hex(0x000000),
+                                            .onAccentStrong = hex(0xFFFFFF),
+                                            .swatchBorder = hex(0xC8C8C8),
+                                            .dividerStrong = hex(0xF5F5F5),
+                                            .extraPrimary = hex(0x1A1A1A),
+                                            .extraBackground = hex(0xFFFFFF),
+                                            .extraText = hex(0x1A1A1A),
+                                            .extraSurface = hex(0xEEEEEE),
+                                            .extraMuted = hex(0x888888)});
     return palette;
 }
 
 const BqPalette& BqPalette::builtInDark() {
-    static const BqPalette palette = dark(
-        {.accent = hex(0xFFFFFF),
-         .background = hex(0x0D0D0D),
-         .icon = hex(0xCDCDCD),
-         .onAccent = hex(0x0D0D0D),
-         .primary = hex(0xDDDDDD),
-         .card = hex(0x121212),
-         .surface = hex(0x171717),
-         .text = hex(0xDDDDDD)},
-        {.mutedText = hex(0xDDDDDD),
-         .placeholderText = hex(0x454545),
-         .border = hex(0xD9D9D9),
-         .secondaryIcon = hex(0xCDCDCD),
-         .switchTrackOff = hex(0x282828),
-         .accentStrong = hex(0xFFFFFF),
-         .onAccentStrong = hex(0x000000),
-         .swatchBorder = hex(0x7D7D7D),
-         .dividerStrong = hex(0x323232),
-         .extraPrimary = hex(0xFFFFFF),
-         .extraBackground = hex(0x1A1A1A),
-         .extraText = hex(0xFFFFFF),
-         .extraSurface = hex(0x3A3A3A),
-         .extraMuted = BqColor::white().withAlpha(0.54)});
+    static const BqPalette palette = dark({.accent = hex(0xFFFFFF),
+                                           .background = hex(0x0D0D0D),
+                                           .icon = hex(0xCDCDCD),
+                                           .onAccent = hex(0x0D0D0D),
+                                           .primary = hex(0xDDDDDD),
+                                           .card = hex(0x121212),
+                                           .surface = hex(0x171717),
+                                           .text = hex(0xDDDDDD)},
+                                          {.mutedText = hex(0xDDDDDD),
+                                           .placeholderText = hex(0x454545),
+                                           .border = hex(0xD9D9D9),
+                                           .secondaryIcon = hex(0xCDCDCD),
+                                           .switchTrackOff = hex(0x282828),
+                                           .accentStrong = hex(0xFFFFFF),
+                                           .onAccentStrong = hex(0x000000),
+                                           .swatchBorder = hex(0x7D7D7D),
+                                           .dividerStrong = hex(0x323232),
+                                           .extraPrimary = hex(0xFFFFFF),
+                                           .extraBackground = hex(0x1A1A1A),
+                                           .extraText = hex(0xFFFFFF),
+                                           .extraSurface = hex(0x3A3A3A),
+                                           .extraMuted = BqColor::white().withAlpha(0.54)});
     return palette;
 }
 
@@ -331,8 +341,12 @@ const BqPalette& BqPalette::highContrastPalette() {
     return palette;
 }
 
-BqPalette BqPalette::defaultLight() { return defaults().light; }
-BqPalette BqPalette::defaultDark() { return defaults().dark; }
+BqPalette BqPalette::defaultLight() {
+    return defaults().light;
+}
+BqPalette BqPalette::defaultDark() {
+    return defaults().dark;
+}
 
 void BqPalette::setDefaultLight(const BqPalette& palette) {
     if (defaults().light == palette) return;
@@ -357,7 +371,9 @@ BqPalette BqPalette::of(const QWidget* place) {
     return theme && theme->brightness == BqBrightness::dark ? defaultDark() : defaultLight();
 }
 
-BqColor BqPalette::textColorOf(const QWidget* place) { return of(place).text; }
+BqColor BqPalette::textColorOf(const QWidget* place) {
+    return of(place).text;
+}
 
 BqPalette BqPalette::lerp(const BqPalette* other, double t) const {
     if (!other) return *this;
@@ -383,15 +399,23 @@ BqPalette BqPalette::copyWithTextColours(const BqColor& newText, const BqColor& 
     return out;
 }
 
-BqColor BqPalette::hoverOverlay() const { return text.withAlpha(highContrast ? 0.12 : 0.06); }
-BqColor BqPalette::pressedOverlay() const { return text.withAlpha(highContrast ? 0.20 : 0.10); }
-BqColor BqPalette::selectionTint() const { return highContrast ? text.withAlpha(0.16) : accent.withAlpha(0.12); }
+BqColor BqPalette::hoverOverlay() const {
+    return text.withAlpha(highContrast ? 0.12 : 0.06);
+}
+BqColor BqPalette::pressedOverlay() const {
+    return text.withAlpha(highContrast ? 0.20 : 0.10);
+}
+BqColor BqPalette::selectionTint() const {
+    return highContrast ? text.withAlpha(0.16) : accent.withAlpha(0.12);
+}
 
 std::vector<BqShadow> BqPalette::elevationShadows() const {
     return {BqShadow{text.withAlpha(highContrast ? 0.0 : 0.16), QPointF(0, 4), 16, 0}};
 }
 
-BqColor BqPalette::dialogBarrierColor() const { return BqColor::lerp(background, text, 0.5).withAlpha(0.3); }
+BqColor BqPalette::dialogBarrierColor() const {
+    return BqColor::lerp(background, text, 0.5).withAlpha(0.3);
+}
 
 BqFocusRing BqPalette::focusRingDecoration(const BqCornerRadii& radii) const {
     return {highContrast ? text : accent, 2.0, radii};

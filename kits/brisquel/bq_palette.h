@@ -16,7 +16,7 @@ class QWidget;
 namespace pebbla::brisquel {
 
 // The 61 colour tokens of a palette, in record order.
-#define BQ_PALETTE_TOKENS(X) \
+#define BQ_PALETTE_TOKENS(X)     \
     X(background)                \
     X(chromeAccent)              \
     X(text)                      \
@@ -127,7 +127,7 @@ struct BqFocusRing {
 
 // The kit's colour vocabulary: an immutable record of colour tokens and the high-contrast flag.
 class BqPalette {
-public:
+  public:
 #define BQ_TOKEN_FIELD(name) BqColor name;
     BQ_PALETTE_TOKENS(BQ_TOKEN_FIELD)
 #undef BQ_TOKEN_FIELD
@@ -160,8 +160,9 @@ public:
     // Each colour interpolated towards `other`; the flag is the other's from t >= 0.5 (or NaN) on.
     // Without another palette (a theme extension of a different kind) this palette comes back unchanged.
     BqPalette lerp(const BqPalette* other, double t) const;
-    BqPalette copyWithTextColours(const BqColor& text, const BqColor& mutedText, const BqColor& placeholderText,
-                                  const BqColor& icon, const BqColor& buttonForeground, const BqColor& tint) const;
+    BqPalette copyWithTextColours(const BqColor& text, const BqColor& mutedText,
+                                  const BqColor& placeholderText, const BqColor& icon,
+                                  const BqColor& buttonForeground, const BqColor& tint) const;
 
     BqColor hoverOverlay() const;
     BqColor pressedOverlay() const;
@@ -171,7 +172,9 @@ public:
     BqFocusRing focusRingDecoration(const BqCornerRadii& radii = {}) const;
     static BqFocusRing focusRingDecoration(const QWidget* place, const BqCornerRadii& radii = {});
     // Borders of kit controls: 1 px normally, 1.5 px in high contrast.
-    double borderWidth() const { return highContrast ? 1.5 : 1.0; }
+    double borderWidth() const {
+        return highContrast ? 1.5 : 1.0;
+    }
 
     friend bool operator==(const BqPalette&, const BqPalette&) = default;
 };

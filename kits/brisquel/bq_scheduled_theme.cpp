@@ -7,10 +7,13 @@
 
 namespace pebbla::brisquel {
 
-BqScheduledThemeTimer::BqScheduledThemeTimer(runtime::Clock& clock, runtime::Scheduler& scheduler, QObject* parent)
+BqScheduledThemeTimer::BqScheduledThemeTimer(runtime::Clock& clock, runtime::Scheduler& scheduler,
+                                             QObject* parent)
     : QObject(parent), clock_(clock), scheduler_(scheduler) {}
 
-BqScheduledThemeTimer::~BqScheduledThemeTimer() { cancel(); }
+BqScheduledThemeTimer::~BqScheduledThemeTimer() {
+    cancel();
+}
 
 qint64 BqScheduledThemeTimer::nextSwitchMs(qint64 nowMs) {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs).toLocalTime();
@@ -25,7 +28,9 @@ qint64 BqScheduledThemeTimer::nextSwitchMs(qint64 nowMs) {
     return QDateTime(day, at).toMSecsSinceEpoch();
 }
 
-BqEffectiveMode BqScheduledThemeTimer::current() const { return effectiveMode(BqThemeMode::scheduled, clock_); }
+BqEffectiveMode BqScheduledThemeTimer::current() const {
+    return effectiveMode(BqThemeMode::scheduled, clock_);
+}
 
 void BqScheduledThemeTimer::arm() {
     if (armed_ && switchTimer_.active()) return;

@@ -17,7 +17,7 @@ namespace pebbla::brisquel {
 // catches a switch that passed during a suspend or a change of the system time.
 class BqScheduledThemeTimer : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr std::chrono::minutes kWallClockCheck{1};
 
     BqScheduledThemeTimer(runtime::Clock& clock, runtime::Scheduler& scheduler, QObject* parent = nullptr);
@@ -35,11 +35,11 @@ public:
     // The brightness the scheduled mode gives now.
     BqEffectiveMode current() const;
 
-signals:
+  signals:
     // The effective brightness of `scheduled` changed: rebuild the theme.
     void switchDue(pebbla::brisquel::BqEffectiveMode mode);
 
-private:
+  private:
     void aim();
     void onDue();
 

@@ -19,14 +19,20 @@ BqSettings BqSettings::forApplication(BqFontFamily family) {
     return s;
 }
 
-BqSettings BqSettings::of(const QWidget* place) { return BqScope::settingsOf(place); }
-BqFontFamily BqSettings::fontFamilyOf(const QWidget* place) { return BqScope::settingsOf(place).fontFamily; }
+BqSettings BqSettings::of(const QWidget* place) {
+    return BqScope::settingsOf(place);
+}
+BqFontFamily BqSettings::fontFamilyOf(const QWidget* place) {
+    return BqScope::settingsOf(place).fontFamily;
+}
 
 BqScopeProvider::BqScopeProvider(QWidget* owner) : QObject(owner) {
     setObjectName(QStringLiteral("bq-scope"));
 }
 
-QWidget* BqScopeProvider::owner() const { return static_cast<QWidget*>(parent()); }
+QWidget* BqScopeProvider::owner() const {
+    return static_cast<QWidget*>(parent());
+}
 
 BqScopeProvider* BqScopeProvider::find(const QWidget* widget) {
     if (!widget) return nullptr;
@@ -139,7 +145,9 @@ BqThemeHub& BqThemeHub::instance() {
     return *hub;
 }
 
-void BqThemeHub::announce(QWidget* root) { emit scopeChanged(root); }
+void BqThemeHub::announce(QWidget* root) {
+    emit scopeChanged(root);
+}
 
 bool BqThemeHub::reaches(const QWidget* root, const QWidget* widget) {
     if (!widget) return false;

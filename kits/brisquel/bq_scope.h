@@ -55,7 +55,7 @@ struct BqMediaFlags {
 // taken from further up. Changes are announced through the theme hub.
 class BqScopeProvider : public QObject {
     Q_OBJECT
-public:
+  public:
     // The widget's layer, created on first use.
     static BqScopeProvider& on(QWidget* widget);
     static BqScopeProvider* find(const QWidget* widget);
@@ -71,7 +71,7 @@ public:
     void setTextDirection(std::optional<Qt::LayoutDirection> direction);
     void setMedia(std::optional<BqMediaFlags> media);
 
-private:
+  private:
     explicit BqScopeProvider(QWidget* owner);
     QWidget* owner() const;
 
@@ -105,12 +105,14 @@ BqScopeSnapshot snapshotOf(const QWidget* place);
 void copyInto(QWidget* overlay, const QWidget* openedFrom);
 }  // namespace BqScope
 
-inline BqFontFamily fontFamilyOf(const QWidget* place) { return BqScope::settingsOf(place).fontFamily; }
+inline BqFontFamily fontFamilyOf(const QWidget* place) {
+    return BqScope::settingsOf(place).fontFamily;
+}
 
 // Tells kit widgets that something of the scope changed: a layer's field or a default palette.
 class BqThemeHub : public QObject {
     Q_OBJECT
-public:
+  public:
     static BqThemeHub& instance();
     // `root` is the widget whose subtree is affected; nullptr means every widget.
     void announce(QWidget* root);
@@ -118,10 +120,10 @@ public:
     static void repaintOnChange(QWidget* widget);
     static bool reaches(const QWidget* root, const QWidget* widget);
 
-signals:
+  signals:
     void scopeChanged(QWidget* root);
 
-private:
+  private:
     BqThemeHub() = default;
 };
 

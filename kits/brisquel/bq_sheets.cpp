@@ -23,11 +23,11 @@ constexpr double kDismissDrag = 96;
 
 // A one-line label that ends in an ellipsis when it is cut.
 class ElidedLabel : public QLabel {
-public:
+  public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font());
@@ -46,7 +46,9 @@ void styleLabel(QLabel* label, const BqTextStyle& style) {
 }  // namespace
 
 BqBottomSheet::BqBottomSheet(QString title, QString text, QWidget* content, QWidget* parent)
-    : QWidget(parent), title_(new ElidedLabel(this)), text_(new QLabel(this)),
+    : QWidget(parent),
+      title_(new ElidedLabel(this)),
+      text_(new QLabel(this)),
       close_(new BqIconButton(BqIcons::close, l10n::BrisquelLocalizations::ofOrEnglish(this).close(),
                               BqButtonSizeType::xxs, this)) {
     setObjectName(QStringLiteral("bq-bottom-sheet"));
@@ -98,7 +100,9 @@ bool BqBottomSheet::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void BqBottomSheet::setCloseCallback(std::function<void()> callback) { onClose_ = std::move(callback); }
+void BqBottomSheet::setCloseCallback(std::function<void()> callback) {
+    onClose_ = std::move(callback);
+}
 
 void BqBottomSheet::close() {
     if (!onClose_) return;
@@ -106,9 +110,13 @@ void BqBottomSheet::close() {
     callback();
 }
 
-int BqBottomSheet::maxHeightIn(int overlayHeight) { return std::max(0, overlayHeight - 32); }
+int BqBottomSheet::maxHeightIn(int overlayHeight) {
+    return std::max(0, overlayHeight - 32);
+}
 
-QSize BqBottomSheet::sizeHint() const { return QWidget::sizeHint().expandedTo(QSize(360, 0)); }
+QSize BqBottomSheet::sizeHint() const {
+    return QWidget::sizeHint().expandedTo(QSize(360, 0));
+}
 
 void BqBottomSheet::paintEvent(QPaintEvent*) {
     const BqPalette pal = BqPalette::of(this);
@@ -160,7 +168,8 @@ BqRoute showBottomSheet(QWidget* place, BqBottomSheet* sheet) {
     const BqPalette pal = BqPalette::of(place);
     BqRouteOptions options;
     options.kind = BqRouteKind::sheet;
-    options.barrier = {pal.dialogBarrierColor(), true, l10n::BrisquelLocalizations::ofOrEnglish(place).close()};
+    options.barrier = {pal.dialogBarrierColor(), true,
+                       l10n::BrisquelLocalizations::ofOrEnglish(place).close()};
     options.openedFrom = place;
     options.placement = [](const QSize& overlay, const QSize& preferred) {
         const int width = std::min(overlay.width(), std::max(preferred.width(), 480));
@@ -190,8 +199,8 @@ QWidget* confirmBody(QString keepLabel, QString confirmLabel) {
 
 BqConfirmSheet::BqConfirmSheet(QString title, QString message, QString keepLabel, QString confirmLabel,
                                QWidget* parent)
-    : BqBottomSheet(std::move(title), std::move(message), confirmBody(std::move(keepLabel), std::move(confirmLabel)),
-                    parent),
+    : BqBottomSheet(std::move(title), std::move(message),
+                    confirmBody(std::move(keepLabel), std::move(confirmLabel)), parent),
       keep_(findChild<BqOptionTile*>(QStringLiteral("app-confirm-bottom-sheet-keep"))),
       confirm_(findChild<BqOptionTile*>(QStringLiteral("app-confirm-bottom-sheet-confirm"))) {
     setObjectName(QStringLiteral("bq-confirm-sheet"));
@@ -199,8 +208,8 @@ BqConfirmSheet::BqConfirmSheet(QString title, QString message, QString keepLabel
     connect(confirm_, &BqControl::activated, this, [this] { emit answered(true); });
 }
 
-BqRoute openConfirmSheet(QWidget* place, const QString& title, const QString& message, const QString& keepLabel,
-                         const QString& confirmLabel) {
+BqRoute openConfirmSheet(QWidget* place, const QString& title, const QString& message,
+                         const QString& keepLabel, const QString& confirmLabel) {
     auto* sheet = new BqConfirmSheet(title, message, keepLabel, confirmLabel);
     BqRoute route = showBottomSheet(place, sheet);
     QObject::connect(sheet, &BqConfirmSheet::answered, sheet,

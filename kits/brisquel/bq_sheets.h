@@ -16,7 +16,7 @@ namespace pebbla::brisquel {
 // button) and the owner's content. Dragging it down far enough dismisses it, like the close button.
 class BqBottomSheet : public QWidget {
     Q_OBJECT
-public:
+  public:
     BqBottomSheet(QString title, QString text, QWidget* content, QWidget* parent = nullptr);
     // Called by the close button and by a dismissing drag.
     void setCloseCallback(std::function<void()> callback);
@@ -26,14 +26,14 @@ public:
     // (none on the desktop) minus 32.
     static int maxHeightIn(int overlayHeight);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void close();
     void restyle();
     QLabel* title_;
@@ -52,21 +52,22 @@ BqRoute showBottomSheet(QWidget* place, BqBottomSheet* sheet);
 // tile; keep, close, Escape, the barrier and a dismissing drag give false.
 class BqConfirmSheet : public BqBottomSheet {
     Q_OBJECT
-public:
-    BqConfirmSheet(QString title, QString message, QString keepLabel, QString confirmLabel, QWidget* parent = nullptr);
+  public:
+    BqConfirmSheet(QString title, QString message, QString keepLabel, QString confirmLabel,
+                   QWidget* parent = nullptr);
     BqOptionTile* keepTile() const { return keep_; }
     BqOptionTile* confirmTile() const { return confirm_; }
 
-signals:
+  signals:
     void answered(bool confirmed);
 
-private:
+  private:
     BqOptionTile* keep_;
     BqOptionTile* confirm_;
 };
 
-BqRoute openConfirmSheet(QWidget* place, const QString& title, const QString& message, const QString& keepLabel,
-                         const QString& confirmLabel);
+BqRoute openConfirmSheet(QWidget* place, const QString& title, const QString& message,
+                         const QString& keepLabel, const QString& confirmLabel);
 QCoro::Task<bool> showConfirmSheet(QWidget* place, QString title, QString message, QString keepLabel,
                                    QString confirmLabel);
 

@@ -29,21 +29,30 @@ BqProxyStyle::BqProxyStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral(
 
 int BqProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     switch (metric) {
-        case PM_ScrollBarExtent: return kThumbThickness + 2 * kCrossMargin;
-        case PM_ScrollBarSliderMin: return kMinimumThumbLength;
-        case PM_ScrollView_ScrollBarOverlap: return 0;
-        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        case PM_ScrollBarExtent:
+            return kThumbThickness + 2 * kCrossMargin;
+        case PM_ScrollBarSliderMin:
+            return kMinimumThumbLength;
+        case PM_ScrollView_ScrollBarOverlap:
+            return 0;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
 
 int BqProxyStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                             QStyleHintReturn* returnData) const {
     switch (hint) {
-        case SH_ToolTip_WakeUpDelay: return 600;
-        case SH_ScrollBar_Transient: return 0;
-        case SH_ScrollBar_ContextMenu: return 0;
-        case SH_ScrollBar_LeftClickAbsolutePosition: return 0;
-        default: return QProxyStyle::styleHint(hint, option, widget, returnData);
+        case SH_ToolTip_WakeUpDelay:
+            return 600;
+        case SH_ScrollBar_Transient:
+            return 0;
+        case SH_ScrollBar_ContextMenu:
+            return 0;
+        case SH_ScrollBar_LeftClickAbsolutePosition:
+            return 0;
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 }
 
@@ -59,25 +68,33 @@ QRect BqProxyStyle::subControlRect(ComplexControl control, const QStyleOptionCom
     int thumbLength = length;
     if (range > 0) {
         const qint64 page = std::max(1, bar->pageStep);
-        thumbLength = static_cast<int>(std::max<qint64>(kMinimumThumbLength, (page * length) / (range + page)));
+        thumbLength =
+            static_cast<int>(std::max<qint64>(kMinimumThumbLength, (page * length) / (range + page)));
         thumbLength = std::min(thumbLength, length);
     }
-    const int thumbStart =
-        sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - thumbLength, bar->upsideDown);
+    const int thumbStart = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                   length - thumbLength, bar->upsideDown);
     auto along = [&](int start, int len) {
-        return horizontal ? QRect(r.x() + start, r.y(), len, r.height()) : QRect(r.x(), r.y() + start, r.width(), len);
+        return horizontal ? QRect(r.x() + start, r.y(), len, r.height())
+                          : QRect(r.x(), r.y() + start, r.width(), len);
     };
     switch (sub) {
-        case SC_ScrollBarGroove: return r;
-        case SC_ScrollBarSlider: return along(thumbStart, thumbLength);
-        case SC_ScrollBarSubPage: return along(0, thumbStart);
-        case SC_ScrollBarAddPage: return along(thumbStart + thumbLength, length - thumbStart - thumbLength);
-        default: return {};  // no arrow buttons
+        case SC_ScrollBarGroove:
+            return r;
+        case SC_ScrollBarSlider:
+            return along(thumbStart, thumbLength);
+        case SC_ScrollBarSubPage:
+            return along(0, thumbStart);
+        case SC_ScrollBarAddPage:
+            return along(thumbStart + thumbLength, length - thumbStart - thumbLength);
+        default:
+            return {};  // no arrow buttons
     }
 }
 
-QStyle::SubControl BqProxyStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                                       const QPoint& pos, const QWidget* widget) const {
+QStyle::SubControl BqProxyStyle::hitTestComplexControl(ComplexControl control,
+                                                       const QStyleOptionComplex* option, const QPoint& pos,
+                                                       const QWidget* widget) const {
     if (control != CC_ScrollBar) return QProxyStyle::hitTestComplexControl(control, option, pos, widget);
     for (SubControl sub : {SC_ScrollBarSlider, SC_ScrollBarSubPage, SC_ScrollBarAddPage}) {
         if (subControlRect(control, option, sub, widget).contains(pos)) return sub;
@@ -85,8 +102,8 @@ QStyle::SubControl BqProxyStyle::hitTestComplexControl(ComplexControl control, c
     return SC_None;
 }
 
-void BqProxyStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                                      const QWidget* widget) const {
+void BqProxyStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                      QPainter* painter, const QWidget* widget) const {
     if (control != CC_ScrollBar) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;

@@ -13,7 +13,7 @@ namespace pebbla::brisquel {
 // tooltips after a 600 ms hover. Colours come from the kit scope of the widget being drawn.
 class BqProxyStyle : public QProxyStyle {
     Q_OBJECT
-public:
+  public:
     BqProxyStyle();
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
@@ -21,8 +21,8 @@ public:
                   QStyleHintReturn* returnData) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget) const override;
-    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& pos,
-                                     const QWidget* widget) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                     const QPoint& pos, const QWidget* widget) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override;
 };

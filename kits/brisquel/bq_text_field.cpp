@@ -14,8 +14,8 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace pebbla::brisquel {
 
@@ -32,10 +32,14 @@ BqEditValue singleLineFormat(const BqEditValue& value) {
 QString defaultLabel(BqTextAction kind, const QObject* place) {
     const auto& texts = l10n::BrisquelLocalizations::ofOrEnglish(place);
     switch (kind) {
-        case BqTextAction::cut: return texts.textCut();
-        case BqTextAction::copy: return texts.textCopy();
-        case BqTextAction::paste: return texts.textPaste();
-        case BqTextAction::selectAll: return texts.textSelectAll();
+        case BqTextAction::cut:
+            return texts.textCut();
+        case BqTextAction::copy:
+            return texts.textCopy();
+        case BqTextAction::paste:
+            return texts.textPaste();
+        case BqTextAction::selectAll:
+            return texts.textSelectAll();
     }
     return {};
 }
@@ -44,27 +48,32 @@ namespace {
 
 const char* keyOf(BqTextAction kind) {
     switch (kind) {
-        case BqTextAction::cut: return "cut";
-        case BqTextAction::copy: return "copy";
-        case BqTextAction::paste: return "paste";
-        case BqTextAction::selectAll: return "select-all";
+        case BqTextAction::cut:
+            return "cut";
+        case BqTextAction::copy:
+            return "copy";
+        case BqTextAction::paste:
+            return "paste";
+        case BqTextAction::selectAll:
+            return "select-all";
     }
     return "";
 }
 
 // A flat text button of the toolbar.
 class ToolbarButton : public BqControl {
-public:
+  public:
     ToolbarButton(QString label, double leftPad, double rightPad, QWidget* parent)
         : BqControl(parent), label_(std::move(label)), left_(leftPad), right_(rightPad) {
         setAccessibleName(label_);
     }
     QSize sizeHint() const override {
         const QFontMetricsF fm(BqTypography::regular14(this).font);
-        return {int(std::ceil(left_ + fm.horizontalAdvance(label_) + right_)), int(std::ceil(fm.height() + 16))};
+        return {int(std::ceil(left_ + fm.horizontalAdvance(label_) + right_)),
+                int(std::ceil(fm.height() + 16))};
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const BqPalette pal = kitPalette();
         QPainter p(this);
@@ -74,10 +83,11 @@ protected:
         const BqTextStyle style = BqTypography::regular14(this);
         p.setFont(style.font);
         p.setPen(pal.text.toQColor());
-        p.drawText(QRectF(rect()).adjusted(left_, 0, -right_, 0), Qt::AlignCenter | Qt::TextSingleLine, label_);
+        p.drawText(QRectF(rect()).adjusted(left_, 0, -right_, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                   label_);
     }
 
-private:
+  private:
     QString label_;
     double left_, right_;
 };
@@ -105,7 +115,8 @@ static void paintToolbarSurface(QWidget* w) {
     const BqPalette pal = BqPalette::of(w);
     QPainter p(w);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(pal.text.withAlpha(pal.highContrast ? 1.0 : 0.14).toQColor(), pal.highContrast ? 1.5 : 1.0));
+    p.setPen(
+        QPen(pal.text.withAlpha(pal.highContrast ? 1.0 : 0.14).toQColor(), pal.highContrast ? 1.5 : 1.0));
     p.setBrush(pal.background.toQColor());
     p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
@@ -116,7 +127,7 @@ constexpr double kRadius = 10;
 
 // At most four digits and at most the field's maximum.
 class NumberValidator : public QValidator {
-public:
+  public:
     NumberValidator(int maximum, QObject* parent) : QValidator(parent), maximum_(maximum) {}
     State validate(QString& input, int&) const override {
         static const QRegularExpression digits(QStringLiteral("\\A\\d{0,4}\\z"));
@@ -125,7 +136,7 @@ public:
         return Acceptable;
     }
 
-private:
+  private:
     int maximum_;
 };
 }  // namespace
@@ -174,7 +185,8 @@ BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* p
 
     // The line edit's own context menu would run a nested event loop; the kit's toolbar is a route.
     input_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(input_, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) { openToolbar(at); });
+    connect(input_, &QLineEdit::customContextMenuRequested, this,
+            [this](const QPoint& at) { openToolbar(at); });
     connect(input_, &QLineEdit::textEdited, this, &BqTextField::onEdited);
     connect(input_, &QLineEdit::returnPressed, this, &BqTextField::onSubmit);
     input_->installEventFilter(this);
@@ -184,10 +196,16 @@ BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* p
     });
 }
 
-BqTextField::~BqTextField() { watchOutsidePresses(false); }
+BqTextField::~BqTextField() {
+    watchOutsidePresses(false);
+}
 
-void BqTextField::setSubmitCallback(TextCallback onSubmit) { onSubmit_ = std::move(onSubmit); }
-void BqTextField::setPlaceholder(const QString& text) { input_->setPlaceholderText(text); }
+void BqTextField::setSubmitCallback(TextCallback onSubmit) {
+    onSubmit_ = std::move(onSubmit);
+}
+void BqTextField::setPlaceholder(const QString& text) {
+    input_->setPlaceholderText(text);
+}
 
 void BqTextField::setSuffixText(const QString& text) {
     suffix_->setText(text);
@@ -204,7 +222,8 @@ void BqTextField::setErrorMessage(std::optional<QString> message) {
 void BqTextField::onEdited(const QString& edited) {
     QString text = edited;
     if (singleLine_ && (text.contains(u'\n') || text.contains(u'\r'))) {
-        const BqEditValue formatted = singleLineFormat({text, input_->cursorPosition(), input_->cursorPosition()});
+        const BqEditValue formatted =
+            singleLineFormat({text, input_->cursorPosition(), input_->cursorPosition()});
         input_->setText(formatted.text);
         input_->setCursorPosition(formatted.selectionEnd);
         text = formatted.text;
@@ -336,10 +355,10 @@ std::vector<BqToolbarItem> BqTextField::toolbarItems() const {
 
 namespace {
 class ToolbarSurface : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override { paintToolbarSurface(this); }
 };
 }  // namespace
@@ -371,18 +390,27 @@ BqRoute BqTextField::openToolbar(const QPoint& at) {
     const int selectionLength = int(input_->selectedText().size());
     BqRoute route = host.push(surface, options);
     QPointer<QLineEdit> input(input_);
-    connect(toolbar, &BqTextToolbar::chosen, this, [route, input, selectionStart, selectionLength](BqTextAction kind) mutable {
-        if (input) {
-            if (selectionStart >= 0) input->setSelection(selectionStart, selectionLength);
-            switch (kind) {
-                case BqTextAction::cut: input->cut(); break;
-                case BqTextAction::copy: input->copy(); break;
-                case BqTextAction::paste: input->paste(); break;
-                case BqTextAction::selectAll: input->selectAll(); break;
-            }
-        }
-        route.close(QVariant(int(kind)));
-    });
+    connect(toolbar, &BqTextToolbar::chosen, this,
+            [route, input, selectionStart, selectionLength](BqTextAction kind) mutable {
+                if (input) {
+                    if (selectionStart >= 0) input->setSelection(selectionStart, selectionLength);
+                    switch (kind) {
+                        case BqTextAction::cut:
+                            input->cut();
+                            break;
+                        case BqTextAction::copy:
+                            input->copy();
+                            break;
+                        case BqTextAction::paste:
+                            input->paste();
+                            break;
+                        case BqTextAction::selectAll:
+                            input->selectAll();
+                            break;
+                    }
+                }
+                route.close(QVariant(int(kind)));
+            });
     return route;
 }
 

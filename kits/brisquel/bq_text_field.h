@@ -43,10 +43,10 @@ QString defaultLabel(BqTextAction kind, const QObject* place);
 // pointer, so no nested event loop runs.
 class BqTextToolbar : public QWidget {
     Q_OBJECT
-public:
+  public:
     BqTextToolbar(const std::vector<BqToolbarItem>& items, QWidget* parent = nullptr);
 
-signals:
+  signals:
     void chosen(pebbla::brisquel::BqTextAction kind);
 };
 
@@ -55,7 +55,7 @@ signals:
 // last text.
 class BqTextField : public QWidget {
     Q_OBJECT
-public:
+  public:
     using TextCallback = std::function<void(const QString&)>;
 
     BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* parent = nullptr);
@@ -85,12 +85,12 @@ public:
     // Opens the toolbar at `at` (the input's coordinates); the route is closed by the first choice.
     BqRoute openToolbar(const QPoint& at);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void onEdited(const QString& text);
     void runPendingReport();
     void onSubmit();
@@ -116,11 +116,11 @@ private:
 // Digits only, at most four of them and at most `maximum`, with a suffix text and "0" as the hint.
 class BqNumberField : public BqTextField {
     Q_OBJECT
-public:
+  public:
     BqNumberField(int maximum, const QString& suffix, TextCallback onChanged, QWidget* parent = nullptr);
     int maximum() const { return maximum_; }
 
-private:
+  private:
     int maximum_;
 };
 

@@ -9,31 +9,33 @@
 namespace pebbla::brisquel {
 
 namespace {
-constexpr BqColor hex(quint32 rgb) { return BqColor::fromRgb24(rgb); }
+constexpr BqColor hex(quint32 rgb) {
+    return BqColor::fromRgb24(rgb);
+}
 
 constexpr BqThemeMode kModes[] = {BqThemeMode::light, BqThemeMode::dark, BqThemeMode::system,
                                   BqThemeMode::scheduled};
 constexpr BqThemeVariant kVariants[] = {
-    BqThemeVariant::standard, BqThemeVariant::ocean,    BqThemeVariant::sage,      BqThemeVariant::lavender,
-    BqThemeVariant::peach,    BqThemeVariant::rose,     BqThemeVariant::mint,      BqThemeVariant::sand,
-    BqThemeVariant::sky,      BqThemeVariant::terracotta, BqThemeVariant::mist,    BqThemeVariant::midnight,
-    BqThemeVariant::abyss,    BqThemeVariant::forest,   BqThemeVariant::wine,      BqThemeVariant::amethyst,
-    BqThemeVariant::amber,    BqThemeVariant::petrol,   BqThemeVariant::chocolate, BqThemeVariant::slate,
+    BqThemeVariant::standard, BqThemeVariant::ocean,      BqThemeVariant::sage,      BqThemeVariant::lavender,
+    BqThemeVariant::peach,    BqThemeVariant::rose,       BqThemeVariant::mint,      BqThemeVariant::sand,
+    BqThemeVariant::sky,      BqThemeVariant::terracotta, BqThemeVariant::mist,      BqThemeVariant::midnight,
+    BqThemeVariant::abyss,    BqThemeVariant::forest,     BqThemeVariant::wine,      BqThemeVariant::amethyst,
+    BqThemeVariant::amber,    BqThemeVariant::petrol,     BqThemeVariant::chocolate, BqThemeVariant::slate,
     BqThemeVariant::moss,
 };
-constexpr const char* kVariantNames[] = {"standard", "ocean",  "sage",   "lavender", "peach",     "rose",
-                                         "mint",     "sand",   "sky",    "terracotta", "mist",    "midnight",
-                                         "abyss",    "forest", "wine",   "amethyst", "amber",     "petrol",
-                                         "chocolate", "slate", "moss"};
+constexpr const char* kVariantNames[] = {"standard",  "ocean",  "sage", "lavender",   "peach", "rose",
+                                         "mint",      "sand",   "sky",  "terracotta", "mist",  "midnight",
+                                         "abyss",     "forest", "wine", "amethyst",   "amber", "petrol",
+                                         "chocolate", "slate",  "moss"};
 constexpr const char* kModeNames[] = {"light", "dark", "system", "scheduled"};
 constexpr BqThemeVariant kLightChoices[] = {
-    BqThemeVariant::standard, BqThemeVariant::ocean, BqThemeVariant::sage,  BqThemeVariant::lavender,
-    BqThemeVariant::peach,    BqThemeVariant::rose,  BqThemeVariant::mint,  BqThemeVariant::sand,
+    BqThemeVariant::standard, BqThemeVariant::ocean,      BqThemeVariant::sage, BqThemeVariant::lavender,
+    BqThemeVariant::peach,    BqThemeVariant::rose,       BqThemeVariant::mint, BqThemeVariant::sand,
     BqThemeVariant::sky,      BqThemeVariant::terracotta, BqThemeVariant::mist};
 constexpr BqThemeVariant kDarkChoices[] = {
-    BqThemeVariant::standard, BqThemeVariant::midnight, BqThemeVariant::abyss,     BqThemeVariant::forest,
-    BqThemeVariant::wine,     BqThemeVariant::amethyst, BqThemeVariant::amber,     BqThemeVariant::petrol,
-    BqThemeVariant::chocolate, BqThemeVariant::slate,   BqThemeVariant::moss};
+    BqThemeVariant::standard,  BqThemeVariant::midnight, BqThemeVariant::abyss, BqThemeVariant::forest,
+    BqThemeVariant::wine,      BqThemeVariant::amethyst, BqThemeVariant::amber, BqThemeVariant::petrol,
+    BqThemeVariant::chocolate, BqThemeVariant::slate,    BqThemeVariant::moss};
 
 QStringView afterLastDot(QStringView text) {
     const auto dot = text.lastIndexOf(u'.');
@@ -74,21 +76,21 @@ const std::map<BqThemeVariant, BqPalette>& variantTable() {
         for (const VariantRow& row : kVariantRows) {
             if (row.light) {
                 t.emplace(row.variant, BqPalette::light({.accent = hex(row.accent),
-                                                          .background = hex(row.background),
-                                                          .icon = hex(row.icon),
-                                                          .primary = hex(row.accent),
-                                                          .card = hex(row.card),
-                                                          .surface = hex(row.surface),
-                                                          .text = hex(row.text)}));
-            } else {
-                t.emplace(row.variant, BqPalette::dark({.accent = hex(row.accent),
                                                          .background = hex(row.background),
                                                          .icon = hex(row.icon),
-                                                         .onAccent = hex(row.background),
                                                          .primary = hex(row.accent),
                                                          .card = hex(row.card),
                                                          .surface = hex(row.surface),
                                                          .text = hex(row.text)}));
+            } else {
+                t.emplace(row.variant, BqPalette::dark({.accent = hex(row.accent),
+                                                        .background = hex(row.background),
+                                                        .icon = hex(row.icon),
+                                                        .onAccent = hex(row.background),
+                                                        .primary = hex(row.accent),
+                                                        .card = hex(row.card),
+                                                        .surface = hex(row.surface),
+                                                        .text = hex(row.text)}));
             }
         }
         return t;
@@ -117,25 +119,36 @@ BqTargetPlatform hostPlatform() {
 
 QString platformName(BqTargetPlatform platform) {
     switch (platform) {
-        case BqTargetPlatform::android: return QStringLiteral("android");
-        case BqTargetPlatform::fuchsia: return QStringLiteral("fuchsia");
-        case BqTargetPlatform::iOS: return QStringLiteral("iOS");
-        case BqTargetPlatform::linuxDesktop: return QStringLiteral("linux");
-        case BqTargetPlatform::macOS: return QStringLiteral("macOS");
-        case BqTargetPlatform::windows: return QStringLiteral("windows");
+        case BqTargetPlatform::android:
+            return QStringLiteral("android");
+        case BqTargetPlatform::fuchsia:
+            return QStringLiteral("fuchsia");
+        case BqTargetPlatform::iOS:
+            return QStringLiteral("iOS");
+        case BqTargetPlatform::linuxDesktop:
+            return QStringLiteral("linux");
+        case BqTargetPlatform::macOS:
+            return QStringLiteral("macOS");
+        case BqTargetPlatform::windows:
+            return QStringLiteral("windows");
     }
     return {};
 }
 
-QString memberName(BqThemeMode mode) { return QString::fromLatin1(kModeNames[static_cast<int>(mode)]); }
+QString memberName(BqThemeMode mode) {
+    return QString::fromLatin1(kModeNames[static_cast<int>(mode)]);
+}
 QString memberName(BqThemeVariant variant) {
     return QString::fromLatin1(kVariantNames[static_cast<int>(variant)]);
 }
 QString memberName(BqEffectiveMode mode) {
     switch (mode) {
-        case BqEffectiveMode::light: return QStringLiteral("light");
-        case BqEffectiveMode::dark: return QStringLiteral("dark");
-        case BqEffectiveMode::system: return QStringLiteral("system");
+        case BqEffectiveMode::light:
+            return QStringLiteral("light");
+        case BqEffectiveMode::dark:
+            return QStringLiteral("dark");
+        case BqEffectiveMode::system:
+            return QStringLiteral("system");
     }
     return {};
 }
@@ -161,19 +174,34 @@ BqThemeVariant themeVariantFromStored(QStringView text) {
     return themeVariantFromName(afterLastDot(text)).value_or(BqThemeVariant::standard);
 }
 
-QString toString(BqThemeMode mode) { return QStringLiteral("BqThemeMode.") + memberName(mode); }
-QString toString(BqThemeVariant variant) { return QStringLiteral("BqThemeVariant.") + memberName(variant); }
+QString toString(BqThemeMode mode) {
+    return QStringLiteral("BqThemeMode.") + memberName(mode);
+}
+QString toString(BqThemeVariant variant) {
+    return QStringLiteral("BqThemeVariant.") + memberName(variant);
+}
 
-std::span<const BqThemeMode> allThemeModes() { return kModes; }
-std::span<const BqThemeVariant> allThemeVariants() { return kVariants; }
-std::span<const BqThemeVariant> lightVariantChoices() { return kLightChoices; }
-std::span<const BqThemeVariant> darkVariantChoices() { return kDarkChoices; }
+std::span<const BqThemeMode> allThemeModes() {
+    return kModes;
+}
+std::span<const BqThemeVariant> allThemeVariants() {
+    return kVariants;
+}
+std::span<const BqThemeVariant> lightVariantChoices() {
+    return kLightChoices;
+}
+std::span<const BqThemeVariant> darkVariantChoices() {
+    return kDarkChoices;
+}
 
 BqEffectiveMode effectiveModeAtHour(BqThemeMode mode, int localHour) {
     switch (mode) {
-        case BqThemeMode::light: return BqEffectiveMode::light;
-        case BqThemeMode::dark: return BqEffectiveMode::dark;
-        case BqThemeMode::system: return BqEffectiveMode::system;
+        case BqThemeMode::light:
+            return BqEffectiveMode::light;
+        case BqThemeMode::dark:
+            return BqEffectiveMode::dark;
+        case BqThemeMode::system:
+            return BqEffectiveMode::system;
         case BqThemeMode::scheduled:
             return localHour >= 8 && localHour <= 17 ? BqEffectiveMode::light : BqEffectiveMode::dark;
     }
@@ -186,11 +214,13 @@ BqEffectiveMode effectiveMode(BqThemeMode mode, const runtime::Clock& clock) {
 }
 
 QPalette BqTheme::qtPalette() const {
-    const BqPalette p = palette ? *palette
-                                : (brightness == BqBrightness::dark ? BqPalette::defaultDark()
-                                                                    : BqPalette::defaultLight());
+    const BqPalette p =
+        palette ? *palette
+                : (brightness == BqBrightness::dark ? BqPalette::defaultDark() : BqPalette::defaultLight());
     QPalette q;
-    auto set = [&q](QPalette::ColorRole role, const BqColor& c) { q.setColor(QPalette::All, role, c.toQColor()); };
+    auto set = [&q](QPalette::ColorRole role, const BqColor& c) {
+        q.setColor(QPalette::All, role, c.toQColor());
+    };
     auto setDisabled = [&q](QPalette::ColorRole role, const BqColor& c) {
         q.setColor(QPalette::Disabled, role, c.toQColor());
     };
@@ -229,7 +259,8 @@ BqTheme withPalette(const BqTheme& theme, const BqPalette& palette) {
 namespace ThemeBuilder {
 
 const BqPalette& paletteFor(BqBrightness brightness, BqThemeVariant variant) {
-    const BqPalette& builtIn = brightness == BqBrightness::dark ? BqPalette::builtInDark() : BqPalette::builtInLight();
+    const BqPalette& builtIn =
+        brightness == BqBrightness::dark ? BqPalette::builtInDark() : BqPalette::builtInLight();
     if (variant == BqThemeVariant::standard) return builtIn;
     const auto& table = variantTable();
     const auto it = table.find(variant);
@@ -257,10 +288,11 @@ BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const BqPalette
 
     const BqTextStyle& base = BqTypography::cachedBaseStyle(family);
     t.textStyles = {
-        restyled(base, 24, 600, p.text), restyled(base, 20, 600, p.text), restyled(base, 17, 600, p.text),
-        restyled(base, 15, 600, p.text), restyled(base, 14, std::nullopt, p.text),
-        restyled(base, 14, std::nullopt, p.text), restyled(base, 12, std::nullopt, p.text),
-        restyled(base, 14, 500, p.text), restyled(base, 12, 500, p.text), restyled(base, 11, 600, p.text),
+        restyled(base, 24, 600, p.text),          restyled(base, 20, 600, p.text),
+        restyled(base, 17, 600, p.text),          restyled(base, 15, 600, p.text),
+        restyled(base, 14, std::nullopt, p.text), restyled(base, 14, std::nullopt, p.text),
+        restyled(base, 12, std::nullopt, p.text), restyled(base, 14, 500, p.text),
+        restyled(base, 12, 500, p.text),          restyled(base, 11, 600, p.text),
     };
     t.iconSize = 16;
     t.iconColor = p.icon;
@@ -315,7 +347,8 @@ BqTheme buildHighContrastTheme(BqFontFamily family) {
     return t;
 }
 
-BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const QLocale& locale, const BqPalette& palette) {
+BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const QLocale& locale,
+                   const BqPalette& palette) {
     BqTheme t = buildTheme(brightness, family, palette);
     t.locale = locale;
     return t;
@@ -340,11 +373,14 @@ BqPalette paletteOnNoteColour(const BqPalette& palette, const std::optional<BqCo
                               BqBrightness brightness) {
     const BqColor chosen = readableTextOn(palette, noteColour);
     if (chosen == palette.text) return palette;
-    const BqPalette other = brightness == BqBrightness::dark ? BqPalette::defaultLight() : BqPalette::defaultDark();
+    const BqPalette other =
+        brightness == BqBrightness::dark ? BqPalette::defaultLight() : BqPalette::defaultDark();
     return palette.copyWithTextColours(chosen, chosen.withAlpha(0.85), chosen.withAlpha(0.5), chosen, chosen,
                                        other.tint);
 }
 
-BqIconData appLogoGlyph() { return {QStringLiteral("assets/icons/app_logo_glyph.svg")}; }
+BqIconData appLogoGlyph() {
+    return {QStringLiteral("assets/icons/app_logo_glyph.svg")};
+}
 
 }  // namespace pebbla::brisquel

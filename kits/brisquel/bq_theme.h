@@ -170,7 +170,8 @@ BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const BqPalette
 BqTheme buildHighContrastTheme(BqFontFamily family);
 // The same with the locale the theme is built for, kept in the theme. The kit's sizes do not change
 // with the language; scripts the family lacks fall back to a system font whatever the locale.
-BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const QLocale& locale, const BqPalette& palette);
+BqTheme buildTheme(BqBrightness brightness, BqFontFamily family, const QLocale& locale,
+                   const BqPalette& palette);
 BqTheme buildHighContrastTheme(BqFontFamily family, const QLocale& locale);
 }  // namespace ThemeBuilder
 

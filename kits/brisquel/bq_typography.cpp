@@ -13,7 +13,8 @@
 namespace pebbla::brisquel {
 
 namespace {
-constexpr BqFontFamily kFamilies[] = {BqFontFamily::notoSans, BqFontFamily::ibmPlexSans, BqFontFamily::manrope};
+constexpr BqFontFamily kFamilies[] = {BqFontFamily::notoSans, BqFontFamily::ibmPlexSans,
+                                      BqFontFamily::manrope};
 constexpr const char* kMemberNames[] = {"notoSans", "ibmPlexSans", "manrope"};
 constexpr const char* kFamilyNames[] = {"Noto Sans", "IBM Plex Sans", "Manrope"};
 constexpr const char* kFilePrefixes[] = {"NotoSans", "IBMPlexSans", "Manrope"};
@@ -24,7 +25,8 @@ const BqFonts::Licence kLicences[] = {
     {BqFontFamily::notoSans, QStringLiteral("OFL.txt"), QStringLiteral(":/brisquel/fonts/OFL.txt")},
     {BqFontFamily::ibmPlexSans, QStringLiteral("OFL-IBMPlexSans.txt"),
      QStringLiteral(":/brisquel/fonts/OFL-IBMPlexSans.txt")},
-    {BqFontFamily::manrope, QStringLiteral("OFL-Manrope.txt"), QStringLiteral(":/brisquel/fonts/OFL-Manrope.txt")},
+    {BqFontFamily::manrope, QStringLiteral("OFL-Manrope.txt"),
+     QStringLiteral(":/brisquel/fonts/OFL-Manrope.txt")},
 };
 
 // Caches are touched from the UI thread only; the lock costs nothing and keeps a stray caller safe.
@@ -34,10 +36,18 @@ std::mutex& cacheMutex() {
 }
 }  // namespace
 
-QString memberName(BqFontFamily family) { return QString::fromLatin1(kMemberNames[static_cast<int>(family)]); }
-QString toString(BqFontFamily family) { return QStringLiteral("BqFontFamily.") + memberName(family); }
-QString fontFamilyName(BqFontFamily family) { return QString::fromLatin1(kFamilyNames[static_cast<int>(family)]); }
-std::span<const BqFontFamily> allFontFamilies() { return kFamilies; }
+QString memberName(BqFontFamily family) {
+    return QString::fromLatin1(kMemberNames[static_cast<int>(family)]);
+}
+QString toString(BqFontFamily family) {
+    return QStringLiteral("BqFontFamily.") + memberName(family);
+}
+QString fontFamilyName(BqFontFamily family) {
+    return QString::fromLatin1(kFamilyNames[static_cast<int>(family)]);
+}
+std::span<const BqFontFamily> allFontFamilies() {
+    return kFamilies;
+}
 
 BqFontFamily fontFamilyFromStored(QStringView text) {
     const auto dot = text.lastIndexOf(u'.');
@@ -81,11 +91,14 @@ const BqTextStyle& cachedWeightedStyle(BqFontFamily family, int weight) {
     static std::map<std::pair<BqFontFamily, int>, BqTextStyle> cache;
     std::lock_guard lock(cacheMutex());
     auto it = cache.find({family, weight});
-    if (it == cache.end()) it = cache.emplace(std::pair{family, weight}, styleForFamily(family, weight)).first;
+    if (it == cache.end())
+        it = cache.emplace(std::pair{family, weight}, styleForFamily(family, weight)).first;
     return it->second;
 }
 
-const BqTextStyle& baseStyleOf(const QWidget* place) { return cachedBaseStyle(fontFamilyOf(place)); }
+const BqTextStyle& baseStyleOf(const QWidget* place) {
+    return cachedBaseStyle(fontFamilyOf(place));
+}
 
 BqTextStyle style(const QWidget* place, int size, int weight, std::optional<BqColor> colour) {
     BqTextStyle out = cachedWeightedStyle(fontFamilyOf(place), weight)
@@ -103,20 +116,48 @@ BqTextStyle fromBase(const QWidget* place, int size, std::optional<int> weight, 
 }
 }  // namespace
 
-BqTextStyle regular12(const QWidget* place) { return fromBase(place, 12, std::nullopt, false); }
-BqTextStyle regular14(const QWidget* place) { return fromBase(place, 14, std::nullopt, false); }
-BqTextStyle regular16(const QWidget* place) { return fromBase(place, 16, std::nullopt, false); }
-BqTextStyle muted16(const QWidget* place) { return fromBase(place, 16, std::nullopt, true); }
-BqTextStyle heading16(const QWidget* place) { return fromBase(place, 16, 600, false); }
-BqTextStyle heading18(const QWidget* place) { return fromBase(place, 18, 600, false); }
-BqTextStyle small12(const QWidget* place) { return style(place, 12, 400); }
-BqTextStyle caption12(const QWidget* place) { return style(place, 12, 400, BqPalette::of(place).mutedText); }
-BqTextStyle label13(const QWidget* place) { return style(place, 13, 500); }
-BqTextStyle body14(const QWidget* place) { return style(place, 14, 400); }
-BqTextStyle strong14(const QWidget* place) { return style(place, 14, 600); }
-BqTextStyle strong15(const QWidget* place) { return style(place, 15, 600); }
-BqTextStyle heading17(const QWidget* place) { return style(place, 17, 600); }
-BqTextStyle title20(const QWidget* place) { return style(place, 20, 600); }
+BqTextStyle regular12(const QWidget* place) {
+    return fromBase(place, 12, std::nullopt, false);
+}
+BqTextStyle regular14(const QWidget* place) {
+    return fromBase(place, 14, std::nullopt, false);
+}
+BqTextStyle regular16(const QWidget* place) {
+    return fromBase(place, 16, std::nullopt, false);
+}
+BqTextStyle muted16(const QWidget* place) {
+    return fromBase(place, 16, std::nullopt, true);
+}
+BqTextStyle heading16(const QWidget* place) {
+    return fromBase(place, 16, 600, false);
+}
+BqTextStyle heading18(const QWidget* place) {
+    return fromBase(place, 18, 600, false);
+}
+BqTextStyle small12(const QWidget* place) {
+    return style(place, 12, 400);
+}
+BqTextStyle caption12(const QWidget* place) {
+    return style(place, 12, 400, BqPalette::of(place).mutedText);
+}
+BqTextStyle label13(const QWidget* place) {
+    return style(place, 13, 500);
+}
+BqTextStyle body14(const QWidget* place) {
+    return style(place, 14, 400);
+}
+BqTextStyle strong14(const QWidget* place) {
+    return style(place, 14, 600);
+}
+BqTextStyle strong15(const QWidget* place) {
+    return style(place, 15, 600);
+}
+BqTextStyle heading17(const QWidget* place) {
+    return style(place, 17, 600);
+}
+BqTextStyle title20(const QWidget* place) {
+    return style(place, 20, 600);
+}
 
 }  // namespace BqTypography
 
@@ -141,7 +182,9 @@ int ensureLoaded() {
     return loaded;
 }
 
-std::span<const Licence> licences() { return kLicences; }
+std::span<const Licence> licences() {
+    return kLicences;
+}
 
 QString licenceText(BqFontFamily family) {
     for (const Licence& l : kLicences) {

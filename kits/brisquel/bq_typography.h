@@ -47,7 +47,8 @@ const BqTextStyle& cachedWeightedStyle(BqFontFamily family, int weight);
 const BqTextStyle& baseStyleOf(const QWidget* place);
 // The weighted style of the place's family at `size` px, `weight`, in `colour` (default: the place's
 // `text`), cut with an ellipsis.
-BqTextStyle style(const QWidget* place, int size, int weight = 400, std::optional<BqColor> colour = std::nullopt);
+BqTextStyle style(const QWidget* place, int size, int weight = 400,
+                  std::optional<BqColor> colour = std::nullopt);
 
 BqTextStyle regular12(const QWidget* place);
 BqTextStyle regular14(const QWidget* place);

@@ -4,7 +4,8 @@ namespace pebbla::varnholt {
 
 using brisquel::BqColor;
 
-VhButtonLook buttonLook(const brisquel::BqPalette& p, VhButtonKind kind, bool isDefault, VhInteractionStates states) {
+VhButtonLook buttonLook(const brisquel::BqPalette& p, VhButtonKind kind, bool isDefault,
+                        VhInteractionStates states) {
     const VhButtonKind effective = isDefault ? VhButtonKind::primary : kind;
     VhButtonLook look;
     if (states.testFlag(VhInteractionState::disabled)) {

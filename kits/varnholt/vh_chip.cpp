@@ -3,8 +3,8 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_paint.h"
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_paint.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,16 +21,21 @@ VhChip::VhChip(QString label, std::function<void()> onRemove, QString removeLabe
     setSemanticLabel(label_);
     brisquel::BqThemeHub::repaintOnChange(this);
     if (onRemove_) {
-        close_ = new VhCloseButton(removeLabel, [this] {
-            if (onRemove_) onRemove_();
-        }, this);
+        close_ = new VhCloseButton(
+            removeLabel,
+            [this] {
+                if (onRemove_) onRemove_();
+            },
+            this);
         // Without a press action of its own the chip still takes the focus, for Delete and Backspace.
         setFocusPolicy(Qt::TabFocus);
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QWidget* VhChip::removeButton() const { return close_; }
+QWidget* VhChip::removeButton() const {
+    return close_;
+}
 
 QSize VhChip::sizeHint() const {
     const double text = vhpaint::textWidth(label_, brisquel::BqTypography::label13(this));
@@ -47,7 +52,8 @@ void VhChip::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const BqPalette palette = BqPalette::of(this);
     const QRectF box(rect());
     vhpaint::fillRounded(painter, box, 14, palette.hoverOverlay());
-    if (states.testFlag(VhInteractionState::pressed)) vhpaint::fillRounded(painter, box, 14, palette.pressedOverlay());
+    if (states.testFlag(VhInteractionState::pressed))
+        vhpaint::fillRounded(painter, box, 14, palette.pressedOverlay());
     vhpaint::strokeRounded(painter, box, 14, palette.highContrast ? palette.text : palette.controlBorder, 1);
     brisquel::BqTextStyle style = brisquel::BqTypography::label13(this);
     style.color = close_ ? palette.text : palette.mutedText;

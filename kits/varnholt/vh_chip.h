@@ -14,7 +14,7 @@ class VhCloseButton;
 // Delete or Backspace remove it while it has the keyboard focus (the note editor's tags).
 class VhChip : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     VhChip(QString label, std::function<void()> onRemove, QString removeLabel, QWidget* parent = nullptr);
 
     const QString& label() const { return label_; }
@@ -24,12 +24,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QString label_;
     std::function<void()> onRemove_;
     VhCloseButton* close_ = nullptr;

@@ -64,7 +64,9 @@ QRectF centredBox(const QRectF& outer, QSizeF size) {
 // ---- VhFillAnimation ----
 
 VhFillAnimation::VhFillAnimation(QWidget* owner)
-    : QObject(owner), owner_(owner), controller_(new brisquel::BqAnimationController(kControlFillDuration, 1.0, this)) {
+    : QObject(owner),
+      owner_(owner),
+      controller_(new brisquel::BqAnimationController(kControlFillDuration, 1.0, this)) {
     connect(controller_, &brisquel::BqAnimationController::valueChanged, owner, [owner] { owner->update(); });
 }
 
@@ -127,7 +129,9 @@ QSize VhButton::sizeHint() const {
     return {std::max(64, int(std::ceil(content)) + 24), 32};
 }
 
-QSize VhButton::minimumSizeHint() const { return {64, 32}; }
+QSize VhButton::minimumSizeHint() const {
+    return {64, 32};
+}
 
 void VhButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     const BqPalette palette = BqPalette::of(this);
@@ -144,19 +148,21 @@ void VhButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     const double contentWidth = textWidth + (icon_ ? 22 : 0);
     double x = box.center().x() - contentWidth / 2;
     if (icon_) {
-        brisquel::BqIcon::sized(this, *icon_, 16, look.foreground).paint(p, QRectF(x, box.center().y() - 8, 16, 16));
+        brisquel::BqIcon::sized(this, *icon_, 16, look.foreground)
+            .paint(p, QRectF(x, box.center().y() - 8, 16, 16));
         x += 22;
     }
     p.setFont(style.font);
     p.setPen(look.foreground.toQColor());
-    p.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               shown);
+    p.drawText(QRectF(x, 0, textWidth + 1, box.height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, box, 6, palette);
 }
 
 // ---- VhIconButton ----
 
-VhIconButton::VhIconButton(BqIcons icon, QString tooltip, std::function<void()> action, int size, QWidget* parent)
+VhIconButton::VhIconButton(BqIcons icon, QString tooltip, std::function<void()> action, int size,
+                           QWidget* parent)
     : VhInteractive(parent),
       icon_(icon),
       tooltip_(std::move(tooltip)),
@@ -181,7 +187,9 @@ void VhIconButton::setTooltip(QString tooltip) {
     hint_->setMessage(tooltip_);
 }
 
-void VhIconButton::setShortcut(std::optional<VhPlatformShortcut> shortcut) { hint_->setShortcut(shortcut); }
+void VhIconButton::setShortcut(std::optional<VhPlatformShortcut> shortcut) {
+    hint_->setShortcut(shortcut);
+}
 
 BqColor VhIconButton::iconColor() const {
     const BqPalette palette = BqPalette::of(this);
@@ -210,7 +218,9 @@ void VhIconButton::paintInteractive(QPainter& p, VhInteractionStates s) {
 // ---- VhCloseButton ----
 
 VhCloseButton::VhCloseButton(QString tooltip, std::function<void()> action, QWidget* parent)
-    : VhInteractive(parent), hint_(new TooltipHint(this, tooltip, std::nullopt, true)), fill_(new VhFillAnimation(this)) {
+    : VhInteractive(parent),
+      hint_(new TooltipHint(this, tooltip, std::nullopt, true)),
+      fill_(new VhFillAnimation(this)) {
     setObjectName(QStringLiteral("vh-close-button"));
     setSemanticLabel(tooltip);
     setOnPressed(std::move(action));
@@ -235,7 +245,11 @@ void VhCloseButton::paintInteractive(QPainter& p, VhInteractionStates s) {
 // ---- labelled controls ----
 
 VhLabelledControl::VhLabelledControl(QSize glyph, double radius, bool drawsLabel, QWidget* parent)
-    : VhInteractive(parent), glyph_(glyph), radius_(radius), drawsLabel_(drawsLabel), fill_(new VhFillAnimation(this)) {
+    : VhInteractive(parent),
+      glyph_(glyph),
+      radius_(radius),
+      drawsLabel_(drawsLabel),
+      fill_(new VhFillAnimation(this)) {
     setIsButton(false);
     brisquel::BqThemeHub::repaintOnChange(this);
 }
@@ -332,8 +346,8 @@ void VhLabelledControl::paintInteractive(QPainter& p, VhInteractionStates s) {
 
 // ---- VhCheckbox ----
 
-VhCheckbox::VhCheckbox(std::optional<bool> value, std::function<void(bool)> onChanged, std::optional<QString> label,
-                       QWidget* parent)
+VhCheckbox::VhCheckbox(std::optional<bool> value, std::function<void(bool)> onChanged,
+                       std::optional<QString> label, QWidget* parent)
     : VhLabelledControl(QSize(18, 18), 4, true, parent),
       value_(value),
       onChanged_(std::move(onChanged)),
@@ -382,7 +396,9 @@ void VhCheckbox::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
 
 RadioOption::RadioOption(QVariant value, QVariant groupValue, std::function<void(const QVariant&)> onChanged,
                          std::optional<QString> label, QWidget* parent)
-    : VhLabelledControl(QSize(16, 16), 16, true, parent), value_(std::move(value)), groupValue_(std::move(groupValue)) {
+    : VhLabelledControl(QSize(16, 16), 16, true, parent),
+      value_(std::move(value)),
+      groupValue_(std::move(groupValue)) {
     setObjectName(QStringLiteral("vh-radio-option"));
     setLabel(std::move(label));
     if (onChanged) {
@@ -423,7 +439,8 @@ void RadioOption::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
 
 // ---- VhSwitch ----
 
-VhSwitch::VhSwitch(bool value, std::function<void(bool)> onChanged, std::optional<QString> label, QWidget* parent)
+VhSwitch::VhSwitch(bool value, std::function<void(bool)> onChanged, std::optional<QString> label,
+                   QWidget* parent)
     : VhLabelledControl(QSize(41, 25), 8, false, parent),
       value_(value),
       glyph_(new brisquel::BqSwitch(value, brisquel::BqSwitchSize::xs, this)),
@@ -467,7 +484,9 @@ void VhSwitch::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
 
 // ---- VhBadge ----
 
-QString badgeText(qint64 count) { return count > 999 ? QStringLiteral("999+") : QString::number(count); }
+QString badgeText(qint64 count) {
+    return count > 999 ? QStringLiteral("999+") : QString::number(count);
+}
 
 VhBadge::VhBadge(qint64 count, std::optional<QString> label, QWidget* parent)
     : QWidget(parent), count_(count), label_(std::move(label)) {

@@ -16,7 +16,7 @@ namespace pebbla::brisquel {
 class BqAnimationController;
 class BqCheckbox;
 class BqSwitch;
-}
+}  // namespace pebbla::brisquel
 
 namespace pebbla::varnholt {
 
@@ -25,12 +25,12 @@ class TooltipHint;
 // A fill that eases to each new colour over 120 ms, or jumps when animations are off at the place.
 class VhFillAnimation : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit VhFillAnimation(QWidget* owner);
     // The colour to show now; call with the colour the current state wants.
     brisquel::BqColor track(const brisquel::BqColor& target);
 
-private:
+  private:
     QWidget* owner_;
     brisquel::BqAnimationController* controller_;
     std::optional<brisquel::BqColor> from_;
@@ -40,7 +40,7 @@ private:
 // The text button in the three looks of `VhButtonKind`. Without an action it is disabled.
 class VhButton : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     VhButton(QString label, std::function<void()> action, VhButtonKind kind = VhButtonKind::secondary,
              QWidget* parent = nullptr);
 
@@ -60,10 +60,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
 
-private:
+  private:
     QString label_;
     VhButtonKind kind_;
     bool isDefault_ = false;
@@ -75,7 +75,7 @@ private:
 // accessible name.
 class VhIconButton : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     VhIconButton(brisquel::BqIcons icon, QString tooltip, std::function<void()> action, int size = 28,
                  QWidget* parent = nullptr);
 
@@ -93,10 +93,10 @@ public:
     QSize sizeHint() const override { return {size_, size_}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
 
-private:
+  private:
     brisquel::BqIcons icon_;
     QString tooltip_;
     int size_;
@@ -107,15 +107,15 @@ private:
 // The small round close button: a 20 px circle with the kit's close icon.
 class VhCloseButton : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     VhCloseButton(QString tooltip, std::function<void()> action, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {20, 20}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
 
-private:
+  private:
     TooltipHint* hint_;
     VhFillAnimation* fill_;
 };
@@ -124,7 +124,7 @@ private:
 // hover and the focus ring, then an optional label of at most two lines.
 class VhLabelledControl : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     void setLabel(std::optional<QString> label);
     const std::optional<QString>& label() const { return label_; }
 
@@ -133,14 +133,14 @@ public:
     bool hasHeightForWidth() const override { return drawsLabel(); }
     int heightForWidth(int width) const override;
 
-protected:
+  protected:
     VhLabelledControl(QSize glyph, double radius, bool drawsLabel, QWidget* parent);
     virtual void paintGlyph(QPainter& painter, const QRectF& box, const brisquel::BqPalette& palette) = 0;
     // The label's colour: muted while the control cannot be changed.
     bool isEnabledControl() const { return hasPressAction(); }
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
 
-private:
+  private:
     bool drawsLabel() const { return drawsLabel_ && label_.has_value() && !label_->isEmpty(); }
     QRect glyphFrame() const;
 
@@ -155,7 +155,7 @@ private:
 // as false.
 class VhCheckbox : public VhLabelledControl {
     Q_OBJECT
-public:
+  public:
     VhCheckbox(std::optional<bool> value, std::function<void(bool)> onChanged,
                std::optional<QString> label = std::nullopt, QWidget* parent = nullptr);
     void setValue(std::optional<bool> value);
@@ -164,10 +164,10 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     void addAccessibleState(QAccessible::State& state) const override;
 
-protected:
+  protected:
     void paintGlyph(QPainter& painter, const QRectF& box, const brisquel::BqPalette& palette) override;
 
-private:
+  private:
     std::optional<bool> value_;
     std::function<void(bool)> onChanged_;
     // The component kit's box, drawn scaled into this control rather than shown itself.
@@ -179,7 +179,7 @@ private:
 // it is disabled.
 class RadioOption : public VhLabelledControl {
     Q_OBJECT
-public:
+  public:
     RadioOption(QVariant value, QVariant groupValue, std::function<void(const QVariant&)> onChanged,
                 std::optional<QString> label = std::nullopt, QWidget* parent = nullptr);
     void setGroupValue(QVariant groupValue);
@@ -190,10 +190,10 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
     void addAccessibleState(QAccessible::State& state) const override;
 
-protected:
+  protected:
     void paintGlyph(QPainter& painter, const QRectF& box, const brisquel::BqPalette& palette) override;
 
-private:
+  private:
     QVariant value_;
     QVariant groupValue_;
 };
@@ -201,7 +201,7 @@ private:
 // An on/off switch; its label is spoken, not drawn (the caller places a visible label beside it).
 class VhSwitch : public VhLabelledControl {
     Q_OBJECT
-public:
+  public:
     VhSwitch(bool value, std::function<void(bool)> onChanged, std::optional<QString> label = std::nullopt,
              QWidget* parent = nullptr);
     void setValue(bool value);
@@ -210,10 +210,10 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     void addAccessibleState(QAccessible::State& state) const override;
 
-protected:
+  protected:
     void paintGlyph(QPainter& painter, const QRectF& box, const brisquel::BqPalette& palette) override;
 
-private:
+  private:
     bool value_;
     // The component kit's extra-small switch, drawn into this control rather than shown itself.
     brisquel::BqSwitch* glyph_;
@@ -226,7 +226,7 @@ QString badgeText(qint64 count);
 // A count in a small pill (sidebar counts).
 class VhBadge : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VhBadge(qint64 count, std::optional<QString> label = std::nullopt, QWidget* parent = nullptr);
     void setCount(qint64 count);
     qint64 count() const { return count_; }
@@ -235,16 +235,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     qint64 count_;
     std::optional<QString> label_;
 };
 
 // Shared drawing of the controls.
-void paintFocusRing(QPainter& painter, const QRectF& shape, double radius, const brisquel::BqPalette& palette);
+void paintFocusRing(QPainter& painter, const QRectF& shape, double radius,
+                    const brisquel::BqPalette& palette);
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const brisquel::BqColor& color);
 
 }  // namespace pebbla::varnholt

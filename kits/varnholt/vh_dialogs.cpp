@@ -8,8 +8,8 @@
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_surface_shadow.h"
-#include "platform/runtime/log.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/log.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -55,7 +55,7 @@ int preferredHeight(const QWidget* w, int width) {
 
 // The dialog's action buttons: a row aligned to the end that wraps onto more rows, 8 px apart.
 class ActionRow : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
     std::vector<VhButton*> buttons;
 
@@ -67,10 +67,10 @@ public:
         return {std::max(0, w - 8), arrange(std::max(0, w - 8), false)};
     }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
 
-private:
+  private:
     // Lays the buttons out in rows from the end edge; returns the height used.
     int arrange(int width, bool apply) const {
         std::vector<std::vector<VhButton*>> rows(1);
@@ -105,7 +105,7 @@ private:
 
 // The fade of a dialog that opens; the shadow under it fades with it.
 class DialogEntry : public QObject {
-public:
+  public:
     DialogEntry(QWidget* surface, bool animate)
         : QObject(surface),
           surface_(surface),
@@ -129,7 +129,7 @@ public:
         return t >= 1 ? 1.0 : ease.valueForProgress(t);
     }
 
-private:
+  private:
     void apply() {
         if (effect_) {
             effect_->setOpacity(opacity());
@@ -154,13 +154,16 @@ void presentDialogSurfaceImpl(QWidget* surface, QWidget* context) {
         const auto theme = brisquel::BqScope::themeOf(weak);
         const BqPalette palette = BqPalette::of(weak);
         const bool themed = theme.dialog.cornerRadius > 0;
-        const BqColor colour = themed ? theme.dialog.shadow
-                                      : (palette.highContrast ? palette.text.withAlpha(0) : palette.text.withAlpha(0.3));
+        const BqColor colour =
+            themed ? theme.dialog.shadow
+                   : (palette.highContrast ? palette.text.withAlpha(0) : palette.text.withAlpha(0.3));
         const double elevation = themed ? theme.dialog.elevation : 12.0;
         shape.rect = QRectF(weak->rect());
         shape.radius = themed ? theme.dialog.cornerRadius : 12.0;
-        if (elevation > 0) shape.shadows = {brisquel::BqShadow{colour, QPointF(0, elevation / 2), elevation * 2, 0}};
-        const auto* entry = weak->findChild<DialogEntry*>(QStringLiteral("vh-dialog-entry"), Qt::FindDirectChildrenOnly);
+        if (elevation > 0)
+            shape.shadows = {brisquel::BqShadow{colour, QPointF(0, elevation / 2), elevation * 2, 0}};
+        const auto* entry =
+            weak->findChild<DialogEntry*>(QStringLiteral("vh-dialog-entry"), Qt::FindDirectChildrenOnly);
         shape.opacity = entry ? entry->opacity() : 1.0;
         return shape;
     });
@@ -195,11 +198,14 @@ std::function<void(const BqRoute&)> VhDialogAction::closeWithNoValue() {
     };
 }
 
-void presentVhDialogSurface(QWidget* surface, QWidget* context) { presentDialogSurfaceImpl(surface, context); }
+void presentVhDialogSurface(QWidget* surface, QWidget* context) {
+    presentDialogSurfaceImpl(surface, context);
+}
 
 double dialogEntryProgress(const QWidget* surface) {
-    const auto* entry =
-        surface ? surface->findChild<DialogEntry*>(QStringLiteral("vh-dialog-entry"), Qt::FindDirectChildrenOnly) : nullptr;
+    const auto* entry = surface ? surface->findChild<DialogEntry*>(QStringLiteral("vh-dialog-entry"),
+                                                                   Qt::FindDirectChildrenOnly)
+                                : nullptr;
     return entry ? entry->progress() : 1.0;
 }
 
@@ -209,7 +215,9 @@ int dialogWidthIn(VhDialogSize size, int windowWidth) {
     return std::max(0, windowWidth - 2 * kDialogMargin);
 }
 
-int dialogMaxHeightIn(int windowHeight) { return std::max(0, windowHeight - 2 * kDialogMargin); }
+int dialogMaxHeightIn(int windowHeight) {
+    return std::max(0, windowHeight - 2 * kDialogMargin);
+}
 
 // ---- VhDialog ----
 
@@ -232,8 +240,9 @@ VhDialog::VhDialog(Spec spec, QWidget* parent)
     titleLabel_->setAccessibleDescription(QStringLiteral("heading"));
     header->addWidget(titleLabel_, 1, Qt::AlignTop);
     if (spec.showCloseButton) {
-        closeButton_ = new VhIconButton(brisquel::BqIcons::close, VarnholtLocalizations::of(this).close(),
-                                        [this] { route_.dismiss(); }, 28, this);
+        closeButton_ = new VhIconButton(
+            brisquel::BqIcons::close, VarnholtLocalizations::of(this).close(), [this] { route_.dismiss(); },
+            28, this);
         closeButton_->setObjectName(QStringLiteral("vh-dialog-close"));
         header->addWidget(closeButton_, 0, Qt::AlignTop);
     }
@@ -275,7 +284,9 @@ VhDialog::VhDialog(Spec spec, QWidget* parent)
     brisquel::BqThemeHub::repaintOnChange(this);
 }
 
-void VhDialog::attach(const BqRoute& route) { route_ = route; }
+void VhDialog::attach(const BqRoute& route) {
+    route_ = route;
+}
 
 void VhDialog::setTitle(QString title) {
     title_ = std::move(title);
@@ -423,14 +434,16 @@ BqRoute pushVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissi
     return route;
 }
 
-QCoro::Task<std::optional<QVariant>> showVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissible) {
+QCoro::Task<std::optional<QVariant>> showVhDialog(QWidget* context, VhDialog::Spec spec,
+                                                  bool barrierDismissible) {
     BqRoute route = pushVhDialog(context, std::move(spec), barrierDismissible);
     if (!route) co_return std::nullopt;
     auto result = route.result();
     co_return co_await result;
 }
 
-BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&)> builder, bool dismissible) {
+BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&)> builder,
+                         bool dismissible) {
     if (!context || !builder) return {};
     auto* holder = new QWidget();
     holder->setObjectName(QStringLiteral("vh-modal-route"));
@@ -451,8 +464,8 @@ BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&
         size = size.boundedTo(QSize(std::max(0, overlay.width() - 2 * kDialogMargin),
                                     dialogMaxHeightIn(overlay.height())))
                    .expandedTo(QSize(0, 0));
-        return QRect((overlay.width() - size.width()) / 2, (overlay.height() - size.height()) / 2, size.width(),
-                     size.height());
+        return QRect((overlay.width() - size.width()) / 2, (overlay.height() - size.height()) / 2,
+                     size.width(), size.height());
     };
     BqRoute route = brisquel::BqOverlayHost::of(context).push(holder, options);
     if (QWidget* content = builder(route); content && weak && route.isOpen()) {
@@ -496,14 +509,19 @@ VhDialog::Spec VhConfirmDialog::spec(const QWidget* place) const {
     s.message = message;
     s.size = VhDialogSize::small;
     s.actions = {
-        {cancelLabel.value_or(kit.cancel()), VhDialogAction::closeWith(false), VhButtonKind::secondary, false},
+        {cancelLabel.value_or(kit.cancel()), VhDialogAction::closeWith(false), VhButtonKind::secondary,
+         false},
         {confirmLabel, VhDialogAction::closeWith(true), VhButtonKind::primary, true},
     };
     return s;
 }
 
-BqRoute VhConfirmDialog::push(QWidget* context) const { return pushVhDialog(context, spec(context)); }
-QCoro::Task<bool> VhConfirmDialog::show(QWidget* context) const { return answerOf(push(context)); }
+BqRoute VhConfirmDialog::push(QWidget* context) const {
+    return pushVhDialog(context, spec(context));
+}
+QCoro::Task<bool> VhConfirmDialog::show(QWidget* context) const {
+    return answerOf(push(context));
+}
 
 VhDialog::Spec VhLeaveWithoutSavingDialog::spec(const QWidget* place) const {
     const auto& kit = VarnholtLocalizations::of(place);
@@ -518,14 +536,18 @@ VhDialog::Spec VhLeaveWithoutSavingDialog::spec(const QWidget* place) const {
     return s;
 }
 
-BqRoute VhLeaveWithoutSavingDialog::push(QWidget* context) const { return pushVhDialog(context, spec(context)); }
-QCoro::Task<bool> VhLeaveWithoutSavingDialog::show(QWidget* context) const { return answerOf(push(context)); }
+BqRoute VhLeaveWithoutSavingDialog::push(QWidget* context) const {
+    return pushVhDialog(context, spec(context));
+}
+QCoro::Task<bool> VhLeaveWithoutSavingDialog::show(QWidget* context) const {
+    return answerOf(push(context));
+}
 
 // ---- about ----
 
 namespace {
 class AboutFrame : public QWidget {
-public:
+  public:
     AboutFrame(const VhAboutDialog& about, QWidget* opener) {
         setObjectName(QStringLiteral("vh-about-dialog"));
         setAccessibleName(about.appName);
@@ -555,15 +577,17 @@ public:
         centred(plainLabel(about.versionLine, BqTypography::body14(this), this));
         if (!about.extraLines.empty()) {
             column->addSpacing(4);
-            for (const auto& line : about.extraLines) centred(plainLabel(line, BqTypography::caption12(this), this));
+            for (const auto& line : about.extraLines)
+                centred(plainLabel(line, BqTypography::caption12(this), this));
         }
         column->addSpacing(12);
         centred(plainLabel(about.footer, BqTypography::caption12(this), this));
         column->addSpacing(kGap);
         auto* row = new QHBoxLayout();
         row->addStretch(1);
-        close_ = new VhButton(VarnholtLocalizations::of(this).close(), [this] { route.dismiss(); },
-                              VhButtonKind::secondary, this);
+        close_ = new VhButton(
+            VarnholtLocalizations::of(this).close(), [this] { route.dismiss(); }, VhButtonKind::secondary,
+            this);
         close_->setDefault(true);
         close_->setObjectName(QStringLiteral("vh-about-close"));
         row->addWidget(close_);
@@ -575,7 +599,7 @@ public:
     int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
     QSize sizeHint() const override { return {dialogWidth(VhDialogSize::small), heightForWidth(400)}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const BqPalette palette = BqPalette::of(this);
         QPainter p(this);
@@ -595,7 +619,7 @@ protected:
         QWidget::keyPressEvent(event);
     }
 
-private:
+  private:
     VhButton* close_;
 };
 }  // namespace
@@ -662,8 +686,9 @@ QWidget* progressContent(const QString& title, const QString& message, QLabel** 
 
 VhProgressDialog::VhProgressDialog(VhProgressHandle* handle, QString title, std::function<void()> onCancel,
                                    QWidget* parent)
-    : VhDialog(progressSpec(title, progressContent(title, handle ? handle->message() : QString(), &messageLabel_)),
-               parent),
+    : VhDialog(
+          progressSpec(title, progressContent(title, handle ? handle->message() : QString(), &messageLabel_)),
+          parent),
       handle_(handle),
       onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("vh-progress-dialog"));

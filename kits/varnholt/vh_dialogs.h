@@ -59,7 +59,7 @@ int dialogMaxHeightIn(int windowHeight);
 // wrapping row of actions aligned to the end. Enter runs the default action, Escape closes it.
 class VhDialog : public QWidget {
     Q_OBJECT
-public:
+  public:
     struct Spec {
         QString title;
         std::optional<QString> message;
@@ -92,12 +92,12 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     void rebuildActions();
 
     QString title_;
@@ -120,11 +120,11 @@ QCoro::Task<std::optional<QVariant>> showVhDialog(QWidget* context, VhDialog::Sp
                                                   bool barrierDismissible = true);
 
 // Any widget as a modal route over the kit's barrier. The builder receives the route's handle.
-brisquel::BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const brisquel::BqRoute&)> builder,
+brisquel::BqRoute pushVhModalRoute(QWidget* context,
+                                   std::function<QWidget*(const brisquel::BqRoute&)> builder,
                                    bool dismissible = true);
-QCoro::Task<std::optional<QVariant>> showVhModalRoute(QWidget* context,
-                                                      std::function<QWidget*(const brisquel::BqRoute&)> builder,
-                                                      bool dismissible = true);
+QCoro::Task<std::optional<QVariant>> showVhModalRoute(
+    QWidget* context, std::function<QWidget*(const brisquel::BqRoute&)> builder, bool dismissible = true);
 
 // A yes/no question: cancel (secondary, false), confirm (primary, default, true).
 struct VhConfirmDialog {
@@ -161,7 +161,7 @@ struct VhAboutDialog {
 // What the shown progress dialog and its operation share.
 class VhProgressHandle : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit VhProgressHandle(QString message) : message_(std::move(message)) {}
     const QString& message() const { return message_; }
     void setMessage(QString message);
@@ -172,10 +172,10 @@ public:
     void setRoute(brisquel::BqRoute route) { route_ = std::move(route); }
     void forgetRoute() { route_ = {}; }
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     QString message_;
     bool cancelling_ = false;
     brisquel::BqRoute route_;
@@ -185,16 +185,16 @@ private:
 // button when the operation can be cancelled.
 class VhProgressDialog : public VhDialog {
     Q_OBJECT
-public:
+  public:
     VhProgressDialog(VhProgressHandle* handle, QString title, std::function<void()> onCancel,
                      QWidget* parent = nullptr);
     // Escape and the cancel button: marks the handle cancelling and calls the callback once.
     void requestCancel();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void refresh();
 
     QPointer<VhProgressHandle> handle_;
@@ -205,8 +205,9 @@ private:
 // Shows the progress dialog of a long operation only when it still runs 400 ms after `start`.
 class VhDelayedProgress : public QObject {
     Q_OBJECT
-public:
-    explicit VhDelayedProgress(runtime::Scheduler& scheduler = runtime::systemScheduler(), QObject* parent = nullptr);
+  public:
+    explicit VhDelayedProgress(runtime::Scheduler& scheduler = runtime::systemScheduler(),
+                               QObject* parent = nullptr);
     ~VhDelayedProgress() override;
 
     // Once per object: a second start is a programming error (asserted in debug builds, logged and
@@ -221,7 +222,7 @@ public:
     VhProgressHandle* handle() const { return handle_; }
     const QString& message() const { return message_; }
 
-private:
+  private:
     void showDialog();
 
     runtime::Scheduler& scheduler_;

@@ -23,7 +23,8 @@ std::vector<VhDroppedFile> localDroppedFiles(const QMimeData* data) {
     if (!data || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls()) {
         // Only a plain local path: a remote "file://host/..." and every other scheme are refused.
-        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) continue;
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost")))
+            continue;
         const QString path = url.toLocalFile();
         if (path.isEmpty()) continue;
         files.push_back({path, QFileInfo(path).isDir()});
@@ -33,7 +34,8 @@ std::vector<VhDroppedFile> localDroppedFiles(const QMimeData* data) {
 
 std::vector<std::pair<double, double>> dropZoneDashes(double length) {
     std::vector<std::pair<double, double>> dashes;
-    for (double start = 0; start < length; start += 10) dashes.emplace_back(start, std::min(start + 6, length));
+    for (double start = 0; start < length; start += 10)
+        dashes.emplace_back(start, std::min(start + 6, length));
     return dashes;
 }
 
@@ -77,14 +79,14 @@ void DropZoneBorderPainter::paint(QPainter& painter, const QRectF& area) const {
 
 // Drawn over the child while files are dragged over the window; never takes the pointer.
 class VhDropZone::Overlay : public QWidget {
-public:
+  public:
     explicit Overlay(VhDropZone* zone) : QWidget(zone), zone_(zone) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         hide();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const brisquel::BqPalette palette = brisquel::BqPalette::of(this);
@@ -101,7 +103,8 @@ protected:
             const brisquel::BqColor layer = shadow.color.withAlpha(shadow.color.a / layers);
             for (int i = layers; i >= 1; --i) {
                 const double grow = shadow.spreadRadius + shadow.blurRadius * i / (2.0 * layers);
-                vhpaint::fillRounded(painter, box.translated(shadow.offset).adjusted(-grow, -grow, grow, grow),
+                vhpaint::fillRounded(painter,
+                                     box.translated(shadow.offset).adjusted(-grow, -grow, grow, grow),
                                      8 + grow, layer);
             }
         }
@@ -109,7 +112,7 @@ protected:
         vhpaint::text(painter, box.adjusted(12, 8, -12, -8), zone_->label(), style, Qt::AlignCenter);
     }
 
-private:
+  private:
     VhDropZone* zone_;
 };
 
@@ -122,7 +125,9 @@ VhDropZone::VhDropZone(QWidget* child, QString label, QWidget* parent)
     overlay_->raise();
 }
 
-VhDropZone::~VhDropZone() { qApp->removeEventFilter(this); }
+VhDropZone::~VhDropZone() {
+    qApp->removeEventFilter(this);
+}
 
 void VhDropZone::setEnabledZone(bool enabled) {
     enabled_ = enabled;
@@ -146,57 +151,58 @@ void VhDropZone::setDragging(bool dragging) {
 
 bool VhDropZone::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::DragLeave:
-    case QEvent::Drop: {
-        auto* target = qobject_cast<QWidget*>(watched);
-        if (!target || (target != this && !isAncestorOf(target))) return false;
-        return handleDragEvent(target, event);
-    }
-    default:
-        return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop: {
+            auto* target = qobject_cast<QWidget*>(watched);
+            if (!target || (target != this && !isAncestorOf(target))) return false;
+            return handleDragEvent(target, event);
+        }
+        default:
+            return false;
     }
 }
 
 bool VhDropZone::handleDragEvent(QWidget* target, QEvent* event) {
     switch (event->type()) {
-    case QEvent::DragEnter: {
-        auto* enter = static_cast<QDragEnterEvent*>(event);
-        if (!enabled_ || localDroppedFiles(enter->mimeData()).empty()) {
-            // Not ours: a text drag goes on to the field under the pointer; the zone itself refuses.
-            if (target == this) enter->ignore();
-            return target == this;
+        case QEvent::DragEnter: {
+            auto* enter = static_cast<QDragEnterEvent*>(event);
+            if (!enabled_ || localDroppedFiles(enter->mimeData()).empty()) {
+                // Not ours: a text drag goes on to the field under the pointer; the zone itself refuses.
+                if (target == this) enter->ignore();
+                return target == this;
+            }
+            enter->setDropAction(Qt::CopyAction);
+            enter->accept();
+            setDragging(true);
+            return true;
         }
-        enter->setDropAction(Qt::CopyAction);
-        enter->accept();
-        setDragging(true);
-        return true;
-    }
-    case QEvent::DragMove: {
-        if (!dragging_) return false;
-        auto* move = static_cast<QDragMoveEvent*>(event);
-        move->setDropAction(Qt::CopyAction);
-        move->accept();
-        return true;
-    }
-    case QEvent::DragLeave:
-        if (!dragging_) return false;
-        setDragging(false);
-        event->accept();
-        return true;
-    case QEvent::Drop: {
-        if (!dragging_) return false;
-        auto* drop = static_cast<QDropEvent*>(event);
-        setDragging(false);
-        const std::vector<VhDroppedFile> files = localDroppedFiles(drop->mimeData());
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        if (!files.empty() && onDrop) onDrop(files, QPointF(target->mapTo(this, drop->position().toPoint())));
-        return true;
-    }
-    default:
-        return false;
+        case QEvent::DragMove: {
+            if (!dragging_) return false;
+            auto* move = static_cast<QDragMoveEvent*>(event);
+            move->setDropAction(Qt::CopyAction);
+            move->accept();
+            return true;
+        }
+        case QEvent::DragLeave:
+            if (!dragging_) return false;
+            setDragging(false);
+            event->accept();
+            return true;
+        case QEvent::Drop: {
+            if (!dragging_) return false;
+            auto* drop = static_cast<QDropEvent*>(event);
+            setDragging(false);
+            const std::vector<VhDroppedFile> files = localDroppedFiles(drop->mimeData());
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            if (!files.empty() && onDrop)
+                onDrop(files, QPointF(target->mapTo(this, drop->position().toPoint())));
+            return true;
+        }
+        default:
+            return false;
     }
 }
 

@@ -41,7 +41,7 @@ struct DropZoneBorderPainter {
 // otherwise insert the file's URL as text.
 class VhDropZone : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The zone takes the child and makes it fill the zone.
     VhDropZone(QWidget* child, QString label, QWidget* parent = nullptr);
     ~VhDropZone() override;
@@ -54,14 +54,14 @@ public:
     const QString& label() const { return label_; }
     QWidget* child() const { return child_; }
 
-signals:
+  signals:
     void draggingChanged(bool dragging);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     class Overlay;
     bool handleDragEvent(QWidget* target, QEvent* event);
     void setDragging(bool dragging);

@@ -7,7 +7,9 @@ template <std::size_t N>
 QString pick(const char* const (&names)[N], int index) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? QString::fromLatin1(names[index]) : QString();
 }
-QString dotted(const char* type, const QString& member) { return QLatin1String(type) + u'.' + member; }
+QString dotted(const char* type, const QString& member) {
+    return QLatin1String(type) + u'.' + member;
+}
 }  // namespace
 
 QString memberName(VhButtonKind v) {
@@ -43,20 +45,39 @@ QString memberName(VhTitleBarStyle v) {
     return pick(names, static_cast<int>(v));
 }
 
-QString toString(VhButtonKind v) { return dotted("VhButtonKind", memberName(v)); }
-QString toString(VhDialogSize v) { return dotted("VhDialogSize", memberName(v)); }
-QString toString(VhToastKind v) { return dotted("VhToastKind", memberName(v)); }
-QString toString(VhGridMove v) { return dotted("VhGridMove", memberName(v)); }
-QString toString(VhCloseAction v) { return dotted("VhCloseAction", memberName(v)); }
-QString toString(VhCloseAnswer v) { return dotted("VhCloseAnswer", memberName(v)); }
-QString toString(VhPopoverPlacement v) { return dotted("VhPopoverPlacement", memberName(v)); }
-QString toString(VhTitleBarStyle v) { return dotted("VhTitleBarStyle", memberName(v)); }
+QString toString(VhButtonKind v) {
+    return dotted("VhButtonKind", memberName(v));
+}
+QString toString(VhDialogSize v) {
+    return dotted("VhDialogSize", memberName(v));
+}
+QString toString(VhToastKind v) {
+    return dotted("VhToastKind", memberName(v));
+}
+QString toString(VhGridMove v) {
+    return dotted("VhGridMove", memberName(v));
+}
+QString toString(VhCloseAction v) {
+    return dotted("VhCloseAction", memberName(v));
+}
+QString toString(VhCloseAnswer v) {
+    return dotted("VhCloseAnswer", memberName(v));
+}
+QString toString(VhPopoverPlacement v) {
+    return dotted("VhPopoverPlacement", memberName(v));
+}
+QString toString(VhTitleBarStyle v) {
+    return dotted("VhTitleBarStyle", memberName(v));
+}
 
 int dialogWidth(VhDialogSize size) {
     switch (size) {
-        case VhDialogSize::small: return 400;
-        case VhDialogSize::medium: return 560;
-        case VhDialogSize::large: return 880;
+        case VhDialogSize::small:
+            return 400;
+        case VhDialogSize::medium:
+            return 560;
+        case VhDialogSize::large:
+            return 880;
     }
     return 400;
 }

@@ -22,15 +22,24 @@ VhGridLayout VhGridLayout::fromRowLengths(std::initializer_list<int> lengths) {
 
 std::optional<VhGridMove> gridMoveForKey(int qtKey) {
     switch (qtKey) {
-        case Qt::Key_Left: return VhGridMove::left;
-        case Qt::Key_Right: return VhGridMove::right;
-        case Qt::Key_Up: return VhGridMove::up;
-        case Qt::Key_Down: return VhGridMove::down;
-        case Qt::Key_Home: return VhGridMove::home;
-        case Qt::Key_End: return VhGridMove::end;
-        case Qt::Key_PageUp: return VhGridMove::pageUp;
-        case Qt::Key_PageDown: return VhGridMove::pageDown;
-        default: return std::nullopt;
+        case Qt::Key_Left:
+            return VhGridMove::left;
+        case Qt::Key_Right:
+            return VhGridMove::right;
+        case Qt::Key_Up:
+            return VhGridMove::up;
+        case Qt::Key_Down:
+            return VhGridMove::down;
+        case Qt::Key_Home:
+            return VhGridMove::home;
+        case Qt::Key_End:
+            return VhGridMove::end;
+        case Qt::Key_PageUp:
+            return VhGridMove::pageUp;
+        case Qt::Key_PageDown:
+            return VhGridMove::pageDown;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -39,8 +48,9 @@ int rowStep(const VhGridLayout& layout, int p, int delta) {
     const auto& rows = layout.rows;
     if (rows.empty()) return p;
     // The last row whose first index is at most p.
-    auto it = std::upper_bound(rows.begin(), rows.end(), p,
-                               [](int value, const VhGridLayout::Row& row) { return value < row.firstIndex; });
+    auto it = std::upper_bound(rows.begin(), rows.end(), p, [](int value, const VhGridLayout::Row& row) {
+        return value < row.firstIndex;
+    });
     const int r = it == rows.begin() ? 0 : static_cast<int>(it - rows.begin()) - 1;
     const int g = std::clamp(r + delta, 0, static_cast<int>(rows.size()) - 1);
     if (g == r) return p;
@@ -59,14 +69,22 @@ int gridStep(const VhGridLayout& layout, int index, VhGridMove move, int pageSte
     const int p = std::clamp(index, 0, last);
     const int page = std::max(1, pageStep);
     switch (move) {
-        case VhGridMove::left: return std::max(0, p - 1);
-        case VhGridMove::right: return std::min(last, p + 1);
-        case VhGridMove::home: return 0;
-        case VhGridMove::end: return last;
-        case VhGridMove::up: return rowStep(layout, p, -1);
-        case VhGridMove::down: return rowStep(layout, p, +1);
-        case VhGridMove::pageUp: return rowStep(layout, p, -page);
-        case VhGridMove::pageDown: return rowStep(layout, p, +page);
+        case VhGridMove::left:
+            return std::max(0, p - 1);
+        case VhGridMove::right:
+            return std::min(last, p + 1);
+        case VhGridMove::home:
+            return 0;
+        case VhGridMove::end:
+            return last;
+        case VhGridMove::up:
+            return rowStep(layout, p, -1);
+        case VhGridMove::down:
+            return rowStep(layout, p, +1);
+        case VhGridMove::pageUp:
+            return rowStep(layout, p, -page);
+        case VhGridMove::pageDown:
+            return rowStep(layout, p, +page);
     }
     return p;
 }
@@ -94,7 +112,8 @@ bool VhGridNavigator::handleKeyPress(QKeyEvent* event) {
     if (isMetaHeld() || isControlHeld() || isAltHeld() || isTextFieldFocused()) return false;
     const int n = layout_.itemCount;
     if (n <= 0) return false;
-    const std::optional<int> c = current_ ? std::optional<int>(std::clamp(*current_, 0, n - 1)) : std::nullopt;
+    const std::optional<int> c =
+        current_ ? std::optional<int>(std::clamp(*current_, 0, n - 1)) : std::nullopt;
 
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {

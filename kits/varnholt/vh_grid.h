@@ -40,7 +40,7 @@ int gridStep(const VhGridLayout& layout, int index, VhGridMove move, int pageSte
 // field has the focus or Control, Alt or Meta is held.
 class VhGridNavigator : public QObject {
     Q_OBJECT
-public:
+  public:
     using MoveCallback = std::function<void(int index, bool extend)>;
     using ActivateCallback = std::function<void(int index)>;
 
@@ -54,10 +54,10 @@ public:
     // Whether the key press was taken; also what the event filter answers.
     bool handleKeyPress(QKeyEvent* event);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QPointer<QWidget> focusWidget_;
     MoveCallback onMove_;
     ActivateCallback onActivate_;

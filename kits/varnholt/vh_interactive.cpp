@@ -17,10 +17,11 @@ quint64 g_lastContextMenuPress = 0;
 bool g_hasLastContextMenuPress = false;
 
 class VhInteractiveAccessible : public QAccessibleWidget {
-public:
+  public:
     explicit VhInteractiveAccessible(VhInteractive* control)
         : QAccessibleWidget(control, control->accessibleRole()) {
-        if (control->hasPressAction()) addControllingSignal(QStringLiteral("statesChanged(pebbla::varnholt::VhInteractionStates)"));
+        if (control->hasPressAction())
+            addControllingSignal(QStringLiteral("statesChanged(pebbla::varnholt::VhInteractionStates)"));
     }
 
     VhInteractive* control() const { return static_cast<VhInteractive*>(widget()); }
@@ -105,16 +106,22 @@ void VhInteractive::setSelected(bool selected) {
     refresh();
 }
 
-void VhInteractive::setFocusOnPress(bool focusOnPress) { focusOnPress_ = focusOnPress; }
+void VhInteractive::setFocusOnPress(bool focusOnPress) {
+    focusOnPress_ = focusOnPress;
+}
 
 void VhInteractive::setSemanticLabel(std::optional<QString> label) {
     semanticLabel_ = std::move(label);
     setAccessibleName(semanticLabel_.value_or(QString()));
 }
 
-void VhInteractive::setLabelReplacesChildSemantics(bool replaces) { labelReplacesChildSemantics_ = replaces; }
+void VhInteractive::setLabelReplacesChildSemantics(bool replaces) {
+    labelReplacesChildSemantics_ = replaces;
+}
 
-void VhInteractive::setIsButton(bool isButton) { isButton_ = isButton; }
+void VhInteractive::setIsButton(bool isButton) {
+    isButton_ = isButton;
+}
 
 void VhInteractive::setPainter(Painter painter) {
     painter_ = std::move(painter);

@@ -26,7 +26,7 @@ Q_DECLARE_FLAGS(VhInteractionStates, VhInteractionState)
 // nothing itself: subclasses paint in paintInteractive() (or a painter callback is set) from states().
 class VhInteractive : public QWidget {
     Q_OBJECT
-public:
+  public:
     using Painter = std::function<void(QPainter& painter, const QRect& rect, VhInteractionStates states)>;
 
     explicit VhInteractive(QWidget* parent = nullptr);
@@ -50,7 +50,9 @@ public:
     bool hasContextMenuAction() const { return static_cast<bool>(onContextMenu_); }
     bool isSelected() const { return selected_; }
     bool isButton() const { return isButton_; }
-    bool labelReplacesChildSemantics() const { return labelReplacesChildSemantics_ && semanticLabel_.has_value(); }
+    bool labelReplacesChildSemantics() const {
+        return labelReplacesChildSemantics_ && semanticLabel_.has_value();
+    }
     const std::optional<QString>& semanticLabel() const { return semanticLabel_; }
     VhInteractionStates states() const;
 
@@ -64,10 +66,10 @@ public:
     // Extra states for assistive technology (checked, mixed...); the base reports none.
     virtual void addAccessibleState(QAccessible::State& state) const;
 
-signals:
+  signals:
     void statesChanged(pebbla::varnholt::VhInteractionStates states);
 
-protected:
+  protected:
     virtual void paintInteractive(QPainter& painter, VhInteractionStates states);
 
     void paintEvent(QPaintEvent* event) override;
@@ -79,7 +81,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     void refresh();
     void updateFocusAndCursor();
     void runTap();

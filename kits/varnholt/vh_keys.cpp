@@ -32,9 +32,9 @@ int VhKeyState::normalised(int qtKey) {
 
 void VhKeyState::syncModifiers(Qt::KeyboardModifiers modifiers) {
     const std::pair<Qt::KeyboardModifier, int> pairs[] = {{Qt::ShiftModifier, Qt::Key_Shift},
-                                                           {Qt::ControlModifier, Qt::Key_Control},
-                                                           {Qt::AltModifier, Qt::Key_Alt},
-                                                           {Qt::MetaModifier, Qt::Key_Meta}};
+                                                          {Qt::ControlModifier, Qt::Key_Control},
+                                                          {Qt::AltModifier, Qt::Key_Alt},
+                                                          {Qt::MetaModifier, Qt::Key_Meta}};
     for (const auto& [flag, key] : pairs) {
         if (modifiers.testFlag(flag)) {
             down_.insert(key);
@@ -85,14 +85,22 @@ bool VhKeyState::eventFilter(QObject* watched, QEvent* event) {
 bool VhKeyState::isRepeat(const QKeyEvent* event) const {
     if (!event) return false;
     if (event->isAutoRepeat()) return true;
-    return event == lastPress_ && event->timestamp() == lastPressTimestamp_ && event->key() == lastPressKey_ &&
-           lastPressRepeated_;
+    return event == lastPress_ && event->timestamp() == lastPressTimestamp_ &&
+           event->key() == lastPressKey_ && lastPressRepeated_;
 }
 
-bool isShiftHeld() { return VhKeyState::instance().isDown(Qt::Key_Shift); }
-bool isControlHeld() { return VhKeyState::instance().isDown(Qt::Key_Control); }
-bool isMetaHeld() { return VhKeyState::instance().isDown(Qt::Key_Meta); }
-bool isAltHeld() { return VhKeyState::instance().isDown(Qt::Key_Alt); }
+bool isShiftHeld() {
+    return VhKeyState::instance().isDown(Qt::Key_Shift);
+}
+bool isControlHeld() {
+    return VhKeyState::instance().isDown(Qt::Key_Control);
+}
+bool isMetaHeld() {
+    return VhKeyState::instance().isDown(Qt::Key_Meta);
+}
+bool isAltHeld() {
+    return VhKeyState::instance().isDown(Qt::Key_Alt);
+}
 
 bool isContextMenuPress(const QWidget* place, const QMouseEvent* event) {
     if (!event) return false;
@@ -121,6 +129,8 @@ bool isFocusNodeInTextField(const QWidget* node) {
     return false;
 }
 
-bool isTextFieldFocused() { return isFocusNodeInTextField(QApplication::focusWidget()); }
+bool isTextFieldFocused() {
+    return isFocusNodeInTextField(QApplication::focusWidget());
+}
 
 }  // namespace pebbla::varnholt

@@ -15,7 +15,7 @@ namespace pebbla::varnholt {
 // event's modifiers, since a press can happen while another application has the focus).
 class VhKeyState : public QObject {
     Q_OBJECT
-public:
+  public:
     static VhKeyState& instance();
     // Installs the application-wide watcher once; later calls do nothing.
     static void ensureInstalled();
@@ -32,10 +32,10 @@ public:
     // Meta is one logical key: the Super keys count as Meta.
     static int normalised(int qtKey);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     VhKeyState() = default;
     void syncModifiers(Qt::KeyboardModifiers modifiers);
 

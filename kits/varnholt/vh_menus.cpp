@@ -42,19 +42,26 @@ namespace BqTypography = brisquel::BqTypography;
 
 QString toString(VhTextEditingRole role) {
     switch (role) {
-        case VhTextEditingRole::undo: return QStringLiteral("VhTextEditingRole.undo");
-        case VhTextEditingRole::redo: return QStringLiteral("VhTextEditingRole.redo");
-        case VhTextEditingRole::cut: return QStringLiteral("VhTextEditingRole.cut");
-        case VhTextEditingRole::copy: return QStringLiteral("VhTextEditingRole.copy");
-        case VhTextEditingRole::paste: return QStringLiteral("VhTextEditingRole.paste");
-        case VhTextEditingRole::selectAll: return QStringLiteral("VhTextEditingRole.selectAll");
+        case VhTextEditingRole::undo:
+            return QStringLiteral("VhTextEditingRole.undo");
+        case VhTextEditingRole::redo:
+            return QStringLiteral("VhTextEditingRole.redo");
+        case VhTextEditingRole::cut:
+            return QStringLiteral("VhTextEditingRole.cut");
+        case VhTextEditingRole::copy:
+            return QStringLiteral("VhTextEditingRole.copy");
+        case VhTextEditingRole::paste:
+            return QStringLiteral("VhTextEditingRole.paste");
+        case VhTextEditingRole::selectAll:
+            return QStringLiteral("VhTextEditingRole.selectAll");
     }
     return {};
 }
 
 QString toString(VhProvidedMenuItemType type) {
-    static const char* const names[] = {"about",   "quit", "services", "hide",           "hideOthers",
-                                        "showAll", "minimize", "zoom", "bringAllToFront", "fullScreen"};
+    static const char* const names[] = {"about",           "quit",      "services", "hide",
+                                        "hideOthers",      "showAll",   "minimize", "zoom",
+                                        "bringAllToFront", "fullScreen"};
     return QStringLiteral("VhProvidedMenuItemType.") + QLatin1String(names[static_cast<int>(type)]);
 }
 
@@ -115,7 +122,7 @@ QString keysOf(const VhMenuEntry& e, const QWidget* place) {
 // The full-window layer of an open context menu: it holds the menu's panels (the menu and its open
 // submenus) and closes the menu at a press outside them.
 class MenuLayer : public QWidget {
-public:
+  public:
     MenuLayer() {
         setObjectName(QStringLiteral("vh-context-menu"));
         setAttribute(Qt::WA_NoSystemBackground);
@@ -132,7 +139,7 @@ public:
         return false;
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         BqRoute r = route;
@@ -159,10 +166,10 @@ MenuGlobals& globals() {
 }
 
 class PointerRoute : public QObject {
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto& g = globals();
         switch (event->type()) {
@@ -225,7 +232,9 @@ QPoint placeInside(const QPoint& wanted, const QSize& size, const QSize& area) {
 }
 }  // namespace
 
-quint64 contextMenuPressCount() { return globals().pressCount; }
+quint64 contextMenuPressCount() {
+    return globals().pressCount;
+}
 
 std::optional<VhContextMenuState> currentContextMenu() {
     auto& g = globals();
@@ -233,7 +242,8 @@ std::optional<VhContextMenuState> currentContextMenu() {
     VhContextMenuState state;
     state.route = g.current->route;
     for (QObject* child : g.current->children()) {
-        if (auto* panel = qobject_cast<VhMenuPanel*>(child); panel && !panel->parentPanel()) state.panel = panel;
+        if (auto* panel = qobject_cast<VhMenuPanel*>(child); panel && !panel->parentPanel())
+            state.panel = panel;
     }
     return state;
 }
@@ -244,13 +254,15 @@ namespace {
 // One painted entry as assistive technology sees it: a menu item (or separator) with its label, its key caps,
 // the reason it is disabled, its checked state and a press action.
 class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
+  public:
     MenuEntryAccessible(VhMenuPanel* panel, int index) : panel_(panel), index_(index) {}
 
     bool isValid() const override { return panel_ && index_ < int(panel_->items().size()); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return panel_ ? panel_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(panel_.data()); }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(panel_.data());
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -262,10 +274,14 @@ public:
         if (!isValid()) return {};
         const VhMenuEntry& e = *panel_->items()[index_].entry;
         switch (t) {
-            case QAccessible::Name: return labelOf(e);
-            case QAccessible::Description: return panel_->entryDescription(index_);
-            case QAccessible::Accelerator: return panel_->entryKeys(index_);
-            default: return {};
+            case QAccessible::Name:
+                return labelOf(e);
+            case QAccessible::Description:
+                return panel_->entryDescription(index_);
+            case QAccessible::Accelerator:
+                return panel_->entryKeys(index_);
+            default:
+                return {};
         }
     }
     QAccessible::Role role() const override {
@@ -293,7 +309,8 @@ public:
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 
     QStringList actionNames() const override {
@@ -304,13 +321,13 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
-private:
+  private:
     QPointer<VhMenuPanel> panel_;
     int index_;
 };
 
 class MenuPanelAccessible : public QAccessibleWidget {
-public:
+  public:
     explicit MenuPanelAccessible(VhMenuPanel* panel) : QAccessibleWidget(panel, QAccessible::PopupMenu) {}
     VhMenuPanel* panel() const { return static_cast<VhMenuPanel*>(widget()); }
     int childCount() const override { return int(panel()->items().size()); }
@@ -366,7 +383,9 @@ QString VhMenuPanel::entryKeys(int index) const {
 
 // ---- VhMenuPanel ----
 
-void VhMenuPanel::setTypeAheadScheduler(runtime::Scheduler* scheduler) { g_typeAheadScheduler = scheduler; }
+void VhMenuPanel::setTypeAheadScheduler(runtime::Scheduler* scheduler) {
+    g_typeAheadScheduler = scheduler;
+}
 
 VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget* parent)
     : QWidget(parent), reveal_(nullptr) {
@@ -396,7 +415,9 @@ VhMenuPanel::~VhMenuPanel() {
     hintRoute_.dismiss();
 }
 
-double VhMenuPanel::revealProgress() const { return reveal_->progress(); }
+double VhMenuPanel::revealProgress() const {
+    return reveal_->progress();
+}
 
 void VhMenuPanel::layoutItems() {
     items_.clear();
@@ -439,7 +460,9 @@ QString VhMenuPanel::currentLabel() const {
     return labelOf(*items_[current_].entry);
 }
 
-VhMenuPanel* VhMenuPanel::openSubmenu() const { return submenu_; }
+VhMenuPanel* VhMenuPanel::openSubmenu() const {
+    return submenu_;
+}
 
 int VhMenuPanel::indexAt(const QPoint& pos) const {
     for (int i = 0; i < int(items_.size()); ++i) {
@@ -495,7 +518,8 @@ void VhMenuPanel::typeAhead(const QString& text) {
     };
     // A longer prefix stays on the current entry when it still matches; one letter moves on.
     int found = search(typed_, typed_.size() == 1 ? current_ + 1 : std::max(current_, 0));
-    const bool sameLetter = std::all_of(typed_.begin(), typed_.end(), [&](QChar c) { return c == typed_.front(); });
+    const bool sameLetter =
+        std::all_of(typed_.begin(), typed_.end(), [&](QChar c) { return c == typed_.front(); });
     if (found < 0 && sameLetter) found = search(typed_.left(1), current_ + 1);
     if (found >= 0) setCurrentIndex(found);
 }
@@ -590,7 +614,8 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
         } else if (onSwitchMenu) {
             onSwitchMenu(-1);
         }
-    } else if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && typed_.isEmpty()) {
+    } else if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+               typed_.isEmpty()) {
         activate(current_);
     } else if (plain && key == Qt::Key_Escape) {
         if (parent_) {
@@ -600,8 +625,8 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
         } else if (onCloseAll) {
             onCloseAll();
         }
-    } else if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !event->text().isEmpty() &&
-               event->text().at(0).isPrint()) {
+    } else if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+               !event->text().isEmpty() && event->text().at(0).isPrint()) {
         typeAhead(event->text());
     } else {
         QWidget::keyPressEvent(event);
@@ -657,7 +682,9 @@ void VhMenuPanel::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-void VhMenuPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void VhMenuPanel::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void VhMenuPanel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
@@ -719,7 +746,8 @@ void VhMenuPanel::paintEvent(QPaintEvent*) {
         if (leading_) {
             const QRectF box(x, r.center().y() - 8, 16, 16);
             if (a && a->checked) {
-                if (*a->checked) brisquel::BqIcon::sized(this, brisquel::BqIcons::check, 16, palette.icon).paint(p, box);
+                if (*a->checked)
+                    brisquel::BqIcon::sized(this, brisquel::BqIcons::check, 16, palette.icon).paint(p, box);
             } else if (a && a->icon) {
                 brisquel::BqIcon::sized(this, *a->icon, 16, item.enabled ? palette.icon : palette.mutedText)
                     .paint(p, box);
@@ -738,13 +766,15 @@ void VhMenuPanel::paintEvent(QPaintEvent*) {
             const double kw = kfm.horizontalAdvance(keys);
             p.setFont(keyStyle.font);
             p.setPen(keyStyle.color.toQColor());
-            p.drawText(QRectF(right - kw, r.top(), kw + 1, r.height()), Qt::AlignVCenter | Qt::AlignRight, keys);
+            p.drawText(QRectF(right - kw, r.top(), kw + 1, r.height()), Qt::AlignVCenter | Qt::AlignRight,
+                       keys);
             right -= kw + kShortcutGap;
         }
         p.setFont(labelStyle.font);
         p.setPen(fg.toQColor());
         const QString label = fm.elidedText(labelOf(*item.entry), Qt::ElideRight, std::max(0.0, right - x));
-        p.drawText(QRectF(x, r.top(), std::max(0.0, right - x), r.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        p.drawText(QRectF(x, r.top(), std::max(0.0, right - x), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   label);
     }
 }
 
@@ -846,7 +876,8 @@ namespace {
 // The editor widget that carries the standard editing slots, at or above the node.
 QWidget* editorOf(QWidget* node) {
     for (QWidget* w = node; w; w = w->parentWidget()) {
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) return w;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            return w;
         if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) return spin->findChild<QLineEdit*>();
         if (w->isWindow()) break;
     }
@@ -855,19 +886,32 @@ QWidget* editorOf(QWidget* node) {
 }  // namespace
 
 bool performTextEditingRole(VhTextEditingRole role, QWidget* rememberedNode) {
-    QWidget* target = (rememberedNode && isFocusNodeInTextField(rememberedNode)) ? rememberedNode
-                                                                                 : QApplication::focusWidget();
+    QWidget* target = (rememberedNode && isFocusNodeInTextField(rememberedNode))
+                          ? rememberedNode
+                          : QApplication::focusWidget();
     if (!target || !isFocusNodeInTextField(target)) return false;
     QWidget* editor = editorOf(target);
     if (!editor) return false;
     const char* slot = nullptr;
     switch (role) {
-        case VhTextEditingRole::undo: slot = "undo"; break;
-        case VhTextEditingRole::redo: slot = "redo"; break;
-        case VhTextEditingRole::cut: slot = "cut"; break;
-        case VhTextEditingRole::copy: slot = "copy"; break;
-        case VhTextEditingRole::paste: slot = "paste"; break;
-        case VhTextEditingRole::selectAll: slot = "selectAll"; break;
+        case VhTextEditingRole::undo:
+            slot = "undo";
+            break;
+        case VhTextEditingRole::redo:
+            slot = "redo";
+            break;
+        case VhTextEditingRole::cut:
+            slot = "cut";
+            break;
+        case VhTextEditingRole::copy:
+            slot = "copy";
+            break;
+        case VhTextEditingRole::paste:
+            slot = "paste";
+            break;
+        case VhTextEditingRole::selectAll:
+            slot = "selectAll";
+            break;
     }
     if (QApplication::focusWidget() != target) target->setFocus(Qt::ShortcutFocusReason);
     return QMetaObject::invokeMethod(editor, slot);
@@ -893,7 +937,7 @@ bool TypingFocusTracker::refresh(WindowMenuBar& bar) {
 namespace {
 // One drop-down button of the in-window bar.
 class MenuBarButton : public VhInteractive {
-public:
+  public:
     MenuBarButton(QString label, QWidget* parent) : VhInteractive(parent), label_(std::move(label)) {
         setObjectName(QStringLiteral("vh-menu-bar-button"));
         setSemanticLabel(label_);
@@ -904,14 +948,16 @@ public:
         return {int(std::ceil(fm.horizontalAdvance(label_))) + 20, 28};
     }
 
-protected:
+  protected:
     void paintInteractive(QPainter& p, VhInteractionStates s) override {
         const BqPalette palette = BqPalette::of(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (s.testFlag(VhInteractionState::pressed) || s.testFlag(VhInteractionState::hovered) || isSelected()) {
+        if (s.testFlag(VhInteractionState::pressed) || s.testFlag(VhInteractionState::hovered) ||
+            isSelected()) {
             p.setPen(Qt::NoPen);
-            p.setBrush((s.testFlag(VhInteractionState::pressed) ? palette.pressedOverlay() : palette.hoverOverlay())
-                           .toQColor());
+            p.setBrush(
+                (s.testFlag(VhInteractionState::pressed) ? palette.pressedOverlay() : palette.hoverOverlay())
+                    .toQColor());
             p.drawRoundedRect(QRectF(rect()), 6, 6);
         }
         p.setFont(BqTypography::body14(this).font);
@@ -919,15 +965,15 @@ protected:
         p.drawText(rect(), Qt::AlignCenter, label_);
     }
 
-private:
+  private:
     QString label_;
 };
 
 class MenuBarStrip : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const BqPalette palette = BqPalette::of(this);
         QPainter p(this);
@@ -981,7 +1027,9 @@ WindowMenuBar::WindowMenuBar(std::vector<VhSubmenu> menus, QWidget* content, QWi
     rebuild();
 }
 
-WindowMenuBar::~WindowMenuBar() { delete platformBar_; }
+WindowMenuBar::~WindowMenuBar() {
+    delete platformBar_;
+}
 
 void WindowMenuBar::setMenus(std::vector<VhSubmenu> menus) {
     menus_ = std::move(menus);
@@ -1065,7 +1113,8 @@ void WindowMenuBar::buildBar() {
 }
 
 namespace {
-void fillPlatformMenu(QMenu* menu, const std::vector<VhMenuEntry>& entries, const l10n::VarnholtLocalizations& kit) {
+void fillPlatformMenu(QMenu* menu, const std::vector<VhMenuEntry>& entries,
+                      const l10n::VarnholtLocalizations& kit) {
     for (const auto& e : entries) {
         if (std::holds_alternative<VhMenuDivider>(e)) {
             menu->addSeparator();
@@ -1074,7 +1123,8 @@ void fillPlatformMenu(QMenu* menu, const std::vector<VhMenuEntry>& entries, cons
         } else if (const auto* a = std::get_if<VhMenuAction>(&e)) {
             // `&` would be taken for a mnemonic.
             QAction* item = menu->addAction(QString(a->label).replace(QChar('&'), QStringLiteral("&&")));
-            if (a->shortcut) item->setShortcut(a->shortcut->forPlatform(BqTargetPlatform::macOS).keySequence());
+            if (a->shortcut)
+                item->setShortcut(a->shortcut->forPlatform(BqTargetPlatform::macOS).keySequence());
             item->setEnabled(static_cast<bool>(a->action));
             if (a->action) QObject::connect(item, &QAction::triggered, item, [run = a->action] { run(); });
         } else if (const auto* provided = std::get_if<VhProvidedMenuItem>(&e)) {
@@ -1135,7 +1185,8 @@ void WindowMenuBar::openMenu(int index) {
     if (index < 0 || index >= int(buttons.size()) || index >= int(effective_.size())) return;
     QWidget* button = buttons[index];
     openMenu_ = index;
-    auto task = showVhContextMenu(button, effective_[index].entries, button->mapToGlobal(QPoint(0, button->height())));
+    auto task = showVhContextMenu(button, effective_[index].entries,
+                                  button->mapToGlobal(QPoint(0, button->height())));
     if (auto menu = currentContextMenu(); menu && menu->panel) {
         menu->panel->moveCurrent(1);
         QPointer<WindowMenuBar> self(this);

@@ -26,7 +26,18 @@ class QVBoxLayout;
 namespace pebbla::varnholt {
 
 enum class VhTextEditingRole { undo, redo, cut, copy, paste, selectAll };
-enum class VhProvidedMenuItemType { about, quit, services, hide, hideOthers, showAll, minimize, zoom, bringAllToFront, fullScreen };
+enum class VhProvidedMenuItemType {
+    about,
+    quit,
+    services,
+    hide,
+    hideOthers,
+    showAll,
+    minimize,
+    zoom,
+    bringAllToFront,
+    fullScreen
+};
 QString toString(VhTextEditingRole role);
 QString toString(VhProvidedMenuItemType type);
 
@@ -65,7 +76,7 @@ bool hasLeadingColumn(const std::vector<VhMenuEntry>& entries);
 // letters moves to the next entry whose label begins with them.
 class VhMenuPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     struct Item {
         QRect rect;
         const VhMenuEntry* entry = nullptr;  // into entries()
@@ -110,7 +121,7 @@ public:
     QString entryDescription(int index) const;
     QString entryKeys(int index) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -119,7 +130,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     int indexAt(const QPoint& pos) const;
     void openSubmenuAt(int index, bool focusIt);
     void closeSubmenu();
@@ -175,7 +186,7 @@ bool refresh(WindowMenuBar& bar);
 // a focused text field needs.
 class WindowMenuBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     WindowMenuBar(std::vector<VhSubmenu> menus, QWidget* content, QWidget* parent = nullptr);
     ~WindowMenuBar() override;
 
@@ -198,10 +209,10 @@ public:
 
     void rebuild();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     friend bool TypingFocusTracker::refresh(WindowMenuBar& bar);
     void rewrite();
     void bindShortcuts();

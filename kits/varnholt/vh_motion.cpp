@@ -55,7 +55,8 @@ VhRevealAnimation::VhRevealAnimation(QWidget* place, bool animate)
       place_(place),
       animate_(animate),
       controller_(new brisquel::BqAnimationController(kPopoverDuration, animate ? 0.0 : 1.0, this)) {
-    connect(controller_, &brisquel::BqAnimationController::valueChanged, this, &VhRevealAnimation::progressChanged);
+    connect(controller_, &brisquel::BqAnimationController::valueChanged, this,
+            &VhRevealAnimation::progressChanged);
 }
 
 void VhRevealAnimation::ensureStarted() {

@@ -22,7 +22,7 @@ std::chrono::milliseconds reducedMotionDuration(const QWidget* place, std::chron
 // press, off at every pointer press; hover and scroll leave it alone. Focus rings show only while on.
 class VhKeyboardMode : public QObject {
     Q_OBJECT
-public:
+  public:
     static VhKeyboardMode& instance();
     // Installs the global watchers once per process (also the key-state tracker).
     static void ensureListening();
@@ -30,13 +30,13 @@ public:
     // For tests and for code that knows better (a dialog opened from the keyboard).
     void setActive(bool on);
 
-signals:
+  signals:
     void changed(bool active);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     VhKeyboardMode() = default;
     bool active_ = false;
 };
@@ -45,7 +45,7 @@ private:
 // at its end; replay() (and the first start) jump to the end when animations are disabled.
 class VhRevealAnimation : public QObject {
     Q_OBJECT
-public:
+  public:
     VhRevealAnimation(QWidget* place, bool animate);
 
     double progress() const { return controller_->value(); }
@@ -54,10 +54,10 @@ public:
     void replay();
     brisquel::BqAnimationController& controller() { return *controller_; }
 
-signals:
+  signals:
     void progressChanged(double progress);
 
-private:
+  private:
     void run();
 
     QWidget* place_;

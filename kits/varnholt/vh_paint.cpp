@@ -1,6 +1,5 @@
 #include "kits/varnholt/vh_paint.h"
 
-
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>

@@ -5,8 +5,8 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_paint.h"
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_paint.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/clock.h"
 
@@ -32,8 +32,8 @@ namespace Ty = brisquel::BqTypography;
 namespace {
 
 // A label that shows a user value as plain text in a kit style, following theme changes.
-QLabel* styledLabel(const QString& text, QWidget* parent, std::function<brisquel::BqTextStyle(const QWidget*)> style,
-                    bool wrap) {
+QLabel* styledLabel(const QString& text, QWidget* parent,
+                    std::function<brisquel::BqTextStyle(const QWidget*)> style, bool wrap) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -61,7 +61,7 @@ brisquel::BqTextStyle mutedStyle(brisquel::BqTextStyle s, const QWidget* place) 
 // One line of text that takes the width it needs, gives way down to nothing and then ends in an
 // ellipsis (status bar items).
 class ElidedText : public QWidget {
-public:
+  public:
     ElidedText(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
         setAccessibleName(text_);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -74,19 +74,19 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
     const QString& text() const { return text_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         vhpaint::text(p, QRectF(rect()), text_, Ty::small12(this));
     }
 
-private:
+  private:
     QString text_;
 };
 
 // Children in lines, each line centred, wrapping when the width runs out.
 class CentredWrap : public QWidget {
-public:
+  public:
     CentredWrap(std::vector<QWidget*> children, int spacing, QWidget* parent)
         : QWidget(parent), children_(std::move(children)), spacing_(spacing) {
         for (QWidget* c : children_) c->setParent(this);
@@ -106,10 +106,10 @@ public:
     }
     QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
 
-private:
+  private:
     static QSize itemSize(const QWidget* c) {
         return c->sizeHint().expandedTo(c->minimumSize()).boundedTo(c->maximumSize());
     }
@@ -133,7 +133,8 @@ private:
                 int x = std::max(0, (width - lineW) / 2);
                 for (std::size_t k = i; k < end; ++k) {
                     const QSize s = itemSize(children_[k]);
-                    children_[k]->setGeometry(x, y + (lineH - s.height()) / 2, std::min(s.width(), width), s.height());
+                    children_[k]->setGeometry(x, y + (lineH - s.height()) / 2, std::min(s.width(), width),
+                                              s.height());
                     x += s.width() + spacing_;
                 }
             }
@@ -148,14 +149,14 @@ private:
 };
 
 class IconTile : public QWidget {
-public:
+  public:
     IconTile(brisquel::BqIcons icon, int size, bool muted, QWidget* parent)
         : QWidget(parent), icon_(icon), size_(size), muted_(muted) {
         setFixedSize(size, size);
         brisquel::BqThemeHub::repaintOnChange(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const BqPalette palette = BqPalette::of(this);
@@ -163,13 +164,15 @@ protected:
             .paint(p, QRectF(rect()));
     }
 
-private:
+  private:
     brisquel::BqIcons icon_;
     int size_;
     bool muted_;
 };
 
-BqColor dividerColour(const BqPalette& palette) { return palette.highContrast ? palette.dividerStrong : palette.divider; }
+BqColor dividerColour(const BqPalette& palette) {
+    return palette.highContrast ? palette.dividerStrong : palette.divider;
+}
 
 }  // namespace
 
@@ -192,9 +195,12 @@ void attachContextMenu(VhInteractive* control, std::vector<VhMenuEntry> entries)
 
 // --- SettingsListItem ---
 
-SettingsListItem::SettingsListItem(QString title, std::optional<QString> subtitle, QWidget* leading, QWidget* trailing,
-                                   std::function<void()> action, QWidget* parent)
-    : VhInteractive(parent), title_(std::move(title)), subtitle_(std::move(subtitle)), leading_(leading),
+SettingsListItem::SettingsListItem(QString title, std::optional<QString> subtitle, QWidget* leading,
+                                   QWidget* trailing, std::function<void()> action, QWidget* parent)
+    : VhInteractive(parent),
+      title_(std::move(title)),
+      subtitle_(std::move(subtitle)),
+      leading_(leading),
       trailing_(trailing) {
     setOnPressed(std::move(action));
     setFocusOnPress(true);
@@ -206,7 +212,9 @@ SettingsListItem::SettingsListItem(QString title, std::optional<QString> subtitl
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-double SettingsListItem::titleLine() const { return lineHeightOf(this, Ty::body14(this)); }
+double SettingsListItem::titleLine() const {
+    return lineHeightOf(this, Ty::body14(this));
+}
 
 QSize SettingsListItem::sizeHint() const {
     double text = titleLine() + (subtitle_ ? vhpaint::lineHeight(Ty::caption12(this)) : 0);
@@ -217,7 +225,9 @@ QSize SettingsListItem::sizeHint() const {
     return {w, int(std::ceil(h))};
 }
 
-QSize SettingsListItem::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize SettingsListItem::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
 
 QRectF SettingsListItem::leadingBox() const {
     if (!subtitle_) return QRectF(8, (height() - 16) / 2.0, 16, 16);
@@ -251,14 +261,15 @@ void SettingsListItem::paintInteractive(QPainter& painter, VhInteractionStates s
     const double sub = subtitle_ ? vhpaint::lineHeight(Ty::caption12(this)) : 0;
     const double top = (height() - title - sub) / 2.0;
     vhpaint::text(painter, QRectF(left, top, right - left, title), title_, Ty::body14(this));
-    if (subtitle_) vhpaint::text(painter, QRectF(left, top + title, right - left, sub), *subtitle_, Ty::caption12(this));
+    if (subtitle_)
+        vhpaint::text(painter, QRectF(left, top + title, right - left, sub), *subtitle_, Ty::caption12(this));
     if (states.testFlag(VhInteractionState::focused)) vhpaint::focusRing(painter, this, box, 6);
 }
 
 // --- EmptyStateView ---
 
-EmptyStateView::EmptyStateView(QString title, QString message, brisquel::BqIcons icon, std::vector<QWidget*> actions,
-                               QWidget* parent)
+EmptyStateView::EmptyStateView(QString title, QString message, brisquel::BqIcons icon,
+                               std::vector<QWidget*> actions, QWidget* parent)
     : QWidget(parent), column_(new QWidget(this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -279,7 +290,8 @@ EmptyStateView::EmptyStateView(QString title, QString message, brisquel::BqIcons
     col->setSpacing(0);
     col->addWidget(new IconTile(icon, 32, true, column_), 0, Qt::AlignHCenter);
     col->addSpacing(12);
-    QLabel* titleLabel = styledLabel(title, column_, [](const QWidget* w) { return Ty::heading17(w); }, true);
+    QLabel* titleLabel = styledLabel(
+        title, column_, [](const QWidget* w) { return Ty::heading17(w); }, true);
     titleLabel->setAlignment(Qt::AlignHCenter);
     titleLabel->setAccessibleDescription(QStringLiteral("heading"));
     titleLabel->setObjectName(QStringLiteral("empty-state-title"));
@@ -305,7 +317,8 @@ QWidget* EmptyStateView::actionsArea() const {
 
 // --- VhHeaderBar ---
 
-VhHeaderBar::VhHeaderBar(QString title, std::vector<QWidget*> leading, std::vector<QWidget*> trailing, QWidget* parent)
+VhHeaderBar::VhHeaderBar(QString title, std::vector<QWidget*> leading, std::vector<QWidget*> trailing,
+                         QWidget* parent)
     : QWidget(parent), title_(std::move(title)) {
     setFixedHeight(44);
     auto* row = new QHBoxLayout(this);
@@ -313,7 +326,8 @@ VhHeaderBar::VhHeaderBar(QString title, std::vector<QWidget*> leading, std::vect
     row->setSpacing(2);
     for (QWidget* w : leading) row->addWidget(w);
     if (!leading.empty()) row->addSpacing(4);
-    QLabel* label = styledLabel(title_, this, [](const QWidget* w) { return Ty::strong14(w); }, false);
+    QLabel* label = styledLabel(
+        title_, this, [](const QWidget* w) { return Ty::strong14(w); }, false);
     label->setAccessibleDescription(QStringLiteral("heading"));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -339,7 +353,9 @@ void VhHeaderBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void VhHeaderBar::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_ || (event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    if (!pressed_ ||
+        (event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
     pressed_ = false;
     if (onStartMove) onStartMove();
 }
@@ -359,7 +375,8 @@ void VhHeaderBar::mouseDoubleClickEvent(QMouseEvent* event) {
 VhBanner::VhBanner(QString message, brisquel::BqIcons icon, std::vector<VhBannerAction> actions,
                    std::function<void()> onDismiss, bool liveRegion, QWidget* parent)
     : QWidget(parent), icon_(new IconTile(icon, 16, false, this)), liveRegion_(liveRegion) {
-    message_ = styledLabel(message, this, [](const QWidget* w) { return Ty::body14(w); }, true);
+    message_ = styledLabel(
+        message, this, [](const QWidget* w) { return Ty::body14(w); }, true);
     message_->setObjectName(QStringLiteral("banner-message"));
     for (VhBannerAction& a : actions) {
         auto* button = new VhButton(a.label, std::move(a.action), VhButtonKind::text, this);
@@ -384,8 +401,8 @@ struct BannerGeometry {
     bool stacked = false;
 };
 
-BannerGeometry bannerGeometry(const VhBanner& b, int width, const QLabel* message, const std::vector<QWidget*>& buttons,
-                              const QWidget* dismiss) {
+BannerGeometry bannerGeometry(const VhBanner& b, int width, const QLabel* message,
+                              const std::vector<QWidget*>& buttons, const QWidget* dismiss) {
     BannerGeometry g;
     const int left = 12, top = 8, bottom = 8, right = dismiss ? 4 : 12;
     g.stacked = !buttons.empty() && width < VhBanner::kStackBelow;
@@ -442,9 +459,13 @@ BannerGeometry bannerGeometry(const VhBanner& b, int width, const QLabel* messag
 
 }  // namespace
 
-int VhBanner::heightForWidth(int width) const { return bannerGeometry(*this, width, message_, buttons_, dismiss_).height; }
+int VhBanner::heightForWidth(int width) const {
+    return bannerGeometry(*this, width, message_, buttons_, dismiss_).height;
+}
 
-QSize VhBanner::sizeHint() const { return {560, heightForWidth(560)}; }
+QSize VhBanner::sizeHint() const {
+    return {560, heightForWidth(560)};
+}
 
 void VhBanner::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -466,12 +487,14 @@ void VhBanner::paintEvent(QPaintEvent*) {
     const BqPalette palette = BqPalette::of(this);
     const QRectF box(rect());
     vhpaint::fillRounded(p, box, 8, palette.card);
-    vhpaint::strokeRounded(p, box, 8, palette.highContrast ? palette.text : palette.divider, palette.borderWidth());
+    vhpaint::strokeRounded(p, box, 8, palette.highContrast ? palette.text : palette.divider,
+                           palette.borderWidth());
 }
 
 // --- VhStatusBar ---
 
-VhStatusBar::VhStatusBar(std::vector<VhStatusItem> leading, std::vector<VhStatusItem> trailing, QWidget* parent)
+VhStatusBar::VhStatusBar(std::vector<VhStatusItem> leading, std::vector<VhStatusItem> trailing,
+                         QWidget* parent)
     : QWidget(parent) {
     setMinimumHeight(24);
     auto* row = new QHBoxLayout(this);
@@ -495,8 +518,9 @@ QWidget* VhStatusBar::buildGroup(const std::vector<VhStatusItem>& items) {
     bool first = true;
     for (const VhStatusItem& item : items) {
         if (!first) {
-            QLabel* dot = styledLabel(QStringLiteral("·"), group,
-                                      [](const QWidget* w) { return mutedStyle(Ty::style(w, 12), w); }, false);
+            QLabel* dot = styledLabel(
+                QStringLiteral("·"), group, [](const QWidget* w) { return mutedStyle(Ty::style(w, 12), w); },
+                false);
             dot->setObjectName(QStringLiteral("status-separator"));
             dot->setContentsMargins(4, 0, 4, 0);
             // Decoration only: nothing for assistive technology to read.
@@ -530,9 +554,14 @@ void VhStatusBar::paintEvent(QPaintEvent*) {
 
 // --- VhProfileButton ---
 
-VhProfileButton::VhProfileButton(QString label, std::optional<QString> subtitle, std::function<void(QPoint)> onPress,
-                                 QWidget* avatar, brisquel::BqIcons icon, QWidget* parent)
-    : VhInteractive(parent), label_(std::move(label)), subtitle_(std::move(subtitle)), avatar_(avatar), icon_(icon) {
+VhProfileButton::VhProfileButton(QString label, std::optional<QString> subtitle,
+                                 std::function<void(QPoint)> onPress, QWidget* avatar, brisquel::BqIcons icon,
+                                 QWidget* parent)
+    : VhInteractive(parent),
+      label_(std::move(label)),
+      subtitle_(std::move(subtitle)),
+      avatar_(avatar),
+      icon_(icon) {
     setSemanticLabel(subtitle_ ? label_ + QStringLiteral(", ") + *subtitle_ : label_);
     setLabelReplacesChildSemantics(true);
     if (avatar_) avatar_->setParent(this);
@@ -561,7 +590,8 @@ void VhProfileButton::resizeEvent(QResizeEvent* event) {
 void VhProfileButton::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const BqPalette palette = BqPalette::of(this);
     const QRectF box(rect());
-    if (states.testFlag(VhInteractionState::hovered)) vhpaint::fillRounded(painter, box, 6, palette.hoverOverlay());
+    if (states.testFlag(VhInteractionState::hovered))
+        vhpaint::fillRounded(painter, box, 6, palette.hoverOverlay());
     const QRectF tile(8, (height() - 28) / 2.0, 28, 28);
     if (!avatar_) {
         vhpaint::fillRounded(painter, tile, 8, palette.selectionTint());
@@ -583,7 +613,9 @@ void VhProfileButton::paintInteractive(QPainter& painter, VhInteractionStates st
 // --- VhSkeletonList ---
 
 VhSkeletonList::VhSkeletonList(int rowCount, int rowHeight, bool animate, QWidget* parent)
-    : QWidget(parent), rowCount_(std::max(0, rowCount)), rowHeight_(std::max(0, rowHeight)),
+    : QWidget(parent),
+      rowCount_(std::max(0, rowCount)),
+      rowHeight_(std::max(0, rowHeight)),
       area_(new brisquel::BqSkeletonArea(l10n::VarnholtLocalizations::of(this).loading(), animate, this)) {
     setAccessibleName(l10n::VarnholtLocalizations::of(this).loading());
     for (int j = 0; j < rowCount_; ++j) {
@@ -613,9 +645,13 @@ int VhSkeletonList::boardRowCount(double availableHeight) {
     return std::clamp(int(std::floor((availableHeight - 32) / 140)), 1, 6);
 }
 
-void VhSkeletonList::setAnimate(bool animate) { area_->setAnimate(animate); }
+void VhSkeletonList::setAnimate(bool animate) {
+    area_->setAnimate(animate);
+}
 
-QSize VhSkeletonList::sizeHint() const { return {200, rowCount_ * rowHeight_}; }
+QSize VhSkeletonList::sizeHint() const {
+    return {200, rowCount_ * rowHeight_};
+}
 
 std::vector<std::pair<QRectF, QRectF>> VhSkeletonList::bones() const {
     std::vector<std::pair<QRectF, QRectF>> out;
@@ -644,9 +680,13 @@ VhScrollbar::VhScrollbar(QWidget* parent)
     brisquel::BqThemeHub::repaintOnChange(this);
 }
 
-VhScrollbar::~VhScrollbar() { idle_.cancel(); }
+VhScrollbar::~VhScrollbar() {
+    idle_.cancel();
+}
 
-double VhScrollbar::opacity() const { return fade_->value(); }
+double VhScrollbar::opacity() const {
+    return fade_->value();
+}
 
 void VhScrollbar::wake() {
     if (brisquel::animationsDisabled(this)) {

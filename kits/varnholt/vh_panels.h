@@ -26,7 +26,7 @@ namespace pebbla::brisquel {
 class BqAnimationController;
 class BqLoopingAnimation;
 class BqSkeletonArea;
-}
+}  // namespace pebbla::brisquel
 
 namespace pebbla::varnholt {
 
@@ -41,7 +41,7 @@ void attachContextMenu(VhInteractive* control, std::vector<VhMenuEntry> entries)
 // trailing element; pressing runs the action. Context menus come through setOnContextMenu.
 class SettingsListItem : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     SettingsListItem(QString title, std::optional<QString> subtitle, QWidget* leading, QWidget* trailing,
                      std::function<void()> action, QWidget* parent = nullptr);
 
@@ -52,11 +52,11 @@ public:
     // The box the leading element is centred in.
     QRectF leadingBox() const;
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     double titleLine() const;
     QString title_;
     std::optional<QString> subtitle_;
@@ -67,14 +67,14 @@ private:
 // An icon, a title and a message centred in the free space, with optional actions under them.
 class EmptyStateView : public QWidget {
     Q_OBJECT
-public:
+  public:
     EmptyStateView(QString title, QString message, brisquel::BqIcons icon, std::vector<QWidget*> actions = {},
                    QWidget* parent = nullptr);
     QWidget* column() const { return column_; }
     // The actions, in lines of their own under the message, each line centred.
     QWidget* actionsArea() const;
 
-private:
+  private:
     QWidget* column_;
 };
 
@@ -82,7 +82,7 @@ private:
 // moves the window.
 class VhHeaderBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     VhHeaderBar(QString title, std::vector<QWidget*> leading, std::vector<QWidget*> trailing,
                 QWidget* parent = nullptr);
     const QString& title() const { return title_; }
@@ -90,14 +90,14 @@ public:
     std::function<void()> onStartMove;
     std::function<void()> onDoubleClick;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QString title_;
     bool pressed_ = false;
     QPoint pressAt_;
@@ -114,7 +114,7 @@ struct VhBannerAction {
 // 520 px with actions, the actions wrap onto their own line under the message.
 class VhBanner : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kStackBelow = 520;
     VhBanner(QString message, brisquel::BqIcons icon, std::vector<VhBannerAction> actions,
              std::function<void()> onDismiss, bool liveRegion, QWidget* parent = nullptr);
@@ -128,11 +128,11 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void arrange(int width);
 
     QWidget* icon_;
@@ -153,18 +153,19 @@ struct VhStatusItem {
 // the width), items of a group separated by a dot.
 class VhStatusBar : public QWidget {
     Q_OBJECT
-public:
-    VhStatusBar(std::vector<VhStatusItem> leading, std::vector<VhStatusItem> trailing, QWidget* parent = nullptr);
+  public:
+    VhStatusBar(std::vector<VhStatusItem> leading, std::vector<VhStatusItem> trailing,
+                QWidget* parent = nullptr);
 
     QWidget* leadingGroup() const { return leadingGroup_; }
     QWidget* trailingGroup() const { return trailingGroup_; }
     int separatorCount(const QWidget* group) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QWidget* buildGroup(const std::vector<VhStatusItem>& items);
     QWidget* leadingGroup_;
     QWidget* trailingGroup_ = nullptr;
@@ -174,7 +175,7 @@ private:
 // button's bottom-left corner in global coordinates, for a menu to open under it.
 class VhProfileButton : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     VhProfileButton(QString label, std::optional<QString> subtitle, std::function<void(QPoint)> onPress,
                     QWidget* avatar = nullptr, brisquel::BqIcons icon = brisquel::BqIcons::person,
                     QWidget* parent = nullptr);
@@ -182,11 +183,11 @@ public:
     // The bottom-left corner in global coordinates; the origin before the button is laid out.
     QPoint anchorPoint() const;
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QString label_;
     std::optional<QString> subtitle_;
     QWidget* avatar_;
@@ -196,7 +197,7 @@ private:
 // A loading placeholder list: rows of a square bone and a bar whose width cycles through six fractions.
 class VhSkeletonList : public QWidget {
     Q_OBJECT
-public:
+  public:
     VhSkeletonList(int rowCount, int rowHeight, bool animate, QWidget* parent = nullptr);
 
     static double barFraction(int row);
@@ -208,10 +209,10 @@ public:
     brisquel::BqSkeletonArea* area() const { return area_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     int rowCount_;
     int rowHeight_;
     brisquel::BqSkeletonArea* area_;
@@ -222,7 +223,7 @@ private:
 // at 40%, which fades out 2 s after the last scroll and back in when the view scrolls or is hovered.
 class VhScrollbar : public QScrollBar {
     Q_OBJECT
-public:
+  public:
     static constexpr int kThickness = 8;
     static constexpr int kMinThumbLength = 18;
     static constexpr int kCrossMargin = 2;
@@ -233,7 +234,7 @@ public:
     QSize sizeHint() const override { return {kThickness + 2 * kCrossMargin, 0}; }
     QRectF thumbRect() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -242,7 +243,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void sliderChange(SliderChange change) override;
 
-private:
+  private:
     void wake();
     brisquel::BqAnimationController* fade_;
     runtime::TimerHandle idle_;

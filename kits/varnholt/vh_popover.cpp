@@ -76,7 +76,8 @@ VhPopoverLook VhPopoverLook::lerp(const VhPopoverLook& a, const VhPopoverLook& b
             a.borderWidth + (b.borderWidth - a.borderWidth) * t, BqColor::lerp(a.shadow, b.shadow, t)};
 }
 
-VhPopoverFrame::VhPopoverFrame(QWidget* content, QString semanticsLabel, int width, bool animate, QWidget* parent)
+VhPopoverFrame::VhPopoverFrame(QWidget* content, QString semanticsLabel, int width, bool animate,
+                               QWidget* parent)
     : QWidget(parent),
       content_(content),
       width_(width),
@@ -97,9 +98,10 @@ VhPopoverFrame::VhPopoverFrame(QWidget* content, QString semanticsLabel, int wid
         if (shadow_) shadow_->refresh();
         update();
     });
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this, [this](QWidget* root) {
-        if (brisquel::BqThemeHub::reaches(root, this)) onScopeChanged();
-    });
+    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
+            [this](QWidget* root) {
+                if (brisquel::BqThemeHub::reaches(root, this)) onScopeChanged();
+            });
     if (animate) entry_->forward(0.0);
     applyProgress();
 }
@@ -110,7 +112,9 @@ void VhPopoverFrame::setContent(QWidget* content) {
     content->show();
 }
 
-double VhPopoverFrame::progress() const { return entry_->value(); }
+double VhPopoverFrame::progress() const {
+    return entry_->value();
+}
 
 QSize VhPopoverFrame::sizeHint() const {
     const int height = content_ ? (content_->hasHeightForWidth() ? content_->heightForWidth(width_ - 2)
@@ -137,7 +141,8 @@ void VhPopoverFrame::settleInOverlay() {
             shape.rect = QRectF(0, 0, self->width(), self->height() * self->visibleFactor());
             shape.radius = 8;
             const BqColor colour = self->look().shadow;
-            shape.shadows = {brisquel::BqShadow{colour, QPointF(0, kPopoverElevation / 2), kPopoverElevation * 2, 0}};
+            shape.shadows = {
+                brisquel::BqShadow{colour, QPointF(0, kPopoverElevation / 2), kPopoverElevation * 2, 0}};
             shape.opacity = self->entryOpacity();
             return shape;
         });
@@ -193,7 +198,9 @@ void VhPopoverFrame::applyProgress() {
     update();
 }
 
-void VhPopoverFrame::resizeEvent(QResizeEvent*) { applyProgress(); }
+void VhPopoverFrame::resizeEvent(QResizeEvent*) {
+    applyProgress();
+}
 
 void VhPopoverFrame::paintEvent(QPaintEvent*) {
     const VhPopoverLook shown = look();
@@ -220,7 +227,8 @@ BqRoute pushAnchoredPopover(QWidget* context, std::optional<QRect> anchor, VhPop
         if (place && place->window() == window) {
             const QRect local = anchor.value_or(QRect(QPoint(0, 0), place->size()));
             const QPoint topLeft = place->mapTo(window, local.topLeft());
-            const QPoint bottomRight = place->mapTo(window, local.topLeft() + QPoint(local.width(), local.height()));
+            const QPoint bottomRight =
+                place->mapTo(window, local.topLeft() + QPoint(local.width(), local.height()));
             *last = QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
         }
         return *last;
@@ -262,7 +270,8 @@ BqRoute pushAnchoredPopover(QWidget* context, std::optional<QRect> anchor, VhPop
 QCoro::Task<std::optional<QVariant>> showAnchoredPopover(QWidget* context, std::optional<QRect> anchor,
                                                          VhPopoverBuilder builder, QString semanticsLabel,
                                                          int width) {
-    BqRoute route = pushAnchoredPopover(context, anchor, std::move(builder), std::move(semanticsLabel), width);
+    BqRoute route =
+        pushAnchoredPopover(context, anchor, std::move(builder), std::move(semanticsLabel), width);
     if (!route) co_return std::nullopt;
     auto result = route.result();
     co_return co_await result;
@@ -275,23 +284,25 @@ runtime::Scheduler* g_tooltipScheduler = nullptr;
 
 // The tooltip's own bubble: the message, then the key caps in muted text.
 class TooltipBubble : public QWidget {
-public:
+  public:
     TooltipBubble(QString message, QString keys, bool hiddenFromAccessibility)
         : message_(std::move(message)), keys_(std::move(keys)) {
         setObjectName(QStringLiteral("vh-tooltip"));
         setAttribute(Qt::WA_NoSystemBackground);
-        if (!hiddenFromAccessibility) setAccessibleName(keys_.isEmpty() ? message_ : message_ + QStringLiteral("  ") + keys_);
+        if (!hiddenFromAccessibility)
+            setAccessibleName(keys_.isEmpty() ? message_ : message_ + QStringLiteral("  ") + keys_);
     }
     QSize sizeHint() const override {
         const auto look = brisquel::BqScope::themeOf(this).tooltip;
         const QFontMetricsF fm(font());
-        const double w = fm.horizontalAdvance(message_) + (keys_.isEmpty() ? 0 : fm.horizontalAdvance(QStringLiteral("  ") + keys_));
+        const double w = fm.horizontalAdvance(message_) +
+                         (keys_.isEmpty() ? 0 : fm.horizontalAdvance(QStringLiteral("  ") + keys_));
         return {int(std::ceil(w + 2 * look.paddingHorizontal)) + 1,
                 int(std::ceil(fm.height() + 2 * look.paddingVertical))};
     }
     QFont font() const { return brisquel::BqTypography::small12(this).font; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const auto theme = brisquel::BqScope::themeOf(this);
         const auto& look = theme.tooltip;
@@ -301,7 +312,8 @@ protected:
         p.setBrush(look.fill.toQColor());
         p.setPen(look.borderWidth > 0 ? QPen(look.border.toQColor(), look.borderWidth) : QPen(Qt::NoPen));
         const double inset = look.borderWidth / 2;
-        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), look.cornerRadius, look.cornerRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), look.cornerRadius,
+                          look.cornerRadius);
         p.setFont(font());
         const QFontMetricsF fm(font());
         const QPointF origin(look.paddingHorizontal, look.paddingVertical + fm.ascent());
@@ -313,7 +325,7 @@ protected:
         }
     }
 
-private:
+  private:
     QString message_;
     QString keys_;
 };
@@ -342,10 +354,17 @@ BqRoute showTooltipBubble(QWidget* place, const QRect& rect, const QString& mess
     return brisquel::BqOverlayHost::of(place).push(bubble, options);
 }
 
-void TooltipHint::setScheduler(runtime::Scheduler* scheduler) { g_tooltipScheduler = scheduler; }
+void TooltipHint::setScheduler(runtime::Scheduler* scheduler) {
+    g_tooltipScheduler = scheduler;
+}
 
-TooltipHint::TooltipHint(QWidget* control, QString message, std::optional<VhPlatformShortcut> shortcut, bool kitOwned)
-    : QObject(control), control_(control), message_(std::move(message)), shortcut_(shortcut), kitOwned_(kitOwned) {
+TooltipHint::TooltipHint(QWidget* control, QString message, std::optional<VhPlatformShortcut> shortcut,
+                         bool kitOwned)
+    : QObject(control),
+      control_(control),
+      message_(std::move(message)),
+      shortcut_(shortcut),
+      kitOwned_(kitOwned) {
     control->setAttribute(Qt::WA_Hover);
     control->installEventFilter(this);
 }
@@ -355,12 +374,17 @@ TooltipHint::~TooltipHint() {
     route_.dismiss();
 }
 
-void TooltipHint::setMessage(QString message) { message_ = std::move(message); }
-void TooltipHint::setShortcut(std::optional<VhPlatformShortcut> shortcut) { shortcut_ = shortcut; }
+void TooltipHint::setMessage(QString message) {
+    message_ = std::move(message);
+}
+void TooltipHint::setShortcut(std::optional<VhPlatformShortcut> shortcut) {
+    shortcut_ = shortcut;
+}
 
 QString TooltipHint::text() const {
     if (!shortcut_ || !control_) return message_;
-    return message_ + QStringLiteral("  ") + shortcutText(*shortcut_, brisquel::BqScope::targetPlatformOf(control_));
+    return message_ + QStringLiteral("  ") +
+           shortcutText(*shortcut_, brisquel::BqScope::targetPlatformOf(control_));
 }
 
 void TooltipHint::hideNow() {
@@ -393,7 +417,8 @@ bool TooltipHint::eventFilter(QObject* watched, QEvent* event) {
 
 void TooltipHint::showNow() {
     if (!control_ || !control_->isVisible() || message_.isEmpty()) return;
-    const QString keys = shortcut_ ? shortcutText(*shortcut_, brisquel::BqScope::targetPlatformOf(control_)) : QString();
+    const QString keys =
+        shortcut_ ? shortcutText(*shortcut_, brisquel::BqScope::targetPlatformOf(control_)) : QString();
     route_ = showTooltipBubble(control_, control_->rect(), message_, keys, kitOwned_);
 }
 

@@ -68,8 +68,9 @@ struct VhPopoverLook {
 
 class VhPopoverFrame : public QWidget {
     Q_OBJECT
-public:
-    VhPopoverFrame(QWidget* content, QString semanticsLabel, int width, bool animate, QWidget* parent = nullptr);
+  public:
+    VhPopoverFrame(QWidget* content, QString semanticsLabel, int width, bool animate,
+                   QWidget* parent = nullptr);
 
     int requestedWidth() const { return width_; }
     // Progress of the entry transition, 0 to 1.
@@ -87,11 +88,11 @@ public:
     void settleInOverlay();
     VhSurfaceShadow* shadow() const { return shadow_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void applyProgress();
     void onScopeChanged();
     double visibleFactor() const;
@@ -110,8 +111,8 @@ private:
 
 // Shows a tooltip bubble under `rect` (in `place`'s coordinates), kept inside the window: the message,
 // then two spaces and `keys` in muted text. Closes when the route is dismissed.
-brisquel::BqRoute showTooltipBubble(QWidget* place, const QRect& rect, const QString& message, const QString& keys,
-                                    bool hiddenFromAccessibility);
+brisquel::BqRoute showTooltipBubble(QWidget* place, const QRect& rect, const QString& message,
+                                    const QString& keys, bool hiddenFromAccessibility);
 // The scheduler for tooltip delays (tests hand in their fake time through TooltipHint::setScheduler).
 runtime::Scheduler& tooltipScheduler();
 
@@ -119,7 +120,7 @@ runtime::Scheduler& tooltipScheduler();
 // text, shown after the pointer has rested 600 ms on the control. Owned by the control.
 class TooltipHint : public QObject {
     Q_OBJECT
-public:
+  public:
     // `kitOwned` marks the kit's own controls, which already carry the text as their accessible name:
     // the tooltip then stays out of the accessible tree.
     TooltipHint(QWidget* control, QString message, std::optional<VhPlatformShortcut> shortcut = std::nullopt,
@@ -137,10 +138,10 @@ public:
     // The scheduler for the hover delay (tests hand in their fake time); nullptr: the system one.
     static void setScheduler(runtime::Scheduler* scheduler);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void showNow();
 
     QPointer<QWidget> control_;

@@ -21,39 +21,45 @@ namespace pebbla::varnholt {
 
 namespace {
 
-QString number(double v) { return QString::number(v, 'f', 1); }
+QString number(double v) {
+    return QString::number(v, 'f', 1);
+}
 
 QString rectText(const QRectF& r) {
     return QStringLiteral("Rect.fromLTRB(") + number(r.left()) + QStringLiteral(", ") + number(r.top()) +
-           QStringLiteral(", ") + number(r.right()) + QStringLiteral(", ") + number(r.bottom()) + QStringLiteral(")");
+           QStringLiteral(", ") + number(r.right()) + QStringLiteral(", ") + number(r.bottom()) +
+           QStringLiteral(")");
 }
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 constexpr std::chrono::milliseconds kFrame{16};
 
 bool isModifierKey(int key) {
     switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        return true;
-    default:
-        return false;
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+            return true;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
 QString VhRubberBandDetails::toString() const {
-    return QStringLiteral("VhRubberBandDetails(rect: ") + rectText(rect) + QStringLiteral(", viewportRect: ") +
-           rectText(viewportRect) + QStringLiteral(", additive: ") + boolText(additive) + QStringLiteral(", extend: ") +
-           boolText(extend) + QStringLiteral(")");
+    return QStringLiteral("VhRubberBandDetails(rect: ") + rectText(rect) +
+           QStringLiteral(", viewportRect: ") + rectText(viewportRect) + QStringLiteral(", additive: ") +
+           boolText(additive) + QStringLiteral(", extend: ") + boolText(extend) + QStringLiteral(")");
 }
 
-void paintSelectionHighlight(QPainter& painter, const QWidget* place, const QRectF& rect, const QRectF& clip) {
+void paintSelectionHighlight(QPainter& painter, const QWidget* place, const QRectF& rect,
+                             const QRectF& clip) {
     const brisquel::BqPalette palette = brisquel::BqPalette::of(place);
     const brisquel::BqColor colour = palette.highContrast ? palette.text : palette.accent;
     painter.save();
@@ -70,14 +76,14 @@ void paintSelectionHighlight(QPainter& painter, const QWidget* place, const QRec
 
 // Drawn over the area's visible part; it never takes the pointer.
 class VhRubberBandRegion::Highlight : public QWidget {
-public:
+  public:
     explicit Highlight(VhRubberBandRegion* region) : QWidget(region), region_(region) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         const std::optional<QRectF> rect = region_->paintedRect();
         if (!rect) return;
@@ -85,7 +91,7 @@ protected:
         paintSelectionHighlight(painter, this, *rect, QRectF(rect_()));
     }
 
-private:
+  private:
     QRect rect_() const { return rect(); }
     VhRubberBandRegion* region_;
 };
@@ -119,8 +125,12 @@ void VhRubberBandRegion::resizeEvent(QResizeEvent* event) {
     highlight_->setGeometry(QRect(area_->viewport()->mapTo(this, QPoint(0, 0)), area_->viewport()->size()));
 }
 
-double VhRubberBandRegion::areaHeight() const { return area_->viewport()->height(); }
-double VhRubberBandRegion::areaWidth() const { return area_->viewport()->width(); }
+double VhRubberBandRegion::areaHeight() const {
+    return area_->viewport()->height();
+}
+double VhRubberBandRegion::areaWidth() const {
+    return area_->viewport()->width();
+}
 
 double VhRubberBandRegion::scrollOffset() const {
     if (!controller_) return 0;
@@ -128,7 +138,9 @@ double VhRubberBandRegion::scrollOffset() const {
     return controller_->value();
 }
 
-double VhRubberBandRegion::edgeZone() const { return std::min(areaHeight() / 3, edgeZoneMax); }
+double VhRubberBandRegion::edgeZone() const {
+    return std::min(areaHeight() / 3, edgeZoneMax);
+}
 
 double VhRubberBandRegion::velocity() const {
     const double zone = edgeZone();
@@ -148,32 +160,32 @@ double VhRubberBandRegion::velocity() const {
 bool VhRubberBandRegion::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_->viewport()) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const bool wasTracking = tracking_;
-            press(mouse, area_->viewport()->mapFromGlobal(mouse->globalPosition()));
-            if (tracking_ && !wasTracking) return true;
-            break;
-        }
-        case QEvent::MouseMove:
-            if (tracking_) {
+            case QEvent::MouseButtonPress: {
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                move(area_->viewport()->mapFromGlobal(mouse->globalPosition()));
-                return true;
+                const bool wasTracking = tracking_;
+                press(mouse, area_->viewport()->mapFromGlobal(mouse->globalPosition()));
+                if (tracking_ && !wasTracking) return true;
+                break;
             }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (tracking_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                release();
-                return true;
-            }
-            break;
-        case QEvent::Hide:
-        case QEvent::UngrabMouse:
-            if (tracking_) cancelPointer();
-            break;
-        default:
-            break;
+            case QEvent::MouseMove:
+                if (tracking_) {
+                    auto* mouse = static_cast<QMouseEvent*>(event);
+                    move(area_->viewport()->mapFromGlobal(mouse->globalPosition()));
+                    return true;
+                }
+                break;
+            case QEvent::MouseButtonRelease:
+                if (tracking_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                    release();
+                    return true;
+                }
+                break;
+            case QEvent::Hide:
+            case QEvent::UngrabMouse:
+                if (tracking_) cancelPointer();
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -282,7 +294,8 @@ void VhRubberBandRegion::tick() {
     }
     if (dt <= 0) return;
     const double offset = scrollOffset();
-    const double next = std::clamp(offset + v * dt, double(controller_->minimum()), double(controller_->maximum()));
+    const double next =
+        std::clamp(offset + v * dt, double(controller_->minimum()), double(controller_->maximum()));
     if (next == offset) {
         ticker_.cancel();
         return;

@@ -6,8 +6,8 @@
 #endif
 
 #include <QPointer>
-#include <QScrollBar>
 #include <QRectF>
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
 
@@ -42,7 +42,7 @@ void paintSelectionHighlight(QPainter& painter, const QWidget* place, const QRec
 // in the edge zone. What the rectangle selects is the caller's business (the callbacks).
 class VhRubberBandRegion : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The area becomes the region's child and fills it; its vertical scroll bar is the scroll controller.
     explicit VhRubberBandRegion(QAbstractScrollArea* area, QWidget* parent = nullptr);
     ~VhRubberBandRegion() override;
@@ -74,11 +74,11 @@ public:
     double velocity() const;
     double edgeZone() const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     class Highlight;
 
     void press(QMouseEvent* event, QPointF local);

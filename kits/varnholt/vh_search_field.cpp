@@ -21,7 +21,8 @@ VhSearchField::VhSearchField(QWidget* parent) : QWidget(parent), field_(nullptr)
     };
     field_->lineEdit()->installEventFilter(this);
     setFocusProxy(field_);
-    listener_ = connect(&effectiveController(), &VhTextController::changed, this, [this] { rebuildTrailing(); });
+    listener_ =
+        connect(&effectiveController(), &VhTextController::changed, this, [this] { rebuildTrailing(); });
     built_ = true;
     rebuildTrailing();
 }
@@ -37,7 +38,8 @@ void VhSearchField::setController(VhTextController* controller) {
     disconnect(listener_);
     given_ = controller;
     field_->setController(&effectiveController());
-    listener_ = connect(&effectiveController(), &VhTextController::changed, this, [this] { rebuildTrailing(); });
+    listener_ =
+        connect(&effectiveController(), &VhTextController::changed, this, [this] { rebuildTrailing(); });
     rebuildTrailing();
 }
 
@@ -58,20 +60,25 @@ void VhSearchField::setShortcut(std::optional<VhPlatformShortcut> shortcut) {
     built_ = true;
 }
 
-QWidget* VhSearchField::clearButton() const { return showingClear_ ? clear_ : nullptr; }
+QWidget* VhSearchField::clearButton() const {
+    return showingClear_ ? clear_ : nullptr;
+}
 
-VhShortcutText* VhSearchField::shortcutCaps() const { return showingClear_ ? nullptr : caps_; }
+VhShortcutText* VhSearchField::shortcutCaps() const {
+    return showingClear_ ? nullptr : caps_;
+}
 
 void VhSearchField::rebuildTrailing() {
     const bool wantClear = !effectiveController().text().isEmpty();
-    if (built_ && wantClear == showingClear_ && (wantClear ? clear_ != nullptr : (caps_ != nullptr) == shortcut_.has_value()))
+    if (built_ && wantClear == showingClear_ &&
+        (wantClear ? clear_ != nullptr : (caps_ != nullptr) == shortcut_.has_value()))
         return;
     showingClear_ = wantClear;
     clear_ = nullptr;
     caps_ = nullptr;
     if (wantClear) {
-        clear_ = new VhIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).clear(),
-                                  [this] { clear(); }, 24);
+        clear_ = new VhIconButton(
+            brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).clear(), [this] { clear(); }, 24);
         field_->setSuffix(clear_);
         return;
     }

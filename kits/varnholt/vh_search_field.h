@@ -16,7 +16,7 @@ namespace pebbla::varnholt {
 // field it passes on, so an enclosing dialog or panel can close.
 class VhSearchField : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VhSearchField(QWidget* parent = nullptr);
 
     // None: the field's own controller, created on first use and kept.
@@ -36,10 +36,10 @@ public:
     VhShortcutText* shortcutCaps() const;
     void clear();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void rebuildTrailing();
 
     VhTextField* field_;

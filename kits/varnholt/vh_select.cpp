@@ -40,13 +40,18 @@ double selectEntryOpacity(int j, int n, double t) {
     return easeOut.valueForProgress(std::clamp((t - start) / 0.4, 0.0, 1.0));
 }
 
-double selectMenuSurfaceOpacity(double t) { return std::min(3 * std::max(t, 0.0), 1.0); }
+double selectMenuSurfaceOpacity(double t) {
+    return std::min(3 * std::max(t, 0.0), 1.0);
+}
 
 // --- trigger ---
 
 VhSelect::VhSelect(std::vector<VhSelectOption> options, std::optional<QVariant> value,
                    std::function<void(const QVariant&)> onChanged, QString semanticsLabel, QWidget* parent)
-    : VhInteractive(parent), options_(std::move(options)), value_(std::move(value)), fill_(new VhFillAnimation(this)) {
+    : VhInteractive(parent),
+      options_(std::move(options)),
+      value_(std::move(value)),
+      fill_(new VhFillAnimation(this)) {
     setSemanticLabel(semanticsLabel);
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -56,7 +61,9 @@ VhSelect::VhSelect(std::vector<VhSelectOption> options, std::optional<QVariant> 
     refresh();
 }
 
-VhSelect::~VhSelect() { close(); }
+VhSelect::~VhSelect() {
+    close();
+}
 
 void VhSelect::setOnChanged(std::function<void(const QVariant&)> onChanged) {
     onChanged_ = std::move(onChanged);
@@ -95,7 +102,8 @@ void VhSelect::refresh() {
 
 QSize VhSelect::sizeHint() const {
     double widest = 0;
-    for (const VhSelectOption& o : options_) widest = std::max(widest, vhpaint::textWidth(o.label, Ty::body14(this)));
+    for (const VhSelectOption& o : options_)
+        widest = std::max(widest, vhpaint::textWidth(o.label, Ty::body14(this)));
     return {10 + int(std::ceil(widest)) + 8 + 16 + 10, 32};
 }
 
@@ -103,7 +111,8 @@ void VhSelect::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const BqPalette palette = BqPalette::of(this);
     const QRectF box(rect());
     BqColor base = isEnabledSelect() ? palette.background : palette.tileHover;
-    if (isEnabledSelect() && states.testFlag(VhInteractionState::hovered)) base = base.blendedUnder(palette.hoverOverlay());
+    if (isEnabledSelect() && states.testFlag(VhInteractionState::hovered))
+        base = base.blendedUnder(palette.hoverOverlay());
     vhpaint::fillRounded(painter, box, 6, fill_->track(base));
     vhpaint::strokeRounded(painter, box, 6, palette.highContrast ? palette.text : palette.controlBorder, 1);
     const bool muted = !isEnabledSelect() || selectedIndex() < 0;
@@ -128,7 +137,8 @@ void VhSelect::open() {
     if (isOpen()) return;
     auto& host = brisquel::BqOverlayHost::of(this);
     const int selected = selectedIndex();
-    auto* menu = new VhSelectMenu(options_, selected, isEnabledSelect(), [this](int index) { choose(index); });
+    auto* menu =
+        new VhSelectMenu(options_, selected, isEnabledSelect(), [this](int index) { choose(index); });
     menu->setMinimumWidth(width());
     menu_ = menu;
     brisquel::BqRouteOptions options;
@@ -139,8 +149,9 @@ void VhSelect::open() {
     options.placement = [self](const QSize& overlay, const QSize& preferred) {
         if (!self) return QRect(QPoint(0, 0), preferred);
         auto* host = brisquel::BqOverlayHost::find(self);
-        const QPoint below = host ? host->mapFromGlobal(self->mapToGlobal(QPoint(0, self->height() + kGapBelowTrigger)))
-                                  : QPoint(0, 0);
+        const QPoint below =
+            host ? host->mapFromGlobal(self->mapToGlobal(QPoint(0, self->height() + kGapBelowTrigger)))
+                 : QPoint(0, 0);
         const QSize size(std::min(std::max(preferred.width(), self->width()), std::max(0, overlay.width())),
                          std::min(preferred.height(), std::max(0, overlay.height())));
         const int x = std::clamp(below.x(), 0, std::max(0, overlay.width() - size.width()));
@@ -226,13 +237,18 @@ VhSelectMenu::VhSelectMenu(const std::vector<VhSelectOption>& options, int selec
     applyProgress();
 }
 
-double VhSelectMenu::progress() const { return reveal_->progress(); }
+double VhSelectMenu::progress() const {
+    return reveal_->progress();
+}
 
 QSize VhSelectMenu::sizeHint() const {
     int widest = 160;
     for (const VhSelectEntry* e : entries_) {
-        widest = std::max(widest, 8 + 16 + 8 + int(std::ceil(vhpaint::textWidth(e->semanticLabel().value_or(QString()),
-                                                                               Ty::body14(e)))) + 8);
+        widest = std::max(
+            widest,
+            8 + 16 + 8 +
+                int(std::ceil(vhpaint::textWidth(e->semanticLabel().value_or(QString()), Ty::body14(e)))) +
+                8);
     }
     return {widest + 2 * kMenuPadding, int(entries_.size()) * kEntryHeight + 2 * kMenuPadding};
 }
@@ -267,20 +283,20 @@ bool VhSelectMenu::eventFilter(QObject* watched, QEvent* event) {
     const int n = int(entries_.size());
     int target = entry->index();
     switch (key) {
-    case Qt::Key_Down:
-        target = std::min(target + 1, n - 1);
-        break;
-    case Qt::Key_Up:
-        target = std::max(target - 1, 0);
-        break;
-    case Qt::Key_Home:
-        target = 0;
-        break;
-    case Qt::Key_End:
-        target = n - 1;
-        break;
-    default:
-        return false;
+        case Qt::Key_Down:
+            target = std::min(target + 1, n - 1);
+            break;
+        case Qt::Key_Up:
+            target = std::max(target - 1, 0);
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = n - 1;
+            break;
+        default:
+            return false;
     }
     entries_[target]->setFocus(Qt::TabFocusReason);
     return true;

@@ -34,9 +34,10 @@ class VhSelectMenu;
 // font and dictation provider settings). Without a change callback it is disabled.
 class VhSelect : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     VhSelect(std::vector<VhSelectOption> options, std::optional<QVariant> value,
-             std::function<void(const QVariant&)> onChanged, QString semanticsLabel, QWidget* parent = nullptr);
+             std::function<void(const QVariant&)> onChanged, QString semanticsLabel,
+             QWidget* parent = nullptr);
     ~VhSelect() override;
 
     void setValue(std::optional<QVariant> value);
@@ -57,10 +58,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
 
-private:
+  private:
     void toggle();
     void choose(int index);
     void refresh();
@@ -79,15 +80,15 @@ using VhChoice = VhSelect;
 // One entry of an open select list.
 class VhSelectEntry : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     VhSelectEntry(VhSelectMenu* menu, int index, QString label, bool selected);
     int index() const { return index_; }
     QSize sizeHint() const override { return {160, 32}; }
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
 
-private:
+  private:
     VhSelectMenu* menu_;
     int index_;
     QString label_;
@@ -97,7 +98,7 @@ private:
 // between entries; Enter or Space choose.
 class VhSelectMenu : public QWidget {
     Q_OBJECT
-public:
+  public:
     VhSelectMenu(const std::vector<VhSelectOption>& options, int selected, bool enabled,
                  std::function<void(int)> onChoose, QWidget* parent = nullptr);
 
@@ -106,11 +107,11 @@ public:
     VhRevealAnimation& reveal() const { return *reveal_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void applyProgress();
 
     std::vector<VhSelectEntry*> entries_;

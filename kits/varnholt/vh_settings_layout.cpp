@@ -55,7 +55,9 @@ QScrollArea* plainScroll(QWidget* parent) {
     return scroll;
 }
 
-BqColor dividerColour(const BqPalette& palette) { return palette.highContrast ? palette.dividerStrong : palette.divider; }
+BqColor dividerColour(const BqPalette& palette) {
+    return palette.highContrast ? palette.dividerStrong : palette.divider;
+}
 
 }  // namespace
 
@@ -73,7 +75,8 @@ VhSettingsDialog::VhSettingsDialog(QString title, BodyBuilder body, QWidget* par
 }
 
 QSize VhSettingsDialog::sizeFor(const QSize& screen) {
-    return {std::min(kWidth, std::max(0, screen.width() - 48)), std::min(kHeight, std::max(0, screen.height() - 48))};
+    return {std::min(kWidth, std::max(0, screen.width() - 48)),
+            std::min(kHeight, std::max(0, screen.height() - 48))};
 }
 
 QSize VhSettingsDialog::sizeHint() const {
@@ -108,7 +111,8 @@ void VhSettingsDialog::showEvent(QShowEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [self] {
-            if (self && self->isVisible() && !self->isAncestorOf(QApplication::focusWidget()) && !self->hasFocus())
+            if (self && self->isVisible() && !self->isAncestorOf(QApplication::focusWidget()) &&
+                !self->hasFocus())
                 self->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
@@ -180,7 +184,8 @@ void VhSettingsEntry::paintInteractive(QPainter& painter, VhInteractionStates st
 // --- layout ---
 
 VhSettingsLayout::VhSettingsLayout(Spec spec, QWidget* parent)
-    : QWidget(parent), scrollAnimation_(new brisquel::BqAnimationController(kControlFillDuration, 1.0, this)) {
+    : QWidget(parent),
+      scrollAnimation_(new brisquel::BqAnimationController(kControlFillDuration, 1.0, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -223,8 +228,8 @@ VhSettingsLayout::VhSettingsLayout(Spec spec, QWidget* parent)
     title_->setAccessibleDescription(QStringLiteral("heading"));
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerRow->addWidget(title_, 1);
-    close_ = new VhIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).close(), nullptr, 28,
-                              header);
+    close_ = new VhIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).close(),
+                              nullptr, 28, header);
     headerRow->addWidget(close_, 0, Qt::AlignTop);
     rightColumn->addWidget(header);
     bodyScroll_ = plainScroll(column_);
@@ -237,22 +242,28 @@ VhSettingsLayout::VhSettingsLayout(Spec spec, QWidget* parent)
     row->addWidget(column_, 1);
 
     connect(scrollAnimation_, &brisquel::BqAnimationController::valueChanged, this, [this](double t) {
-        listScroll_->verticalScrollBar()->setValue(int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * t)));
+        listScroll_->verticalScrollBar()->setValue(
+            int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * t)));
     });
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this, [this](QWidget* root) {
-        if (!brisquel::BqThemeHub::reaches(root, this)) return;
-        styleLabel(listTitle_, Ty::strong15(this));
-        styleLabel(title_, Ty::heading17(this));
-    });
+    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
+            [this](QWidget* root) {
+                if (!brisquel::BqThemeHub::reaches(root, this)) return;
+                styleLabel(listTitle_, Ty::strong15(this));
+                styleLabel(title_, Ty::heading17(this));
+            });
     styleLabel(listTitle_, Ty::strong15(this));
     styleLabel(title_, Ty::heading17(this));
     brisquel::BqThemeHub::repaintOnChange(this);
     rebuild(std::move(spec));
 }
 
-void VhSettingsLayout::setSpec(Spec spec) { rebuild(std::move(spec)); }
+void VhSettingsLayout::setSpec(Spec spec) {
+    rebuild(std::move(spec));
+}
 
-VhSettingsEntry* VhSettingsLayout::entry(const QString& id) const { return entries_.value(id); }
+VhSettingsEntry* VhSettingsLayout::entry(const QString& id) const {
+    return entries_.value(id);
+}
 
 void VhSettingsLayout::rebuild(Spec spec) {
     const bool newBody = spec.body != spec_.body || spec.currentId != spec_.currentId;
@@ -358,20 +369,20 @@ bool VhSettingsLayout::eventFilter(QObject* watched, QEvent* event) {
     }
     int target = 0;
     switch (key->key()) {
-    case Qt::Key_Down:
-        target = i ? std::clamp(*i + 1, 0, n - 1) : 0;
-        break;
-    case Qt::Key_Up:
-        target = i ? std::clamp(*i - 1, 0, n - 1) : n - 1;
-        break;
-    case Qt::Key_Home:
-        target = 0;
-        break;
-    case Qt::Key_End:
-        target = n - 1;
-        break;
-    default:
-        return false;
+        case Qt::Key_Down:
+            target = i ? std::clamp(*i + 1, 0, n - 1) : 0;
+            break;
+        case Qt::Key_Up:
+            target = i ? std::clamp(*i - 1, 0, n - 1) : n - 1;
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = n - 1;
+            break;
+        default:
+            return false;
     }
     focusEntry(enabled[target]);
     return true;
@@ -411,7 +422,8 @@ void VhSettingsLayout::paintEvent(QPaintEvent*) {
 
 // --- SettingsField ---
 
-SettingsField::SettingsField(QString label, std::optional<QString> description, QWidget* control, QWidget* parent)
+SettingsField::SettingsField(QString label, std::optional<QString> description, QWidget* control,
+                             QWidget* parent)
     : QWidget(parent), label_(plainLabel(this)), control_(control) {
     label_->setText(label);
     label_->setWordWrap(true);
@@ -456,9 +468,13 @@ SettingsField::Geometry SettingsField::geometryFor(int width) const {
     return g;
 }
 
-int SettingsField::heightForWidth(int width) const { return geometryFor(width).height; }
+int SettingsField::heightForWidth(int width) const {
+    return geometryFor(width).height;
+}
 
-QSize SettingsField::sizeHint() const { return {kSideBySideFrom, heightForWidth(kSideBySideFrom)}; }
+QSize SettingsField::sizeHint() const {
+    return {kSideBySideFrom, heightForWidth(kSideBySideFrom)};
+}
 
 void SettingsField::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

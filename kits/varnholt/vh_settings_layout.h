@@ -30,7 +30,7 @@ class VhIconButton;
 // Escape and takes the keyboard focus once it is shown.
 class VhSettingsDialog : public QWidget {
     Q_OBJECT
-public:
+  public:
     using BodyBuilder = std::function<QWidget*(QWidget* place)>;
     static constexpr int kWidth = 880;
     static constexpr int kHeight = 600;
@@ -44,12 +44,12 @@ public:
     QWidget* body() const { return body_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     QWidget* body_ = nullptr;
     brisquel::BqRoute route_;
     bool focusAsked_ = false;
@@ -71,16 +71,16 @@ struct VhSettingsSection {
 // One entry of the section list.
 class VhSettingsEntry : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     explicit VhSettingsEntry(QWidget* parent = nullptr);
     void configure(const VhSettingsSection& section, bool current, std::function<void()> press);
     const VhSettingsSection& section() const { return section_; }
     QSize sizeHint() const override { return {200, 32}; }
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
 
-private:
+  private:
     VhSettingsSection section_;
     VhFillAnimation* fill_;
     class TooltipHint* hint_ = nullptr;
@@ -91,7 +91,7 @@ private:
 // the focus through the enabled sections; Enter, Space or a click pick one.
 class VhSettingsLayout : public QWidget {
     Q_OBJECT
-public:
+  public:
     struct Spec {
         QString listTitle;
         std::vector<VhSettingsSection> sections;
@@ -115,11 +115,11 @@ public:
     QScrollArea* bodyScroll() const { return bodyScroll_; }
     const Spec& spec() const { return spec_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void rebuild(Spec spec);
     void focusEntry(VhSettingsEntry* entry);
 
@@ -143,9 +143,10 @@ private:
 // when narrower.
 class SettingsField : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kSideBySideFrom = 440;
-    SettingsField(QString label, std::optional<QString> description, QWidget* control, QWidget* parent = nullptr);
+    SettingsField(QString label, std::optional<QString> description, QWidget* control,
+                  QWidget* parent = nullptr);
 
     bool isStacked() const { return width() < kSideBySideFrom; }
     QWidget* control() const { return control_; }
@@ -153,10 +154,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     struct Geometry {
         QRect label, description, control;
         int height = 0;

@@ -18,7 +18,8 @@ using brisquel::BqTargetPlatform;
 namespace {
 // Key caps read as static text whose name is the caps themselves.
 QAccessibleInterface* shortcutTextFactory(const QString&, QObject* object) {
-    if (auto* caps = qobject_cast<VhShortcutText*>(object)) return new QAccessibleWidget(caps, QAccessible::StaticText);
+    if (auto* caps = qobject_cast<VhShortcutText*>(object))
+        return new QAccessibleWidget(caps, QAccessible::StaticText);
     return nullptr;
 }
 }  // namespace
@@ -56,35 +57,63 @@ QString keyLabel(int key, bool apple) {
     const QString minus = QString(QChar(0x2212));
     switch (key) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return apple ? QStringLiteral("⏎") : QStringLiteral("Enter");
-        case Qt::Key_Escape: return apple ? QStringLiteral("⎋") : QStringLiteral("Esc");
-        case Qt::Key_Tab: return apple ? QStringLiteral("⇥") : QStringLiteral("Tab");
-        case Qt::Key_Backspace: return apple ? QStringLiteral("⌫") : QStringLiteral("Backspace");
-        case Qt::Key_Delete: return apple ? QStringLiteral("⌦") : QStringLiteral("Del");
-        case Qt::Key_Space: return QStringLiteral("Space");
-        case Qt::Key_Up: return QStringLiteral("↑");
-        case Qt::Key_Down: return QStringLiteral("↓");
-        case Qt::Key_Left: return QStringLiteral("←");
-        case Qt::Key_Right: return QStringLiteral("→");
-        case Qt::Key_Home: return apple ? QStringLiteral("↖") : QStringLiteral("Home");
-        case Qt::Key_End: return apple ? QStringLiteral("↘") : QStringLiteral("End");
-        case Qt::Key_PageUp: return apple ? QStringLiteral("⇞") : QStringLiteral("PgUp");
-        case Qt::Key_PageDown: return apple ? QStringLiteral("⇟") : QStringLiteral("PgDn");
-        case Qt::Key_Menu: return QStringLiteral("Menu");
-        case Qt::Key_Plus: return QStringLiteral("+");
-        case Qt::Key_Equal: return QStringLiteral("=");
-        case Qt::Key_Minus: return minus;
-        case Qt::Key_Comma: return QStringLiteral(",");
-        case Qt::Key_Period: return QStringLiteral(".");
-        case Qt::Key_Slash: return QStringLiteral("/");
-        case Qt::Key_Backslash: return QStringLiteral("\\");
-        case Qt::Key_BracketLeft: return QStringLiteral("[");
-        case Qt::Key_BracketRight: return QStringLiteral("]");
-        case Qt::Key_Semicolon: return QStringLiteral(";");
+        case Qt::Key_Enter:
+            return apple ? QStringLiteral("⏎") : QStringLiteral("Enter");
+        case Qt::Key_Escape:
+            return apple ? QStringLiteral("⎋") : QStringLiteral("Esc");
+        case Qt::Key_Tab:
+            return apple ? QStringLiteral("⇥") : QStringLiteral("Tab");
+        case Qt::Key_Backspace:
+            return apple ? QStringLiteral("⌫") : QStringLiteral("Backspace");
+        case Qt::Key_Delete:
+            return apple ? QStringLiteral("⌦") : QStringLiteral("Del");
+        case Qt::Key_Space:
+            return QStringLiteral("Space");
+        case Qt::Key_Up:
+            return QStringLiteral("↑");
+        case Qt::Key_Down:
+            return QStringLiteral("↓");
+        case Qt::Key_Left:
+            return QStringLiteral("←");
+        case Qt::Key_Right:
+            return QStringLiteral("→");
+        case Qt::Key_Home:
+            return apple ? QStringLiteral("↖") : QStringLiteral("Home");
+        case Qt::Key_End:
+            return apple ? QStringLiteral("↘") : QStringLiteral("End");
+        case Qt::Key_PageUp:
+            return apple ? QStringLiteral("⇞") : QStringLiteral("PgUp");
+        case Qt::Key_PageDown:
+            return apple ? QStringLiteral("⇟") : QStringLiteral("PgDn");
+        case Qt::Key_Menu:
+            return QStringLiteral("Menu");
+        case Qt::Key_Plus:
+            return QStringLiteral("+");
+        case Qt::Key_Equal:
+            return QStringLiteral("=");
+        case Qt::Key_Minus:
+            return minus;
+        case Qt::Key_Comma:
+            return QStringLiteral(",");
+        case Qt::Key_Period:
+            return QStringLiteral(".");
+        case Qt::Key_Slash:
+            return QStringLiteral("/");
+        case Qt::Key_Backslash:
+            return QStringLiteral("\\");
+        case Qt::Key_BracketLeft:
+            return QStringLiteral("[");
+        case Qt::Key_BracketRight:
+            return QStringLiteral("]");
+        case Qt::Key_Semicolon:
+            return QStringLiteral(";");
         case Qt::Key_QuoteDbl:
-        case Qt::Key_Apostrophe: return QStringLiteral("'");
-        case Qt::Key_QuoteLeft: return QStringLiteral("`");
-        default: break;
+        case Qt::Key_Apostrophe:
+            return QStringLiteral("'");
+        case Qt::Key_QuoteLeft:
+            return QStringLiteral("`");
+        default:
+            break;
     }
     // Not in the table: Qt's own name of the key (its character for a character key).
     QString label = QKeySequence(key).toString(QKeySequence::PortableText);
@@ -127,14 +156,17 @@ VhShortcutText::VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent,
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
     brisquel::BqThemeHub::repaintOnChange(this);
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this, [this](QWidget* root) {
-        if (!brisquel::BqThemeHub::reaches(root, this)) return;
-        setAccessibleName(text());
-        updateGeometry();
-    });
+    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
+            [this](QWidget* root) {
+                if (!brisquel::BqThemeHub::reaches(root, this)) return;
+                setAccessibleName(text());
+                updateGeometry();
+            });
 }
 
-QString VhShortcutText::text() const { return shortcutText(shortcut_, brisquel::targetPlatformOf(this)); }
+QString VhShortcutText::text() const {
+    return shortcutText(shortcut_, brisquel::targetPlatformOf(this));
+}
 
 brisquel::BqTextStyle VhShortcutText::effectiveStyle() const {
     if (style_) return *style_;

@@ -51,7 +51,7 @@ QString shortcutText(const VhPlatformShortcut& shortcut, brisquel::BqTargetPlatf
 // palette's muted text unless a style is given; assistive technology reads the same text.
 class VhShortcutText : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent = nullptr,
                             std::optional<brisquel::BqTextStyle> style = std::nullopt);
 
@@ -59,11 +59,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     brisquel::BqTextStyle effectiveStyle() const;
 
     VhPlatformShortcut shortcut_;

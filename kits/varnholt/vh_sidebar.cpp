@@ -86,7 +86,7 @@ void VhSidebarItem::mouseReleaseEvent(QMouseEvent* event) {
 // --- section ---
 
 class VhSidebarSection::Header : public VhInteractive {
-public:
+  public:
     explicit Header(VhSidebarSection* section) : VhInteractive(section), section_(section) {
         setFixedHeight(28);
         brisquel::BqThemeHub::repaintOnChange(this);
@@ -101,7 +101,7 @@ public:
         state.collapsed = section_->collapsed_;
     }
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override {
         const BqPalette palette = BqPalette::of(this);
         const QRectF box(rect());
@@ -123,13 +123,18 @@ protected:
         if (states.testFlag(VhInteractionState::focused)) vhpaint::focusRing(painter, this, box, 6);
     }
 
-private:
+  private:
     VhSidebarSection* section_;
 };
 
-VhSidebarSection::VhSidebarSection(QString title, std::vector<QWidget*> items, bool collapsible, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)), collapsible_(collapsible), header_(new Header(this)),
-      body_(new QWidget(this)), turn_(new brisquel::BqAnimationController(kControlFillDuration, 0.0, this)) {
+VhSidebarSection::VhSidebarSection(QString title, std::vector<QWidget*> items, bool collapsible,
+                                   QWidget* parent)
+    : QWidget(parent),
+      title_(std::move(title)),
+      collapsible_(collapsible),
+      header_(new Header(this)),
+      body_(new QWidget(this)),
+      turn_(new brisquel::BqAnimationController(kControlFillDuration, 0.0, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -148,9 +153,13 @@ VhSidebarSection::VhSidebarSection(QString title, std::vector<QWidget*> items, b
     }
 }
 
-VhInteractive* VhSidebarSection::header() const { return header_; }
+VhInteractive* VhSidebarSection::header() const {
+    return header_;
+}
 
-double VhSidebarSection::chevronTurn() const { return -0.25 * turn_->value(); }
+double VhSidebarSection::chevronTurn() const {
+    return -0.25 * turn_->value();
+}
 
 void VhSidebarSection::setCollapsed(bool collapsed) {
     if (!collapsible_ || collapsed == collapsed_) return;
@@ -178,13 +187,13 @@ void VhSidebarSection::setCollapsed(bool collapsed) {
 
 // The strip that stands in for the hidden title bar: dragging moves the window.
 class VhSidebar::Strip : public QWidget {
-public:
+  public:
     explicit Strip(VhSidebar* sidebar) : QWidget(sidebar), sidebar_(sidebar) {
         setFixedHeight(int(VhWindow::kTitleStripHeight));
         setContentsMargins(8, 0, 8, 0);
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
             pressed_ = true;
@@ -192,7 +201,8 @@ protected:
         }
     }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (!pressed_ || (event->position().toPoint() - at_).manhattanLength() < QApplication::startDragDistance())
+        if (!pressed_ ||
+            (event->position().toPoint() - at_).manhattanLength() < QApplication::startDragDistance())
             return;
         pressed_ = false;
         if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
@@ -200,18 +210,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { pressed_ = false; }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         pressed_ = false;
-        if (event->button() == Qt::LeftButton && sidebar_->onTitleBarDoubleClick) sidebar_->onTitleBarDoubleClick();
+        if (event->button() == Qt::LeftButton && sidebar_->onTitleBarDoubleClick)
+            sidebar_->onTitleBarDoubleClick();
     }
 
-private:
+  private:
     VhSidebar* sidebar_;
     bool pressed_ = false;
     QPoint at_;
 };
 
-VhSidebar::VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, VhWindow* window, QString semanticsLabel,
-                     QWidget* parent)
-    : QWidget(parent), window_(window), strip_(new Strip(this)), scroll_(new QScrollArea(this)), footer_(footer) {
+VhSidebar::VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, VhWindow* window,
+                     QString semanticsLabel, QWidget* parent)
+    : QWidget(parent),
+      window_(window),
+      strip_(new Strip(this)),
+      scroll_(new QScrollArea(this)),
+      footer_(footer) {
     setAccessibleName(semanticsLabel);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -250,9 +265,13 @@ VhSidebar::VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, V
     refreshTitleStrip();
 }
 
-bool VhSidebar::hasTitleStrip() const { return window_ && window_->ready() && window_->titleBarHidden(); }
+bool VhSidebar::hasTitleStrip() const {
+    return window_ && window_->ready() && window_->titleBarHidden();
+}
 
-void VhSidebar::refreshTitleStrip() { strip_->setVisible(hasTitleStrip()); }
+void VhSidebar::refreshTitleStrip() {
+    strip_->setVisible(hasTitleStrip());
+}
 
 void VhSidebar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -264,7 +283,8 @@ void VhSidebar::paintEvent(QPaintEvent*) {
     const BqPalette palette = BqPalette::of(this);
     p.fillRect(rect(), palette.card.toQColor());
     if (auto* divider = findChild<QWidget*>(QStringLiteral("sidebar-divider"))) {
-        p.fillRect(divider->geometry(), (palette.highContrast ? palette.dividerStrong : palette.divider).toQColor());
+        p.fillRect(divider->geometry(),
+                   (palette.highContrast ? palette.dividerStrong : palette.divider).toQColor());
     }
 }
 

@@ -28,7 +28,7 @@ class VhWindow;
 // One row of the sidebar: an icon, the label and an optional count.
 class VhSidebarItem : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     struct Spec {
         QString label;
         brisquel::BqIcons icon = brisquel::BqIcons::folder;
@@ -50,13 +50,13 @@ public:
     brisquel::BqColor targetFill() const;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     Spec spec_;
     VhBadge* badge_ = nullptr;
     VhFillAnimation* fill_;
@@ -66,9 +66,10 @@ private:
 // A titled group of sidebar items whose header collapses and expands it.
 class VhSidebarSection : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The section takes the items. Every section of the app is collapsible.
-    VhSidebarSection(QString title, std::vector<QWidget*> items, bool collapsible = true, QWidget* parent = nullptr);
+    VhSidebarSection(QString title, std::vector<QWidget*> items, bool collapsible = true,
+                     QWidget* parent = nullptr);
 
     bool isCollapsed() const { return collapsed_; }
     void setCollapsed(bool collapsed);
@@ -77,7 +78,7 @@ public:
     double chevronTurn() const;
     const QString& title() const { return title_; }
 
-private:
+  private:
     class Header;
     QString title_;
     bool collapsible_;
@@ -91,9 +92,9 @@ private:
 // system title bar, the sections in a scrolling list, and a footer under a divider.
 class VhSidebar : public QWidget {
     Q_OBJECT
-public:
-    VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, VhWindow* window, QString semanticsLabel,
-              QWidget* parent = nullptr);
+  public:
+    VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, VhWindow* window,
+              QString semanticsLabel, QWidget* parent = nullptr);
 
     // Whether the title-bar strip is shown (the window is set up with a hidden title bar).
     bool hasTitleStrip() const;
@@ -105,11 +106,11 @@ public:
     // A double click on the strip (the shell maximises or restores the window).
     std::function<void()> onTitleBarDoubleClick;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     class Strip;
     QPointer<VhWindow> window_;
     Strip* strip_;

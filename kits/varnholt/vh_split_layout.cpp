@@ -79,8 +79,8 @@ void VhResizeHandle::finish() {
 
 // --- widths ---
 
-VhPaneWidths splitPaneWidths(double available, double sidebarWanted, double inspectorWanted, double s, double i,
-                             double contentMinWidth) {
+VhPaneWidths splitPaneWidths(double available, double sidebarWanted, double inspectorWanted, double s,
+                             double i, double contentMinWidth) {
     VhPaneWidths w;
     w.sidebar = std::clamp(sidebarWanted, VhSplitLayout::kSidebarMin, VhSplitLayout::kSidebarMax);
     w.inspector = std::clamp(inspectorWanted, VhSplitLayout::kInspectorMin, VhSplitLayout::kInspectorMax);
@@ -110,8 +110,8 @@ VhSplitLayout::VhSplitLayout(QWidget* sidebar, QWidget* content, QWidget* inspec
       inspector_(inspector),
       settings_(settings),
       sidebarController_(new BqAnimationController(kPaneDuration, settings.sidebarVisible ? 1.0 : 0.0, this)),
-      inspectorController_(new BqAnimationController(
-          kPaneDuration, inspector && settings.inspectorVisible ? 1.0 : 0.0, this)),
+      inspectorController_(
+          new BqAnimationController(kPaneDuration, inspector && settings.inspectorVisible ? 1.0 : 0.0, this)),
       sidebarHandle_(new VhResizeHandle(this)),
       inspectorHandle_(new VhResizeHandle(this)) {
     for (QWidget* pane : {sidebar, content, inspector}) {
@@ -132,7 +132,9 @@ VhSplitLayout::VhSplitLayout(QWidget* sidebar, QWidget* content, QWidget* inspec
 
 VhSplitLayout::~VhSplitLayout() = default;
 
-double VhSplitLayout::sidebarFraction() const { return paneCurve().valueForProgress(sidebarController_->value()); }
+double VhSplitLayout::sidebarFraction() const {
+    return paneCurve().valueForProgress(sidebarController_->value());
+}
 
 double VhSplitLayout::inspectorFraction() const {
     return inspector_ ? paneCurve().valueForProgress(inspectorController_->value()) : 0.0;
@@ -175,12 +177,14 @@ void VhSplitLayout::relayout() {
     if (mayShow != inspectorMayShow_) {
         inspectorMayShow_ = mayShow;
         // Not from inside a layout pass: the animation starts once this frame is done.
-        QMetaObject::invokeMethod(this, [this] { animateTowardsTargets(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { animateTowardsTargets(); }, Qt::QueuedConnection);
     }
     const double s = sidebarFraction();
     const double i = inspectorFraction();
-    widths_ = splitPaneWidths(W, liveSidebar_.value_or(settings_.sidebarWidth),
-                              liveInspector_.value_or(settings_.inspectorWidth), s, i, settings_.contentMinWidth);
+    widths_ =
+        splitPaneWidths(W, liveSidebar_.value_or(settings_.sidebarWidth),
+                        liveInspector_.value_or(settings_.inspectorWidth), s, i, settings_.contentMinWidth);
     const int h = height();
     const double sidebarShown = widths_.sidebar * s;
     const double inspectorShown = widths_.inspector * i;
@@ -189,8 +193,8 @@ void VhSplitLayout::relayout() {
 
     if (sidebar_) {
         // Drawn at its full width and anchored at its right edge, so it slides in from the left.
-        sidebar_->setGeometry(int(std::lround(sidebarShown - widths_.sidebar)), 0, int(std::lround(widths_.sidebar)),
-                              h);
+        sidebar_->setGeometry(int(std::lround(sidebarShown - widths_.sidebar)), 0,
+                              int(std::lround(widths_.sidebar)), h);
         sidebar_->setVisible(sidebarController_->value() > 0);
     }
     double x = sidebarShown;
@@ -201,21 +205,23 @@ void VhSplitLayout::relayout() {
     if (inspectorDivider) right -= 1;
     if (content_) content_->setGeometry(int(std::lround(x)), 0, std::max(0, int(std::lround(right - x))), h);
     if (inspector_) {
-        inspector_->setGeometry(int(std::lround(W - inspectorShown)), 0, int(std::lround(widths_.inspector)), h);
+        inspector_->setGeometry(int(std::lround(W - inspectorShown)), 0, int(std::lround(widths_.inspector)),
+                                h);
         inspector_->setVisible(inspectorController_->value() > 0);
     }
 
     const bool sidebarHandleOn = sidebarController_->value() == 1.0 && sidebar_;
     sidebarHandle_->setVisible(sidebarHandleOn || sidebarHandle_->isDragging());
     if (sidebarHandleOn) {
-        sidebarHandle_->setGeometry(int(std::floor(sidebarDividerX_ + 0.5 - kHandleWidth / 2.0)), 0, kHandleWidth, h);
+        sidebarHandle_->setGeometry(int(std::floor(sidebarDividerX_ + 0.5 - kHandleWidth / 2.0)), 0,
+                                    kHandleWidth, h);
         sidebarHandle_->raise();
     }
     const bool inspectorHandleOn = inspector_ && inspectorController_->value() == 1.0;
     inspectorHandle_->setVisible(inspectorHandleOn || inspectorHandle_->isDragging());
     if (inspectorHandleOn) {
-        inspectorHandle_->setGeometry(int(std::floor(inspectorDividerX_ + 0.5 - kHandleWidth / 2.0)), 0, kHandleWidth,
-                                      h);
+        inspectorHandle_->setGeometry(int(std::floor(inspectorDividerX_ + 0.5 - kHandleWidth / 2.0)), 0,
+                                      kHandleWidth, h);
         inspectorHandle_->raise();
     }
     update();

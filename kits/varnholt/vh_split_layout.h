@@ -16,7 +16,7 @@ namespace pebbla::varnholt {
 // since the last report; the pane decides what the movement means.
 class VhResizeHandle : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VhResizeHandle(QWidget* parent = nullptr);
 
     std::function<void()> onDragStart;
@@ -25,13 +25,13 @@ public:
 
     bool isDragging() const { return dragging_; }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     void finish();
 
     bool dragging_ = false;
@@ -63,7 +63,7 @@ VhPaneWidths splitPaneWidths(double available, double sidebarWanted, double insp
 // and flags: it hands them in with setSettings() and stores what the callbacks report.
 class VhSplitLayout : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr double kSidebarMin = 200;
     static constexpr double kSidebarMax = 480;
     static constexpr double kInspectorMin = 280;
@@ -97,11 +97,11 @@ public:
     brisquel::BqAnimationController& sidebarController() const { return *sidebarController_; }
     brisquel::BqAnimationController& inspectorController() const { return *inspectorController_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     enum class Side { sidebar, inspector };
     void relayout();
     void animateTowardsTargets();

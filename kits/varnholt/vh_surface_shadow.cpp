@@ -37,7 +37,8 @@ VhSurfaceShadow* VhSurfaceShadow::of(const QWidget* surface) {
 int VhSurfaceShadow::reachOf(const std::vector<brisquel::BqShadow>& shadows) {
     double reach = 0;
     for (const auto& s : shadows) {
-        reach = std::max(reach, s.blurRadius + s.spreadRadius + std::max(std::abs(s.offset.x()), std::abs(s.offset.y())));
+        reach = std::max(
+            reach, s.blurRadius + s.spreadRadius + std::max(std::abs(s.offset.x()), std::abs(s.offset.y())));
     }
     return int(std::ceil(reach));
 }
@@ -105,8 +106,8 @@ void VhSurfaceShadow::paintEvent(QPaintEvent*) {
         p.setBrush(layer.toQColor());
         for (int i = layers; i >= 1; --i) {
             const double grow = shadow.spreadRadius + shadow.blurRadius * i / (2.0 * layers);
-            p.drawRoundedRect(box.translated(shadow.offset).adjusted(-grow, -grow, grow, grow), shape_.radius + grow,
-                              shape_.radius + grow);
+            p.drawRoundedRect(box.translated(shadow.offset).adjusted(-grow, -grow, grow, grow),
+                              shape_.radius + grow, shape_.radius + grow);
         }
     }
 }

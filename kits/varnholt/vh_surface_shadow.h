@@ -25,7 +25,7 @@ struct VhSurfaceShape {
 class VhSurfaceShadow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     using ShapeSource = std::function<VhSurfaceShape()>;
 
     // Puts a shadow under `surface`, which must already have a parent. Owned by that parent.
@@ -41,11 +41,11 @@ public:
     // The distance past each edge of the surface that the shadows need.
     static int reachOf(const std::vector<brisquel::BqShadow>& shadows);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     VhSurfaceShadow(QWidget* surface, ShapeSource source);
     void follow();
 

@@ -28,14 +28,17 @@ void VhTextController::setText(const QString& text, std::optional<int> caret) {
     emit changed();
 }
 
-void clearTextField(VhTextController& controller) { controller.setText(QString(), 0); }
+void clearTextField(VhTextController& controller) {
+    controller.setText(QString(), 0);
+}
 
 namespace {
 
 // A box of at least 28 x 16 holding a 16 px icon.
 class IconBox : public QWidget {
-public:
-    IconBox(brisquel::BqIcons icon, QWidget* parent, bool muted) : QWidget(parent), icon_(icon), muted_(muted) {
+  public:
+    IconBox(brisquel::BqIcons icon, QWidget* parent, bool muted)
+        : QWidget(parent), icon_(icon), muted_(muted) {
         setMinimumSize(28, 16);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         brisquel::BqThemeHub::repaintOnChange(this);
@@ -45,7 +48,7 @@ public:
         update();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const BqPalette palette = BqPalette::of(this);
@@ -54,7 +57,7 @@ protected:
             .paint(painter, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)));
     }
 
-private:
+  private:
     brisquel::BqIcons icon_;
     bool muted_;
 };
@@ -63,13 +66,13 @@ private:
 
 // The filled, bordered box around the editor, the prefix icon and the suffix.
 class VhTextField::Box : public QWidget {
-public:
+  public:
     explicit Box(VhTextField* field) : QWidget(field), field_(field) {
         setMinimumHeight(32);
         brisquel::BqThemeHub::repaintOnChange(this);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const BqPalette palette = BqPalette::of(this);
@@ -83,12 +86,16 @@ protected:
         vhpaint::strokeRounded(painter, box, 6, colour, field_->borderWidth());
     }
 
-private:
+  private:
     VhTextField* field_;
 };
 
 VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
-    : QWidget(parent), box_(new Box(this)), edit_(new QLineEdit(box_)), prefix_(nullptr), errorRow_(new QWidget(this)),
+    : QWidget(parent),
+      box_(new Box(this)),
+      edit_(new QLineEdit(box_)),
+      prefix_(nullptr),
+      errorRow_(new QWidget(this)),
       errorLabel_(new QLabel(errorRow_)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -133,9 +140,10 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
     connect(edit_, &QLineEdit::returnPressed, this, [this] {
         if (onSubmitted) onSubmitted(edit_->text());
     });
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this, [this](QWidget* root) {
-        if (brisquel::BqThemeHub::reaches(root, this)) applyLook();
-    });
+    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
+            [this](QWidget* root) {
+                if (brisquel::BqThemeHub::reaches(root, this)) applyLook();
+            });
     setController(controller);
     applyLook();
     setFocusProxy(edit_);
@@ -153,7 +161,8 @@ void VhTextField::setController(VhTextController* controller) {
     if (controller == controller_) return;
     disconnect(controllerConnection_);
     controller_ = controller;
-    controllerConnection_ = connect(controller_, &VhTextController::changed, this, [this] { pullFromController(); });
+    controllerConnection_ =
+        connect(controller_, &VhTextController::changed, this, [this] { pullFromController(); });
     pullFromController();
 }
 
@@ -184,12 +193,15 @@ void VhTextField::applyLook() {
     box_->update();
 }
 
-void VhTextField::setHintText(const QString& hint) { edit_->setPlaceholderText(hint); }
+void VhTextField::setHintText(const QString& hint) {
+    edit_->setPlaceholderText(hint);
+}
 
 void VhTextField::setObscured(bool obscured) {
     edit_->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
     // One bullet per character, whatever the platform style would pick.
-    edit_->setStyleSheet(obscured ? QStringLiteral("QLineEdit { lineedit-password-character: 8226; }") : QString());
+    edit_->setStyleSheet(obscured ? QStringLiteral("QLineEdit { lineedit-password-character: 8226; }")
+                                  : QString());
     if (obscured) applyLook();
 }
 
@@ -248,7 +260,9 @@ double VhTextField::borderWidth() const {
     return (palette.highContrast || error_) && isEnabled() ? 1.5 : 1;
 }
 
-bool VhTextField::showsFocusedBorder() const { return isEnabled() && edit_->hasFocus(); }
+bool VhTextField::showsFocusedBorder() const {
+    return isEnabled() && edit_->hasFocus();
+}
 
 bool VhTextField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {

@@ -19,7 +19,7 @@ namespace pebbla::varnholt {
 // reads or resets it. Every change is announced once.
 class VhTextController : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit VhTextController(QObject* parent = nullptr) : QObject(parent) {}
 
     const QString& text() const { return text_; }
@@ -27,10 +27,10 @@ public:
     // `caret` is clamped to the text; none puts it at the end.
     void setText(const QString& text, std::optional<int> caret = std::nullopt);
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     QString text_;
     int caret_ = 0;
 };
@@ -43,7 +43,7 @@ void clearTextField(VhTextController& controller);
 // it. Editing goes through the controller (its own unless one is given).
 class VhTextField : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VhTextField(VhTextController* controller = nullptr, QWidget* parent = nullptr);
     ~VhTextField() override;
 
@@ -76,12 +76,12 @@ public:
     double borderWidth() const;
     bool showsFocusedBorder() const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     class Box;
     void bind();
     void pullFromController();

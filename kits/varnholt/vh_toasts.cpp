@@ -33,9 +33,12 @@ constexpr int kEdge = 16;
 
 BqIcons iconOf(VhToastKind kind) {
     switch (kind) {
-        case VhToastKind::success: return BqIcons::success;
-        case VhToastKind::error: return BqIcons::warning;
-        case VhToastKind::info: break;
+        case VhToastKind::success:
+            return BqIcons::success;
+        case VhToastKind::error:
+            return BqIcons::warning;
+        case VhToastKind::info:
+            break;
     }
     return BqIcons::info;
 }
@@ -69,7 +72,7 @@ QString cutToLines(const QString& text, const QFont& font, double width, int max
 
 // The column of toasts in the bottom-right corner, newest at the bottom.
 class VhToastStack : public QWidget {
-public:
+  public:
     explicit VhToastStack(VhToastQueue& queue) : queue_(queue) {
         setObjectName(QStringLiteral("vh-toast-stack"));
         setAttribute(Qt::WA_NoSystemBackground);
@@ -114,10 +117,10 @@ public:
         return {kToastWidth, std::max(0, h - kGap)};
     }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override { arrange(); }
 
-private:
+  private:
     void arrange() {
         int y = 0;
         for (qint64 id : order_) {
@@ -136,7 +139,8 @@ private:
 
 // ---- VhToastQueue ----
 
-VhToastQueue::VhToastQueue(runtime::Scheduler& scheduler, QObject* parent) : QObject(parent), scheduler_(scheduler) {}
+VhToastQueue::VhToastQueue(runtime::Scheduler& scheduler, QObject* parent)
+    : QObject(parent), scheduler_(scheduler) {}
 
 VhToastQueue::~VhToastQueue() {
     // The toasts' timers and buttons point at this queue: they go with it, not with a later event.
@@ -191,7 +195,8 @@ qint64 VhToastQueue::show(QWidget* context, QString message, VhToastOptions opti
 }
 
 void VhToastQueue::dismiss(qint64 id) {
-    const auto it = std::find_if(toasts_.begin(), toasts_.end(), [id](const VhToast& t) { return t.id == id; });
+    const auto it =
+        std::find_if(toasts_.begin(), toasts_.end(), [id](const VhToast& t) { return t.id == id; });
     if (it == toasts_.end()) return;
     std::vector<VhToast> next = toasts_;
     next.erase(next.begin() + (it - toasts_.begin()));
@@ -212,7 +217,9 @@ void VhToastQueue::removeOverlay() {
     layer.dismiss();
 }
 
-VhToastWidget* VhToastQueue::widgetFor(qint64 id) const { return stack_ ? stack_->widgetFor(id) : nullptr; }
+VhToastWidget* VhToastQueue::widgetFor(qint64 id) const {
+    return stack_ ? stack_->widgetFor(id) : nullptr;
+}
 
 void VhToastQueue::publish(std::vector<VhToast> toasts) {
     toasts_ = std::move(toasts);
@@ -241,26 +248,30 @@ VhToastWidget::VhToastWidget(VhToastQueue& queue, VhToast toast, QWidget* parent
     VhToastQueue* q = &queue_;
     if (toast_.onAction) {
         auto acted = std::make_shared<bool>(false);
-        action_ = new VhButton(toast_.actionLabel.value_or(kit.toastDefaultActionLabel()),
-                               [q, id, acted, action = toast_.onAction] {
-                                   // The toast goes away with its action: a second press before that
-                                   // happens must not run the action again.
-                                   if (*acted) return;
-                                   *acted = true;
-                                   action();
-                                   q->dismiss(id);
-                               },
-                               VhButtonKind::text, this);
+        action_ = new VhButton(
+            toast_.actionLabel.value_or(kit.toastDefaultActionLabel()),
+            [q, id, acted, action = toast_.onAction] {
+                // The toast goes away with its action: a second press before that
+                // happens must not run the action again.
+                if (*acted) return;
+                *acted = true;
+                action();
+                q->dismiss(id);
+            },
+            VhButtonKind::text, this);
         action_->setObjectName(QStringLiteral("vh-toast-action"));
     }
-    close_ = new VhIconButton(BqIcons::close, kit.toastCloseLabel(), [q, id] { q->dismiss(id); }, 28, this);
+    close_ = new VhIconButton(
+        BqIcons::close, kit.toastCloseLabel(), [q, id] { q->dismiss(id); }, 28, this);
     close_->setObjectName(QStringLiteral("vh-toast-close"));
     brisquel::BqThemeHub::repaintOnChange(this);
     layoutParts(kToastWidth);
     startTimer();
 }
 
-VhToastWidget::~VhToastWidget() { timer_.cancel(); }
+VhToastWidget::~VhToastWidget() {
+    timer_.cancel();
+}
 
 void VhToastWidget::startTimer() {
     timer_.cancel();
@@ -280,7 +291,9 @@ void VhToastWidget::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-QString VhToastWidget::shownMessage() const { return text_->text(); }
+QString VhToastWidget::shownMessage() const {
+    return text_->text();
+}
 
 namespace {
 int messageWidth(int width, const VhButton* action) {
@@ -313,13 +326,18 @@ int VhToastWidget::heightForWidth(int width) const {
     const QString cut = cutToLines(toast_.message, text_->font(), textWidth, 3);
     const QFontMetricsF fm(text_->font());
     const int lines = int(cut.count(QChar('\n'))) + 1;
-    const int textHeight = std::max(text_->heightForWidth(textWidth), int(std::ceil(fm.lineSpacing() * std::min(lines, 3))));
+    const int textHeight =
+        std::max(text_->heightForWidth(textWidth), int(std::ceil(fm.lineSpacing() * std::min(lines, 3))));
     return std::max(28, std::min(textHeight, int(std::ceil(fm.lineSpacing() * 3)) + 2)) + 2 * kPad;
 }
 
-QSize VhToastWidget::sizeHint() const { return {kToastWidth, heightForWidth(kToastWidth)}; }
+QSize VhToastWidget::sizeHint() const {
+    return {kToastWidth, heightForWidth(kToastWidth)};
+}
 
-void VhToastWidget::resizeEvent(QResizeEvent*) { layoutParts(width()); }
+void VhToastWidget::resizeEvent(QResizeEvent*) {
+    layoutParts(width());
+}
 
 void VhToastWidget::paintEvent(QPaintEvent*) {
     const BqPalette palette = BqPalette::of(this);

@@ -50,10 +50,11 @@ struct VhToastOptions {
 // are kept, each closes by itself after its duration unless the pointer rests on it.
 class VhToastQueue : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int maxVisible = 3;
 
-    explicit VhToastQueue(runtime::Scheduler& scheduler = runtime::systemScheduler(), QObject* parent = nullptr);
+    explicit VhToastQueue(runtime::Scheduler& scheduler = runtime::systemScheduler(),
+                          QObject* parent = nullptr);
     ~VhToastQueue() override;
 
     // Queues a notice over the window of `context`; returns its id.
@@ -69,10 +70,10 @@ public:
     VhToastWidget* widgetFor(qint64 id) const;
     runtime::Scheduler& scheduler() const { return scheduler_; }
 
-signals:
+  signals:
     void toastsChanged();
 
-private:
+  private:
     void publish(std::vector<VhToast> toasts);
 
     runtime::Scheduler& scheduler_;
@@ -87,7 +88,7 @@ private:
 // keeps its own timer and hover state while others come and go.
 class VhToastWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     VhToastWidget(VhToastQueue& queue, VhToast toast, QWidget* parent = nullptr);
     ~VhToastWidget() override;
 
@@ -102,13 +103,13 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void startTimer();
     void layoutParts(int width);
 

@@ -10,7 +10,9 @@
 namespace pebbla::varnholt {
 
 namespace {
-int px(double v) { return static_cast<int>(std::lround(v)); }
+int px(double v) {
+    return static_cast<int>(std::lround(v));
+}
 }  // namespace
 
 VhWidgetNativeWindow::VhWidgetNativeWindow(QWidget* window) : window_(window) {
@@ -21,7 +23,9 @@ VhWidgetNativeWindow::~VhWidgetNativeWindow() {
     if (window_) window_->removeEventFilter(this);
 }
 
-QString VhWidgetNativeWindow::title() const { return window_ ? window_->windowTitle() : QString(); }
+QString VhWidgetNativeWindow::title() const {
+    return window_ ? window_->windowTitle() : QString();
+}
 
 void VhWidgetNativeWindow::unmaximize() {
     if (window_ && window_->isMaximized()) window_->showNormal();
@@ -36,7 +40,8 @@ void VhWidgetNativeWindow::setTitle(const QString& title) {
 }
 
 void VhWidgetNativeWindow::setMinimumSize(double width, double height) {
-    if (window_) window_->setMinimumSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    if (window_)
+        window_->setMinimumSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 void VhWidgetNativeWindow::setSize(double width, double height) {
@@ -90,7 +95,9 @@ int VhWidgetNativeWindow::addEventListener(std::function<void(const VhWindowEven
     return static_cast<int>(listeners_.size());
 }
 
-bool VhWidgetNativeWindow::isVisible() const { return window_ && window_->isVisible(); }
+bool VhWidgetNativeWindow::isVisible() const {
+    return window_ && window_->isVisible();
+}
 
 void VhWidgetNativeWindow::show() {
     if (!window_) return;
@@ -111,7 +118,9 @@ VhNativeRect VhWidgetNativeWindow::bounds() const {
             static_cast<double>(g.height())};
 }
 
-bool VhWidgetNativeWindow::isMaximized() const { return window_ && window_->isMaximized(); }
+bool VhWidgetNativeWindow::isMaximized() const {
+    return window_ && window_->isMaximized();
+}
 
 void VhWidgetNativeWindow::post(int kind) {
     // Native events reach the window object on a later turn of the event loop, never inside Qt's own
@@ -175,7 +184,8 @@ VhWidgetWindowSystem::VhWidgetWindowSystem(QWidget* mainWindow) : mainWindow_(ma
 
 std::shared_ptr<VhNativeWindow> VhWidgetWindowSystem::current() {
     if (!mainWindow_) return nullptr;
-    if (!native_ || native_->widget() != mainWindow_) native_ = std::make_shared<VhWidgetNativeWindow>(mainWindow_);
+    if (!native_ || native_->widget() != mainWindow_)
+        native_ = std::make_shared<VhWidgetNativeWindow>(mainWindow_);
     return native_;
 }
 
@@ -183,8 +193,8 @@ std::vector<VhNativeRect> VhWidgetWindowSystem::displayWorkAreas() {
     std::vector<VhNativeRect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect a = screen->availableGeometry();
-        areas.push_back({static_cast<double>(a.x()), static_cast<double>(a.y()), static_cast<double>(a.width()),
-                         static_cast<double>(a.height())});
+        areas.push_back({static_cast<double>(a.x()), static_cast<double>(a.y()),
+                         static_cast<double>(a.width()), static_cast<double>(a.height())});
     }
     return areas;
 }

@@ -15,7 +15,7 @@ namespace pebbla::varnholt {
 // changes become window events, and a close request is held until the window object answers it.
 class VhWidgetNativeWindow : public QObject, public VhNativeWindow {
     Q_OBJECT
-public:
+  public:
     explicit VhWidgetNativeWindow(QWidget* window);
     ~VhWidgetNativeWindow() override;
 
@@ -42,13 +42,13 @@ public:
     // Whether the window's own title strip shows its minimise, maximise and close controls.
     bool controlButtonsVisible() const { return controlButtonsVisible_; }
 
-signals:
+  signals:
     void controlButtonsVisibleChanged(bool visible);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void post(int kind);
 
     QPointer<QWidget> window_;
@@ -62,12 +62,12 @@ private:
 
 // The layer's window system: the host's main window and the screens' work areas.
 class VhWidgetWindowSystem : public VhNativeWindowSystem {
-public:
+  public:
     explicit VhWidgetWindowSystem(QWidget* mainWindow);
     std::shared_ptr<VhNativeWindow> current() override;
     std::vector<VhNativeRect> displayWorkAreas() override;
 
-private:
+  private:
     QPointer<QWidget> mainWindow_;
     std::shared_ptr<VhWidgetNativeWindow> native_;
 };

@@ -10,7 +10,9 @@
 namespace pebbla::varnholt {
 
 namespace {
-VhRect toRect(const VhNativeRect& r) { return VhRect::fromXywh(r.x, r.y, r.width, r.height); }
+VhRect toRect(const VhNativeRect& r) {
+    return VhRect::fromXywh(r.x, r.y, r.width, r.height);
+}
 
 struct Overlap {
     double left, top, right, bottom;
@@ -18,7 +20,8 @@ struct Overlap {
     double area() const { return (right - left) * (bottom - top); }
 };
 Overlap intersect(const VhRect& a, const VhRect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
 }
 }  // namespace
 
@@ -47,7 +50,8 @@ std::vector<VhRect> VhWindow::workAreas() {
         for (const VhNativeRect& r : system_.displayWorkAreas()) areas.push_back(toRect(r));
         return areas;
     } catch (...) {
-        logLine(QStringLiteral("VhWindow: telas indisponíveis (") + errorTypeName(std::current_exception()) + u')');
+        logLine(QStringLiteral("VhWindow: telas indisponíveis (") + errorTypeName(std::current_exception()) +
+                u')');
         return {VhRect{-1e9, -1e9, 1e9, 1e9}};
     }
 }
@@ -150,12 +154,14 @@ QCoro::Task<QString> VhWindow::answerExitRequest() {
         const bool quit = co_await handler();
         co_return quit ? QStringLiteral("exit") : QStringLiteral("cancel");
     } catch (...) {
-        logLine(QStringLiteral("VhWindow: pedido de sair (") + errorTypeName(std::current_exception()) + u')');
+        logLine(QStringLiteral("VhWindow: pedido de sair (") + errorTypeName(std::current_exception()) +
+                u')');
     }
     co_return QStringLiteral("exit");
 }
 
-QCoro::Task<embedding::MethodResult> VhWindow::serveCall(QPointer<VhWindow> self, embedding::MethodCall call) {
+QCoro::Task<embedding::MethodResult> VhWindow::serveCall(QPointer<VhWindow> self,
+                                                         embedding::MethodCall call) {
     if (!self) co_return embedding::MethodResult::success();
     if (call.method == "reopen") {
         emit self->reopenRequested();

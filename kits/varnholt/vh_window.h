@@ -45,7 +45,7 @@ struct VhWindowEvent {
 // The one native window, as the window object needs it. The application shell implements it over its
 // native window layer; on Linux that is a frameless window drawing its own title strip and controls.
 class VhNativeWindow {
-public:
+  public:
     virtual ~VhNativeWindow() = default;
     virtual QString title() const = 0;
     virtual void setTitle(const QString& title) = 0;
@@ -69,7 +69,7 @@ public:
 
 // The native layer's entry points that are not about one window.
 class VhNativeWindowSystem {
-public:
+  public:
     virtual ~VhNativeWindowSystem() = default;
     // The current window of the process, or none.
     virtual std::shared_ptr<VhNativeWindow> current() = 0;
@@ -81,7 +81,7 @@ public:
 // "varnholt/window" ("reopen", "exitRequested").
 class VhWindow : public QObject {
     Q_OBJECT
-public:
+  public:
     static inline const QString kChannel = QStringLiteral("varnholt/window");
     static constexpr double kTitleStripHeight = 28;
 
@@ -92,8 +92,9 @@ public:
 
     // Configures and shows the window; does nothing when there is no native window. `messenger` is the
     // App's side of the host link (none: the channel is not served).
-    QCoro::Task<void> setUp(std::optional<VhWindowBounds> initialBounds, QSizeF defaultSize, QSizeF minimumSize,
-                            QString title, VhTitleBarStyle titleBarStyle, embedding::Messenger* messenger);
+    QCoro::Task<void> setUp(std::optional<VhWindowBounds> initialBounds, QSizeF defaultSize,
+                            QSizeF minimumSize, QString title, VhTitleBarStyle titleBarStyle,
+                            embedding::Messenger* messenger);
     QCoro::Task<void> showAndFocus();
     // Hides the window (the close guards' hide-on-close), reporting false on the shown sequence when it
     // was visible.
@@ -121,14 +122,15 @@ public:
     // The answer to one "exitRequested": "exit" or "cancel".
     QCoro::Task<QString> answerExitRequest();
 
-signals:
+  signals:
     void boundsChanged(const pebbla::varnholt::VhWindowBounds& bounds);
     void shown(bool visible);
     void reopenRequested();
 
-private:
+  private:
     void installChannel(embedding::Messenger* messenger);
-    static QCoro::Task<embedding::MethodResult> serveCall(QPointer<VhWindow> self, embedding::MethodCall call);
+    static QCoro::Task<embedding::MethodResult> serveCall(QPointer<VhWindow> self,
+                                                          embedding::MethodCall call);
 
     VhNativeWindowSystem& system_;
     std::shared_ptr<VhNativeWindow> native_;

@@ -38,16 +38,22 @@ constexpr BqColor kClosePressed = BqColor::fromRgb24(0x9E2316);
 
 const char* keyOf(VhWindowControlKind kind) {
     switch (kind) {
-        case VhWindowControlKind::minimize: return "vh-window-minimize";
-        case VhWindowControlKind::maximize: return "vh-window-maximize";
-        case VhWindowControlKind::close: return "vh-window-close";
+        case VhWindowControlKind::minimize:
+            return "vh-window-minimize";
+        case VhWindowControlKind::maximize:
+            return "vh-window-maximize";
+        case VhWindowControlKind::close:
+            return "vh-window-close";
     }
     return "";
 }
 }  // namespace
 
 VhWindowControlButton::VhWindowControlButton(VhWindowControlKind kind, QWidget* parent)
-    : VhInteractive(parent), kind_(kind), hint_(new TooltipHint(this, {}, std::nullopt, true)), fill_(new VhFillAnimation(this)) {
+    : VhInteractive(parent),
+      kind_(kind),
+      hint_(new TooltipHint(this, {}, std::nullopt, true)),
+      fill_(new VhFillAnimation(this)) {
     setObjectName(QString::fromLatin1(keyOf(kind)));
     setFixedSize(28, 28);
     brisquel::BqThemeHub::repaintOnChange(this);
@@ -71,8 +77,10 @@ void VhWindowControlButton::paintInteractive(QPainter& p, VhInteractionStates s)
     const bool danger = kind_ == VhWindowControlKind::close && (hovered || pressed);
     BqColor fill = BqColor::transparent();
     if (kind_ == VhWindowControlKind::close) {
-        if (pressed) fill = kClosePressed;
-        else if (hovered) fill = kCloseHover;
+        if (pressed)
+            fill = kClosePressed;
+        else if (hovered)
+            fill = kCloseHover;
     } else if (pressed) {
         fill = palette.pressedOverlay();
     } else if (hovered) {
@@ -96,9 +104,10 @@ void VhWindowControlButton::paintInteractive(QPainter& p, VhInteractionStates s)
         case VhWindowControlKind::maximize:
             if (showsRestore_) {
                 p.drawRect(QRectF(c.x() - h, c.y() - h + 2, 2 * h - 2, 2 * h - 2));
-                p.drawPolyline(QPolygonF({QPointF(c.x() - h + 2, c.y() - h + 2), QPointF(c.x() - h + 2, c.y() - h),
-                                          QPointF(c.x() + h, c.y() - h), QPointF(c.x() + h, c.y() + h - 2),
-                                          QPointF(c.x() + h - 2, c.y() + h - 2)}));
+                p.drawPolyline(
+                    QPolygonF({QPointF(c.x() - h + 2, c.y() - h + 2), QPointF(c.x() - h + 2, c.y() - h),
+                               QPointF(c.x() + h, c.y() - h), QPointF(c.x() + h, c.y() + h - 2),
+                               QPointF(c.x() + h - 2, c.y() + h - 2)}));
             } else {
                 p.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h));
             }
@@ -150,9 +159,12 @@ VhWindowControls::VhWindowControls(VhWidgetNativeWindow* native, QWidget* parent
 
 VhWindowControlButton* VhWindowControls::button(VhWindowControlKind kind) const {
     switch (kind) {
-        case VhWindowControlKind::minimize: return minimize_;
-        case VhWindowControlKind::maximize: return maximize_;
-        case VhWindowControlKind::close: return close_;
+        case VhWindowControlKind::minimize:
+            return minimize_;
+        case VhWindowControlKind::maximize:
+            return maximize_;
+        case VhWindowControlKind::close:
+            return close_;
     }
     return nullptr;
 }
@@ -208,7 +220,8 @@ void VhEdgeResizer::showCursorFor(Qt::Edges edges) {
     const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
     const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
     if (horizontal && vertical) {
-        const bool falling = (edges & Qt::LeftEdge && edges & Qt::TopEdge) || (edges & Qt::RightEdge && edges & Qt::BottomEdge);
+        const bool falling = (edges & Qt::LeftEdge && edges & Qt::TopEdge) ||
+                             (edges & Qt::RightEdge && edges & Qt::BottomEdge);
         shape = falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
     } else if (horizontal) {
         shape = Qt::SizeHorCursor;
@@ -239,9 +252,10 @@ bool VhEdgeResizer::eventFilter(QObject* watched, QEvent* event) {
     }
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->buttons() & ~Qt::LeftButton) return false;
-    const Qt::Edges edges = active() ? vhResizeEdgesAt(window_->size(), window_->mapFromGlobal(mouse->globalPosition().toPoint()),
-                                                       kMargin, false)
-                                     : Qt::Edges();
+    const Qt::Edges edges =
+        active() ? vhResizeEdgesAt(window_->size(), window_->mapFromGlobal(mouse->globalPosition().toPoint()),
+                                   kMargin, false)
+                 : Qt::Edges();
     if (type == QEvent::MouseMove) {
         if (!(mouse->buttons() & Qt::LeftButton)) showCursorFor(edges);
         return false;

@@ -23,7 +23,7 @@ Qt::Edges vhResizeEdgesAt(QSize size, QPoint pos, int margin, bool maximized);
 // the close button turns red under the pointer, as desktop users expect.
 class VhWindowControlButton : public VhInteractive {
     Q_OBJECT
-public:
+  public:
     VhWindowControlButton(VhWindowControlKind kind, QWidget* parent = nullptr);
 
     VhWindowControlKind kind() const { return kind_; }
@@ -31,10 +31,10 @@ public:
     void setShowsRestore(bool restore);
     void setLabel(const QString& label);
 
-protected:
+  protected:
     void paintInteractive(QPainter& painter, VhInteractionStates states) override;
 
-private:
+  private:
     VhWindowControlKind kind_;
     bool showsRestore_ = false;
     TooltipHint* hint_;
@@ -46,16 +46,16 @@ private:
 // The row shows only while the native window is frameless and its control buttons are visible.
 class VhWindowControls : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VhWindowControls(VhWidgetNativeWindow* native, QWidget* parent = nullptr);
 
     VhWindowControlButton* button(VhWindowControlKind kind) const;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void retranslate();
     void refresh();
 
@@ -69,15 +69,15 @@ private:
 // there hands the resize to the window manager, which keeps its snapping and tiling.
 class VhEdgeResizer : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMargin = 6;
     explicit VhEdgeResizer(QWidget* window);
     ~VhEdgeResizer() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool active() const;
     void showCursorFor(Qt::Edges edges);
 

@@ -9,10 +9,16 @@
 namespace pebbla::varnholt {
 
 namespace {
-QString fixed1(double v) { return QString::number(v, 'f', 1); }
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString fixed1(double v) {
+    return QString::number(v, 'f', 1);
+}
+QString boolText(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-void hashCombine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void hashCombine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
 }  // namespace
 
 QString VhRect::toString() const {
@@ -30,7 +36,9 @@ nlohmann::ordered_json VhWindowBounds::toJson() const {
     return j;
 }
 
-QString VhWindowBounds::toStoredText() const { return QString::fromStdString(toJson().dump()); }
+QString VhWindowBounds::toStoredText() const {
+    return QString::fromStdString(toJson().dump());
+}
 
 std::optional<VhWindowBounds> VhWindowBounds::fromJson(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;
@@ -63,8 +71,10 @@ QString VhWindowBounds::toString() const {
            boolText(maximized) + u')';
 }
 
-VhWindowLayout VhWindowLayout::copyWith(std::optional<VhWindowBounds> newBounds, std::optional<double> newSidebarWidth,
-                                        std::optional<bool> newSidebarVisible, std::optional<double> newInspectorWidth,
+VhWindowLayout VhWindowLayout::copyWith(std::optional<VhWindowBounds> newBounds,
+                                        std::optional<double> newSidebarWidth,
+                                        std::optional<bool> newSidebarVisible,
+                                        std::optional<double> newInspectorWidth,
                                         std::optional<bool> newInspectorVisible) const {
     VhWindowLayout out = *this;
     if (newBounds) out.bounds = newBounds;
@@ -78,7 +88,8 @@ VhWindowLayout VhWindowLayout::copyWith(std::optional<VhWindowBounds> newBounds,
 QString VhWindowLayout::toString() const {
     return QStringLiteral("VhWindowLayout(") + (bounds ? bounds->toString() : QStringLiteral("null")) +
            QStringLiteral(", sidebar: ") + decimalText(sidebarWidth) + u'/' + boolText(sidebarVisible) +
-           QStringLiteral(", inspector: ") + decimalText(inspectorWidth) + u'/' + boolText(inspectorVisible) + u')';
+           QStringLiteral(", inspector: ") + decimalText(inspectorWidth) + u'/' + boolText(inspectorVisible) +
+           u')';
 }
 
 std::size_t VhWindowLayout::hash() const {
@@ -112,7 +123,8 @@ QString decimalText(double value) {
 
 WindowLayoutPrefs::WindowLayoutPrefs(Reader reader, Reporter reporter, BoundsReader boundsReader)
     : reader_(std::move(reader)), reporter_(std::move(reporter)), boundsReader_(std::move(boundsReader)) {
-    if (!boundsReader_) boundsReader_ = [](const QString& text) { return VhWindowBounds::fromStoredText(text); };
+    if (!boundsReader_)
+        boundsReader_ = [](const QString& text) { return VhWindowBounds::fromStoredText(text); };
 }
 
 WindowLayoutPrefs::Reporter WindowLayoutPrefs::defaultReporter() {
@@ -121,14 +133,17 @@ WindowLayoutPrefs::Reporter WindowLayoutPrefs::defaultReporter() {
     };
 }
 
-double WindowLayoutPrefs::readWidth(const std::optional<QString>& text, double fallback, double min, double max) {
+double WindowLayoutPrefs::readWidth(const std::optional<QString>& text, double fallback, double min,
+                                    double max) {
     bool ok = false;
     const double value = text.value_or(QString()).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value)) return fallback;
     return std::clamp(value, min, max);
 }
 
-bool WindowLayoutPrefs::readFlag(const std::optional<QString>& text) { return !(text && *text == u"false"); }
+bool WindowLayoutPrefs::readFlag(const std::optional<QString>& text) {
+    return !(text && *text == u"false");
+}
 
 QCoro::Task<VhWindowLayout> WindowLayoutPrefs::load() const {
     // Copies: the coroutine may outlive a temporary caller's object between steps.
@@ -144,7 +159,8 @@ QCoro::Task<VhWindowLayout> WindowLayoutPrefs::load() const {
         const std::optional<QString> sidebarVisible = co_await reader(key(u"sidebar_visible"));
         const std::optional<QString> inspectorVisible = co_await reader(key(u"inspector_visible"));
         layout.bounds = boundsText ? boundsReader(*boundsText) : std::nullopt;
-        layout.sidebarWidth = readWidth(sidebarWidth, VhWindowLayout::kDefaultSidebarWidth, kSidebarMin, kSidebarMax);
+        layout.sidebarWidth =
+            readWidth(sidebarWidth, VhWindowLayout::kDefaultSidebarWidth, kSidebarMin, kSidebarMax);
         layout.inspectorWidth =
             readWidth(inspectorWidth, VhWindowLayout::kDefaultInspectorWidth, kInspectorMin, kInspectorMax);
         layout.sidebarVisible = readFlag(sidebarVisible);

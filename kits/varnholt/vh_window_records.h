@@ -1,7 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
 
 #include <QString>
 
@@ -15,7 +15,9 @@ namespace pebbla::varnholt {
 struct VhRect {
     double left = 0, top = 0, right = 0, bottom = 0;
 
-    static VhRect fromXywh(double x, double y, double width, double height) { return {x, y, x + width, y + height}; }
+    static VhRect fromXywh(double x, double y, double width, double height) {
+        return {x, y, x + width, y + height};
+    }
     double width() const { return right - left; }
     double height() const { return bottom - top; }
     // "Rect.fromLTRB(10.0, 20.0, 110.0, 220.0)".
@@ -73,7 +75,7 @@ QString decimalText(double value);
 // back to their defaults; a failure of the store itself goes to the reporter and gives the default
 // layout, so loading never fails.
 class WindowLayoutPrefs {
-public:
+  public:
     static inline const QString kPrefix = QStringLiteral("desktop_");
     static constexpr double kSidebarMin = 200, kSidebarMax = 480;
     static constexpr double kInspectorMin = 380, kInspectorMax = 720;
@@ -96,7 +98,7 @@ public:
     // Only "false" hides.
     static bool readFlag(const std::optional<QString>& text);
 
-private:
+  private:
     Reader reader_;
     Reporter reporter_;
     BoundsReader boundsReader_;
@@ -106,5 +108,7 @@ private:
 
 template <>
 struct std::hash<pebbla::varnholt::VhWindowLayout> {
-    std::size_t operator()(const pebbla::varnholt::VhWindowLayout& layout) const noexcept { return layout.hash(); }
+    std::size_t operator()(const pebbla::varnholt::VhWindowLayout& layout) const noexcept {
+        return layout.hash();
+    }
 };

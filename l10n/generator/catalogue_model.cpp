@@ -17,16 +17,17 @@ namespace {
 
 // Characters a reviewer cannot see in a diff. The data files must spell them as \u escapes.
 constexpr char32_t invisibleCharacters[] = {
-    0x00A0, 0x00AD, 0x061C, 0x180E, 0x2007, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F,
-    0x2028, 0x2029, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x202F, 0x2060, 0x2066, 0x2067, 0x2068,
-    0x2069, 0xFEFF,
+    0x00A0, 0x00AD, 0x061C, 0x180E, 0x2007, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2028,
+    0x2029, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x202F, 0x2060, 0x2066, 0x2067, 0x2068, 0x2069, 0xFEFF,
 };
 constexpr int invisibleCount = int(sizeof invisibleCharacters / sizeof invisibleCharacters[0]);
 // Each raw invisible character is swapped for one of these noncharacters before parsing, so that the
 // parsed text still tells which strings held a raw one. Noncharacters never belong in a message.
 constexpr char32_t sentinelBase = 0xFDD0;
 
-bool isNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+bool isNoncharacter(char32_t c) {
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
 
 std::string hexCode(char32_t c) {
     char buffer[16];
@@ -98,36 +99,70 @@ void appendUtf8(std::string& out, char32_t c) {
 bool isIdentifier(const std::string& name) {
     if (name.empty()) return false;
     if (!(std::islower(static_cast<unsigned char>(name[0])))) return false;
-    return std::all_of(name.begin(), name.end(), [](char ch) {
-        return std::isalnum(static_cast<unsigned char>(ch)) != 0;
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
 }
 
 bool isPlaceholderName(const std::u32string& name) {
     if (name.empty()) return false;
     auto alpha = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_'; };
     if (!alpha(name[0])) return false;
-    return std::all_of(name.begin(), name.end(), [&](char32_t c) { return alpha(c) || (c >= U'0' && c <= U'9'); });
+    return std::all_of(name.begin(), name.end(),
+                       [&](char32_t c) { return alpha(c) || (c >= U'0' && c <= U'9'); });
 }
 
 // Names a message may not take: C++ keywords and the members every catalogue class already has.
 const std::set<std::string>& reservedNames() {
     static const std::set<std::string> names = {
-        "alignas", "alignof", "and", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
-        "class", "compl", "concept", "const", "consteval", "constexpr", "constinit", "continue", "decltype",
-        "default", "delete", "do", "double", "else", "enum", "explicit", "export", "extern", "false", "float",
-        "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not",
-        "nullptr", "operator", "or", "private", "protected", "public", "register", "requires", "return",
-        "short", "signed", "sizeof", "static", "struct", "switch", "template", "this", "throw", "true", "try",
-        "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while",
-        "xor", "lookup", "forLocale", "english", "of", "maybeOf", "ofOrEnglish", "supportsLocale", "localeName",
-        "catalogueLocale", "info", "className",
+        "alignas",     "alignof",
+        "and",         "asm",
+        "auto",        "bitand",
+        "bitor",       "bool",
+        "break",       "case",
+        "catch",       "char",
+        "class",       "compl",
+        "concept",     "const",
+        "consteval",   "constexpr",
+        "constinit",   "continue",
+        "decltype",    "default",
+        "delete",      "do",
+        "double",      "else",
+        "enum",        "explicit",
+        "export",      "extern",
+        "false",       "float",
+        "for",         "friend",
+        "goto",        "if",
+        "inline",      "int",
+        "long",        "mutable",
+        "namespace",   "new",
+        "noexcept",    "not",
+        "nullptr",     "operator",
+        "or",          "private",
+        "protected",   "public",
+        "register",    "requires",
+        "return",      "short",
+        "signed",      "sizeof",
+        "static",      "struct",
+        "switch",      "template",
+        "this",        "throw",
+        "true",        "try",
+        "typedef",     "typeid",
+        "typename",    "union",
+        "unsigned",    "using",
+        "virtual",     "void",
+        "volatile",    "while",
+        "xor",         "lookup",
+        "forLocale",   "english",
+        "of",          "maybeOf",
+        "ofOrEnglish", "supportsLocale",
+        "localeName",  "catalogueLocale",
+        "info",        "className",
     };
     return names;
 }
 
 class Loader {
-public:
+  public:
     explicit Loader(const SourceFiles& files) : files_(files) {}
 
     LoadResult run() {
@@ -137,7 +172,8 @@ public:
             const auto slash = path.find('/');
             if (path == "catalogue.json") continue;
             if (slash == std::string::npos || path.find('/', slash + 1) != std::string::npos) {
-                error(path, "", "", "unexpected file; a catalogue holds catalogue.json and one folder per area");
+                error(path, "", "",
+                      "unexpected file; a catalogue holds catalogue.json and one folder per area");
                 continue;
             }
             areas.insert(path.substr(0, slash));
@@ -146,8 +182,9 @@ public:
         return LoadResult{std::move(catalogue_), std::move(errors_)};
     }
 
-private:
-    void error(const std::string& file, const std::string& key, const std::string& locale, std::string message) {
+  private:
+    void error(const std::string& file, const std::string& key, const std::string& locale,
+               std::string message) {
         errors_.push_back(Diagnostic{file, key, locale, std::move(message)});
     }
 
@@ -166,7 +203,8 @@ private:
         }
         std::string prepared;
         for (char32_t c : text) {
-            const char32_t* hit = std::find(std::begin(invisibleCharacters), std::end(invisibleCharacters), c);
+            const char32_t* hit =
+                std::find(std::begin(invisibleCharacters), std::end(invisibleCharacters), c);
             if (hit != std::end(invisibleCharacters)) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "\\u%04X",
@@ -288,7 +326,8 @@ private:
                 continue;
             }
             if (auto other = keyIndex_.find(key); other != keyIndex_.end()) {
-                error(path, key, "", "declared twice: also in area \"" + catalogue_.messages[other->second].area + "\"");
+                error(path, key, "",
+                      "declared twice: also in area \"" + catalogue_.messages[other->second].area + "\"");
                 continue;
             }
             if (!decl.is_object()) {
@@ -303,8 +342,8 @@ private:
                 continue;
             }
             message.description = decl.contains("description") && decl["description"].is_string()
-                                       ? decl["description"].get<std::string>()
-                                       : std::string();
+                                      ? decl["description"].get<std::string>()
+                                      : std::string();
             bool placeholdersOk = true;
             if (decl.contains("placeholders")) {
                 if (!decl["placeholders"].is_array()) {
@@ -322,26 +361,29 @@ private:
                         std::u32string name32;
                         decodeUtf8(placeholder.name, name32);
                         if (!isPlaceholderName(name32)) {
-                            error(path, key, "", "placeholder \"" + placeholder.name + "\" is not a plain name");
+                            error(path, key, "",
+                                  "placeholder \"" + placeholder.name + "\" is not a plain name");
                             placeholdersOk = false;
                         }
                         const std::string type = p.value("type", "text");
                         if (type == "int")
                             placeholder.isText = false;
                         else if (type != "text") {
-                            error(path, key, "", "placeholder \"" + placeholder.name + "\" has type \"text\" or \"int\"");
+                            error(path, key, "",
+                                  "placeholder \"" + placeholder.name + "\" has type \"text\" or \"int\"");
                             placeholdersOk = false;
                         }
                         if (p.contains("value")) {
                             placeholder.hasFixedValue = true;
-                            placeholder.fixedValue = p["value"].is_string() ? p["value"].get<std::string>()
-                                                                              : p["value"].dump();
+                            placeholder.fixedValue =
+                                p["value"].is_string() ? p["value"].get<std::string>() : p["value"].dump();
                         }
                         placeholder.hidden = p.value("hidden", false);
                         placeholder.description = p.value("description", "");
                         for (const Placeholder& earlier : message.placeholders)
                             if (earlier.name == placeholder.name) {
-                                error(path, key, "", "placeholder \"" + placeholder.name + "\" declared twice");
+                                error(path, key, "",
+                                      "placeholder \"" + placeholder.name + "\" declared twice");
                                 placeholdersOk = false;
                             }
                         message.placeholders.push_back(std::move(placeholder));
@@ -371,7 +413,8 @@ private:
         }
     }
 
-    void readLocale(const std::string& path, int localeIndex, const Json& texts, std::size_t first, std::size_t end) {
+    void readLocale(const std::string& path, int localeIndex, const Json& texts, std::size_t first,
+                    std::size_t end) {
         const std::string locale(catalogueLocaleNames[std::size_t(localeIndex)]);
         const auto locale_ = static_cast<CatalogueLocale>(localeIndex);
         if (!texts.is_object()) {
@@ -393,17 +436,21 @@ private:
                     error(path, key, locale, "a text message takes one string");
                     continue;
                 }
-                slots[std::size_t(PluralCategory::other)] = readForm(path, decl, locale, "", value.get<std::string>());
+                slots[std::size_t(PluralCategory::other)] =
+                    readForm(path, decl, locale, "", value.get<std::string>());
                 continue;
             }
             if (!value.is_object()) {
-                error(path, key, locale, "a count message takes an object of forms (zero, one, two, few, many, other)");
+                error(path, key, locale,
+                      "a count message takes an object of forms (zero, one, two, few, many, other)");
                 continue;
             }
             for (const auto& [category, text] : value.items()) {
-                const auto* name = std::find(pluralCategoryNames.begin(), pluralCategoryNames.end(), category);
+                const auto* name =
+                    std::find(pluralCategoryNames.begin(), pluralCategoryNames.end(), category);
                 if (name == pluralCategoryNames.end()) {
-                    error(path, key, locale, "unknown form \"" + category + "\"; forms are zero, one, two, few, many, other");
+                    error(path, key, locale,
+                          "unknown form \"" + category + "\"; forms are zero, one, two, few, many, other");
                     continue;
                 }
                 const auto c = static_cast<PluralCategory>(name - pluralCategoryNames.begin());
@@ -424,8 +471,9 @@ private:
                 error(path, catalogue_.messages[m].key, locale, "the locale lacks this message");
     }
 
-    std::optional<FormText> readForm(const std::string& path, const MessageDecl& decl, const std::string& locale,
-                                     const std::string& category, const std::string& utf8) {
+    std::optional<FormText> readForm(const std::string& path, const MessageDecl& decl,
+                                     const std::string& locale, const std::string& category,
+                                     const std::string& utf8) {
         const std::string where = category.empty() ? "" : " (form \"" + category + "\")";
         std::u32string text;
         decodeUtf8(utf8, text);
@@ -445,7 +493,8 @@ private:
             }
         }
         if (text.find(U"...") != std::u32string::npos) {
-            error(path, decl.key, locale, "three dots" + where + "; write the ellipsis \xE2\x80\xA6 (U+2026)");
+            error(path, decl.key, locale,
+                  "three dots" + where + "; write the ellipsis \xE2\x80\xA6 (U+2026)");
             ok = false;
         }
 
@@ -470,7 +519,8 @@ private:
                     close == std::u32string::npos ? std::u32string() : text.substr(i + 1, close - i - 1);
                 if (close == std::u32string::npos || !isPlaceholderName(name)) {
                     error(path, decl.key, locale,
-                          "a \"{\" starts a placeholder such as {name}" + where + "; write {{ for the brace itself");
+                          "a \"{\" starts a placeholder such as {name}" + where +
+                              "; write {{ for the brace itself");
                     ok = false;
                     break;
                 }
@@ -521,7 +571,9 @@ std::string Diagnostic::format() const {
     return out + message;
 }
 
-LoadResult loadCatalogue(const SourceFiles& files) { return Loader(files).run(); }
+LoadResult loadCatalogue(const SourceFiles& files) {
+    return Loader(files).run();
+}
 
 SourceFiles readCatalogueDirectory(const std::string& directory) {
     namespace fs = std::filesystem;

@@ -53,7 +53,8 @@ struct Catalogue {
     bool ofOrEnglish = false;
     std::vector<MessageDecl> messages;
     // forms[locale][message][category]; a text message fills only `other`.
-    std::array<std::vector<std::array<std::optional<FormText>, pluralCategoryCount>>, catalogueLocaleCount> forms;
+    std::array<std::vector<std::array<std::optional<FormText>, pluralCategoryCount>>, catalogueLocaleCount>
+        forms;
 };
 
 struct Diagnostic {

@@ -109,12 +109,14 @@ std::string emitHeader(const Catalogue& cat, const std::string& baseName) {
       << "class " << name << " {\n"
       << "public:\n"
       << "    static constexpr const char* className = \"" << name << "\";\n\n"
-      << "    // The implementation for a locale: pt with region BR is Brazilian Portuguese, else the language\n"
+      << "    // The implementation for a locale: pt with region BR is Brazilian Portuguese, else the "
+         "language\n"
       << "    // code decides. Throws UnsupportedLocaleError for any other language.\n"
       << "    static const " << name << "& lookup(const AppLocale& locale);\n"
       << "    static const " << name << "& forLocale(CatalogueLocale locale);\n"
       << "    static const " << name << "& english() { return forLocale(CatalogueLocale::en); }\n"
-      << "    static bool supportsLocale(const AppLocale& locale) { return l10n::supportsLocale(locale); }\n\n"
+      << "    static bool supportsLocale(const AppLocale& locale) { return l10n::supportsLocale(locale); "
+         "}\n\n"
       << "    // The implementation installed for `place` (its window's LocalizationScope), or none.\n"
       << "    static const " << name << "* maybeOf(const QObject* place);\n";
     if (cat.englishWhenNotInstalled) {
@@ -146,7 +148,8 @@ std::string emitHeader(const Catalogue& cat, const std::string& baseName) {
             h << "    //   en: " << notationOf(decl, *english[std::size_t(PluralCategory::other)]) << "\n";
         }
         for (const Placeholder& p : decl.placeholders) {
-            if (p.hasFixedValue) h << "    //   {" << p.name << "} is always " << p.fixedValue << "; the texts carry it.\n";
+            if (p.hasFixedValue)
+                h << "    //   {" << p.name << "} is always " << p.fixedValue << "; the texts carry it.\n";
             if (p.hidden) h << "    //   {" << p.name << "} is taken but not shown.\n";
         }
         h << "    QString " << decl.key << "(" << parameterList(decl) << ") const;\n";
@@ -172,7 +175,8 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
       << "#include \"" << headerInclude << "\"\n\n"
       << "#include <array>\n\n"
       << "namespace pebbla::l10n {\n\nnamespace {\n\n"
-      << "using detail::Segment;\nusing detail::Form;\nusing detail::Message;\nusing detail::LocaleTable;\n\n";
+      << "using detail::Segment;\nusing detail::Form;\nusing detail::Message;\nusing "
+         "detail::LocaleTable;\n\n";
 
     // Placeholder descriptions for reflection.
     for (std::size_t m = 0; m < count; ++m) {
@@ -180,16 +184,17 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
         if (decl.placeholders.empty()) continue;
         s << "constexpr PlaceholderInfo kPlaceholders" << m << "[] = {";
         for (const Placeholder& p : decl.placeholders)
-            s << "{\"" << p.name << "\", " << (p.isText ? "PlaceholderType::text" : "PlaceholderType::integer")
-              << "}, ";
+            s << "{\"" << p.name << "\", "
+              << (p.isText ? "PlaceholderType::text" : "PlaceholderType::integer") << "}, ";
         s << "};\n";
     }
     s << "\nconstexpr MessageInfo kMessageInfo[] = {\n";
     for (std::size_t m = 0; m < count; ++m) {
         const MessageDecl& decl = cat.messages[m];
-        s << "    {\"" << decl.key << "\", " << (decl.plural ? "MessageForm::plural" : "MessageForm::text") << ", "
-          << (decl.placeholders.empty() ? std::string("nullptr") : "kPlaceholders" + std::to_string(m)) << ", "
-          << decl.placeholders.size() << ", " << decl.countIndex << "},\n";
+        s << "    {\"" << decl.key << "\", " << (decl.plural ? "MessageForm::plural" : "MessageForm::text")
+          << ", "
+          << (decl.placeholders.empty() ? std::string("nullptr") : "kPlaceholders" + std::to_string(m))
+          << ", " << decl.placeholders.size() << ", " << decl.countIndex << "},\n";
     }
     if (count == 0) s << "    {\"\", MessageForm::text, nullptr, 0, -1},\n";
     s << "};\n\n";
@@ -231,8 +236,10 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
         }
         if (next == 0) segments << "    {u\"\", 0, -1},\n";
         if (count == 0) messages << "    {},\n";
-        s << "constexpr Segment kSegments_" << locale << "[] = {\n" << segments.str() << "};\n\n"
-          << "constexpr Message kMessages_" << locale << "[] = {\n" << messages.str() << "};\n\n";
+        s << "constexpr Segment kSegments_" << locale << "[] = {\n"
+          << segments.str() << "};\n\n"
+          << "constexpr Message kMessages_" << locale << "[] = {\n"
+          << messages.str() << "};\n\n";
     }
 
     s << "constexpr LocaleTable kTables[catalogueLocaleCount] = {\n";
@@ -262,7 +269,8 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
       << "    return forLocale(resolveCatalogueLocale(locale, QString::fromLatin1(className)));\n}\n\n";
 
     s << "const " << name << "* " << name << "::maybeOf(const QObject* place) {\n"
-      << "    const LocalizationScope* scope = LocalizationScope::findProviding(place, CatalogueId::" << cat.id << ");\n"
+      << "    const LocalizationScope* scope = LocalizationScope::findProviding(place, CatalogueId::"
+      << cat.id << ");\n"
       << "    return scope ? &forLocale(scope->catalogueLocale()) : nullptr;\n}\n\n";
 
     s << "const " << name << "& " << name << "::of(const QObject* place) {\n"
@@ -286,8 +294,8 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
         s << "QString " << name << "::" << decl.key << "(" << parameterList(decl) << ") const {\n";
         if (decl.plural) {
             s << "    return detail::joinCount(*table_, " << m << ", "
-              << decl.placeholders[std::size_t(decl.countIndex)].name << ", localeName_, {" << argumentList(decl)
-              << "});\n";
+              << decl.placeholders[std::size_t(decl.countIndex)].name << ", localeName_, {"
+              << argumentList(decl) << "});\n";
         } else if (decl.placeholders.empty()) {
             s << "    return detail::constantText(*table_, " << m << ");\n";
         } else {

@@ -22,7 +22,7 @@ using EncodableVariant = std::variant<std::monostate, bool, std::int32_t, std::i
                                       ByteArray, EncodableList, EncodableMap>;
 
 class EncodableValue : public EncodableVariant {
-public:
+  public:
     using EncodableVariant::EncodableVariant;
     EncodableValue() = default;
     // Without this a string literal would become a bool.

@@ -35,7 +35,9 @@ void Messenger::setHandler(const QString& channel, Handler handler) {
     }
 }
 
-bool Messenger::hasHandler(const QString& channel) const { return handlers_.contains(channel); }
+bool Messenger::hasHandler(const QString& channel) const {
+    return handlers_.contains(channel);
+}
 
 void Messenger::link(Messenger& a, Messenger& b) {
     a.peer_ = &b;

@@ -19,14 +19,14 @@ namespace pebbla::embedding {
 // queued on the event loop, never run inside the caller's stack, so handlers are never re-entered.
 class Messenger : public QObject {
     Q_OBJECT
-public:
+  public:
     // Answers one message. Call it once; a reply that is dropped unanswered becomes an error reply, so the
     // sender is never left waiting.
     class Reply {
-    public:
+      public:
         void operator()(QByteArray bytes) const;
 
-    private:
+      private:
         friend class Messenger;
         struct Slot;
         std::shared_ptr<Slot> slot_;
@@ -46,7 +46,7 @@ public:
     // Joins two sides; each then delivers to the other.
     static void link(Messenger& a, Messenger& b);
 
-private:
+  private:
     void deliver(const QString& channel, const QByteArray& message, Reply reply);
 
     QHash<QString, Handler> handlers_;

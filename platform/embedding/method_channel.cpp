@@ -27,7 +27,8 @@ QString ChannelException::detail() const {
     return text;
 }
 
-MethodChannel::MethodChannel(Messenger& messenger, QString name) : messenger_(&messenger), name_(std::move(name)) {}
+MethodChannel::MethodChannel(Messenger& messenger, QString name)
+    : messenger_(&messenger), name_(std::move(name)) {}
 
 QCoro::Task<EncodableValue> MethodChannel::invoke(std::string method, EncodableValue arguments) {
     using Kind = ChannelException::Kind;
@@ -84,10 +85,10 @@ void MethodChannel::setCallHandler(CallHandler handler) {
         return;
     }
     const QString channel = name_;
-    messenger_->setHandler(channel, [handler = std::move(handler)](const QByteArray& message,
-                                                                             const Messenger::Reply& reply) {
-        serveCall(handler, message, reply);
-    });
+    messenger_->setHandler(
+        channel, [handler = std::move(handler)](const QByteArray& message, const Messenger::Reply& reply) {
+            serveCall(handler, message, reply);
+        });
 }
 
 }  // namespace pebbla::embedding

@@ -12,11 +12,11 @@ namespace pebbla::embedding {
 
 // Why a method call did not produce a value.
 class ChannelException : public runtime::NamedError {
-public:
+  public:
     enum class Kind { missingHandler, notImplemented, errorReply, malformedReply };
 
-    ChannelException(Kind kind, QString channel, std::string method, std::string code = {}, std::string message = {},
-                     EncodableValue details = {});
+    ChannelException(Kind kind, QString channel, std::string method, std::string code = {},
+                     std::string message = {}, EncodableValue details = {});
 
     QString typeName() const override { return QStringLiteral("ChannelException"); }
     // "missingHandler: pebbla/appearance.getFlags" and likewise; an error reply adds its code.
@@ -29,7 +29,7 @@ public:
     const std::string& message() const { return message_; }
     const EncodableValue& details() const { return details_; }
 
-private:
+  private:
     Kind kind_;
     QString channel_;
     std::string method_;
@@ -40,7 +40,7 @@ private:
 
 // A named method channel over a messenger: calls the other side's methods and serves this side's.
 class MethodChannel {
-public:
+  public:
     using CallHandler = std::function<QCoro::Task<MethodResult>(MethodCall call)>;
 
     MethodChannel(Messenger& messenger, QString name);
@@ -54,7 +54,7 @@ public:
     // (code "internal"); an empty handler stops serving.
     void setCallHandler(CallHandler handler);
 
-private:
+  private:
     QPointer<Messenger> messenger_;
     QString name_;
 };

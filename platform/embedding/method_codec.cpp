@@ -18,7 +18,9 @@ MethodResult MethodResult::error(std::string code, std::string message, Encodabl
     return result;
 }
 
-MethodResult MethodResult::notImplemented() { return {}; }
+MethodResult MethodResult::notImplemented() {
+    return {};
+}
 
 QByteArray MethodCodec::encodeCall(const MethodCall& call) {
     QByteArray out;
@@ -48,7 +50,8 @@ QByteArray MethodCodec::encodeResult(const MethodResult& result) {
         case MethodResult::Kind::error:
             out.append('\1');
             StandardCodec::write(out, EncodableValue(result.errorCode));
-            StandardCodec::write(out, result.errorMessage.empty() ? EncodableValue() : EncodableValue(result.errorMessage));
+            StandardCodec::write(
+                out, result.errorMessage.empty() ? EncodableValue() : EncodableValue(result.errorMessage));
             StandardCodec::write(out, result.errorDetails);
             break;
     }
@@ -68,7 +71,8 @@ MethodResult MethodCodec::decodeResult(const QByteArray& bytes) {
         if (!code.is<std::string>()) throw CodecException(QStringLiteral("error code is not text"));
         if (!message.isNull() && !message.is<std::string>())
             throw CodecException(QStringLiteral("error message is not text"));
-        result = MethodResult::error(code.as<std::string>(), message.isNull() ? std::string() : message.as<std::string>(),
+        result = MethodResult::error(code.as<std::string>(),
+                                     message.isNull() ? std::string() : message.as<std::string>(),
                                      std::move(details));
     } else {
         throw CodecException(QStringLiteral("unknown reply envelope %1").arg(int(std::uint8_t(bytes[0]))));

@@ -28,7 +28,7 @@ struct MethodResult {
 // Envelopes over the standard encoding: a call is the method name followed by its arguments; a reply is
 // byte 0 and the value, byte 1 and code, message, details, or no bytes at all for "not implemented".
 class MethodCodec {
-public:
+  public:
     static QByteArray encodeCall(const MethodCall& call);
     static MethodCall decodeCall(const QByteArray& bytes);  // throws CodecException
     static QByteArray encodeResult(const MethodResult& result);

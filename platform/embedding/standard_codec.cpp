@@ -1,6 +1,5 @@
 #include "platform/embedding/standard_codec.h"
 
-
 #include <bit>
 #include <cstring>
 
@@ -129,7 +128,7 @@ bool isValidUtf8(const unsigned char* s, std::size_t n) {
 }
 
 class Reader {
-public:
+  public:
     Reader(const QByteArray& bytes, qsizetype& position) : bytes_(bytes), pos_(position) {}
 
     EncodableValue value(int depth) {
@@ -161,7 +160,8 @@ public:
             case kList: {
                 const std::size_t count = sizeField();
                 // Every element takes at least one byte, so a count past the end is malformed at once.
-                if (count > std::size_t(bytes_.size() - pos_)) fail(QStringLiteral("list count past the end"));
+                if (count > std::size_t(bytes_.size() - pos_))
+                    fail(QStringLiteral("list count past the end"));
                 EncodableList list;
                 list.reserve(count);
                 for (std::size_t i = 0; i < count; ++i) list.push_back(value(depth + 1));
@@ -169,7 +169,8 @@ public:
             }
             case kMap: {
                 const std::size_t count = sizeField();
-                if (count > std::size_t(bytes_.size() - pos_) / 2) fail(QStringLiteral("map count past the end"));
+                if (count > std::size_t(bytes_.size() - pos_) / 2)
+                    fail(QStringLiteral("map count past the end"));
                 EncodableMap map;
                 for (std::size_t i = 0; i < count; ++i) {
                     const qsizetype keyAt = pos_;
@@ -184,7 +185,7 @@ public:
         }
     }
 
-private:
+  private:
     [[noreturn]] void fail(const QString& reason) { throw CodecException(reason); }
 
     const char* take(std::size_t count) {
@@ -222,7 +223,9 @@ private:
 
 }  // namespace
 
-void StandardCodec::write(QByteArray& out, const EncodableValue& value) { writeValue(out, value); }
+void StandardCodec::write(QByteArray& out, const EncodableValue& value) {
+    writeValue(out, value);
+}
 
 EncodableValue StandardCodec::read(const QByteArray& bytes, qsizetype& position) {
     return Reader(bytes, position).value(0);

@@ -16,7 +16,7 @@ std::chrono::system_clock::time_point Clock::now() const {
 
 namespace {
 class SystemClock final : public Clock {
-public:
+  public:
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
 };
 }  // namespace

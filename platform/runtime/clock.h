@@ -9,7 +9,7 @@ namespace pebbla::runtime {
 // Wall-clock time. Everything that asks "what time is it" goes through a Clock so that tests can
 // move time by hand instead of sleeping.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds since the Unix epoch.
     virtual qint64 nowMs() const = 0;

@@ -2,7 +2,9 @@
 
 namespace pebbla::runtime {
 
-Coalescer::Coalescer(Body body) : state_(std::make_shared<State>()) { state_->body = std::move(body); }
+Coalescer::Coalescer(Body body) : state_(std::make_shared<State>()) {
+    state_->body = std::move(body);
+}
 
 QCoro::Task<void> Coalescer::request() {
     auto state = state_;

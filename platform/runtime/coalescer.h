@@ -13,14 +13,14 @@ namespace pebbla::runtime {
 // it, however many requests arrive meanwhile; each request completes when a run that began after it has
 // ended, with that run's error if it failed.
 class Coalescer {
-public:
+  public:
     using Body = std::function<QCoro::Task<void>()>;
     explicit Coalescer(Body body);
 
     QCoro::Task<void> request();
     bool running() const { return state_->running; }
 
-private:
+  private:
     struct State {
         Body body;
         bool running = false;

@@ -5,7 +5,9 @@ namespace pebbla::runtime {
 Debouncer::Debouncer(Scheduler& scheduler, std::chrono::milliseconds delay)
     : scheduler_(scheduler), delay_(delay) {}
 
-Debouncer::~Debouncer() { cancel(); }
+Debouncer::~Debouncer() {
+    cancel();
+}
 
 void Debouncer::call(std::function<void()> action) {
     timer_.cancel();
@@ -33,13 +35,17 @@ void Debouncer::flush() {
 OneShotDelay::OneShotDelay(Scheduler& scheduler, std::chrono::milliseconds delay)
     : scheduler_(scheduler), delay_(delay) {}
 
-OneShotDelay::~OneShotDelay() { cancel(); }
+OneShotDelay::~OneShotDelay() {
+    cancel();
+}
 
 void OneShotDelay::start(std::function<void()> action) {
     if (timer_.active()) return;
     timer_ = scheduler_.singleShot(delay_, std::move(action));
 }
 
-void OneShotDelay::cancel() { timer_.cancel(); }
+void OneShotDelay::cancel() {
+    timer_.cancel();
+}
 
 }  // namespace pebbla::runtime

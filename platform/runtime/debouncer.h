@@ -9,7 +9,7 @@ namespace pebbla::runtime {
 
 // Calls the latest action once `delay` has passed without a new call: each call restarts the wait.
 class Debouncer {
-public:
+  public:
     Debouncer(Scheduler& scheduler, std::chrono::milliseconds delay);
     ~Debouncer();
     Debouncer(const Debouncer&) = delete;
@@ -21,7 +21,7 @@ public:
     void flush();
     bool pending() const { return timer_.active(); }
 
-private:
+  private:
     Scheduler& scheduler_;
     std::chrono::milliseconds delay_;
     TimerHandle timer_;
@@ -31,7 +31,7 @@ private:
 // Calls its action once after `delay` counted from the first call; calls while it waits neither
 // restart the wait nor replace the action (a "saving…" hint shows 500 ms after the save began).
 class OneShotDelay {
-public:
+  public:
     OneShotDelay(Scheduler& scheduler, std::chrono::milliseconds delay);
     ~OneShotDelay();
     OneShotDelay(const OneShotDelay&) = delete;
@@ -41,7 +41,7 @@ public:
     void cancel();
     bool pending() const { return timer_.active(); }
 
-private:
+  private:
     Scheduler& scheduler_;
     std::chrono::milliseconds delay_;
     TimerHandle timer_;

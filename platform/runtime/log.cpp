@@ -23,7 +23,8 @@ LogSink& sinkSlot() {
     return sink;
 }
 
-// Applies `describe` to a stored exception; "unknown" for none or for something not derived from std::exception.
+// Applies `describe` to a stored exception; "unknown" for none or for something not derived from
+// std::exception.
 template <typename Describe>
 QString describeStored(const std::exception_ptr& error, Describe describe) {
     if (!error) return QStringLiteral("unknown");

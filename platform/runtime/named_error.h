@@ -9,14 +9,14 @@ namespace pebbla::runtime {
 // Base of the named failure kinds. The text form is "Kind(" detail ")"; a kind's detail never holds user
 // data (note text, tokens, keys), because the text form is what reaches the log.
 class NamedError : public std::exception {
-public:
+  public:
     virtual QString typeName() const = 0;
     virtual QString detail() const { return {}; }
 
     QString toString() const;
     const char* what() const noexcept override;
 
-private:
+  private:
     mutable QByteArray whatCache_;
 };
 

@@ -28,7 +28,7 @@ void runGuarded(const std::function<void()>& callback) {
 }
 
 class QtScheduler final : public Scheduler {
-public:
+  public:
     TimerHandle singleShot(std::chrono::milliseconds delay, std::function<void()> callback) override {
         return start(delay, std::move(callback), true);
     }
@@ -36,7 +36,7 @@ public:
         return start(interval, std::move(callback), false);
     }
 
-private:
+  private:
     TimerHandle start(std::chrono::milliseconds delay, std::function<void()> callback, bool once) {
         auto state = std::make_shared<detail::TimerState>();
         auto* timer = new QTimer(QCoreApplication::instance());
@@ -49,15 +49,16 @@ private:
             guard->deleteLater();
         };
         // The timer holds its state, so a timer whose handles were all dropped still fires.
-        QObject::connect(timer, &QTimer::timeout, timer, [alive = state, timer, once, callback = std::move(callback)] {
-            if (!alive->active) return;
-            if (once) {
-                alive->active = false;
-                alive->onCancel = nullptr;
-                timer->deleteLater();
-            }
-            runGuarded(callback);
-        });
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [alive = state, timer, once, callback = std::move(callback)] {
+                             if (!alive->active) return;
+                             if (once) {
+                                 alive->active = false;
+                                 alive->onCancel = nullptr;
+                                 timer->deleteLater();
+                             }
+                             runGuarded(callback);
+                         });
         timer->start(std::max<std::chrono::milliseconds>(delay, std::chrono::milliseconds(0)));
         return TimerHandle(std::move(state));
     }

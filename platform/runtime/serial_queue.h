@@ -26,7 +26,7 @@ class SerialQueue {
         std::deque<std::coroutine_handle<>> waiting;
     };
 
-public:
+  public:
     SerialQueue() : state_(std::make_shared<State>()) {}
 
     // `job` is a callable returning QCoro::Task<R>; the result is the job's own.
@@ -43,7 +43,7 @@ public:
     bool busy() const { return state_->busy; }
     std::size_t pending() const { return state_->waiting.size(); }
 
-private:
+  private:
     struct Turn {
         std::shared_ptr<State> state;
         bool await_ready() {

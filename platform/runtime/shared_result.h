@@ -28,20 +28,19 @@ class SharedResult {
         bool done() const { return value.has_value() || error != nullptr; }
     };
 
-public:
+  public:
     SharedResult() : state_(std::make_shared<State>()) {}
 
     bool isDone() const { return state_->done(); }
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void setValue(U value) {
+    requires(!std::is_void_v<U>) void setValue(U value) {
         if (state_->done()) return;
         state_->value.emplace(std::move(value));
         scheduleResume();
     }
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     void setValue() {
         if (state_->done()) return;
         state_->value.emplace();
@@ -54,7 +53,7 @@ public:
     }
 
     class Awaiter {
-    public:
+      public:
         explicit Awaiter(std::shared_ptr<State> state) : state_(std::move(state)) {}
         bool await_ready() const noexcept {
             return state_->done() && state_->waiters.empty() && !state_->resumePosted;
@@ -65,7 +64,7 @@ public:
             if constexpr (!std::is_void_v<T>) return *state_->value;
         }
 
-    private:
+      private:
         std::shared_ptr<State> state_;
     };
 
@@ -73,7 +72,7 @@ public:
     Awaiter wait() const { return Awaiter(state_); }
     Awaiter operator co_await() const { return wait(); }
 
-private:
+  private:
     void scheduleResume() {
         if (state_->resumePosted) return;
         state_->resumePosted = true;

@@ -19,17 +19,21 @@ NoteSearchQuery search(QString text = {}, bool trash = false, std::optional<qint
 }  // namespace
 
 class BoardQueries : public StoreTest {
-protected:
+  protected:
     LoadBoardUseCase load{board, tags};
 
-    BoardNotes query(NoteSearchQuery q) { return onDatabase([&](Connection& c) { return load.run(c, q); }); }
+    BoardNotes query(NoteSearchQuery q) {
+        return onDatabase([&](Connection& c) { return load.run(c, q); });
+    }
     std::vector<qint64> ids(const BoardNotes& result) {
         std::vector<qint64> out;
         for (const auto& card : result.cards) out.push_back(card->id);
         return out;
     }
     void setUpdated(qint64 id, qint64 updatedAt) {
-        onDatabase([&](Connection& c) { c.run("UPDATE note_model SET updated_at = ? WHERE id = ?", updatedAt, id); });
+        onDatabase([&](Connection& c) {
+            c.run("UPDATE note_model SET updated_at = ? WHERE id = ?", updatedAt, id);
+        });
     }
     void setTrashed(qint64 id, qint64 trashedAt) {
         onDatabase([&](Connection& c) { notes.setNoteTrashedAt(c, id, trashedAt); });
@@ -61,14 +65,15 @@ TEST_F(BoardQueries, SectionsComeInTheirFixedOrder) {
         std::vector<qint64> expected;
     };
     const std::vector<Case> cases = {
-        {search(), {n4, n1, n3, n2}},                        // pinned first, then newest update, then id descending
-        {search({}, true), {t3, t2, t1}},               // the Trash ignores pinning
-        {search({}, false, tag), {n3, n2}},                    // only linked notes outside the Trash
+        {search(), {n4, n1, n3, n2}},        // pinned first, then newest update, then id descending
+        {search({}, true), {t3, t2, t1}},    // the Trash ignores pinning
+        {search({}, false, tag), {n3, n2}},  // only linked notes outside the Trash
         {search({}, true, tag), {t1}},
         {search({}, false, empty), {}},
-        {search(QStringLiteral("pinned")), {n1}},    // with terms, private notes are left out
+        {search(QStringLiteral("pinned")), {n1}},  // with terms, private notes are left out
         {search(QStringLiteral("PINNED"), false, std::nullopt, true), {n4, n1}},
-        {search(QStringLiteral("   ")), {n4, n1, n3, n2}},  // no terms: private notes stay (the board masks them)
+        {search(QStringLiteral("   ")),
+         {n4, n1, n3, n2}},  // no terms: private notes stay (the board masks them)
     };
     for (const auto& c : cases) EXPECT_EQ(ids(query(c.query)), c.expected) << c.query.text.toStdString();
 }
@@ -85,7 +90,7 @@ TEST_F(BoardQueries, SearchFoldsAndMatchesLikeWildcardsLiterally) {
     };
     const std::vector<Case> cases = {
         {u"cafe", {both, accents}},
-        {u"CAFÉ strasse", {both, accents}},       // every term must match
+        {u"CAFÉ strasse", {both, accents}},  // every term must match
         {u"crème café crème", {both, accents}},
         {u"50%_off", {percent}},
         {u"50%", {percent}},
@@ -96,7 +101,8 @@ TEST_F(BoardQueries, SearchFoldsAndMatchesLikeWildcardsLiterally) {
         {u"nothing here", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ids(query(search(QString::fromUtf16(c.text)))), c.expected) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(ids(query(search(QString::fromUtf16(c.text)))), c.expected)
+            << QString::fromUtf16(c.text).toStdString();
     }
     EXPECT_EQ(likePattern(QStringLiteral("a\\b%c_d")), QStringLiteral("%a\\\\b\\%c\\_d%"));
 }
@@ -150,15 +156,20 @@ TEST_F(BoardQueries, CountsAndLookups) {
     setTrashed(a, 10);
     EXPECT_EQ(onDatabase([&](Connection& c) { return tags.tagUsageCounts(c); }),
               (std::map<qint64, qint64>{{work, 2}, {home, 1}}));
-    EXPECT_EQ(onDatabase([&](Connection& c) { return tags.countNotesWithTag(c, home); }), 1);  // a trashed note's link
+    EXPECT_EQ(onDatabase([&](Connection& c) { return tags.countNotesWithTag(c, home); }),
+              1);  // a trashed note's link
     EXPECT_EQ(onDatabase([&](Connection& c) { return tags.countNotesWithTag(c, 999); }), 0);
     EXPECT_EQ(onDatabase([&](Connection& c) { return notes.countPrivateNotes(c, false); }), 1);
     EXPECT_EQ(onDatabase([&](Connection& c) { return notes.countPrivateNotes(c, true); }), 2);
 
     // Two live tags with one key: the one created first, ties broken by the smaller uid.
     onDatabase([&](Connection& c) {
-        c.run("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('b-uid', 'WORK', 'work', 1)");
-        c.run("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('a-uid', 'wörk', 'work', 1)");
+        c.run(
+            "INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('b-uid', 'WORK', 'work', "
+            "1)");
+        c.run(
+            "INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('a-uid', 'wörk', 'work', "
+            "1)");
     });
     EXPECT_EQ(onDatabase([&](Connection& c) { return tags.findTagByName(c, QStringLiteral(" Work ")); })->uid,
               QStringLiteral("a-uid"));

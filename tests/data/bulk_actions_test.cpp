@@ -7,7 +7,7 @@ using pebbla::test::runTask;
 using pebbla::test::StoreTest;
 
 class BulkActions : public StoreTest {
-protected:
+  protected:
     UpdateNoteAttributesUseCase attributes{notes, hook, time};
     TrashNoteUseCase trash{notes, hook, time};
     RestoreNoteUseCase restore{notes, hook};
@@ -34,8 +34,10 @@ protected:
     // The user-visible state of every note (tags, colour, flags, Trash), without stamps and update times.
     Rows state() {
         return rows(
-            "SELECT n.id, n.color, n.is_pinned, n.is_private, coalesce(n.trashed_at, 'live'), coalesce(n.deleted_at, "
-            "'-'), (SELECT group_concat(tag_id) FROM (SELECT tag_id FROM note_tag_model WHERE note_id = n.id ORDER BY "
+            "SELECT n.id, n.color, n.is_pinned, n.is_private, coalesce(n.trashed_at, 'live'), "
+            "coalesce(n.deleted_at, "
+            "'-'), (SELECT group_concat(tag_id) FROM (SELECT tag_id FROM note_tag_model WHERE note_id = n.id "
+            "ORDER BY "
             "tag_id)) FROM note_model n ORDER BY n.id");
     }
     BulkNoteResult apply(std::vector<qint64> ids, BulkNoteActionValue action) {
@@ -56,9 +58,17 @@ TEST_F(BulkActions, EachKindChangesWhatItShouldAndItsUndoRestoresTheRows) {
         {"trash", {plain, plain, trashed, colored}, B::MoveToTrash{}, {plain, colored}, true},
         {"restore", {trashed, plain}, B::Restore{}, {trashed}, false},
         {"pin skips the Trash", {plain, pinned, trashed}, B::SetPinned{true}, {plain}, false},
-        {"privacy includes the Trash", {plain, pinned, trashed}, B::SetPrivate{true}, {plain, trashed}, false},
+        {"privacy includes the Trash",
+         {plain, pinned, trashed},
+         B::SetPrivate{true},
+         {plain, trashed},
+         false},
         {"colour", {plain, colored, trashed}, B::SetColour{PostItColor::custom(0xFF336699)}, {plain}, true},
-        {"colour named", {plain, colored}, B::SetColour{PostItColor::named(NoteColor::green)}, {plain, colored}, true},
+        {"colour named",
+         {plain, colored},
+         B::SetColour{PostItColor::named(NoteColor::green)},
+         {plain, colored},
+         true},
         {"tags", {plain, pinned, trashed}, B::ChangeTags{{tagB}, {tagC}}, {plain, pinned}, true},
         {"tags no-op", {plain}, B::ChangeTags{{tagA}, {tagB}}, {}, false},
         {"delete forever skips live notes", {plain, trashed}, B::DeleteForever{}, {trashed}, false},
@@ -96,10 +106,13 @@ TEST_F(BulkActions, TagChangeMathAndTagsDeletedWithinTheUndoWindow) {
     // Tag C is deleted before the user undoes: the undo must not link the note to the dead tag.
     onDatabase([&](Connection& c) { tags.deleteTagById(c, tagC); });
     const auto undone = apply(result.undo->noteIds, result.undo->action);
-    EXPECT_EQ(undone.changedIds, (std::vector<qint64>{plain, pinned}));  // restoreTags counts every note it reached
+    EXPECT_EQ(undone.changedIds,
+              (std::vector<qint64>{plain, pinned}));  // restoreTags counts every note it reached
     EXPECT_EQ(rows("SELECT note_id, tag_id FROM note_tag_model ORDER BY note_id, tag_id"),
-              (Rows{{QString::number(plain), QString::number(tagA)}, {QString::number(pinned), QString::number(tagA)}}));
-    EXPECT_EQ(onDatabase([&](Connection& c) { return tags.tagUsageCounts(c); }), (std::map<qint64, qint64>{{tagA, 2}}));
+              (Rows{{QString::number(plain), QString::number(tagA)},
+                    {QString::number(pinned), QString::number(tagA)}}));
+    EXPECT_EQ(onDatabase([&](Connection& c) { return tags.tagUsageCounts(c); }),
+              (std::map<qint64, qint64>{{tagA, 2}}));
 }
 
 TEST_F(BulkActions, OneTransactionForTheWholeCommand) {

@@ -24,19 +24,17 @@ const QString kNode = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 TEST(HlcStamp, TextFormAndParsing) {
     EXPECT_EQ((HlcStamp{1, 31, kNode}.toText()), QStringLiteral("0000000000001-001f-") + kNode);
-    EXPECT_EQ((HlcStamp{1780315200000, 0xFFFF, kNode}.toText()), QStringLiteral("1780315200000-ffff-") + kNode);
+    EXPECT_EQ((HlcStamp{1780315200000, 0xFFFF, kNode}.toText()),
+              QStringLiteral("1780315200000-ffff-") + kNode);
     EXPECT_EQ(HlcStamp::zeroText(), QStringLiteral("0000000000000-0000-00000000000000000000000000000000"));
 
     const QString good = QStringLiteral("1780315200000-00a1-") + kNode;
     EXPECT_EQ(HlcStamp::parse(good), (HlcStamp{1780315200000, 0xa1, kNode}));
     const QString malformed[] = {
-        QStringLiteral("1780315200000-00A1-") + kNode,   // upper-case hex
-        QStringLiteral("178031520000-00a1-") + kNode,    // 12 digits
-        QStringLiteral("1780315200000-0a1-") + kNode,    // 3 counter digits
-        QStringLiteral("1780315200000_00a1-") + kNode,
-        good + u'0',
-        good + u'\n',
-        QString(),
+        QStringLiteral("1780315200000-00A1-") + kNode,  // upper-case hex
+        QStringLiteral("178031520000-00a1-") + kNode,   // 12 digits
+        QStringLiteral("1780315200000-0a1-") + kNode,   // 3 counter digits
+        QStringLiteral("1780315200000_00a1-") + kNode, good + u'0', good + u'\n', QString(),
     };
     for (const auto& text : malformed) {
         EXPECT_FALSE(HlcStamp::isWellFormed(text)) << text.toStdString();
@@ -103,7 +101,8 @@ TEST(HybridLogicalClock, ObserveAndServerTime) {
         EXPECT_EQ(clock.state().lastMillis, c.expectedLast);
         EXPECT_EQ(clock.state().offsetMs, c.server - time.nowMs());
     }
-    EXPECT_EQ(parseClockState(QStringLiteral("1700-1f"), QStringLiteral("-25")), (HybridLogicalClock::State{1700, 31, -25}));
+    EXPECT_EQ(parseClockState(QStringLiteral("1700-1f"), QStringLiteral("-25")),
+              (HybridLogicalClock::State{1700, 31, -25}));
     EXPECT_EQ(parseClockState(QStringLiteral("1700"), QStringLiteral("x")), (HybridLogicalClock::State{}));
     EXPECT_EQ(formatHlcLast(1700, 31), QStringLiteral("1700-1f"));
 }
@@ -111,7 +110,7 @@ TEST(HybridLogicalClock, ObserveAndServerTime) {
 // ---- recording inside store transactions ----
 
 class ChangeRecording : public DatabaseTest {
-protected:
+  protected:
     FakeTime time{1780315200000};
     HybridLogicalClock clock{time, kNode};
     OutboxChangeRecorder recorder{clock, time};
@@ -135,7 +134,8 @@ protected:
         return onDatabase([](Connection& c) {
             std::vector<std::vector<QString>> rows;
             auto s = c.prepare(
-                "SELECT entity, uid, enqueued_at, coalesce(batch_id, 'NULL'), changed_after_send FROM sync_outbox "
+                "SELECT entity, uid, enqueued_at, coalesce(batch_id, 'NULL'), changed_after_send FROM "
+                "sync_outbox "
                 "ORDER BY entity, uid");
             while (s.step()) rows.push_back({s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)});
             return rows;
@@ -147,7 +147,8 @@ TEST_F(ChangeRecording, ANoteWriteAndItsOutboxRowCommitOrRollBackTogether) {
     int notices = 0;
     auto subscription = recorder.onOutboxChanged([&] { ++notices; });
     onDatabase([&](Connection& c) { writeNote(c, QStringLiteral("kept")); });
-    EXPECT_THROW(onDatabase([&](Connection& c) { writeNote(c, QStringLiteral("dropped"), true); }), std::runtime_error);
+    EXPECT_THROW(onDatabase([&](Connection& c) { writeNote(c, QStringLiteral("dropped"), true); }),
+                 std::runtime_error);
     pumpEvents();
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(outbox(), (std::vector<std::vector<QString>>{{"note", "kept", "1780315200000", "NULL", "0"}}));
@@ -183,9 +184,9 @@ TEST_F(ChangeRecording, TheUpsertKeepsOneRowPerRecordAndMarksRowsInFlight) {
         recorder.recordMany(c, QStringLiteral("note"), {});
     });
     EXPECT_EQ(outbox(), (std::vector<std::vector<QString>>{{"note", "a", "1780315201500", "NULL", "0"},
-                                                          {"note", "b", "1780315201500", "NULL", "0"},
-                                                          {"note", "c", "1780315201500", "NULL", "0"},
-                                                          {"tag", "a", "1780315201500", "b1", "1"}}));
+                                                           {"note", "b", "1780315201500", "NULL", "0"},
+                                                           {"note", "c", "1780315201500", "NULL", "0"},
+                                                           {"tag", "a", "1780315201500", "b1", "1"}}));
 }
 
 TEST_F(ChangeRecording, AMissingSyncTableIsMadeAgainAndTheRecordRetried) {
@@ -203,7 +204,8 @@ TEST_F(ChangeRecording, ManyStampsInOneJobLeadToOneSaveOfTheClock) {
     onDatabase([&](Connection& c) {
         recorder.ensureReady(c);
         sqlite3_update_hook(
-            c.handle(), [](void* counter, int, const char*, const char* table, sqlite3_int64) {
+            c.handle(),
+            [](void* counter, int, const char*, const char* table, sqlite3_int64) {
                 if (std::strcmp(table, "sync_meta") == 0) ++*static_cast<int*>(counter);
             },
             &writes);

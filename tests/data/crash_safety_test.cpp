@@ -85,7 +85,8 @@ TEST_F(CrashSafety, AKilledWriterLeavesEveryCommittedWriteAndAnIntactFile) {
         const qint64 missing =
             c.queryInt64(
                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                 "SELECT count(*) FROM n WHERE NOT EXISTS (SELECT 1 FROM note_model WHERE uid = 'note-' || n.i) "
+                 "SELECT count(*) FROM n WHERE NOT EXISTS (SELECT 1 FROM note_model WHERE uid = 'note-' || "
+                 "n.i) "
                  "OR NOT EXISTS (SELECT 1 FROM sync_outbox WHERE entity = 'note' AND uid = 'note-' || n.i)",
                  qint64(lastCommitted))
                 .value_or(-1);

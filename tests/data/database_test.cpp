@@ -21,7 +21,8 @@ using pebbla::test::runTask;
 namespace {
 
 void insertTag(Connection& c, const char* uid) {
-    c.run("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES (?, 'n', 'n', 1)", QString::fromUtf8(uid));
+    c.run("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES (?, 'n', 'n', 1)",
+          QString::fromUtf8(uid));
     c.declareChanged(QStringLiteral("tag_model"), UpdateKind::insert);
 }
 
@@ -39,12 +40,13 @@ struct Failure : std::runtime_error {
 }  // namespace
 
 class Database : public DatabaseTest {
-protected:
+  protected:
     std::vector<TableUpdates> events;
     Subscription subscription;
 
     void listen() {
-        subscription = database().subscribe([this](const TableUpdates& updates) { events.push_back(updates); });
+        subscription =
+            database().subscribe([this](const TableUpdates& updates) { events.push_back(updates); });
     }
 };
 
@@ -74,13 +76,16 @@ TEST_F(Database, JobsRunInOrderOnTheDatabaseThreadAndResumeOnTheUiThread) {
 }
 
 TEST_F(Database, AFailingJobHandsItsErrorToItsAwaiterOnly) {
-    EXPECT_THROW(onDatabase([](Connection& c) { c.execute("SELECT * FROM no_such_table"); }), SqliteException);
+    EXPECT_THROW(onDatabase([](Connection& c) { c.execute("SELECT * FROM no_such_table"); }),
+                 SqliteException);
     try {
         onDatabase([](Connection& c) { c.execute("INSERT INTO note_tag_model VALUES (NULL, 1)"); });
         FAIL();
     } catch (const SqliteException& error) {
         EXPECT_EQ(error.extendedCode(), SQLITE_CONSTRAINT_NOTNULL);
-        EXPECT_EQ(error.toString(), QStringLiteral("SqliteException(1299: NOT NULL constraint failed: note_tag_model.note_id)"));
+        EXPECT_EQ(
+            error.toString(),
+            QStringLiteral("SqliteException(1299: NOT NULL constraint failed: note_tag_model.note_id)"));
     }
     EXPECT_EQ(count("SELECT count(*) FROM note_tag_model"), 0);
 }
@@ -162,7 +167,8 @@ TEST_F(Database, PlainStatementsPublishNothing) {
 TEST_F(Database, WipeEmptiesTheTablesTellsListenersAndCompacts) {
     onDatabase([](Connection& c) {
         c.execute(
-            "INSERT INTO note_model (uid, title, content, search_text, created_at, updated_at) VALUES ('n', 't', 'c', "
+            "INSERT INTO note_model (uid, title, content, search_text, created_at, updated_at) VALUES ('n', "
+            "'t', 'c', "
             "'t c', 1, 1)");
         insertTag(c, "t");
         c.execute("INSERT INTO note_tag_model VALUES (1, 1)");
@@ -194,7 +200,8 @@ TEST_F(Database, WipeEmptiesTheTablesTellsListenersAndCompacts) {
         sqlite3_set_authorizer(
             c.handle(),
             [](void*, int action, const char* first, const char*, const char*, const char*) {
-                return action == SQLITE_PRAGMA && std::strcmp(first, "wal_checkpoint") == 0 ? SQLITE_DENY : SQLITE_OK;
+                return action == SQLITE_PRAGMA && std::strcmp(first, "wal_checkpoint") == 0 ? SQLITE_DENY
+                                                                                            : SQLITE_OK;
             },
             nullptr);
     });

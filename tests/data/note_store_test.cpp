@@ -44,8 +44,9 @@ TEST_F(NoteStoreWrites, InsertReplacesATombstoneOfTheSameUid) {
     EXPECT_EQ(rows("SELECT count(*) FROM note_tag_model"), (Rows{{"0"}}));
 
     const qint64 second = onDatabase([&](Connection& c) {
-        return notes.insertCompleteNote(c, Note{0, uid, QStringLiteral("New"), QStringLiteral("body"),
-                                                PostItColor::custom(0xFF112233), true, false, 5, 6, std::nullopt});
+        return notes.insertCompleteNote(
+            c, Note{0, uid, QStringLiteral("New"), QStringLiteral("body"), PostItColor::custom(0xFF112233),
+                    true, false, 5, 6, std::nullopt});
     });
     EXPECT_GT(second, first);
     const auto row = noteRow(second);
@@ -55,8 +56,9 @@ TEST_F(NoteStoreWrites, InsertReplacesATombstoneOfTheSameUid) {
     EXPECT_EQ(row.deletedAt, std::nullopt);
     EXPECT_TRUE(HlcStamp::isWellFormed(row.hlc));
     EXPECT_EQ(rows("SELECT count(*) FROM note_model"), (Rows{{"1"}}));
-    EXPECT_EQ(rows("SELECT entity, uid FROM sync_outbox ORDER BY entity"),
-              (Rows{{"note", uid}, {"tag", onDatabase([&](Connection& c) { return tags.findTag(c, tag)->uid; })}}));
+    EXPECT_EQ(
+        rows("SELECT entity, uid FROM sync_outbox ORDER BY entity"),
+        (Rows{{"note", uid}, {"tag", onDatabase([&](Connection& c) { return tags.findTag(c, tag)->uid; })}}));
     // A live note with the same uid is refused.
     EXPECT_THROW(onDatabase([&](Connection& c) {
                      notes.insertCompleteNote(c, Note{0, uid, {}, {}, {}, false, false, 1, 1, std::nullopt});
@@ -78,7 +80,9 @@ TEST_F(NoteStoreWrites, UpdatesSetOnlyTheirColumnsAndAFreshStamp) {
     expected.hlc = trashed.hlc;
     EXPECT_EQ(trashed, expected);
 
-    onDatabase([&](Connection& c) { notes.updateNoteContent(c, id, QStringLiteral("Título"), QStringLiteral("Olá"), 99); });
+    onDatabase([&](Connection& c) {
+        notes.updateNoteContent(c, id, QStringLiteral("Título"), QStringLiteral("Olá"), 99);
+    });
     const auto edited = noteRow(id);
     EXPECT_EQ(edited.searchText, QStringLiteral("titulo ola"));
     EXPECT_EQ(edited.updatedAt, 99);
@@ -129,7 +133,8 @@ TEST_F(NoteStoreWrites, EmptyingALargeTrashWorksInSlicesWithOneStamp) {
         const qint64 tag = tags.createTag(c, QStringLiteral("t"), 1).id;
         c.transaction([&] {
             for (int i = 0; i < 1201; ++i) {
-                const qint64 id = notes.createNote(c, NoteDraft{QStringLiteral("n%1").arg(i), {}, {}, {tag}, false, false}, 1);
+                const qint64 id = notes.createNote(
+                    c, NoteDraft{QStringLiteral("n%1").arg(i), {}, {}, {tag}, false, false}, 1);
                 notes.setNoteTrashedAt(c, id, 2);
                 created.push_back(id);
             }
@@ -156,9 +161,10 @@ TEST_F(NoteStoreWrites, EmptyingALargeTrashWorksInSlicesWithOneStamp) {
     EXPECT_EQ(rows("SELECT count(DISTINCT hlc), count(*) FROM note_model WHERE deleted_at IS NOT NULL"),
               (Rows{{"1", "1201"}}));
     EXPECT_EQ(rows("SELECT count(*) FROM sync_outbox WHERE entity = 'note'"), (Rows{{"1201"}}));
-    EXPECT_EQ(rows("SELECT count(*) FROM note_model WHERE deleted_at IS NOT NULL AND (title != '' OR content != '' "
-                   "OR search_text != '')"),
-              (Rows{{"0"}}));
+    EXPECT_EQ(
+        rows("SELECT count(*) FROM note_model WHERE deleted_at IS NOT NULL AND (title != '' OR content != '' "
+             "OR search_text != '')"),
+        (Rows{{"0"}}));
     EXPECT_EQ(rows("SELECT count(*) FROM note_tag_model"), (Rows{{"0"}}));
     EXPECT_EQ(noteRow(live).deletedAt, std::nullopt);
     EXPECT_EQ(noteRow(ids.front()).trashedAt, 2);  // the tombstone keeps its times and flags
@@ -190,13 +196,15 @@ TEST_F(NoteStoreWrites, RenamingATagToItsOwnNameWritesNothing) {
     onDatabase([](Connection& c) { c.execute("DELETE FROM sync_outbox"); });
     const auto before = rows("SELECT * FROM tag_model");
     bool wrote = true;
-    const auto same = onDatabase([&](Connection& c) { return tags.renameTag(c, tag, QStringLiteral(" Work "), &wrote); });
+    const auto same =
+        onDatabase([&](Connection& c) { return tags.renameTag(c, tag, QStringLiteral(" Work "), &wrote); });
     EXPECT_FALSE(wrote);
     EXPECT_EQ(same->name, QStringLiteral("Work"));
     EXPECT_EQ(rows("SELECT * FROM tag_model"), before);
     EXPECT_EQ(rows("SELECT count(*) FROM sync_outbox"), (Rows{{"0"}}));
 
-    const auto renamed = onDatabase([&](Connection& c) { return tags.renameTag(c, tag, QStringLiteral("WORK"), &wrote); });
+    const auto renamed =
+        onDatabase([&](Connection& c) { return tags.renameTag(c, tag, QStringLiteral("WORK"), &wrote); });
     EXPECT_TRUE(wrote);
     EXPECT_EQ(renamed->name, QStringLiteral("WORK"));
     EXPECT_EQ(rows("SELECT normalized_name FROM tag_model"), (Rows{{"work"}}));
@@ -214,11 +222,18 @@ TEST_F(NoteStoreWrites, AFailurePartWayRollsTheWholeWriteBack) {
         std::function<void(Connection&)> write;
     };
     const std::vector<Case> cases = {
-        {"insert note", 1, [&](Connection& c) { notes.createNote(c, NoteDraft{QStringLiteral("x"), {}, {}, {}, false, false}, 1); }},
-        {"create with tags", 2, [&](Connection& c) {
-             runInTransaction(c, [&] { notes.createNote(c, NoteDraft{QStringLiteral("x"), {}, {}, {tag}, false, false}, 1); });
+        {"insert note", 1,
+         [&](Connection& c) {
+             notes.createNote(c, NoteDraft{QStringLiteral("x"), {}, {}, {}, false, false}, 1);
          }},
-        {"update note", 1, [&](Connection& c) { notes.updateNoteContent(c, id, QStringLiteral("y"), {}, 2); }},
+        {"create with tags", 2,
+         [&](Connection& c) {
+             runInTransaction(c, [&] {
+                 notes.createNote(c, NoteDraft{QStringLiteral("x"), {}, {}, {tag}, false, false}, 1);
+             });
+         }},
+        {"update note", 1,
+         [&](Connection& c) { notes.updateNoteContent(c, id, QStringLiteral("y"), {}, 2); }},
         {"replace tags", 1, [&](Connection& c) { notes.replaceNoteTags(c, id, {other}); }},
         {"tombstone", 1, [&](Connection& c) { notes.emptyTrash(c); }},
         {"delete tag, notes' record", 2, [&](Connection& c) { tags.deleteTagById(c, tag); }},
@@ -235,16 +250,17 @@ TEST_F(NoteStoreWrites, AFailurePartWayRollsTheWholeWriteBack) {
 
 TEST_F(NoteStoreWrites, NestedTransactionsJoinAndRunAfterCommitCallbacksInOrder) {
     std::vector<int> order;
-    EXPECT_THROW(onDatabase([&](Connection& c) {
-                     runInTransaction(c, [&] {
-                         runInTransaction(c, [&] {
-                             notes.createNote(c, NoteDraft{QStringLiteral("inner"), {}, {}, {}, false, false}, 1);
-                             addAfterCommit([&] { order.push_back(99); });
-                         });
-                         throw std::runtime_error("outer fails");
-                     });
-                 }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        onDatabase([&](Connection& c) {
+            runInTransaction(c, [&] {
+                runInTransaction(c, [&] {
+                    notes.createNote(c, NoteDraft{QStringLiteral("inner"), {}, {}, {}, false, false}, 1);
+                    addAfterCommit([&] { order.push_back(99); });
+                });
+                throw std::runtime_error("outer fails");
+            });
+        }),
+        std::runtime_error);
     EXPECT_EQ(rows("SELECT count(*) FROM note_model"), (Rows{{"0"}}));
     onDatabase([&](Connection& c) {
         runInTransaction(c, [&] {

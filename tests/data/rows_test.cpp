@@ -1,5 +1,5 @@
-#include "data/note_values.h"
 #include "data/rows.h"
+#include "data/note_values.h"
 #include "data/schema.h"
 #include "tests/data/support/database_fixture.h"
 
@@ -30,7 +30,8 @@ TEST(PostItColor, ParsesStorageTexts) {
         {std::nullopt, PostItColor()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PostItColor::parse(c.text), c.expected) << c.text.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(PostItColor::parse(c.text), c.expected)
+            << c.text.value_or(QStringLiteral("<none>")).toStdString();
     }
 }
 
@@ -67,8 +68,18 @@ TEST(Uids, AreThirtyTwoLowerCaseHexDigitsAndDiffer) {
 }
 
 TEST(RowRecords, EqualRowsHashAlikeAndEveryFieldTakesPartInTheHash) {
-    const NoteModelData base{7, QStringLiteral("u"), QStringLiteral("t"), QStringLiteral("c"), QStringLiteral("t c"),
-                             QStringLiteral("none"), false, false, 10, 20, std::nullopt, QStringLiteral("h"),
+    const NoteModelData base{7,
+                             QStringLiteral("u"),
+                             QStringLiteral("t"),
+                             QStringLiteral("c"),
+                             QStringLiteral("t c"),
+                             QStringLiteral("none"),
+                             false,
+                             false,
+                             10,
+                             20,
+                             std::nullopt,
+                             QStringLiteral("h"),
                              std::nullopt};
     std::vector<NoteModelData> variants(13, base);  // each differs from the base in one field, in field order
     variants[0].id = 8;
@@ -93,16 +104,17 @@ TEST(RowRecords, EqualRowsHashAlikeAndEveryFieldTakesPartInTheHash) {
     }
     EXPECT_EQ(notes.size(), 14);
 
-    const TagModelData tag{1, QStringLiteral("u"), QStringLiteral("N"), QStringLiteral("n"), 2, QStringLiteral("h"),
-                           std::nullopt};
+    const TagModelData tag{1, QStringLiteral("u"), QStringLiteral("N"), QStringLiteral("n"),
+                           2, QStringLiteral("h"), std::nullopt};
     TagModelData deleted = tag;
     deleted.deletedAt = 5;
     EXPECT_EQ(qHash(TagModelData(tag)), qHash(tag));
     EXPECT_NE(qHash(deleted), qHash(tag));
     EXPECT_EQ((QSet<TagModelData>{tag, tag, deleted}).size(), 2);
     EXPECT_NE(qHash(NoteTagModelData{1, 2}), qHash(NoteTagModelData{2, 1}));
-    const KestruneExecutedRequestModelData request{QStringLiteral("r"), QStringLiteral("app"), QStringLiteral("a"),
-                                                   QStringLiteral("f"), QStringLiteral("{}"), 3};
+    const KestruneExecutedRequestModelData request{QStringLiteral("r"),  QStringLiteral("app"),
+                                                   QStringLiteral("a"),  QStringLiteral("f"),
+                                                   QStringLiteral("{}"), 3};
     KestruneExecutedRequestModelData later = request;
     later.executedAt = 4;
     EXPECT_EQ((QSet<KestruneExecutedRequestModelData>{request, request, later}).size(), 2);
@@ -111,9 +123,18 @@ TEST(RowRecords, EqualRowsHashAlikeAndEveryFieldTakesPartInTheHash) {
 TEST(DomainValues, QueryAndBulkRecordsCompareByValueWithSetsAsSets) {
     namespace B = BulkNoteAction;
     const auto card = [](qint64 id) {
-        return std::make_shared<const NoteSummary>(NoteSummary{id, QStringLiteral("u"), QStringLiteral("t"),
-                                                               QStringLiteral("p"), false, PostItColor(), false,
-                                                               false, 5, std::nullopt, QStringLiteral("h"), {1, 2}});
+        return std::make_shared<const NoteSummary>(NoteSummary{id,
+                                                               QStringLiteral("u"),
+                                                               QStringLiteral("t"),
+                                                               QStringLiteral("p"),
+                                                               false,
+                                                               PostItColor(),
+                                                               false,
+                                                               false,
+                                                               5,
+                                                               std::nullopt,
+                                                               QStringLiteral("h"),
+                                                               {1, 2}});
     };
     const Tag tag{1, QStringLiteral("u"), QStringLiteral("A"), 1};
     const BoardNotes board{{card(1), card(2)}, {{1, tag}}};
@@ -130,7 +151,8 @@ TEST(DomainValues, QueryAndBulkRecordsCompareByValueWithSetsAsSets) {
 
     EXPECT_EQ((NoteAttributesChange{1, true, {}, {}, std::vector<qint64>{1, 2}}),
               (NoteAttributesChange{1, true, {}, {}, std::vector<qint64>{2, 1}}));
-    EXPECT_NE((NoteAttributesChange{1, true, {}, {}, std::vector<qint64>{}}), (NoteAttributesChange{1, true, {}, {}, {}}));
+    EXPECT_NE((NoteAttributesChange{1, true, {}, {}, std::vector<qint64>{}}),
+              (NoteAttributesChange{1, true, {}, {}, {}}));
 
     struct Case {
         BulkNoteCommand a;
@@ -145,19 +167,34 @@ TEST(DomainValues, QueryAndBulkRecordsCompareByValueWithSetsAsSets) {
         {{{1, 2}, B::MoveToTrash{}}, {{2, 1}, B::MoveToTrash{}}, false},  // note ids are a list
         {{{1}, B::SetPinned{true}}, {{1}, B::SetPrivate{true}}, false},   // another kind
         {{{1}, B::RestoreColours{{{1, PostItColor::custom(0xFF00000A)}}}},
-         {{1}, B::RestoreColours{{{1, PostItColor::custom(0xFF00000A)}}}}, true},
+         {{1}, B::RestoreColours{{{1, PostItColor::custom(0xFF00000A)}}}},
+         true},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].a == cases[i].b, cases[i].equal) << "case " << i;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cases[i].a == cases[i].b, cases[i].equal) << "case " << i;
     EXPECT_EQ((BulkNoteResult{{1}, BulkNoteCommand{{1}, B::Restore{}}}),
               (BulkNoteResult{{1}, BulkNoteCommand{{1}, B::Restore{}}}));
     EXPECT_NE((BulkNoteResult{{1}, BulkNoteCommand{{1}, B::Restore{}}}), (BulkNoteResult{{1}, std::nullopt}));
 }
 
 TEST(DomainValues, TagOrderMattersForEquality) {
-    NoteModelData row{7, QStringLiteral("u"), QStringLiteral("t"), QStringLiteral("c"), QStringLiteral("t c"),
-                      QStringLiteral("#00FF00"), true, false, 10, 20, 30, QStringLiteral("h"), std::nullopt};
-    const TagModelData a{1, QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("a"), 1, QString(), std::nullopt};
-    const TagModelData b{2, QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("b"), 1, QString(), std::nullopt};
+    NoteModelData row{7,
+                      QStringLiteral("u"),
+                      QStringLiteral("t"),
+                      QStringLiteral("c"),
+                      QStringLiteral("t c"),
+                      QStringLiteral("#00FF00"),
+                      true,
+                      false,
+                      10,
+                      20,
+                      30,
+                      QStringLiteral("h"),
+                      std::nullopt};
+    const TagModelData a{1, QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("a"),
+                         1, QString(),           std::nullopt};
+    const TagModelData b{2, QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("b"),
+                         1, QString(),           std::nullopt};
     const auto ab = NoteWithTags::fromRows(row, {a, b});
     EXPECT_EQ(ab, NoteWithTags::fromRows(row, {a, b}));
     EXPECT_NE(ab, NoteWithTags::fromRows(row, {b, a}));
@@ -165,17 +202,20 @@ TEST(DomainValues, TagOrderMattersForEquality) {
     EXPECT_EQ(ab.note.trashedAt, 30);
     EXPECT_EQ(ab.tags[1], (Tag{2, QStringLiteral("b"), QStringLiteral("B"), 1}));
     EXPECT_EQ(row.toString(),
-              QStringLiteral("NoteModelData(id: 7, uid: u, title: t, content: c, searchText: t c, color: #00FF00, "
-                             "isPinned: true, isPrivate: false, createdAt: 10, updatedAt: 20, trashedAt: 30, hlc: h, "
-                             "deletedAt: null)"));
+              QStringLiteral(
+                  "NoteModelData(id: 7, uid: u, title: t, content: c, searchText: t c, color: #00FF00, "
+                  "isPinned: true, isPrivate: false, createdAt: 10, updatedAt: 20, trashedAt: 30, hlc: h, "
+                  "deletedAt: null)"));
 }
 
 TEST(Companions, ColumnMapsHoldOnlyPresentFieldsInOrder) {
-    const auto insert = NoteModelCompanion::insert(QStringLiteral("u"), QStringLiteral("t"), QStringLiteral("c"),
-                                                   QStringLiteral("s"), 1, 2, std::nullopt, true);
+    const auto insert =
+        NoteModelCompanion::insert(QStringLiteral("u"), QStringLiteral("t"), QStringLiteral("c"),
+                                   QStringLiteral("s"), 1, 2, std::nullopt, true);
     QStringList columns;
     for (const auto& entry : insert.columnMap()) columns << entry.column;
-    EXPECT_EQ(columns, (QStringList{"uid", "title", "content", "search_text", "is_pinned", "created_at", "updated_at"}));
+    EXPECT_EQ(columns, (QStringList{"uid", "title", "content", "search_text", "is_pinned", "created_at",
+                                    "updated_at"}));
 
     const auto copy = insert.forInsertion(QStringLiteral("stamp"), std::nullopt);
     const auto map = copy.columnMap();
@@ -183,8 +223,9 @@ TEST(Companions, ColumnMapsHoldOnlyPresentFieldsInOrder) {
     EXPECT_TRUE(std::holds_alternative<SqlNull>(map.back().value));
     EXPECT_EQ(map[map.size() - 2].column, QStringLiteral("hlc"));
 
-    const auto tag = TagModelCompanion::insert(QStringLiteral("u"), QStringLiteral("n"), QStringLiteral("n"), 5)
-                         .forInsertion(QStringLiteral("stamp"));
+    const auto tag =
+        TagModelCompanion::insert(QStringLiteral("u"), QStringLiteral("n"), QStringLiteral("n"), 5)
+            .forInsertion(QStringLiteral("stamp"));
     EXPECT_EQ(tag.columnMap().size(), 6u);
 }
 
@@ -200,7 +241,8 @@ TEST_F(RecordCheck, NamesEveryFailingFieldAndWritesNothing) {
         FAIL() << "no error";
     } catch (const InvalidDataException& error) {
         EXPECT_EQ(error.problems(), (QStringList{"title: required", "searchText: required"}));
-        EXPECT_EQ(error.toString(), QStringLiteral("InvalidDataException(title: required; searchText: required)"));
+        EXPECT_EQ(error.toString(),
+                  QStringLiteral("InvalidDataException(title: required; searchText: required)"));
     }
     EXPECT_EQ(count("SELECT count(*) FROM note_model"), 0);
 

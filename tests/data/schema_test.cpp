@@ -16,20 +16,29 @@ namespace {
 
 // The creation statements exactly as they are to be run for a new database.
 const char* const kNoteTable =
-    "CREATE TABLE IF NOT EXISTS \"note_model\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"uid\" TEXT NOT "
-    "NULL UNIQUE, \"title\" TEXT NOT NULL, \"content\" TEXT NOT NULL, \"search_text\" TEXT NOT NULL, \"color\" TEXT NOT "
-    "NULL DEFAULT 'none', \"is_pinned\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_pinned\" IN (0, 1)), \"is_private\" "
-    "INTEGER NOT NULL DEFAULT 0 CHECK (\"is_private\" IN (0, 1)), \"created_at\" INTEGER NOT NULL, \"updated_at\" "
-    "INTEGER NOT NULL, \"trashed_at\" INTEGER NULL, \"hlc\" TEXT NOT NULL DEFAULT '', \"deleted_at\" INTEGER NULL);";
+    "CREATE TABLE IF NOT EXISTS \"note_model\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"uid\" "
+    "TEXT NOT "
+    "NULL UNIQUE, \"title\" TEXT NOT NULL, \"content\" TEXT NOT NULL, \"search_text\" TEXT NOT NULL, "
+    "\"color\" TEXT NOT "
+    "NULL DEFAULT 'none', \"is_pinned\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_pinned\" IN (0, 1)), "
+    "\"is_private\" "
+    "INTEGER NOT NULL DEFAULT 0 CHECK (\"is_private\" IN (0, 1)), \"created_at\" INTEGER NOT NULL, "
+    "\"updated_at\" "
+    "INTEGER NOT NULL, \"trashed_at\" INTEGER NULL, \"hlc\" TEXT NOT NULL DEFAULT '', \"deleted_at\" INTEGER "
+    "NULL);";
 const char* const kTagTable =
-    "CREATE TABLE IF NOT EXISTS \"tag_model\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"uid\" TEXT NOT NULL "
-    "UNIQUE, \"name\" TEXT NOT NULL, \"normalized_name\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL, \"hlc\" TEXT "
+    "CREATE TABLE IF NOT EXISTS \"tag_model\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"uid\" "
+    "TEXT NOT NULL "
+    "UNIQUE, \"name\" TEXT NOT NULL, \"normalized_name\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL, "
+    "\"hlc\" TEXT "
     "NOT NULL DEFAULT '', \"deleted_at\" INTEGER NULL);";
 const char* const kLinkTable =
-    "CREATE TABLE IF NOT EXISTS \"note_tag_model\" (\"note_id\" INTEGER NOT NULL, \"tag_id\" INTEGER NOT NULL, PRIMARY "
+    "CREATE TABLE IF NOT EXISTS \"note_tag_model\" (\"note_id\" INTEGER NOT NULL, \"tag_id\" INTEGER NOT "
+    "NULL, PRIMARY "
     "KEY (\"note_id\", \"tag_id\"));";
 const char* const kRequestTable =
-    "CREATE TABLE IF NOT EXISTS \"kestrune_executed_request_model\" (\"request_id\" TEXT NOT NULL, \"caller_app_id\" "
+    "CREATE TABLE IF NOT EXISTS \"kestrune_executed_request_model\" (\"request_id\" TEXT NOT NULL, "
+    "\"caller_app_id\" "
     "TEXT NOT NULL, \"action\" TEXT NOT NULL, \"fingerprint\" TEXT NOT NULL, \"response\" TEXT NOT NULL, "
     "\"executed_at\" INTEGER NOT NULL, PRIMARY KEY (\"request_id\"));";
 
@@ -56,7 +65,8 @@ Schema expectedNewSchema() {
             {"note_tag_model", stored(kLinkTable)},
             {"kestrune_executed_request_model", stored(kRequestTable)},
             {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
-            {"note_model_board", "CREATE INDEX note_model_board ON note_model (trashed_at, is_pinned, updated_at)"},
+            {"note_model_board",
+             "CREATE INDEX note_model_board ON note_model (trashed_at, is_pinned, updated_at)"},
             {"note_tag_model_tag", "CREATE INDEX note_tag_model_tag ON note_tag_model (tag_id)"}};
 }
 
@@ -83,7 +93,7 @@ TEST(SchemaStatements, AreBuiltExactly) {
 }
 
 class Opening : public DatabaseTest {
-protected:
+  protected:
     // Builds a file by hand, as an older version of the app left it.
     void writeFixture(const std::vector<const char*>& statements) {
         QDir().mkpath(QFileInfo(databasePath()).absolutePath());
@@ -131,8 +141,9 @@ TEST_F(Opening, ACreationThatFailsHalfWayLeavesAFileThatOpensNextTime) {
         sqlite3_set_authorizer(
             connection->handle(),
             [](void*, int action, const char* first, const char*, const char*, const char*) {
-                return action == SQLITE_CREATE_INDEX && std::strcmp(first, "note_tag_model_tag") == 0 ? SQLITE_DENY
-                                                                                                      : SQLITE_OK;
+                return action == SQLITE_CREATE_INDEX && std::strcmp(first, "note_tag_model_tag") == 0
+                           ? SQLITE_DENY
+                           : SQLITE_OK;
             },
             nullptr);
         EXPECT_THROW(ensureSchema(*connection), SqliteException);
@@ -169,15 +180,20 @@ TEST_F(Opening, AVersionAboveThreeIsOnlyWrittenBackAsThree) {
 namespace {
 
 const char* const kV1Notes =
-    "CREATE TABLE note_model (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, title TEXT NOT "
-    "NULL, content TEXT NOT NULL, search_text TEXT NOT NULL, color TEXT NOT NULL DEFAULT 'none', is_pinned INTEGER NOT "
-    "NULL DEFAULT 0, is_private INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, "
+    "CREATE TABLE note_model (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, title "
+    "TEXT NOT "
+    "NULL, content TEXT NOT NULL, search_text TEXT NOT NULL, color TEXT NOT NULL DEFAULT 'none', is_pinned "
+    "INTEGER NOT "
+    "NULL DEFAULT 0, is_private INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL, updated_at INTEGER "
+    "NOT NULL, "
     "trashed_at INTEGER NULL)";
 const char* const kV1Tags =
-    "CREATE TABLE tag_model (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, name TEXT NOT "
+    "CREATE TABLE tag_model (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, name "
+    "TEXT NOT "
     "NULL, normalized_name TEXT NOT NULL, created_at INTEGER NOT NULL)";
 const char* const kLinks =
-    "CREATE TABLE note_tag_model (note_id INTEGER NOT NULL, tag_id INTEGER NOT NULL, PRIMARY KEY (note_id, tag_id))";
+    "CREATE TABLE note_tag_model (note_id INTEGER NOT NULL, tag_id INTEGER NOT NULL, PRIMARY KEY (note_id, "
+    "tag_id))";
 const char* const kNoteRows =
     "INSERT INTO note_model (id, uid, title, content, search_text, color, created_at, updated_at) VALUES "
     "(3, 'n3', 'T', 'C', 't c', 'blue', 1, 1), (8, 'n8', 'U', 'D', 'u d', 'none', 1700000000, 1700000005)";
@@ -193,30 +209,33 @@ const QString kZeroTail = QStringLiteral("-0000-00000000000000000000000000000000
 TEST_F(Opening, UpgradeFromVersionOneAddsColumnsBackFillsStampsAndKeepsTagIds) {
     writeFixture({kV1Notes, kV1Tags, kLinks, kNoteRows, kTagRows, kLinkRows,
                   "CREATE INDEX tag_by_name ON tag_model (normalized_name)",
-                  "INSERT INTO tag_model (id, uid, name, normalized_name, created_at) VALUES (20, 'gone', 'x', 'x', 3)",
+                  "INSERT INTO tag_model (id, uid, name, normalized_name, created_at) VALUES (20, 'gone', "
+                  "'x', 'x', 3)",
                   "DELETE FROM tag_model WHERE id = 20", "PRAGMA user_version = 1;"});
     const auto result = onDatabase([](Connection& c) {
         return std::tuple{rows(c, "SELECT id, uid, hlc, deleted_at FROM note_model ORDER BY id"),
                           rows(c, "SELECT * FROM tag_model ORDER BY id"),
-                          rows(c, "SELECT note_id, tag_id FROM note_tag_model ORDER BY note_id, tag_id"), readSchema(c),
-                          c.queryInt64("PRAGMA user_version;").value_or(-1)};
+                          rows(c, "SELECT note_id, tag_id FROM note_tag_model ORDER BY note_id, tag_id"),
+                          readSchema(c), c.queryInt64("PRAGMA user_version;").value_or(-1)};
     });
     const auto& [notes, tags, links, schema, version] = result;
     EXPECT_EQ(notes, (std::vector<std::vector<QString>>{{"3", "n3", "0000000001000" + kZeroTail, "NULL"},
-                                                       {"8", "n8", "1700000005000" + kZeroTail, "NULL"}}));
+                                                        {"8", "n8", "1700000005000" + kZeroTail, "NULL"}}));
     EXPECT_EQ(tags, (std::vector<std::vector<QString>>{
                         {"5", "t5", "Work", "work", "2", "0000000002000" + kZeroTail, "NULL"},
                         {"9", "t9", "Home", "home", "1700000001", "1700000001000" + kZeroTail, "NULL"}}));
     EXPECT_EQ(links, (std::vector<std::vector<QString>>{{"3", "5"}, {"8", "5"}, {"8", "9"}}));
     EXPECT_EQ(version, 3);
     EXPECT_EQ(schema.at("tag_model"), stored(kTagTable));
-    EXPECT_EQ(schema.at("tag_by_name"), QStringLiteral("CREATE INDEX tag_by_name ON tag_model (normalized_name)"));
+    EXPECT_EQ(schema.at("tag_by_name"),
+              QStringLiteral("CREATE INDEX tag_by_name ON tag_model (normalized_name)"));
     EXPECT_EQ(schema.at("kestrune_executed_request_model"), stored(kRequestTable));
     EXPECT_FALSE(schema.contains("note_model_board"));  // the upgrade makes no index of its own
     EXPECT_FALSE(schema.contains("note_tag_model_tag"));
     // The rebuilt table does not hand out the id of a tag deleted before the upgrade.
     const qint64 nextId = onDatabase([](Connection& c) {
-        c.execute("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('new', 'N', 'n', 4)");
+        c.execute(
+            "INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('new', 'N', 'n', 4)");
         return c.lastInsertRowId();
     });
     EXPECT_EQ(nextId, 21);
@@ -234,7 +253,8 @@ TEST_F(Opening, UpgradeAddsOnlyTheMissingNoteColumns) {
          "(1, 'a', '', '', '', 1, 2, '1111111111111-0001-ffffffffffffffffffffffffffffffff')",
          {"1111111111111-0001-ffffffffffffffffffffffffffffffff", "NULL"}},
         {"ALTER TABLE note_model ADD COLUMN deleted_at INTEGER",
-         "INSERT INTO note_model (id, uid, title, content, search_text, created_at, updated_at, deleted_at) VALUES "
+         "INSERT INTO note_model (id, uid, title, content, search_text, created_at, updated_at, deleted_at) "
+         "VALUES "
          "(1, 'a', '', '', '', 1, 2, 99)",
          {"0000000002000" + kZeroTail, "99"}},
     };
@@ -252,26 +272,32 @@ TEST_F(Opening, UpgradeAddsOnlyTheMissingNoteColumns) {
 }
 
 TEST_F(Opening, TagRebuildKeepsStampsAndTombstonesAnOldTableAlreadyHas) {
-    writeFixture({kV1Notes, kLinks,
-                  "CREATE TABLE tag_model (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, "
-                  "name TEXT NOT NULL, normalized_name TEXT NOT NULL, created_at INTEGER NOT NULL, hlc TEXT NULL, "
-                  "deleted_at INTEGER NULL)",
-                  "INSERT INTO tag_model VALUES (4, 'live', 'Live', 'live', 10, "
-                  "'1700000000000-0002-abcdefabcdefabcdefabcdefabcdefab', NULL), "
-                  "(6, 'dead', '', '', 11, '1700000009000-0000-abcdefabcdefabcdefabcdefabcdefab', 1700000009), "
-                  "(7, 'nul', 'N', 'n', 12, NULL, NULL)",
-                  "PRAGMA user_version = 1;"});
-    const auto tags = onDatabase([](Connection& c) { return rows(c, "SELECT * FROM tag_model ORDER BY id"); });
-    EXPECT_EQ(tags, (std::vector<std::vector<QString>>{
-                        {"4", "live", "Live", "live", "10", "1700000000000-0002-abcdefabcdefabcdefabcdefabcdefab", "NULL"},
-                        {"6", "dead", "", "", "11", "1700000009000-0000-abcdefabcdefabcdefabcdefabcdefab", "1700000009"},
-                        {"7", "nul", "N", "n", "12", "0000000012000" + kZeroTail, "NULL"}}));
+    writeFixture(
+        {kV1Notes, kLinks,
+         "CREATE TABLE tag_model (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, "
+         "name TEXT NOT NULL, normalized_name TEXT NOT NULL, created_at INTEGER NOT NULL, hlc TEXT NULL, "
+         "deleted_at INTEGER NULL)",
+         "INSERT INTO tag_model VALUES (4, 'live', 'Live', 'live', 10, "
+         "'1700000000000-0002-abcdefabcdefabcdefabcdefabcdefab', NULL), "
+         "(6, 'dead', '', '', 11, '1700000009000-0000-abcdefabcdefabcdefabcdefabcdefab', 1700000009), "
+         "(7, 'nul', 'N', 'n', 12, NULL, NULL)",
+         "PRAGMA user_version = 1;"});
+    const auto tags =
+        onDatabase([](Connection& c) { return rows(c, "SELECT * FROM tag_model ORDER BY id"); });
+    EXPECT_EQ(
+        tags,
+        (std::vector<std::vector<QString>>{
+            {"4", "live", "Live", "live", "10", "1700000000000-0002-abcdefabcdefabcdefabcdefabcdefab",
+             "NULL"},
+            {"6", "dead", "", "", "11", "1700000009000-0000-abcdefabcdefabcdefabcdefabcdefab", "1700000009"},
+            {"7", "nul", "N", "n", "12", "0000000012000" + kZeroTail, "NULL"}}));
 }
 
 TEST_F(Opening, TagRebuildKeepsViewsAndTriggersThatNameTheTagTable) {
     const char* view = "CREATE VIEW tag_names AS SELECT id, name FROM tag_model";
     const char* trigger =
-        "CREATE TRIGGER note_tags_touch AFTER INSERT ON note_tag_model BEGIN UPDATE tag_model SET created_at = "
+        "CREATE TRIGGER note_tags_touch AFTER INSERT ON note_tag_model BEGIN UPDATE tag_model SET created_at "
+        "= "
         "created_at WHERE id = new.tag_id; END";
     writeFixture({kV1Notes, kV1Tags, kLinks, kNoteRows, kTagRows, view, trigger, "PRAGMA user_version = 1;"});
     const auto [names, schema, version, legacyRename] = onDatabase([](Connection& c) {

@@ -11,7 +11,9 @@ struct Case {
     const char16_t* expected;
 };
 
-QString s(const char16_t* text) { return QString::fromUtf16(text); }
+QString s(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 }  // namespace
 
@@ -20,17 +22,18 @@ TEST(TextNormalizer, FoldFollowsTheTable) {
         {u"Ærø Ï", u"aero i"},
         {u"Straße", u"strasse"},
         {u"ŒUVRE", u"oeuvre"},
-        {u"e\u0301", u"e"},                      // combining acute dropped
-        {u"A\u0300\u036F\u0370", u"a\u0371"},    // the whole U+0300..U+036F block, not beyond it
+        {u"e\u0301", u"e"},                    // combining acute dropped
+        {u"A\u0300\u036F\u0370", u"a\u0371"},  // the whole U+0300..U+036F block, not beyond it
         {u"àáâãäåāăą", u"aaaaaaaaa"},
-        {u"ıŉŀłđħøŧ", u"inlldhot"},               // dotless i, 'n, l with middle dot, the stroked letters
-        {u"ĞÜŞÇÖ", u"gusco"},                     // upper case is lowered first, then folded
-        {u"ŋ ș", u"ŋ ș"},                         // letters outside the table pass unchanged
-        {u"Émoji 😀 ok", u"emoji 😀 ok"},           // astral code points pass unchanged
-        {u"  Two\tSpaces ", u"  two\tspaces "},   // fold alone keeps whitespace
-        {u"ΟΔΟΣ", u"\u03BF\u03B4\u03BF\u03C2"},                     // Unicode's default lower-casing, final sigma included
+        {u"ıŉŀłđħøŧ", u"inlldhot"},              // dotless i, 'n, l with middle dot, the stroked letters
+        {u"ĞÜŞÇÖ", u"gusco"},                    // upper case is lowered first, then folded
+        {u"ŋ ș", u"ŋ ș"},                        // letters outside the table pass unchanged
+        {u"Émoji 😀 ok", u"emoji 😀 ok"},          // astral code points pass unchanged
+        {u"  Two\tSpaces ", u"  two\tspaces "},  // fold alone keeps whitespace
+        {u"ΟΔΟΣ", u"\u03BF\u03B4\u03BF\u03C2"},  // Unicode's default lower-casing, final sigma included
     };
-    for (const auto& c : cases) EXPECT_EQ(TextNormalizer::fold(s(c.input)), s(c.expected)) << s(c.input).toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(TextNormalizer::fold(s(c.input)), s(c.expected)) << s(c.input).toStdString();
 }
 
 TEST(TextNormalizer, SearchTextCollapsesAndTrims) {

@@ -15,14 +15,14 @@ using pebbla::test::StoreTest;
 
 namespace {
 class CountingHook : public DataChangeHook {
-public:
+  public:
     void notifyChanged() override { ++calls; }
     std::atomic<int> calls{0};
 };
 }  // namespace
 
 class UseCases : public StoreTest {
-protected:
+  protected:
     CountingHook counting;
     SaveNoteUseCase save{notes, counting, time};
     UpdateNoteAttributesUseCase attributes{notes, counting, time};
@@ -41,13 +41,18 @@ protected:
 
 TEST_F(UseCases, SavingNotes) {
     const NoteDraft blank{QStringLiteral("  "), QStringLiteral("\n\t"), {}, {}, false, false};
-    EXPECT_EQ(runTask(save.call({blank, std::nullopt})), (SaveNoteResult{SaveNoteStatus::skippedEmpty, std::nullopt}));
+    EXPECT_EQ(runTask(save.call({blank, std::nullopt})),
+              (SaveNoteResult{SaveNoteStatus::skippedEmpty, std::nullopt}));
     EXPECT_EQ(rows("SELECT count(*) FROM note_model"), (Rows{{"0"}}));
     EXPECT_EQ(counting.calls, 0);
 
     const qint64 tag = addTag(QStringLiteral("t"));
-    const NoteDraft draft{QStringLiteral("Title"), QStringLiteral("Body"), PostItColor::named(NoteColor::pink), {tag},
-                          true, true};
+    const NoteDraft draft{QStringLiteral("Title"),
+                          QStringLiteral("Body"),
+                          PostItColor::named(NoteColor::pink),
+                          {tag},
+                          true,
+                          true};
     const auto created = runTask(save.call({draft, std::nullopt}));
     ASSERT_EQ(created.status, SaveNoteStatus::created);
     const auto stored = note(*created.noteId);
@@ -67,11 +72,14 @@ TEST_F(UseCases, SavingNotes) {
     otherFlags.isPinned = false;
     otherFlags.color = PostItColor();
     const std::vector<Case> cases = {
-        {otherFlags, stored.note.id, SaveNoteStatus::unchanged},  // flags, colour and tags are ignored for an update
+        {otherFlags, stored.note.id,
+         SaveNoteStatus::unchanged},  // flags, colour and tags are ignored for an update
         {trailing, stored.note.id, SaveNoteStatus::updated},
         {draft, 4242, SaveNoteStatus::notFound},
     };
-    for (const auto& c : cases) EXPECT_EQ(runTask(save.call({c.draft, c.id})).status, c.expected) << toString(c.expected).toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(runTask(save.call({c.draft, c.id})).status, c.expected)
+            << toString(c.expected).toStdString();
     EXPECT_GT(noteRow(stored.note.id).hlc, stamp);
     EXPECT_EQ(note(stored.note.id).note.title, QStringLiteral("Title "));
     EXPECT_TRUE(note(stored.note.id).note.isPinned);
@@ -88,7 +96,8 @@ TEST_F(UseCases, AttributeChangesWriteOnlyWhatDiffers) {
     const auto original = noteRow(id);
     advanceSeconds(100);
 
-    const auto same = runTask(attributes.call({id, false, std::nullopt, PostItColor(), std::vector<qint64>{b, a, b}}));
+    const auto same =
+        runTask(attributes.call({id, false, std::nullopt, PostItColor(), std::vector<qint64>{b, a, b}}));
     EXPECT_EQ(same, note(id));
     EXPECT_EQ(noteRow(id), original);  // nothing written
     EXPECT_EQ(counting.calls, 0);
@@ -135,7 +144,8 @@ TEST_F(UseCases, SavingAndDeletingTags) {
         {{QStringLiteral("Other"), 4242}, SaveTagStatus::notFound},
         {{QStringLiteral("AÇÃO"), acao.tag->id}, SaveTagStatus::saved},  // its own name in another form
     };
-    for (const auto& c : cases) EXPECT_EQ(runTask(saveTag.call(c.request)).status, c.expected) << c.request.name.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(runTask(saveTag.call(c.request)).status, c.expected) << c.request.name.toStdString();
     EXPECT_EQ(runTask(saveTag.call({QStringLiteral("Ação"), std::nullopt})).tag->id, acao.tag->id);
     EXPECT_EQ(runTask(tags.findTag(acao.tag->id))->name, QStringLiteral("AÇÃO"));
     EXPECT_TRUE(runTask(deleteTag.call(acao.tag->id)));

@@ -144,8 +144,8 @@ TEST(VhInteractiveTest, OnlyTheInnermostMenuOpensForOneRightClick) {
     QTest::mouseClick(row, Qt::RightButton);
     EXPECT_EQ(rowMenus, 1);
     // The same press reaching the section too (as when a row passes it on) opens nothing more.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(15, 15), QPointF(15, 15), row->mapToGlobal(QPointF(5, 5)),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(15, 15), QPointF(15, 15),
+                      row->mapToGlobal(QPointF(5, 5)), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     press.setTimestamp(987654);
     QApplication::sendEvent(row, &press);
     QApplication::sendEvent(section, &press);
@@ -183,7 +183,8 @@ TEST(VhInteractiveTest, AccessibilityNamesRolesAndStates) {
 
 // Every palette a screen can be drawn with: the built-ins, each variant, and high contrast.
 std::vector<BqPalette> everyPalette() {
-    std::vector<BqPalette> out{BqPalette::builtInLight(), BqPalette::builtInDark(), BqPalette::highContrastPalette()};
+    std::vector<BqPalette> out{BqPalette::builtInLight(), BqPalette::builtInDark(),
+                               BqPalette::highContrastPalette()};
     for (BqThemeVariant v : allThemeVariants()) {
         out.push_back(ThemeBuilder::paletteFor(BqBrightness::light, v));
         out.push_back(ThemeBuilder::paletteFor(BqBrightness::dark, v));
@@ -201,7 +202,8 @@ TEST(VhButtonLookTest, EveryButtonKindKeepsItsLabelReadableInEveryPalette) {
                 const VhButtonLook look = buttonLook(p, kind, false, states);
                 // What the eye sees: the fill laid over the window's background.
                 const BqColor shown = p.background.blendedUnder(look.fill);
-                const double minimum = states == rest || states.testFlag(VhInteractionState::disabled) ? 4.5 : 3.0;
+                const double minimum =
+                    states == rest || states.testFlag(VhInteractionState::disabled) ? 4.5 : 3.0;
                 EXPECT_GE(contrastRatio(look.foreground, shown), minimum)
                     << toString(kind).toStdString() << " on " << p.background.hexText().toStdString()
                     << (p.highContrast ? " (high contrast)" : "") << " states " << states.toInt();

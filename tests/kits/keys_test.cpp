@@ -25,10 +25,13 @@ TEST(ShortcutTextTest, KeyCapsPerPlatform) {
         const char* expected;
     } rows[] = {
         {{.key = Qt::Key_Backspace, .shift = true, .meta = true}, BqTargetPlatform::macOS, "⇧⌘⌫"},
-        {{.key = Qt::Key_Delete, .control = true, .shift = true}, BqTargetPlatform::windows, "Ctrl+Shift+Del"},
+        {{.key = Qt::Key_Delete, .control = true, .shift = true},
+         BqTargetPlatform::windows,
+         "Ctrl+Shift+Del"},
         {{.key = Qt::Key_K, .control = true}, BqTargetPlatform::linuxDesktop, "Ctrl+K"},
         {{.key = Qt::Key_K, .control = true, .shift = true, .meta = true}, BqTargetPlatform::macOS, "⌃⇧⌘K"},
-        {{.key = Qt::Key_K, .control = true, .shift = true, .alt = true, .meta = true}, BqTargetPlatform::linuxDesktop,
+        {{.key = Qt::Key_K, .control = true, .shift = true, .alt = true, .meta = true},
+         BqTargetPlatform::linuxDesktop,
          "Ctrl+Alt+Shift+Win+K"},
         {{.key = Qt::Key_Return}, BqTargetPlatform::iOS, "⏎"},
         {{.key = Qt::Key_Enter, .keypad = true}, BqTargetPlatform::linuxDesktop, "Enter"},
@@ -65,7 +68,8 @@ TEST(ShortcutTextTest, ActivatorsMatchExactModifiers) {
     const VhKeyActivator ctrlK{.key = Qt::Key_K, .control = true};
     EXPECT_TRUE(ctrlK.matches(QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier)));
     EXPECT_TRUE(ctrlK.matches(QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, QString(), true)));
-    EXPECT_FALSE(ctrlK.matches(QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)));
+    EXPECT_FALSE(
+        ctrlK.matches(QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)));
     EXPECT_FALSE(ctrlK.matches(QKeyEvent(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier)));
     const VhKeyActivator padEnter{.key = Qt::Key_Enter, .keypad = true};
     EXPECT_TRUE(padEnter.matches(QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier)));
@@ -94,11 +98,11 @@ TEST(GridStepTest, RowsOfUnevenLength) {
         VhGridMove move;
         int expected;
     } rows[] = {
-        {3, VhGridMove::down, 7},     {7, VhGridMove::down, 9},     {9, VhGridMove::up, 5},
-        {1, VhGridMove::pageDown, 9}, {9, VhGridMove::pageUp, 1},   {3, VhGridMove::right, 4},
-        {4, VhGridMove::left, 3},     {0, VhGridMove::left, 0},     {9, VhGridMove::right, 9},
-        {5, VhGridMove::home, 0},     {5, VhGridMove::end, 9},      {2, VhGridMove::up, 2},
-        {8, VhGridMove::down, 8},     {42, VhGridMove::up, 5},      {-3, VhGridMove::down, 4},
+        {3, VhGridMove::down, 7},     {7, VhGridMove::down, 9},   {9, VhGridMove::up, 5},
+        {1, VhGridMove::pageDown, 9}, {9, VhGridMove::pageUp, 1}, {3, VhGridMove::right, 4},
+        {4, VhGridMove::left, 3},     {0, VhGridMove::left, 0},   {9, VhGridMove::right, 9},
+        {5, VhGridMove::home, 0},     {5, VhGridMove::end, 9},    {2, VhGridMove::up, 2},
+        {8, VhGridMove::down, 8},     {42, VhGridMove::up, 5},    {-3, VhGridMove::down, 4},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(gridStep(grid, row.from, row.move, 3), row.expected)
@@ -115,7 +119,10 @@ struct GridFixture {
     QLineEdit* field = new QLineEdit(&window);
     std::vector<std::pair<int, bool>> moves;
     std::vector<int> activations;
-    VhGridNavigator navigator{grid, [this](int i, bool extend) { moves.push_back({i, extend}); },
+    VhGridNavigator navigator{grid,
+                              [this](int i, bool extend) {
+                                  moves.push_back({i, extend});
+                              },
                               [this](int i) { activations.push_back(i); }};
 
     GridFixture() {

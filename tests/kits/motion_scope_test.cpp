@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -81,7 +81,7 @@ TEST(MotionTest, LoopingAnimationExistsOnlyWhileAnimationsAreAllowed) {
     EXPECT_NEAR(loop.value(), 0.5, 0.02);
     motion.time.advance(1500ms);
     EXPECT_NEAR(loop.value(), 0.5, 0.02);  // one full period later, the same phase
-    disableAnimations(&root, true);         // followed without the owner asking
+    disableAnimations(&root, true);        // followed without the owner asking
     EXPECT_EQ(loop.controller(), nullptr);
     EXPECT_DOUBLE_EQ(loop.value(), 0.0);
     disableAnimations(&root, false);
@@ -127,8 +127,8 @@ TEST(KeyboardModeTest, KeysTurnItOnPointerPressesTurnItOff) {
     QTest::keyClick(&window, Qt::Key_Tab);
     EXPECT_TRUE(VhKeyboardMode::active());
     QTest::mouseMove(&window, QPoint(50, 50));
-    QWheelEvent wheel(QPointF(50, 50), window.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), window.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&window, &wheel);
     EXPECT_TRUE(VhKeyboardMode::active());
     QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(50, 50));
@@ -157,7 +157,8 @@ TEST(ScopeTest, OverlaysTakeACopyOfTheScopeWhenTheyOpen) {
     QWidget window;
     QWidget place(&window);
     const BqPalette rose = ThemeBuilder::paletteFor(BqBrightness::light, BqThemeVariant::rose);
-    BqScopeProvider::on(&window).setTheme(ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::manrope, rose));
+    BqScopeProvider::on(&window).setTheme(
+        ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::manrope, rose));
     BqScopeProvider::on(&window).setSettings(BqSettings::forApplication(BqFontFamily::manrope));
     BqScopeProvider::on(&window).setMedia(BqMediaFlags{false, true});
 
@@ -169,7 +170,8 @@ TEST(ScopeTest, OverlaysTakeACopyOfTheScopeWhenTheyOpen) {
 
     // Later changes at the place do not reach an overlay already open.
     const BqPalette sage = ThemeBuilder::paletteFor(BqBrightness::light, BqThemeVariant::sage);
-    BqScopeProvider::on(&window).setTheme(ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::manrope, sage));
+    BqScopeProvider::on(&window).setTheme(
+        ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::manrope, sage));
     EXPECT_EQ(BqPalette::of(&popup), rose);
     EXPECT_EQ(BqPalette::of(&place), sage);
 }
@@ -215,7 +217,8 @@ TEST(ProxyStyleTest, ThinScrollBarsWithoutArrows) {
     const QRect thumb = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
     EXPECT_EQ(thumb.height(), 100);
     EXPECT_EQ(thumb.bottom(), 399);
-    EXPECT_TRUE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
+    EXPECT_TRUE(
+        style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
 }
 
 }  // namespace

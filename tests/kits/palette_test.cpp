@@ -168,7 +168,8 @@ TEST(BqPaletteTest, VariantPalettesFollowTheFactoryRules) {
 
 TEST(BqPaletteTest, StandardVariantIsTheBuiltInEvenAfterDefaultsChange) {
     BqPalette::setDefaultLight(ThemeBuilder::paletteFor(BqBrightness::light, BqThemeVariant::rose));
-    EXPECT_EQ(ThemeBuilder::paletteFor(BqBrightness::light, BqThemeVariant::standard), BqPalette::builtInLight());
+    EXPECT_EQ(ThemeBuilder::paletteFor(BqBrightness::light, BqThemeVariant::standard),
+              BqPalette::builtInLight());
     EXPECT_EQ(hexOf(BqPalette::builtInLight(), "accent"), "#0D0D0D");
     BqPalette::resetDefaults();
 }

@@ -24,10 +24,14 @@ TEST(BqThemeModeTest, EffectiveModeOfEveryModeAndTheScheduleEdges) {
         int hour, minute;
         BqEffectiveMode expected;
     } rows[] = {
-        {BqThemeMode::light, 23, 0, BqEffectiveMode::light},      {BqThemeMode::dark, 12, 0, BqEffectiveMode::dark},
-        {BqThemeMode::system, 3, 0, BqEffectiveMode::system},     {BqThemeMode::scheduled, 7, 59, BqEffectiveMode::dark},
-        {BqThemeMode::scheduled, 8, 0, BqEffectiveMode::light},   {BqThemeMode::scheduled, 17, 59, BqEffectiveMode::light},
-        {BqThemeMode::scheduled, 18, 0, BqEffectiveMode::dark},   {BqThemeMode::scheduled, 0, 0, BqEffectiveMode::dark},
+        {BqThemeMode::light, 23, 0, BqEffectiveMode::light},
+        {BqThemeMode::dark, 12, 0, BqEffectiveMode::dark},
+        {BqThemeMode::system, 3, 0, BqEffectiveMode::system},
+        {BqThemeMode::scheduled, 7, 59, BqEffectiveMode::dark},
+        {BqThemeMode::scheduled, 8, 0, BqEffectiveMode::light},
+        {BqThemeMode::scheduled, 17, 59, BqEffectiveMode::light},
+        {BqThemeMode::scheduled, 18, 0, BqEffectiveMode::dark},
+        {BqThemeMode::scheduled, 0, 0, BqEffectiveMode::dark},
     };
     for (const Row& row : rows) {
         FakeTime time(localMs(2026, 3, 10, row.hour, row.minute));
@@ -54,7 +58,8 @@ TEST(BqThemeModeTest, StoredNamesReadByTheLastPartWithDefaults) {
 TEST(BqScheduledThemeTimerTest, NextSwitchIsTheNextEightOrEighteen) {
     EXPECT_EQ(BqScheduledThemeTimer::nextSwitchMs(localMs(2026, 3, 10, 7, 59)), localMs(2026, 3, 10, 8, 0));
     EXPECT_EQ(BqScheduledThemeTimer::nextSwitchMs(localMs(2026, 3, 10, 8, 0)), localMs(2026, 3, 10, 18, 0));
-    EXPECT_EQ(BqScheduledThemeTimer::nextSwitchMs(localMs(2026, 3, 10, 17, 59, 30)), localMs(2026, 3, 10, 18, 0));
+    EXPECT_EQ(BqScheduledThemeTimer::nextSwitchMs(localMs(2026, 3, 10, 17, 59, 30)),
+              localMs(2026, 3, 10, 18, 0));
     EXPECT_EQ(BqScheduledThemeTimer::nextSwitchMs(localMs(2026, 3, 31, 18, 0)), localMs(2026, 4, 1, 8, 0));
 }
 
@@ -62,7 +67,8 @@ TEST(BqScheduledThemeTimerTest, SwitchesAtEighteenAndArmsForTheNextMorning) {
     FakeTime time(localMs(2026, 3, 10, 17, 59, 30));
     BqScheduledThemeTimer timer(time, time);
     std::vector<BqEffectiveMode> switches;
-    QObject::connect(&timer, &BqScheduledThemeTimer::switchDue, [&](BqEffectiveMode m) { switches.push_back(m); });
+    QObject::connect(&timer, &BqScheduledThemeTimer::switchDue,
+                     [&](BqEffectiveMode m) { switches.push_back(m); });
     timer.arm();
     time.advance(29s);
     EXPECT_TRUE(switches.empty());
@@ -81,7 +87,8 @@ TEST(BqScheduledThemeTimerTest, CatchesASwitchThatPassedWhileAsleep) {
     FakeTime time(localMs(2026, 3, 10, 17, 0));
     BqScheduledThemeTimer timer(time, time);
     std::vector<BqEffectiveMode> switches;
-    QObject::connect(&timer, &BqScheduledThemeTimer::switchDue, [&](BqEffectiveMode m) { switches.push_back(m); });
+    QObject::connect(&timer, &BqScheduledThemeTimer::switchDue,
+                     [&](BqEffectiveMode m) { switches.push_back(m); });
     timer.arm();
     time.advance(10min);
     // Asleep from 17:10 to 19:10: the one-shot timer still has 50 minutes to go.

@@ -29,7 +29,8 @@ TEST(BqFontsTest, LicenceTextsShipWithTheFonts) {
     ASSERT_EQ(BqFonts::licences().size(), 3u);
     EXPECT_EQ(BqFonts::licences()[1].fileName, "OFL-IBMPlexSans.txt");
     for (BqFontFamily family : allFontFamilies()) {
-        EXPECT_TRUE(BqFonts::licenceText(family).contains("SIL OPEN FONT LICENSE")) << memberName(family).toStdString();
+        EXPECT_TRUE(BqFonts::licenceText(family).contains("SIL OPEN FONT LICENSE"))
+            << memberName(family).toStdString();
     }
 }
 

@@ -13,7 +13,9 @@ using pebbla::test::runTask;
 
 namespace {
 
-QCoro::Task<bool> answer(bool value) { co_return value; }
+QCoro::Task<bool> answer(bool value) {
+    co_return value;
+}
 
 TEST(VhWidgetWindowTest, SetUpMakesTheHostWindowFramelessAtTheSavedBounds) {
     QWidget host;
@@ -21,8 +23,8 @@ TEST(VhWidgetWindowTest, SetUpMakesTheHostWindowFramelessAtTheSavedBounds) {
     VhWindow window(system);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const VhWindowBounds saved{VhRect::fromXywh(screen.x() + 40, screen.y() + 30, 1000, 700), false};
-    runTask(window.setUp(saved, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"), VhTitleBarStyle::hidden,
-                         nullptr));
+    runTask(window.setUp(saved, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"),
+                         VhTitleBarStyle::hidden, nullptr));
     EXPECT_TRUE(host.isVisible());
     EXPECT_TRUE(host.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(host.windowTitle(), "Pebbla");
@@ -37,8 +39,8 @@ TEST(VhWidgetWindowTest, SavedBoundsBelowTheMinimumGrowToIt) {
     VhWindow window(system);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     runTask(window.setUp(VhWindowBounds{VhRect::fromXywh(screen.x() + 10, screen.y() + 10, 400, 300), false},
-                         QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"), VhTitleBarStyle::hidden,
-                         nullptr));
+                         QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"),
+                         VhTitleBarStyle::hidden, nullptr));
     EXPECT_EQ(host.pos(), QPoint(screen.x() + 10, screen.y() + 10));
     EXPECT_EQ(host.size(), QSize(900, 600));
 }
@@ -51,7 +53,8 @@ TEST(VhWidgetWindowTest, MovesBecomeBoundsChangesAndClosesWaitForTheAnswer) {
                          VhTitleBarStyle::hidden, nullptr));
     pumpEvents();
     std::vector<VhWindowBounds> changes;
-    QObject::connect(&window, &VhWindow::boundsChanged, [&](const VhWindowBounds& b) { changes.push_back(b); });
+    QObject::connect(&window, &VhWindow::boundsChanged,
+                     [&](const VhWindowBounds& b) { changes.push_back(b); });
     host.move(host.x() + 10, host.y() + 5);
     pumpEvents();
     ASSERT_FALSE(changes.empty());

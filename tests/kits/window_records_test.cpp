@@ -42,11 +42,13 @@ TEST(VhWindowBoundsTest, FromJsonAcceptsOnlyCompletePositiveNumbers) {
 
 TEST(VhWindowBoundsTest, StoredFormRoundTripsWithFloatingPointNumbers) {
     const VhWindowBounds bounds{{100, 50, 1380, 870}, true};
-    EXPECT_EQ(bounds.toStoredText(), R"({"x":100.0,"y":50.0,"width":1280.0,"height":820.0,"maximized":true})");
+    EXPECT_EQ(bounds.toStoredText(),
+              R"({"x":100.0,"y":50.0,"width":1280.0,"height":820.0,"maximized":true})");
     EXPECT_EQ(VhWindowBounds::fromStoredText(bounds.toStoredText()), bounds);
     const VhWindowBounds fractional{{0.5, -20.25, 900.75, 600}, false};
     EXPECT_EQ(VhWindowBounds::fromStoredText(fractional.toStoredText()), fractional);
-    EXPECT_EQ(bounds.toString(), "VhWindowBounds(Rect.fromLTRB(100.0, 50.0, 1380.0, 870.0), maximized: true)");
+    EXPECT_EQ(bounds.toString(),
+              "VhWindowBounds(Rect.fromLTRB(100.0, 50.0, 1380.0, 870.0), maximized: true)");
 }
 
 TEST(VhWindowLayoutTest, CopyEqualityHashAndText) {
@@ -92,17 +94,23 @@ TEST(WindowLayoutPrefsTest, ReadsEachKeyWithItsFallback) {
         double sidebarWidth, inspectorWidth;
         bool sidebarVisible, inspectorVisible;
     } rows[] = {
-        {"sidebar_width", "100", 200, 480, true, true},     {"sidebar_width", "900", 480, 480, true, true},
-        {"sidebar_width", "abc", 260, 480, true, true},     {"sidebar_width", "NaN", 260, 480, true, true},
-        {"sidebar_width", "Infinity", 260, 480, true, true}, {"sidebar_width", "312.5", 312.5, 480, true, true},
-        {"inspector_width", "1000", 260, 720, true, true},  {"inspector_width", "100", 260, 380, true, true},
-        {"inspector_width", "", 260, 480, true, true},      {"sidebar_visible", "false", 260, 480, false, true},
-        {"sidebar_visible", "False", 260, 480, true, true}, {"sidebar_visible", "1", 260, 480, true, true},
+        {"sidebar_width", "100", 200, 480, true, true},
+        {"sidebar_width", "900", 480, 480, true, true},
+        {"sidebar_width", "abc", 260, 480, true, true},
+        {"sidebar_width", "NaN", 260, 480, true, true},
+        {"sidebar_width", "Infinity", 260, 480, true, true},
+        {"sidebar_width", "312.5", 312.5, 480, true, true},
+        {"inspector_width", "1000", 260, 720, true, true},
+        {"inspector_width", "100", 260, 380, true, true},
+        {"inspector_width", "", 260, 480, true, true},
+        {"sidebar_visible", "false", 260, 480, false, true},
+        {"sidebar_visible", "False", 260, 480, true, true},
+        {"sidebar_visible", "1", 260, 480, true, true},
         {"inspector_visible", "false", 260, 480, true, false},
     };
     for (const Row& row : rows) {
-        const VhWindowLayout layout =
-            loadFrom({{WindowLayoutPrefs::key(QString::fromLatin1(row.name)), QString::fromUtf8(row.stored)}});
+        const VhWindowLayout layout = loadFrom(
+            {{WindowLayoutPrefs::key(QString::fromLatin1(row.name)), QString::fromUtf8(row.stored)}});
         SCOPED_TRACE(std::string(row.name) + "=" + row.stored);
         EXPECT_EQ(layout.sidebarWidth, row.sidebarWidth);
         EXPECT_EQ(layout.inspectorWidth, row.inspectorWidth);
@@ -113,7 +121,8 @@ TEST(WindowLayoutPrefsTest, ReadsEachKeyWithItsFallback) {
 }
 
 TEST(WindowLayoutPrefsTest, BadBoundsTextLeavesTheOtherKeysRead) {
-    const VhWindowLayout layout = loadFrom({{"desktop_window_bounds", "{"}, {"desktop_sidebar_width", "300"}});
+    const VhWindowLayout layout =
+        loadFrom({{"desktop_window_bounds", "{"}, {"desktop_sidebar_width", "300"}});
     EXPECT_FALSE(layout.bounds.has_value());
     EXPECT_EQ(layout.sidebarWidth, 300);
     const VhWindowLayout stored =

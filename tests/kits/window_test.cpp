@@ -95,7 +95,8 @@ struct FakeSystem : VhNativeWindowSystem {
     }
 };
 
-void setUp(VhWindow& window, std::optional<VhWindowBounds> bounds, pebbla::embedding::Messenger* messenger = nullptr) {
+void setUp(VhWindow& window, std::optional<VhWindowBounds> bounds,
+           pebbla::embedding::Messenger* messenger = nullptr) {
     runTask(window.setUp(bounds, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"),
                          VhTitleBarStyle::hidden, messenger));
 }
@@ -175,7 +176,9 @@ TEST(VhWindowTest, ASecondSetUpKeepsOneListenerAndEventsBecomeBounds) {
     EXPECT_EQ(bounds.at(1).at(0).value<VhWindowBounds>(), (VhWindowBounds{{40, 30, 1240, 830}, true}));
 }
 
-QCoro::Task<bool> answer(bool value) { co_return value; }
+QCoro::Task<bool> answer(bool value) {
+    co_return value;
+}
 QCoro::Task<bool> fail() {
     throw std::logic_error("guard broke");
     co_return true;
@@ -188,7 +191,8 @@ TEST(VhWindowTest, CloseRequestsWaitForTheHandler) {
     std::optional<bool> answered;
     auto request = [&] {
         answered.reset();
-        system.window->listeners.front()(VhWindowEvent{VhWindowEvent::kCloseRequest, [&](bool p) { answered = p; }});
+        system.window->listeners.front()(
+            VhWindowEvent{VhWindowEvent::kCloseRequest, [&](bool p) { answered = p; }});
         pebbla::test::pumpEvents();
     };
     request();

@@ -12,10 +12,12 @@ namespace pebbla::l10n {
 namespace {
 
 // Wednesday, 5 March 2025, 14:07:09 UTC.
-QDateTime fixedInstant() { return QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9), QTimeZone::utc()); }
+QDateTime fixedInstant() {
+    return QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9), QTimeZone::utc());
+}
 
 class EsperantoDates : public testing::Test {
-protected:
+  protected:
     void SetUp() override { registerEsperantoDateFormats(); }
 };
 
@@ -42,14 +44,16 @@ TEST_F(EsperantoDates, SkeletonsUseTheOwnTables) {
         {"GyMMMd", "5 mar 2025 pK"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatDateSkeleton(fixedInstant(), QString::fromLatin1(c.skeleton), u"eo"), QString::fromUtf8(c.expected))
+        EXPECT_EQ(formatDateSkeleton(fixedInstant(), QString::fromLatin1(c.skeleton), u"eo"),
+                  QString::fromUtf8(c.expected))
             << c.skeleton;
 }
 
 TEST_F(EsperantoDates, MorningTimesStayTwentyFourHour) {
     const QDateTime morning(QDate(2025, 8, 3), QTime(9, 5), QTimeZone::utc());
     EXPECT_EQ(formatDateSkeleton(morning, u"jm", u"eo"), QStringLiteral("09:05"));
-    EXPECT_EQ(formatDateSkeleton(morning, u"yMMMMEEEEd", u"eo"), QStringLiteral("dimanĉo, la 3-a de aŭgusto 2025"));
+    EXPECT_EQ(formatDateSkeleton(morning, u"yMMMMEEEEd", u"eo"),
+              QStringLiteral("dimanĉo, la 3-a de aŭgusto 2025"));
     EXPECT_EQ(formatDateSkeletons(morning, {u"yMd", u"Hm"}, u"eo"), QStringLiteral("2025-08-03 09:05"));
 }
 
@@ -63,7 +67,8 @@ TEST_F(EsperantoDates, DateAndTimeFollowTheZoneOfTheValue) {
 TEST(CustomDateLocales, RegistrationChecksItsData) {
     DateSymbols symbols = esperantoDateSymbols();
     EXPECT_THROW(registerCustomDateLocale(QStringLiteral("eo"), symbols, {}), std::invalid_argument);
-    EXPECT_THROW(registerCustomDateLocale(QStringLiteral("xx"), symbols, esperantoDatePatterns()), std::invalid_argument);
+    EXPECT_THROW(registerCustomDateLocale(QStringLiteral("xx"), symbols, esperantoDatePatterns()),
+                 std::invalid_argument);
     EXPECT_EQ(esperantoDatePatterns().size(), 58);
 }
 
@@ -73,17 +78,14 @@ TEST(IcuDates, PinnedOutputs) {
         const char* skeleton;
         const char* expected;
     } cases[] = {
-        {"en", "jm", "2:07\u202FPM"},
-        {"en", "yMMMd", "Mar 5, 2025"},
-        {"de", "jm", "14:07"},
-        {"de", "yMMMd", "5. März 2025"},
-        {"ja", "jm", "14:07"},
-        {"ja", "yMMMd", "2025年3月5日"},
-        {"ru", "jm", "14:07"},
-        {"ru", "yMMMd", "5 мар. 2025\u202Fг."},
+        {"en", "jm", "2:07\u202FPM"}, {"en", "yMMMd", "Mar 5, 2025"},
+        {"de", "jm", "14:07"},        {"de", "yMMMd", "5. März 2025"},
+        {"ja", "jm", "14:07"},        {"ja", "yMMMd", "2025年3月5日"},
+        {"ru", "jm", "14:07"},        {"ru", "yMMMd", "5 мар. 2025\u202Fг."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatDateSkeleton(fixedInstant(), QString::fromLatin1(c.skeleton), QString::fromLatin1(c.locale)),
+        EXPECT_EQ(formatDateSkeleton(fixedInstant(), QString::fromLatin1(c.skeleton),
+                                     QString::fromLatin1(c.locale)),
                   QString::fromUtf8(c.expected))
             << c.locale << " " << c.skeleton;
 }

@@ -36,8 +36,10 @@ TEST(Joining, EachLanguagePlacesTheValueItself) {
     EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::tr).savedTo(folder),
               QStringLiteral("Yedek ") + folder + QStringLiteral(" içine kaydedildi."));
     // Japanese names the total before the position.
-    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::ja).positionOfTotal(3, 12), QStringLiteral("12件中3件目"));
-    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::en).positionOfTotal(3, 12), QStringLiteral("3 of 12"));
+    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::ja).positionOfTotal(3, 12),
+              QStringLiteral("12件中3件目"));
+    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::en).positionOfTotal(3, 12),
+              QStringLiteral("3 of 12"));
     // The Turkish colour message starts with the colour.
     EXPECT_EQ(BrisquelLocalizations::forLocale(CatalogueLocale::tr).favoriteColorRemoveMessage(u"%1"),
               QStringLiteral("%1 rengi favorilerinden çıkar. Onu zaten kullanan her şey aynı kalır."));
@@ -56,9 +58,12 @@ TEST(Joining, IntegersArePlainDigits) {
 
 TEST(Joining, CountMessagesJoinTheirOtherPlaceholders) {
     const QString tags = QStringLiteral("work, %1");
-    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::en).tagsLabel(1, tags), QStringLiteral("tag work, %1"));
-    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::en).tagsLabel(2, tags), QStringLiteral("tags work, %1"));
-    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::ja).tagsLabel(1, tags), QStringLiteral("ラベル work, %1"));
+    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::en).tagsLabel(1, tags),
+              QStringLiteral("tag work, %1"));
+    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::en).tagsLabel(2, tags),
+              QStringLiteral("tags work, %1"));
+    EXPECT_EQ(SampleLocalizations::forLocale(CatalogueLocale::ja).tagsLabel(1, tags),
+              QStringLiteral("ラベル work, %1"));
 }
 
 TEST(Joining, FixedValuesAndLiteralBraces) {
@@ -77,7 +82,8 @@ TEST(Joining, ConstantMessagesReturnTheStoredTextItself) {
     const QString second = en.greeting();
     EXPECT_EQ(first, QStringLiteral("Hello"));
     EXPECT_EQ(first.constData(), second.constData());
-    EXPECT_EQ(BrisquelLocalizations::english().noColor().constData(), BrisquelLocalizations::english().noColor().constData());
+    EXPECT_EQ(BrisquelLocalizations::english().noColor().constData(),
+              BrisquelLocalizations::english().noColor().constData());
 }
 
 TEST(Joining, ReflectionRendersLikeTheTypedMembers) {
@@ -85,11 +91,13 @@ TEST(Joining, ReflectionRendersLikeTheTypedMembers) {
     EXPECT_EQ(info.render(CatalogueLocale::ja, u"positionOfTotal", {{"position", 3}, {"total", 12}}),
               QStringLiteral("12件中3件目"));
     EXPECT_EQ(info.render(CatalogueLocale::ru, u"probeFull", {{"count", 21}}), QStringLiteral("one:21"));
-    EXPECT_EQ(info.render(CatalogueLocale::en, u"tagsLabel", {{"count", 2}, {"tags", QStringLiteral("a, b")}}),
-              QStringLiteral("tags a, b"));
+    EXPECT_EQ(
+        info.render(CatalogueLocale::en, u"tagsLabel", {{"count", 2}, {"tags", QStringLiteral("a, b")}}),
+        QStringLiteral("tags a, b"));
     EXPECT_THROW(info.render(CatalogueLocale::en, u"noSuchKey"), std::invalid_argument);
     EXPECT_THROW(info.render(CatalogueLocale::en, u"savedTo"), std::invalid_argument);
-    EXPECT_THROW(info.render(CatalogueLocale::en, u"positionOfTotal", {{"position", QStringLiteral("3")}, {"total", 1}}),
+    EXPECT_THROW(info.render(CatalogueLocale::en, u"positionOfTotal",
+                             {{"position", QStringLiteral("3")}, {"total", 1}}),
                  std::invalid_argument);
 }
 

@@ -8,16 +8,25 @@
 namespace pebbla::l10n {
 namespace {
 
-CatalogueLocale at(int index) { return static_cast<CatalogueLocale>(index); }
+CatalogueLocale at(int index) {
+    return static_cast<CatalogueLocale>(index);
+}
 
 TEST(KitCatalogues, OnlyEsperantoSpanishAndTurkishTranslateOk) {
     for (int i = 0; i < catalogueLocaleCount; ++i) {
         const QString ok = VarnholtLocalizations::forLocale(at(i)).ok();
         switch (at(i)) {
-        case CatalogueLocale::eo: EXPECT_EQ(ok, QStringLiteral("Bone")); break;
-        case CatalogueLocale::es: EXPECT_EQ(ok, QStringLiteral("Aceptar")); break;
-        case CatalogueLocale::tr: EXPECT_EQ(ok, QStringLiteral("Tamam")); break;
-        default: EXPECT_EQ(ok, QStringLiteral("OK")) << catalogueLocaleText(at(i)).toStdString();
+            case CatalogueLocale::eo:
+                EXPECT_EQ(ok, QStringLiteral("Bone"));
+                break;
+            case CatalogueLocale::es:
+                EXPECT_EQ(ok, QStringLiteral("Aceptar"));
+                break;
+            case CatalogueLocale::tr:
+                EXPECT_EQ(ok, QStringLiteral("Tamam"));
+                break;
+            default:
+                EXPECT_EQ(ok, QStringLiteral("OK")) << catalogueLocaleText(at(i)).toStdString();
         }
     }
 }
@@ -74,11 +83,13 @@ TEST(KitCatalogues, EveryMessageHasATextInEveryLanguage) {
             const MessageInfo& message = info->messages[m];
             for (int p = 0; p < message.placeholderCount; ++p)
                 args.insert(QString::fromLatin1(message.placeholders[p].name),
-                            message.placeholders[p].type == PlaceholderType::text ? QVariant(QStringLiteral("#123456"))
-                                                                                  : QVariant(qlonglong(7)));
+                            message.placeholders[p].type == PlaceholderType::text
+                                ? QVariant(QStringLiteral("#123456"))
+                                : QVariant(qlonglong(7)));
             for (int i = 0; i < catalogueLocaleCount; ++i)
                 EXPECT_FALSE(info->render(at(i), QString::fromLatin1(message.key), args).trimmed().isEmpty())
-                    << info->className << "." << message.key << " " << catalogueLocaleText(at(i)).toStdString();
+                    << info->className << "." << message.key << " "
+                    << catalogueLocaleText(at(i)).toStdString();
         }
     }
 }

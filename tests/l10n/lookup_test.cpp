@@ -18,11 +18,11 @@ struct LookupCase {
 };
 
 const LookupCase kLookups[] = {
-    {"pt", "BR", "pt_BR"}, {"pt", "PT", "pt"}, {"pt", "", "pt"},  {"pt", "AO", "pt"}, {"de", "AT", "de"},
-    {"de", "", "de"},      {"en", "GB", "en"}, {"en", "US", "en"}, {"eo", "", "eo"},  {"es", "MX", "es"},
-    {"fi", "FI", "fi"},    {"fr", "CA", "fr"}, {"it", "", "it"},  {"ja", "JP", "ja"}, {"nl", "BE", "nl"},
-    {"pl", "", "pl"},      {"ru", "UA", "ru"}, {"tr", "", "tr"},  {"uk", "UA", "uk"}, {"br", "BR", ""},
-    {"zh", "", ""},        {"PT", "BR", ""},  {"", "", ""},
+    {"pt", "BR", "pt_BR"}, {"pt", "PT", "pt"}, {"pt", "", "pt"},   {"pt", "AO", "pt"}, {"de", "AT", "de"},
+    {"de", "", "de"},      {"en", "GB", "en"}, {"en", "US", "en"}, {"eo", "", "eo"},   {"es", "MX", "es"},
+    {"fi", "FI", "fi"},    {"fr", "CA", "fr"}, {"it", "", "it"},   {"ja", "JP", "ja"}, {"nl", "BE", "nl"},
+    {"pl", "", "pl"},      {"ru", "UA", "ru"}, {"tr", "", "tr"},   {"uk", "UA", "uk"}, {"br", "BR", ""},
+    {"zh", "", ""},        {"PT", "BR", ""},   {"", "", ""},
 };
 
 TEST(CatalogueLookup, LanguageAndRegionToLocaleName) {
@@ -34,7 +34,8 @@ TEST(CatalogueLookup, LanguageAndRegionToLocaleName) {
             EXPECT_THROW(SampleLocalizations::lookup(locale), UnsupportedLocaleError);
             continue;
         }
-        EXPECT_EQ(SampleLocalizations::lookup(locale).localeName(), expected) << c.language << "_" << c.region;
+        EXPECT_EQ(SampleLocalizations::lookup(locale).localeName(), expected)
+            << c.language << "_" << c.region;
         EXPECT_EQ(catalogueLocaleText(VarnholtLocalizations::lookup(locale).catalogueLocale()), expected);
     }
 }
@@ -57,8 +58,9 @@ TEST(CatalogueLookup, UnsupportedLocaleNamesTheCatalogueAndTheLocale) {
             catalogue.lookup(chinese);
             ADD_FAILURE() << catalogue.name << " accepted zh_TW";
         } catch (const UnsupportedLocaleError& error) {
-            EXPECT_TRUE(error.message().startsWith(QString::fromLatin1(catalogue.name) +
-                                                   QStringLiteral(".delegate failed to load unsupported locale \"zh_TW\"")))
+            EXPECT_TRUE(error.message().startsWith(
+                QString::fromLatin1(catalogue.name) +
+                QStringLiteral(".delegate failed to load unsupported locale \"zh_TW\"")))
                 << error.message().toStdString();
             EXPECT_EQ(error.typeName(), QStringLiteral("UnsupportedLocaleError"));
         }
@@ -68,7 +70,8 @@ TEST(CatalogueLookup, UnsupportedLocaleNamesTheCatalogueAndTheLocale) {
 TEST(CatalogueLookup, DeprecatedCodesAreReplacedFirst) {
     EXPECT_EQ(AppLocale(QStringLiteral("iw")).languageCode(), QStringLiteral("he"));
     EXPECT_EQ(AppLocale(QStringLiteral("de"), QStringLiteral("DD")).regionCode(), QStringLiteral("DE"));
-    EXPECT_EQ(AppLocale::fromQLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)).toString(), QStringLiteral("pt_BR"));
+    EXPECT_EQ(AppLocale::fromQLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)).toString(),
+              QStringLiteral("pt_BR"));
 }
 
 TEST(CatalogueLookup, SupportedLocalesInDeclaredOrder) {
@@ -135,8 +138,9 @@ TEST(AppLanguageFunctions, LanguagesAndTheirLocales) {
         EXPECT_EQ(appLanguageOfLocale(appLanguageLocale(language)), language);
         EXPECT_EQ(catalogueLocaleFor(appLanguageLocale(language)), appLanguageCatalogueLocale(language));
     }
-    EXPECT_EQ(names.join(u','), QStringLiteral("portuguese,brazillianPortuguese,english,french,spanish,deutsch,"
-                                              "esperanto,italian,dutch,turkish,finnish,polish,russian,ukrainian,japanese"));
+    EXPECT_EQ(names.join(u','),
+              QStringLiteral("portuguese,brazillianPortuguese,english,french,spanish,deutsch,"
+                             "esperanto,italian,dutch,turkish,finnish,polish,russian,ukrainian,japanese"));
     EXPECT_EQ(locales.join(u','), QStringLiteral("pt,pt_BR,en,fr,es,de,eo,it,nl,tr,fi,pl,ru,uk,ja"));
     EXPECT_EQ(appLanguageText(AppLanguages::japanese), QStringLiteral("AppLanguages.japanese"));
     EXPECT_EQ(appLanguageOfLocale(u"PT", u"br"), AppLanguages::brazillianPortuguese);

@@ -15,7 +15,8 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 // Counts and the category letter each locale family gives them: O one, F few, M many, X other.
-constexpr std::int64_t kCounts[] = {0, 1, 2, 3, 4, 5, 11, 12, 14, 21, 22, 25, 101, 111, 1000000, -1, kMax, kMin};
+constexpr std::int64_t kCounts[] = {0,  1,  2,  3,   4,   5,       11, 12,   14,
+                                    21, 22, 25, 101, 111, 1000000, -1, kMax, kMin};
 
 struct CategoryRow {
     const char* locale;
@@ -23,27 +24,141 @@ struct CategoryRow {
 };
 
 //                                  0  1  2  3  4  5  11 12 14 21 22 25 101 111 1e6 -1 max min
-constexpr const char* kOneOnly   = "X""O""X""X""X""X""X""X""X""X""X""X""X""X""X""O""X""X";
-constexpr const char* kMillions  = "X""O""X""X""X""X""X""X""X""X""X""X""X""X""M""O""X""X";
-constexpr const char* kZeroOne   = "O""O""X""X""X""X""X""X""X""X""X""X""X""X""M""O""X""X";
-constexpr const char* kPolish    = "M""O""F""F""F""M""M""M""M""M""F""M""M""M""M""O""M""M";
-constexpr const char* kEastSlav  = "M""O""F""F""F""M""M""M""M""O""F""M""O""M""M""O""M""M";
-constexpr const char* kOtherOnly = "X""X""X""X""X""X""X""X""X""X""X""X""X""X""X""X""X""X";
+constexpr const char* kOneOnly =
+    "X"
+    "O"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "O"
+    "X"
+    "X";
+constexpr const char* kMillions =
+    "X"
+    "O"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "M"
+    "O"
+    "X"
+    "X";
+constexpr const char* kZeroOne =
+    "O"
+    "O"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "M"
+    "O"
+    "X"
+    "X";
+constexpr const char* kPolish =
+    "M"
+    "O"
+    "F"
+    "F"
+    "F"
+    "M"
+    "M"
+    "M"
+    "M"
+    "M"
+    "F"
+    "M"
+    "M"
+    "M"
+    "M"
+    "O"
+    "M"
+    "M";
+constexpr const char* kEastSlav =
+    "M"
+    "O"
+    "F"
+    "F"
+    "F"
+    "M"
+    "M"
+    "M"
+    "M"
+    "O"
+    "F"
+    "M"
+    "O"
+    "M"
+    "M"
+    "O"
+    "M"
+    "M";
+constexpr const char* kOtherOnly =
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X"
+    "X";
 
 const CategoryRow kRows[] = {
-    {"de", kOneOnly},  {"en", kOneOnly},  {"eo", kOtherOnly}, {"es", kMillions},  {"fi", kOneOnly},
-    {"fr", kZeroOne},  {"it", kMillions}, {"ja", kOtherOnly}, {"nl", kOneOnly},   {"pl", kPolish},
-    {"pt_BR", kZeroOne}, {"pt", kZeroOne}, {"ru", kEastSlav}, {"tr", kOneOnly},  {"uk", kEastSlav},
+    {"de", kOneOnly},    {"en", kOneOnly},  {"eo", kOtherOnly}, {"es", kMillions}, {"fi", kOneOnly},
+    {"fr", kZeroOne},    {"it", kMillions}, {"ja", kOtherOnly}, {"nl", kOneOnly},  {"pl", kPolish},
+    {"pt_BR", kZeroOne}, {"pt", kZeroOne},  {"ru", kEastSlav},  {"tr", kOneOnly},  {"uk", kEastSlav},
 };
 
 char letterOf(PluralCategory category) {
     switch (category) {
-    case PluralCategory::zero: return 'Z';
-    case PluralCategory::one: return 'O';
-    case PluralCategory::two: return 'T';
-    case PluralCategory::few: return 'F';
-    case PluralCategory::many: return 'M';
-    case PluralCategory::other: return 'X';
+        case PluralCategory::zero:
+            return 'Z';
+        case PluralCategory::one:
+            return 'O';
+        case PluralCategory::two:
+            return 'T';
+        case PluralCategory::few:
+            return 'F';
+        case PluralCategory::many:
+            return 'M';
+        case PluralCategory::other:
+            return 'X';
     }
     return '?';
 }
@@ -67,8 +182,8 @@ TEST(PluralCategory, UnknownLocaleNameUsesTheDefaultRule) {
 struct SelectionCase {
     CatalogueLocale locale;
     std::int64_t count;
-    const char* full;     // zero, one, (few, many where the locale has them), other
-    const char* noZero;   // the same without a zero form
+    const char* full;    // zero, one, (few, many where the locale has them), other
+    const char* noZero;  // the same without a zero form
 };
 
 const SelectionCase kSelection[] = {

@@ -19,7 +19,7 @@ namespace {
 // A screen as the app writes them: it reads its texts where it stands and re-reads them when the
 // language changes.
 class ClosePanel : public QWidget {
-public:
+  public:
     explicit ClosePanel(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
         label_->setTextFormat(Qt::PlainText);
         retranslate();
@@ -27,7 +27,7 @@ public:
     QString text() const { return label_->text(); }
     int retranslations = 0;
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::LanguageChange) {
             ++retranslations;
@@ -36,7 +36,7 @@ protected:
         QWidget::changeEvent(event);
     }
 
-private:
+  private:
     void retranslate() { label_->setText(VarnholtLocalizations::of(this).close()); }
     QLabel* label_;
 };

@@ -19,7 +19,8 @@ namespace {
 
 std::optional<CatalogueLocale> localeNamed(const QString& name) {
     for (int i = 0; i < catalogueLocaleCount; ++i)
-        if (catalogueLocaleText(static_cast<CatalogueLocale>(i)) == name) return static_cast<CatalogueLocale>(i);
+        if (catalogueLocaleText(static_cast<CatalogueLocale>(i)) == name)
+            return static_cast<CatalogueLocale>(i);
     return std::nullopt;
 }
 
@@ -46,13 +47,14 @@ TEST(VerbatimLock, EveryFixedTextMatchesTheCatalogues) {
             QVariantMap args;
             const QJsonObject given = entry.value(QStringLiteral("args")).toObject();
             for (auto it = given.begin(); it != given.end(); ++it)
-                args.insert(it.key(), it->isDouble() ? QVariant(qlonglong(it->toDouble())) : QVariant(it->toString()));
+                args.insert(it.key(),
+                            it->isDouble() ? QVariant(qlonglong(it->toDouble())) : QVariant(it->toString()));
             QString actual;
             try {
                 actual = catalogue->render(*locale, key, args);
             } catch (const std::exception& error) {
-                ADD_FAILURE() << name.toStdString() << ": " << key.toStdString() << " " << localeName.toStdString()
-                              << ": " << error.what();
+                ADD_FAILURE() << name.toStdString() << ": " << key.toStdString() << " "
+                              << localeName.toStdString() << ": " << error.what();
                 continue;
             }
             EXPECT_EQ(actual, entry.value(QStringLiteral("expected")).toString())

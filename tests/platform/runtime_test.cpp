@@ -24,7 +24,7 @@ QCoro::Task<void> waitAndRecord(SharedResult<int> result, std::vector<std::strin
 }
 
 class TestError : public NamedError {
-public:
+  public:
     QString typeName() const override { return QStringLiteral("TestError"); }
     QString detail() const override { return QStringLiteral("kind: detail"); }
 };
@@ -71,8 +71,8 @@ TEST(SerialQueue, RunsJobsInSubmissionOrderAndSurvivesAFailure) {
     auto third = job("third", 1ms, false);
     EXPECT_EQ(queue.pending(), 2u);
     time.advance(100ms);
-    EXPECT_EQ(log, (std::vector<std::string>{"first start", "first end", "second start", "second end", "third start",
-                                             "third end"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"first start", "first end", "second start", "second end",
+                                             "third start", "third end"}));
     EXPECT_EQ(runTask(std::move(first)), "first");
     EXPECT_THROW(runTask(std::move(second)), std::runtime_error);
     EXPECT_EQ(runTask(std::move(third)), "third");

@@ -11,7 +11,8 @@ runtime::TimerHandle FakeTime::singleShot(std::chrono::milliseconds delay, std::
 }
 
 runtime::TimerHandle FakeTime::periodic(std::chrono::milliseconds interval, std::function<void()> callback) {
-    return add(std::max<qint64>(1, interval.count()), std::max<qint64>(1, interval.count()), std::move(callback));
+    return add(std::max<qint64>(1, interval.count()), std::max<qint64>(1, interval.count()),
+               std::move(callback));
 }
 
 runtime::TimerHandle FakeTime::add(qint64 delayMs, qint64 intervalMs, std::function<void()> callback) {
@@ -44,7 +45,9 @@ void FakeTime::advance(std::chrono::milliseconds by) {
     pumpEvents();
 }
 
-std::size_t FakeTime::pendingTimers() const { return timers_.size(); }
+std::size_t FakeTime::pendingTimers() const {
+    return timers_.size();
+}
 
 void pumpEvents() {
     auto* dispatcher = QAbstractEventDispatcher::instance();

@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include <chrono>
-#include <map>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,13 +24,14 @@ namespace pebbla::test {
 // timers then fire in due order, each at its own instant, and the event loop's posted work runs between
 // them, so coroutine continuations see the time at which they would really run.
 class FakeTime final : public runtime::Clock, public runtime::Scheduler {
-public:
+  public:
     // 2026-06-01T12:00:00Z, a weekday at noon, unless a test sets another start.
     explicit FakeTime(qint64 startMs = 1780315200000);
 
     qint64 nowMs() const override { return wallOffsetMs_ + elapsedMs_; }
     runtime::TimerHandle singleShot(std::chrono::milliseconds delay, std::function<void()> callback) override;
-    runtime::TimerHandle periodic(std::chrono::milliseconds interval, std::function<void()> callback) override;
+    runtime::TimerHandle periodic(std::chrono::milliseconds interval,
+                                  std::function<void()> callback) override;
 
     // Moves virtual time forward, firing every timer that falls due on the way.
     void advance(std::chrono::milliseconds by);
@@ -41,7 +42,7 @@ public:
 
     std::size_t pendingTimers() const;
 
-private:
+  private:
     struct Entry {
         std::shared_ptr<runtime::detail::TimerState> state;
         std::function<void()> callback;

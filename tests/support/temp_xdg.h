@@ -8,7 +8,7 @@ namespace pebbla::test {
 // temporary root, so a test never reads or writes the user's own files. The test main gives every test
 // its own set; `root()` is that test's folder.
 class TempXdg {
-public:
+  public:
     TempXdg();
     ~TempXdg();
     TempXdg(const TempXdg&) = delete;
@@ -23,7 +23,7 @@ public:
     // The current test's folders (valid inside a test body).
     static const TempXdg& current();
 
-private:
+  private:
     QString root_;
 };
 

@@ -20,9 +20,12 @@ namespace pebbla::brisquel {
 
 QString memberName(BqGalleryMode mode) {
     switch (mode) {
-        case BqGalleryMode::light: return QStringLiteral("light");
-        case BqGalleryMode::dark: return QStringLiteral("dark");
-        case BqGalleryMode::highContrast: return QStringLiteral("highContrast");
+        case BqGalleryMode::light:
+            return QStringLiteral("light");
+        case BqGalleryMode::dark:
+            return QStringLiteral("dark");
+        case BqGalleryMode::highContrast:
+            return QStringLiteral("highContrast");
     }
     return {};
 }
@@ -38,20 +41,39 @@ namespace {
 
 // The icons drawn by the app's screens, each at its full and its small size.
 class IconStrip : public QWidget {
-public:
+  public:
     explicit IconStrip(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("gallery-icons"));
         setMinimumSize(25 * 32 + 64, 64);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         static const BqIcons shown[] = {
-            BqIcons::at,       BqIcons::bug,       BqIcons::checkSquare, BqIcons::chevronDown, BqIcons::close,
-            BqIcons::copy,     BqIcons::editPen,   BqIcons::eyeOpen,     BqIcons::folder,      BqIcons::info,
-            BqIcons::lock,     BqIcons::microphone, BqIcons::notes,      BqIcons::palette,     BqIcons::panelLeft,
-            BqIcons::pin,      BqIcons::plus,      BqIcons::search,      BqIcons::settings2,   BqIcons::tags,
-            BqIcons::trashCan, BqIcons::warning,   BqIcons::openaiAiIconLogo, BqIcons::groqAiIconLogo,
+            BqIcons::at,
+            BqIcons::bug,
+            BqIcons::checkSquare,
+            BqIcons::chevronDown,
+            BqIcons::close,
+            BqIcons::copy,
+            BqIcons::editPen,
+            BqIcons::eyeOpen,
+            BqIcons::folder,
+            BqIcons::info,
+            BqIcons::lock,
+            BqIcons::microphone,
+            BqIcons::notes,
+            BqIcons::palette,
+            BqIcons::panelLeft,
+            BqIcons::pin,
+            BqIcons::plus,
+            BqIcons::search,
+            BqIcons::settings2,
+            BqIcons::tags,
+            BqIcons::trashCan,
+            BqIcons::warning,
+            BqIcons::openaiAiIconLogo,
+            BqIcons::groqAiIconLogo,
             BqIcons::mistralAiIconLogo,
         };
         QPainter p(this);
@@ -99,7 +121,8 @@ QWidget* buildGallery(BqThemeVariant variant, BqGalleryMode mode, bool still, QW
     if (mode == BqGalleryMode::highContrast) {
         theme = ThemeBuilder::buildHighContrastTheme(family);
     } else {
-        const BqBrightness brightness = mode == BqGalleryMode::dark ? BqBrightness::dark : BqBrightness::light;
+        const BqBrightness brightness =
+            mode == BqGalleryMode::dark ? BqBrightness::dark : BqBrightness::light;
         theme = ThemeBuilder::buildTheme(brightness, family, ThemeBuilder::paletteFor(brightness, variant));
     }
     auto& scope = BqScopeProvider::on(page);
@@ -130,14 +153,17 @@ QWidget* buildGallery(BqThemeVariant variant, BqGalleryMode mode, bool still, QW
         return box;
     };
 
-    grid->addWidget(new BqSectionHeader(QStringLiteral("Brisquel: ") + memberName(variant) + u' ' + memberName(mode),
-                                        new BqIconButton(BqIcons::settings2, QStringLiteral("Settings"))),
-                    row++, 0, 1, 2);
+    grid->addWidget(
+        new BqSectionHeader(QStringLiteral("Brisquel: ") + memberName(variant) + u' ' + memberName(mode),
+                            new BqIconButton(BqIcons::settings2, QStringLiteral("Settings"))),
+        row++, 0, 1, 2);
     addRow(QStringLiteral("Icons"), new IconStrip(page));
-    addRow(QStringLiteral("Switch"), line({new BqSwitch(true, BqSwitchSize::m), new BqSwitch(false, BqSwitchSize::m),
-                                           new BqSwitch(true, BqSwitchSize::s), new BqSwitch(true, BqSwitchSize::xs),
-                                           new BqSwitch(false, BqSwitchSize::xs)}));
-    addRow(QStringLiteral("Checkbox"), line({new BqCheckbox(false), new BqCheckbox(true), new BqCheckbox(false, true)}));
+    addRow(QStringLiteral("Switch"),
+           line({new BqSwitch(true, BqSwitchSize::m), new BqSwitch(false, BqSwitchSize::m),
+                 new BqSwitch(true, BqSwitchSize::s), new BqSwitch(true, BqSwitchSize::xs),
+                 new BqSwitch(false, BqSwitchSize::xs)}));
+    addRow(QStringLiteral("Checkbox"),
+           line({new BqCheckbox(false), new BqCheckbox(true), new BqCheckbox(false, true)}));
     auto* plain = new BqOptionTile(QStringLiteral("Choose color"), BqIcons::palette);
     auto* selected = new BqOptionTile(QStringLiteral("Selected option"), BqIcons::success, true);
     auto* column = new QWidget(page);
@@ -151,7 +177,8 @@ QWidget* buildGallery(BqThemeVariant variant, BqGalleryMode mode, bool still, QW
     iconButton->setCallback([] {});
     auto* trash = new BqIconButton(BqIcons::trashCan, QStringLiteral("Delete"), BqButtonSizeType::m);
     trash->setCallback([] {});
-    addRow(QStringLiteral("Icon button"), line({iconButton, trash, new BqIconButton(BqIcons::copy, QStringLiteral("Copy"))}));
+    addRow(QStringLiteral("Icon button"),
+           line({iconButton, trash, new BqIconButton(BqIcons::copy, QStringLiteral("Copy"))}));
 
     auto* text = new BqTextField(BqKeyboardType::text, [](const QString&) {});
     text->setPlaceholder(QStringLiteral("Search notes"));
@@ -180,10 +207,12 @@ QWidget* buildGallery(BqThemeVariant variant, BqGalleryMode mode, bool still, QW
     addRow(QStringLiteral("Skeleton"), skeleton);
     addRow(QStringLiteral("Progress"), new BqLinearProgress(QStringLiteral("Loading")));
     addRow(QStringLiteral("Segmented row"),
-           new BqSegmentedRow({QStringLiteral("HEX"), QStringLiteral("RGB"), QStringLiteral("HSB"), QStringLiteral("HSL")},
-                              [](int i) { return i == 1; }, [](int) {}));
-    auto* sheet = new BqConfirmSheet(QStringLiteral("Sign out?"), QStringLiteral("Notes stay on this computer."),
-                                     QStringLiteral("Stay signed in"), QStringLiteral("Sign out"));
+           new BqSegmentedRow(
+               {QStringLiteral("HEX"), QStringLiteral("RGB"), QStringLiteral("HSB"), QStringLiteral("HSL")},
+               [](int i) { return i == 1; }, [](int) {}));
+    auto* sheet =
+        new BqConfirmSheet(QStringLiteral("Sign out?"), QStringLiteral("Notes stay on this computer."),
+                           QStringLiteral("Stay signed in"), QStringLiteral("Sign out"));
     sheet->setMinimumWidth(420);
     addRow(QStringLiteral("Confirm sheet"), line({sheet}));
     grid->setRowStretch(row, 1);

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption variantOption(QStringLiteral("variant"), QStringLiteral("Theme variant."),
                                            QStringLiteral("name"), QStringLiteral("standard"));
-    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("light, dark or highContrast."),
+    const QCommandLineOption modeOption(QStringLiteral("mode"),
+                                        QStringLiteral("light, dark or highContrast."),
                                         QStringLiteral("mode"), QStringLiteral("light"));
     const QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("Render into this PNG file."),
                                        QStringLiteral("file"));

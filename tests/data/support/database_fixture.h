@@ -11,14 +11,18 @@
 #include <ostream>
 
 // Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace pebbla::test {
 
 // A notes database in the test's own data folder.
 class DatabaseTest : public testing::Test {
-protected:
-    QString databasePath() const { return TempXdg::current().dataHome() + QStringLiteral("/Pebbla/pebbla.sqlite"); }
+  protected:
+    QString databasePath() const {
+        return TempXdg::current().dataHome() + QStringLiteral("/Pebbla/pebbla.sqlite");
+    }
 
     data::NotesDatabase& database() {
         if (!database_) database_ = std::make_unique<data::NotesDatabase>(databasePath());
@@ -36,7 +40,7 @@ protected:
         return onDatabase([sql](data::Connection& c) { return c.queryInt64(sql).value_or(-1); });
     }
 
-private:
+  private:
     std::unique_ptr<data::NotesDatabase> database_;
 };
 

@@ -8,7 +8,7 @@ namespace pebbla::test {
 
 namespace {
 class InjectedFailure : public std::runtime_error {
-public:
+  public:
     InjectedFailure() : std::runtime_error("injected recorder failure") {}
 };
 }  // namespace
@@ -26,7 +26,8 @@ QString FakeChangeRecorder::newStamp() {
     return stamp;
 }
 
-void FakeChangeRecorder::record(data::Connection&, const QString& entity, const QString& uid, std::optional<qint64>) {
+void FakeChangeRecorder::record(data::Connection&, const QString& entity, const QString& uid,
+                                std::optional<qint64>) {
     std::lock_guard lock(mutex_);
     if (std::exchange(failRecord_, false)) throw InjectedFailure();
     recorded_.push_back({entity, uid});

@@ -14,7 +14,7 @@ namespace pebbla::test {
 // A recorder that remembers what the store asked of it, makes well-formed increasing stamps without a
 // clock, and can be told to fail at a given call. Safe to read from the test once the job is awaited.
 class FakeChangeRecorder final : public data::SyncChangeRecorder {
-public:
+  public:
     struct Recorded {
         QString entity;
         QString uid;
@@ -37,7 +37,7 @@ public:
     int ensureReadyCalls() const;
     void clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Recorded> recorded_;
     std::vector<QStringList> many_;

@@ -14,7 +14,7 @@ namespace pebbla::test {
 
 // The real outbox recorder, with a switch that makes a chosen call fail part-way through a write.
 class ProbeRecorder final : public data::SyncChangeRecorder {
-public:
+  public:
     ProbeRecorder(data::HybridLogicalClock& clock, runtime::Clock& wall) : real_(clock, wall) {}
 
     void ensureReady(data::Connection& c) override { real_.ensureReady(c); }
@@ -22,7 +22,8 @@ public:
         ++stamps;
         return real_.newStamp();
     }
-    void record(data::Connection& c, const QString& entity, const QString& uid, std::optional<qint64> id) override {
+    void record(data::Connection& c, const QString& entity, const QString& uid,
+                std::optional<qint64> id) override {
         maybeFail();
         real_.record(c, entity, uid, id);
     }
@@ -36,7 +37,7 @@ public:
     void failAtRecordCall(int n) { failIn_ = n; }
     int stamps = 0;
 
-private:
+  private:
     void maybeFail() {
         if (failIn_ > 0 && --failIn_ == 0) throw std::runtime_error("injected failure");
     }
@@ -45,7 +46,7 @@ private:
 };
 
 class StoreTest : public DatabaseTest {
-protected:
+  protected:
     FakeTime time{1780315200000};
     data::HybridLogicalClock clock{time, QStringLiteral("0123456789abcdef0123456789abcdef")};
     ProbeRecorder recorder{clock, time};
@@ -63,7 +64,8 @@ protected:
             auto s = c.prepare(sql);
             while (s.step()) {
                 std::vector<QString> row;
-                for (int i = 0; i < s.columnCount(); ++i) row.push_back(s.isNull(i) ? QStringLiteral("NULL") : s.text(i));
+                for (int i = 0; i < s.columnCount(); ++i)
+                    row.push_back(s.isNull(i) ? QStringLiteral("NULL") : s.text(i));
                 result.push_back(row);
             }
             return result;

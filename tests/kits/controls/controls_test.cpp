@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class ControlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setMotionTime(&time, &time);
         window.resize(640, 480);
@@ -41,7 +41,9 @@ protected:
         return window.findChild<T*>(key);
     }
     void disableAnimations() { BqScopeProvider::on(&window).setMedia(BqMediaFlags{false, true}); }
-    static QAccessible::State stateOf(QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state(); }
+    static QAccessible::State stateOf(QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->state();
+    }
 
     FakeTime time;
     QWidget window;
@@ -100,9 +102,7 @@ TEST_F(ControlsTest, CheckboxStatesAndActivation) {
         bool checked, mixed;
         bool afterPress;
     } rows[] = {
-        {false, false, true},
-        {true, false, false},
-        {false, true, true},  // a mixed box becomes checked
+        {false, false, true}, {true, false, false}, {false, true, true},  // a mixed box becomes checked
     };
     for (const auto& row : rows) {
         QWidget w;
@@ -142,7 +142,8 @@ TEST_F(ControlsTest, OptionTileAndIconButtonActivation) {
     EXPECT_FALSE(stateOf(tile).selected);
     tile->setSelected(true);
     EXPECT_TRUE(stateOf(tile).selected);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name), QStringLiteral("Choose color"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name),
+              QStringLiteral("Choose color"));
 
     // Without a callback the icon button is disabled and does nothing.
     EXPECT_FALSE(button->isEnabled());
@@ -154,7 +155,8 @@ TEST_F(ControlsTest, OptionTileAndIconButtonActivation) {
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(presses, 2);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::Button);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Close"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+              QStringLiteral("Close"));
     // A 28 px button takes presses 6 px around it.
     EXPECT_EQ(button->sizeHint(), QSize(40, 40));
     button->setExtendedHit(false);
@@ -167,13 +169,14 @@ TEST_F(ControlsTest, ConfirmSheetAnswersTrueOnlyThroughConfirm) {
         Way way;
         bool expected;
     } rows[] = {
-        {Way::confirm, true}, {Way::keep, false}, {Way::close, false},
+        {Way::confirm, true},  {Way::keep, false},   {Way::close, false},
         {Way::barrier, false}, {Way::escape, false}, {Way::swipe, false},
     };
     show();
     for (const auto& row : rows) {
-        auto task = showConfirmSheet(&window, QStringLiteral("Sign out?"), QStringLiteral("Changes stay here."),
-                                     QStringLiteral("Keep"), QStringLiteral("Sign out"));
+        auto task =
+            showConfirmSheet(&window, QStringLiteral("Sign out?"), QStringLiteral("Changes stay here."),
+                             QStringLiteral("Keep"), QStringLiteral("Sign out"));
         auto routes = BqOverlayHost::of(&window).routes();
         ASSERT_EQ(routes.size(), 1u);
         QWidget* sheet = routes.front().content();
@@ -181,10 +184,12 @@ TEST_F(ControlsTest, ConfirmSheetAnswersTrueOnlyThroughConfirm) {
         EXPECT_EQ(routes.front().kind(), BqRouteKind::sheet);
         switch (row.way) {
             case Way::confirm:
-                QTest::mouseClick(sheet->findChild<QWidget*>("app-confirm-bottom-sheet-confirm"), Qt::LeftButton);
+                QTest::mouseClick(sheet->findChild<QWidget*>("app-confirm-bottom-sheet-confirm"),
+                                  Qt::LeftButton);
                 break;
             case Way::keep:
-                QTest::mouseClick(sheet->findChild<QWidget*>("app-confirm-bottom-sheet-keep"), Qt::LeftButton);
+                QTest::mouseClick(sheet->findChild<QWidget*>("app-confirm-bottom-sheet-keep"),
+                                  Qt::LeftButton);
                 break;
             case Way::close:
                 QTest::mouseClick(sheet->findChild<QWidget*>("bq-bottom-sheet-close"), Qt::LeftButton);
@@ -212,7 +217,8 @@ TEST_F(ControlsTest, ConfirmSheetAnswersTrueOnlyThroughConfirm) {
 TEST_F(ControlsTest, FlagTextReplacesEachBrazilianFlag) {
     const QString flag = QStringLiteral("\U0001F1E7\U0001F1F7");
     BqFlagText two(QStringLiteral("Português ") + flag + QStringLiteral(" e ") + flag);
-    EXPECT_EQ(two.pieces(), (QStringList{QStringLiteral("Português "), QString(), QStringLiteral(" e "), QString()}));
+    EXPECT_EQ(two.pieces(),
+              (QStringList{QStringLiteral("Português "), QString(), QStringLiteral(" e "), QString()}));
     EXPECT_EQ(two.accessibleName(), two.text());
     BqFlagText plain(QStringLiteral("English"));
     EXPECT_EQ(plain.pieces(), QStringList{QStringLiteral("English")});

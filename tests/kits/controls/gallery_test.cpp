@@ -43,10 +43,11 @@ TEST(BqGalleryTest, RendersEveryModeOfOneVariant) {
 
 TEST(BqGalleryTest, ShowsEveryControlByKey) {
     std::unique_ptr<QWidget> page(buildGallery(BqThemeVariant::ocean, BqGalleryMode::dark, true));
-    for (const char* key : {"bq-switch", "bq-checkbox", "bq-option-tile", "bq-icon-button", "bq-section-header",
-                            "bq-text-field", "bq-number-field", "bq-rounded-image", "bq-flag-text", "bq-accent-scope",
-                            "bq-skeleton-area", "bq-skeleton-bone", "bq-linear-progress", "bq-segmented-row",
-                            "bq-confirm-sheet", "app-confirm-bottom-sheet-keep", "app-confirm-bottom-sheet-confirm"}) {
+    for (const char* key :
+         {"bq-switch", "bq-checkbox", "bq-option-tile", "bq-icon-button", "bq-section-header",
+          "bq-text-field", "bq-number-field", "bq-rounded-image", "bq-flag-text", "bq-accent-scope",
+          "bq-skeleton-area", "bq-skeleton-bone", "bq-linear-progress", "bq-segmented-row",
+          "bq-confirm-sheet", "app-confirm-bottom-sheet-keep", "app-confirm-bottom-sheet-confirm"}) {
         EXPECT_NE(page->findChild<QWidget*>(QString::fromLatin1(key)), nullptr) << key;
     }
 }

@@ -54,7 +54,8 @@ TEST(BqIconsTest, EveryMemberShipsADrawingAndNamesAreDistinct) {
     QSet<QString> files;
     for (const BqIcons icon : allIcons()) {
         files.insert(fileName(icon));
-        EXPECT_TRUE(QFile::exists(resourcePathOf(kBrisquelPackage, assetPath(icon)))) << fileName(icon).toStdString();
+        EXPECT_TRUE(QFile::exists(resourcePathOf(kBrisquelPackage, assetPath(icon))))
+            << fileName(icon).toStdString();
         // The flag says exactly whether the kit ships a small drawing.
         EXPECT_EQ(BqIconAssets::kit().hasSmallVariant(icon),
                   QFile::exists(resourcePathOf(kBrisquelPackage, smallAssetPath(icon))));
@@ -102,12 +103,14 @@ TEST(BqIconsTest, StyledPicksTheSmallDrawing) {
         EXPECT_EQ(rec.package, kBrisquelPackage);
     }
     // A small record grows back to the full drawing at a large size.
-    auto small = BqIcon::styled(BqIcon::record(BqIcons::close), std::nullopt, 16.0, true, BqIconRendering::raster,
-                                16.0, fixture);
-    EXPECT_EQ(BqIcon::styled(small, std::nullopt, 24.0, true, BqIconRendering::raster, 24.0, fixture).assetPath,
-              QStringLiteral("assets/icons/close.svg"));
+    auto small = BqIcon::styled(BqIcon::record(BqIcons::close), std::nullopt, 16.0, true,
+                                BqIconRendering::raster, 16.0, fixture);
+    EXPECT_EQ(
+        BqIcon::styled(small, std::nullopt, 24.0, true, BqIconRendering::raster, 24.0, fixture).assetPath,
+        QStringLiteral("assets/icons/close.svg"));
     // The application's own asset is never redirected.
-    auto logo = BqIcon::styled(appLogoGlyphRecord(), std::nullopt, 16.0, true, BqIconRendering::vector, 16.0, fixture);
+    auto logo = BqIcon::styled(appLogoGlyphRecord(), std::nullopt, 16.0, true, BqIconRendering::vector, 16.0,
+                               fixture);
     EXPECT_EQ(logo.assetPath, QStringLiteral("assets/icons/app_logo_glyph.svg"));
     EXPECT_EQ(logo.package, std::nullopt);
 }
@@ -120,7 +123,8 @@ TEST(BqIconsTest, BuildAndSizedReadThePlaceSettings) {
     EXPECT_EQ(built.assetPath, QStringLiteral("assets/icons/close.svg"));  // no size: never the small drawing
     EXPECT_EQ(built.rendering, BqIconRendering::vector);
     EXPECT_EQ(built.color, BqPalette::of(&place).icon);
-    EXPECT_EQ(BqIcon::sized(&place, BqIcons::close, 16).assetPath, QStringLiteral("assets/icons16/close.svg"));
+    EXPECT_EQ(BqIcon::sized(&place, BqIcons::close, 16).assetPath,
+              QStringLiteral("assets/icons16/close.svg"));
     EXPECT_EQ(BqIcon::sized(&place, BqIcons::close, 17).assetPath, QStringLiteral("assets/icons/close.svg"));
     // The kit default keeps small drawings off and rasterises.
     QWidget plain;

@@ -21,11 +21,11 @@ namespace {
 
 // A route's content: a column of named buttons that would like to be `size`.
 class Panel : public QWidget {
-public:
+  public:
     explicit Panel(QSize size) : size_(size) {}
     QSize sizeHint() const override { return size_; }
 
-private:
+  private:
     QSize size_;
 };
 
@@ -42,7 +42,7 @@ QWidget* panel(const QStringList& names, QSize size = {200, 120}) {
 }
 
 class OverlayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.resize(800, 600);
         below = new QPushButton(QStringLiteral("below"), &window);
@@ -76,7 +76,8 @@ TEST_F(OverlayTest, ClosingTheLowerRouteLeavesTheUpper) {
     EXPECT_EQ(routes.front(), upper);
     EXPECT_TRUE(upper.isOpen());
     EXPECT_FALSE(lower.isOpen());
-    EXPECT_EQ(pebbla::test::runTask([](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(lower)),
+    EXPECT_EQ(pebbla::test::runTask(
+                  [](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(lower)),
               BqRoute::Result(QVariant(7)));
     // The upper route still holds the focus.
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("b"));
@@ -101,7 +102,8 @@ TEST_F(OverlayTest, ResultIsDeliveredOnce) {
     route.dismiss();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, BqRoute::Result(QVariant(QStringLiteral("first"))));
-    auto value = pebbla::test::runTask([](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(route));
+    auto value = pebbla::test::runTask(
+        [](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(route));
     EXPECT_EQ(value, BqRoute::Result(QVariant(QStringLiteral("first"))));
 }
 
@@ -110,7 +112,8 @@ TEST_F(OverlayTest, AwaitingARouteRunsNoNestedLoop) {
     auto* ok = route.content()->findChild<QPushButton*>(QStringLiteral("ok"));
     QObject::connect(ok, &QPushButton::clicked, [route]() mutable { route.close(QVariant(true)); });
     QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-    auto value = pebbla::test::runTask([](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(route));
+    auto value = pebbla::test::runTask(
+        [](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(route));
     EXPECT_EQ(value, BqRoute::Result(QVariant(true)));
 }
 
@@ -213,7 +216,8 @@ TEST_F(OverlayTest, NonModalLayersLetTheWindowThrough) {
     BqRouteOptions options;
     options.kind = BqRouteKind::toastLayer;
     options.placement = [](const QSize& overlay, const QSize& preferred) {
-        return QRect(QPoint(overlay.width() - preferred.width(), overlay.height() - preferred.height()), preferred);
+        return QRect(QPoint(overlay.width() - preferred.width(), overlay.height() - preferred.height()),
+                     preferred);
     };
     auto toasts = BqOverlayHost::of(&window).push(panel({QStringLiteral("toast")}), options);
     EXPECT_EQ(window.childAt(20, 20), below);
@@ -244,13 +248,15 @@ TEST(OverlayLifetimeTest, RoutesOfAClosedWindowEndWithoutAValue) {
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(route.isOpen());
     route.close(QVariant(1));  // harmless once the host is gone
-    auto value = pebbla::test::runTask([](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(route));
+    auto value = pebbla::test::runTask(
+        [](BqRoute r) -> QCoro::Task<BqRoute::Result> { co_return co_await r.result(); }(route));
     EXPECT_EQ(value, std::nullopt);
 }
 
 TEST_F(OverlayTest, ContentTakesTheScopeAsItWasAtOpening) {
     const BqPalette dark = BqPalette::builtInDark();
-    BqScopeProvider::on(&window).setTheme(ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::manrope, dark));
+    BqScopeProvider::on(&window).setTheme(
+        ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::manrope, dark));
     auto route = open(panel({QStringLiteral("a")}));
     EXPECT_EQ(BqPalette::of(route.content()), dark);
     EXPECT_EQ(BqScope::themeOf(route.content()).fontFamily, BqFontFamily::manrope);

@@ -140,12 +140,13 @@ TEST(BqSkeletonTest, BonePaintingInAndOutOfAnArea) {
 }
 
 class SegmentedRowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setMotionTime(&time, &time);
         window.resize(500, 60);
-        row = new BqSegmentedRow(labels, [this](int i) { return i == selected; }, [this](int i) { taps.push_back(i); },
-                                 8, &window);
+        row = new BqSegmentedRow(
+            labels, [this](int i) { return i == selected; }, [this](int i) { taps.push_back(i); }, 8,
+            &window);
         row->setGeometry(0, 0, 500, 36);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -158,7 +159,8 @@ protected:
 
     FakeTime time;
     QWidget window;
-    QStringList labels{QStringLiteral("HEX"), QStringLiteral("RGB"), QStringLiteral("HSB"), QStringLiteral("HSL")};
+    QStringList labels{QStringLiteral("HEX"), QStringLiteral("RGB"), QStringLiteral("HSB"),
+                       QStringLiteral("HSL")};
     int selected = 0;
     std::vector<int> taps;
     BqSegmentedRow* row = nullptr;

@@ -21,9 +21,9 @@ TEST(BqSingleLineFormatTest, LineBreaksBecomeSpaces) {
     const struct {
         BqEditValue in, out;
     } rows[] = {
-        {{"a\nb", 1, 1}, {"a b", 1, 1}},           // same length: selection kept
+        {{"a\nb", 1, 1}, {"a b", 1, 1}},  // same length: selection kept
         {{"a\rb", 2, 3}, {"a b", 2, 3}},
-        {{"a\r\nb", 2, 2}, {"a b", 3, 3}},         // shorter: caret to the end
+        {{"a\r\nb", 2, 2}, {"a b", 3, 3}},  // shorter: caret to the end
         {{"x\r\n\r\ny", 0, 1}, {"x  y", 4, 4}},
         {{"plain", 2, 4}, {"plain", 2, 4}},
     };
@@ -31,7 +31,7 @@ TEST(BqSingleLineFormatTest, LineBreaksBecomeSpaces) {
 }
 
 class TextFieldTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.resize(400, 300);
         column = new QVBoxLayout(&window);
@@ -42,7 +42,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     BqTextField* field(BqKeyboardType type = BqKeyboardType::text) {
-        auto* f = new BqTextField(type, [this](const QString& t) { events << QStringLiteral("change:") + t; });
+        auto* f =
+            new BqTextField(type, [this](const QString& t) { events << QStringLiteral("change:") + t; });
         column->addWidget(f);
         return f;
     }
@@ -120,11 +121,9 @@ TEST_F(TextFieldTest, NumberFieldTakesAtMostFourDigitsUpToTheMaximum) {
         const char* typed;
         const char* shown;
     } rows[] = {
-        {"12a3", "123"},
-        {"-5", "5"},
+        {"12a3", "123"},  {"-5", "5"},
         {"99999", "999"},  // 9999 is over the maximum, so the fourth 9 is refused
-        {"1200", "1200"},
-        {"12001", "1200"},
+        {"1200", "1200"}, {"12001", "1200"},
     };
     for (const auto& row : rows) {
         number->input()->clear();
@@ -166,7 +165,8 @@ TEST_F(TextFieldTest, ContextToolbarIsARouteNotANestedMenu) {
     f->input()->setFocus();
     f->input()->setSelection(0, 5);
 
-    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10), f->input()->mapToGlobal(QPoint(10, 10)));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10),
+                              f->input()->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(f->input(), &request);
     const auto routes = BqOverlayHost::of(&window).routes();
     ASSERT_EQ(routes.size(), 1u);
@@ -175,7 +175,8 @@ TEST_F(TextFieldTest, ContextToolbarIsARouteNotANestedMenu) {
     ASSERT_NE(toolbar, nullptr);
     QStringList offered;
     for (auto* b : toolbar->findChildren<BqControl*>()) offered << b->objectName();
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("bq-text-field-toolbar-cut"), QStringLiteral("bq-text-field-toolbar-copy"),
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("bq-text-field-toolbar-cut"),
+                                    QStringLiteral("bq-text-field-toolbar-copy"),
                                     QStringLiteral("bq-text-field-toolbar-select-all")}));
 
     QTest::mouseClick(toolbar->findChild<QWidget*>("bq-text-field-toolbar-copy"), Qt::LeftButton);
@@ -203,7 +204,8 @@ TEST_F(TextFieldTest, ToolbarAndRevealLabelsFollowTheWindowLanguage) {
     EXPECT_EQ(f->revealToggle()->accessibleName(), QStringLiteral("Ausblenden"));
 
     BqTextToolbar toolbar({{BqTextAction::cut, {}}, {BqTextAction::selectAll, {}}}, &window);
-    EXPECT_EQ(toolbar.findChild<QWidget*>("bq-text-field-toolbar-cut")->accessibleName(), QStringLiteral("Ausschneiden"));
+    EXPECT_EQ(toolbar.findChild<QWidget*>("bq-text-field-toolbar-cut")->accessibleName(),
+              QStringLiteral("Ausschneiden"));
     EXPECT_EQ(toolbar.findChild<QWidget*>("bq-text-field-toolbar-select-all")->accessibleName(),
               QStringLiteral("Alles auswählen"));
 

@@ -28,7 +28,8 @@ struct TestWindow {
     pebbla::brisquel::BqRoute top() { return host().topModal(); }
     QWidget* barrier() {
         QWidget* found = nullptr;
-        for (auto* w : host().findChildren<QWidget*>(QStringLiteral("bq-overlay-barrier"), Qt::FindDirectChildrenOnly)) {
+        for (auto* w : host().findChildren<QWidget*>(QStringLiteral("bq-overlay-barrier"),
+                                                     Qt::FindDirectChildrenOnly)) {
             if (w->isVisible()) found = w;
         }
         return found;

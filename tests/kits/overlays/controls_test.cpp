@@ -30,7 +30,8 @@ TEST(VhBadgeTest, TextCapsAt999) {
 TEST(VhCheckboxTest, PressingReportsTheNegationWithMixedAsFalse) {
     TestWindow w({300, 200});
     std::vector<bool> reported;
-    auto* box = new VhCheckbox(std::nullopt, [&](bool v) { reported.push_back(v); }, QStringLiteral("Private"), &w.window);
+    auto* box = new VhCheckbox(
+        std::nullopt, [&](bool v) { reported.push_back(v); }, QStringLiteral("Private"), &w.window);
     box->setGeometry(10, 10, 200, 28);
     box->show();
     QTest::mouseClick(box, Qt::LeftButton);
@@ -50,8 +51,10 @@ TEST(RadioOptionTest, WithoutACallbackItIsMutedAndIgnoresPresses) {
     const BqPalette palette = BqPalette::of(&w.window);
     int changes = 0;
     auto* off = new RadioOption(1, 1, {}, QStringLiteral("One"), &w.window);
-    auto* on = new RadioOption(2, 1, [&](const QVariant& v) { changes += v.toInt(); }, QStringLiteral("Two"), &w.window);
-    auto* chosen = new RadioOption(1, 1, [](const QVariant&) {}, QStringLiteral("One"), &w.window);
+    auto* on = new RadioOption(
+        2, 1, [&](const QVariant& v) { changes += v.toInt(); }, QStringLiteral("Two"), &w.window);
+    auto* chosen = new RadioOption(
+        1, 1, [](const QVariant&) {}, QStringLiteral("One"), &w.window);
     for (auto* r : {off, on, chosen}) r->show();
     EXPECT_EQ(off->ringColor(), palette.mutedText);
     EXPECT_EQ(on->ringColor(), palette.text);
@@ -64,7 +67,8 @@ TEST(RadioOptionTest, WithoutACallbackItIsMutedAndIgnoresPresses) {
 TEST(VhSwitchTest, PressingReportsTheNegatedValueAndTheLabelIsOnlySpoken) {
     TestWindow w({300, 200});
     std::vector<bool> reported;
-    auto* sw = new VhSwitch(true, [&](bool v) { reported.push_back(v); }, QStringLiteral("Sync"), &w.window);
+    auto* sw = new VhSwitch(
+        true, [&](bool v) { reported.push_back(v); }, QStringLiteral("Sync"), &w.window);
     sw->show();
     QTest::mouseClick(sw, Qt::LeftButton);
     EXPECT_EQ(reported, (std::vector<bool>{false}));
@@ -75,7 +79,8 @@ TEST(VhSwitchTest, PressingReportsTheNegatedValueAndTheLabelIsOnlySpoken) {
 TEST(VhButtonTest, DefaultDrawsPrimaryAndNoActionDisables) {
     TestWindow w({300, 200});
     int presses = 0;
-    auto* b = new VhButton(QStringLiteral("Save"), [&] { ++presses; }, VhButtonKind::secondary, &w.window);
+    auto* b = new VhButton(
+        QStringLiteral("Save"), [&] { ++presses; }, VhButtonKind::secondary, &w.window);
     b->show();
     EXPECT_EQ(b->effectiveKind(), VhButtonKind::secondary);
     b->setDefault(true);
@@ -92,7 +97,8 @@ TEST(VhButtonTest, DefaultDrawsPrimaryAndNoActionDisables) {
 TEST(VhIconButtonTest, IconColourFollowsTheState) {
     TestWindow w({300, 200});
     const BqPalette palette = BqPalette::of(&w.window);
-    auto* b = new VhIconButton(pebbla::brisquel::BqIcons::close, QStringLiteral("Close"), [] {}, 24, &w.window);
+    auto* b = new VhIconButton(
+        pebbla::brisquel::BqIcons::close, QStringLiteral("Close"), [] {}, 24, &w.window);
     b->show();
     EXPECT_EQ(b->size(), QSize(24, 24));
     EXPECT_EQ(b->accessibleName(), QStringLiteral("Close"));

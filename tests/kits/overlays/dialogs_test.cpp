@@ -1,11 +1,11 @@
+#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/bq_theme.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
 #include "kits/varnholt/vh_import_dialog.h"
 #include "kits/varnholt/vh_settings_layout.h"
 #include "kits/varnholt/vh_surface_shadow.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_theme.h"
 #include "l10n/localization_scope.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
@@ -23,7 +23,9 @@ using pebbla::test::runTask;
 
 namespace {
 
-VhDialog* dialogOf(const BqRoute& route) { return qobject_cast<VhDialog*>(route.content()); }
+VhDialog* dialogOf(const BqRoute& route) {
+    return qobject_cast<VhDialog*>(route.content());
+}
 
 VhButton* buttonLabelled(VhDialog* dialog, const QString& label) {
     for (auto* b : dialog->actionButtons()) {
@@ -39,15 +41,25 @@ void answer(TestWindow& w, Answer how, const QString& cancelLabel, const QString
     VhDialog* dialog = dialogOf(w.top());
     ASSERT_NE(dialog, nullptr);
     switch (how) {
-        case Answer::cancelButton: QTest::mouseClick(buttonLabelled(dialog, cancelLabel), Qt::LeftButton); break;
-        case Answer::confirmButton: QTest::mouseClick(buttonLabelled(dialog, confirmLabel), Qt::LeftButton); break;
+        case Answer::cancelButton:
+            QTest::mouseClick(buttonLabelled(dialog, cancelLabel), Qt::LeftButton);
+            break;
+        case Answer::confirmButton:
+            QTest::mouseClick(buttonLabelled(dialog, confirmLabel), Qt::LeftButton);
+            break;
         case Answer::enter:
             ASSERT_EQ(QApplication::focusWidget(), dialog);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             break;
-        case Answer::escape: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
-        case Answer::closeButton: QTest::mouseClick(dialog->closeButton(), Qt::LeftButton); break;
-        case Answer::barrier: QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3)); break;
+        case Answer::escape:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        case Answer::closeButton:
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+            break;
+        case Answer::barrier:
+            QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3));
+            break;
     }
 }
 
@@ -93,9 +105,10 @@ TEST(VhDialogTest, ShowVhDialogCompletesWithTheActionsValueOrNone) {
     TestWindow w;
     VhDialog::Spec spec;
     spec.title = QStringLiteral("Pick");
-    spec.actions = {{QStringLiteral("Seven"), VhDialogAction::closeWith(7), VhButtonKind::secondary, false},
-                    {QStringLiteral("Nothing"), VhDialogAction::closeWithNoValue(), VhButtonKind::text, false},
-                    {QStringLiteral("Off"), {}, VhButtonKind::primary, true}};
+    spec.actions = {
+        {QStringLiteral("Seven"), VhDialogAction::closeWith(7), VhButtonKind::secondary, false},
+        {QStringLiteral("Nothing"), VhDialogAction::closeWithNoValue(), VhButtonKind::text, false},
+        {QStringLiteral("Off"), {}, VhButtonKind::primary, true}};
     auto task = showVhDialog(&w.window, spec);
     VhDialog* dialog = dialogOf(w.top());
     // An action without a callback is drawn disabled and Enter ignores it.
@@ -145,7 +158,8 @@ TEST(VhDialogTest, EnterGoesToTheFocusedFieldOrControlFirst) {
         VhDialog::Spec s;
         s.title = QStringLiteral("Name");
         s.content = content;
-        s.actions = {{QStringLiteral("Save"), [&](const BqRoute&) { ++defaults; }, VhButtonKind::primary, true}};
+        s.actions = {
+            {QStringLiteral("Save"), [&](const BqRoute&) { ++defaults; }, VhButtonKind::primary, true}};
         return pushVhDialog(&w.window, s);
     };
 
@@ -193,10 +207,12 @@ TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
         BqTheme theme;
         bool reducedMotion;
     } cases[] = {
-        {"light", ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::notoSans, BqPalette::builtInLight()),
+        {"light",
+         ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::notoSans, BqPalette::builtInLight()),
          false},
         {"dark, reduced motion",
-         ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::notoSans, BqPalette::builtInDark()), true},
+         ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::notoSans, BqPalette::builtInDark()),
+         true},
         {"high contrast", ThemeBuilder::buildHighContrastTheme(BqFontFamily::notoSans), false},
     };
     for (const auto& c : cases) {
@@ -227,8 +243,7 @@ TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
         }
         EXPECT_EQ(shadow->shape().opacity, 1.0) << c.name;
         // High contrast draws no shadow; otherwise it lies directly under the dialog, above the barrier.
-        EXPECT_EQ(shadow->isVisible(), c.theme.dialog.shadow.a > 0)
-            << c.name;
+        EXPECT_EQ(shadow->isVisible(), c.theme.dialog.shadow.a > 0) << c.name;
         if (shadow->isVisible()) {
             const auto siblings = dialog->parentWidget()->children();
             EXPECT_EQ(siblings.indexOf(shadow) + 1, siblings.indexOf(dialog)) << c.name;
@@ -303,7 +318,8 @@ TEST(VhDialogTest, ModalRouteHandsItsBuilderTheRouteToCloseWith) {
     QTest::mouseClick(done, Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(task)), std::optional<QVariant>(QStringLiteral("done")));
 
-    auto fixed = showVhModalRoute(&w.window, [](const BqRoute&) { return new QWidget(); }, false);
+    auto fixed = showVhModalRoute(
+        &w.window, [](const BqRoute&) { return new QWidget(); }, false);
     QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(w.top()) << "not dismissible";
     w.top().dismiss();
@@ -329,10 +345,19 @@ TEST(VhDialogTest, AboutDialogClosesOnEnterEscapeAndTheBarrier) {
         EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.2.0 (42)")));
         EXPECT_TRUE(texts.contains(QStringLiteral("Build 2026-12-31")));
         switch (how) {
-            case 0: QTest::keyClick(frame, Qt::Key_Return); break;
-            case 1: QTest::keyClick(frame, Qt::Key_Escape); break;
-            case 2: QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3)); break;
-            case 3: QTest::mouseClick(frame->findChild<VhButton*>(QStringLiteral("vh-about-close")), Qt::LeftButton); break;
+            case 0:
+                QTest::keyClick(frame, Qt::Key_Return);
+                break;
+            case 1:
+                QTest::keyClick(frame, Qt::Key_Escape);
+                break;
+            case 2:
+                QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3));
+                break;
+            case 3:
+                QTest::mouseClick(frame->findChild<VhButton*>(QStringLiteral("vh-about-close")),
+                                  Qt::LeftButton);
+                break;
         }
         EXPECT_FALSE(route.isOpen()) << how;
     }
@@ -341,7 +366,7 @@ TEST(VhDialogTest, AboutDialogClosesOnEnterEscapeAndTheBarrier) {
 // ---- delayed progress ----
 
 class ProgressTest : public ::testing::Test {
-protected:
+  protected:
     TestWindow w;
     pebbla::test::FakeTime time;
 };
@@ -399,7 +424,8 @@ TEST_F(ProgressTest, ShownAfter400MsAndClosedByFinish) {
     EXPECT_EQ(dialog->closeButton(), nullptr);
 
     progress.setMessage(QStringLiteral("Almost done"));
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("vh-progress-message"))->text(), QStringLiteral("Almost done"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("vh-progress-message"))->text(),
+              QStringLiteral("Almost done"));
     // Neither the barrier nor Escape closes it without a cancel action.
     QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(3, 3));
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -458,7 +484,8 @@ TEST_F(ProgressTest, StartingTwiceIsAReportedProgrammingError) {
             progress.start(&w.window, QStringLiteral("B"), QStringLiteral("b"), false);
             // Outside debug builds the second call is ignored and the first operation carries on.
             time.advance(std::chrono::milliseconds(400));
-            if (!progress.isShown() || qobject_cast<VhDialog*>(w.top().content())->title() != QStringLiteral("A")) {
+            if (!progress.isShown() ||
+                qobject_cast<VhDialog*>(w.top().content())->title() != QStringLiteral("A")) {
                 std::abort();
             }
             progress.finish();

@@ -19,7 +19,8 @@ using pebbla::brisquel::BqTargetPlatform;
 
 namespace {
 
-VhMenuAction action(const char* label, std::function<void()> run = [] {}) {
+VhMenuAction action(
+    const char* label, std::function<void()> run = [] {}) {
     VhMenuAction a;
     a.label = QString::fromUtf8(label);
     a.action = std::move(run);
@@ -43,8 +44,12 @@ std::vector<QString> labels(const std::vector<VhMenuEntry>& entries) {
 }
 
 TEST(VhMenuEntriesTest, CleaningDropsProvidedItemsAndStrayDividers) {
-    const std::vector<VhMenuEntry> entries = {VhMenuDivider{}, action("A"), VhMenuDivider{}, VhMenuDivider{},
-                                              VhProvidedMenuItem{VhProvidedMenuItemType::quit}, action("B"),
+    const std::vector<VhMenuEntry> entries = {VhMenuDivider{},
+                                              action("A"),
+                                              VhMenuDivider{},
+                                              VhMenuDivider{},
+                                              VhProvidedMenuItem{VhProvidedMenuItemType::quit},
+                                              action("B"),
                                               VhMenuDivider{}};
     EXPECT_EQ(labels(cleanMenuEntries(entries)), (std::vector<QString>{"A", "-", "B"}));
 
@@ -57,7 +62,7 @@ TEST(VhMenuEntriesTest, CleaningDropsProvidedItemsAndStrayDividers) {
 }
 
 class MenuTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         VhKeyState::instance().clear();
         opener = new VhInteractive(&w.window);
@@ -97,7 +102,8 @@ protected:
         action("Save", [this] { ran.push_back("Save"); }),
         action("Save As", [this] { ran.push_back("Save As"); }),
         VhSubmenu{QStringLiteral("Share"),
-                  {action("Mail", [this] { ran.push_back("Mail"); }), action("Chat", [this] { ran.push_back("Chat"); })}},
+                  {action("Mail", [this] { ran.push_back("Mail"); }),
+                   action("Chat", [this] { ran.push_back("Chat"); })}},
     };
 };
 
@@ -108,7 +114,8 @@ TEST_F(MenuTest, ArrowsSkipDisabledEntriesAndEnterChoosesAfterClosing) {
     key(Qt::Key_Down);
     EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Open"));
     key(Qt::Key_Down);
-    EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Save")) << "the disabled entry and the divider are skipped";
+    EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Save"))
+        << "the disabled entry and the divider are skipped";
     key(Qt::Key_Up);
     key(Qt::Key_Up);
     EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Share")) << "wraps around";
@@ -232,7 +239,8 @@ TEST(VhMenuKeysTest, KeysReservedWhileTyping) {
         {act(Qt::Key_N, false, false, false, true), mac, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isReservedWhileTyping(c.key, c.platform), c.reserved) << c.key.key << " " << int(c.platform);
+        EXPECT_EQ(isReservedWhileTyping(c.key, c.platform), c.reserved)
+            << c.key.key << " " << int(c.platform);
     }
 }
 
@@ -256,7 +264,8 @@ TEST(WindowMenuBarTest, WhileTypingReservedKeysGoToTheFieldAndRolesActOnIt) {
     auto* column = new QVBoxLayout(content);
     column->addWidget(field);
     column->addWidget(other);
-    auto* bar = new WindowMenuBar({VhSubmenu{QStringLiteral("Edit"), {undoBoard, undoRole}}}, content, &w.window);
+    auto* bar =
+        new WindowMenuBar({VhSubmenu{QStringLiteral("Edit"), {undoBoard, undoRole}}}, content, &w.window);
     bar->resize(800, 600);
     bar->show();
     ASSERT_NE(bar->bar(), nullptr);
@@ -301,10 +310,10 @@ TEST(WindowMenuBarTest, OnApplePlatformsTheSystemMenuBarCarriesTheMenus) {
     auto* content = new QWidget();
     auto save = action("Save");
     save.shortcut = VhPlatformShortcut::make(Qt::Key_S);
-    auto* bar = new WindowMenuBar({VhSubmenu{QStringLiteral("File"), {save, VhMenuDivider{}, disabled("Print")}},
-                                   VhSubmenu{QStringLiteral("Window"),
-                                             {VhProvidedMenuItem{VhProvidedMenuItemType::minimize}}}},
-                                  content, &w.window);
+    auto* bar = new WindowMenuBar(
+        {VhSubmenu{QStringLiteral("File"), {save, VhMenuDivider{}, disabled("Print")}},
+         VhSubmenu{QStringLiteral("Window"), {VhProvidedMenuItem{VhProvidedMenuItemType::minimize}}}},
+        content, &w.window);
     bar->show();
     EXPECT_EQ(bar->bar(), nullptr) << "no in-window bar";
     EXPECT_EQ(content->parentWidget(), bar);
@@ -328,7 +337,8 @@ TEST_F(MenuTest, ADisabledEntryShowsItsReasonAfter600Ms) {
     open(QPoint(30, 30));
     VhMenuPanel* menu = panel();
     const QPoint onLocked = menu->items()[1].rect.center();
-    QMouseEvent move(QEvent::MouseMove, onLocked, menu->mapToGlobal(onLocked), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, onLocked, menu->mapToGlobal(onLocked), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
     auto tooltipShown = [&] {
         for (const auto& r : w.host().routes()) {

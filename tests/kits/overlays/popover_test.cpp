@@ -1,9 +1,9 @@
+#include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/bq_theme.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_popover.h"
 #include "kits/varnholt/vh_surface_shadow.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_theme.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
 
@@ -17,11 +17,11 @@ namespace {
 
 // A content that wants a fixed height.
 class Block : public QWidget {
-public:
+  public:
     explicit Block(int height) : height_(height) {}
     QSize sizeHint() const override { return {100, height_}; }
 
-private:
+  private:
     int height_;
 };
 
@@ -53,8 +53,9 @@ TEST(VhPopoverTest, SizeIsClampedAndNeverNegative) {
         int content;
         QSize expected;
     } cases[] = {
-        {{800, 600}, 360, 200, {360, 200}}, {{300, 600}, 360, 200, {284, 200}}, {{800, 900}, 300, 700, {300, 480}},
-        {{800, 300}, 300, 700, {300, 284}}, {{10, 10}, 300, 100, {0, 0}},
+        {{800, 600}, 360, 200, {360, 200}}, {{300, 600}, 360, 200, {284, 200}},
+        {{800, 900}, 300, 700, {300, 480}}, {{800, 300}, 300, 700, {300, 284}},
+        {{10, 10}, 300, 100, {0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(popoverSize(c.overlay, c.width, c.content), c.expected) << c.width;
 }
@@ -65,12 +66,13 @@ TEST(VhPopoverTest, OpensBelowItsControlAndAnswersWithItsValue) {
     anchor->setGeometry(40, 50, 120, 30);
     anchor->show();
     BqRoute own;
-    auto task = showAnchoredPopover(anchor, std::nullopt,
-                                    [&](const BqRoute& popover) {
-                                        own = popover;
-                                        return new Block(150);
-                                    },
-                                    QStringLiteral("Tags"), 300);
+    auto task = showAnchoredPopover(
+        anchor, std::nullopt,
+        [&](const BqRoute& popover) {
+            own = popover;
+            return new Block(150);
+        },
+        QStringLiteral("Tags"), 300);
     auto* frame = qobject_cast<VhPopoverFrame*>(w.host().topModal().content());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->geometry(), QRect(40, 84, 300, 152));
@@ -85,8 +87,9 @@ TEST(VhPopoverTest, OpensBelowItsControlAndAnswersWithItsValue) {
     EXPECT_EQ(runTask(std::move(task)), std::optional<QVariant>(QStringLiteral("chosen")));
 
     // A barrier click dismisses it with no value.
-    auto second = showAnchoredPopover(anchor, QRect(0, 0, 10, 10), [](const BqRoute&) { return new Block(40); },
-                                      QStringLiteral("Tags"), 300);
+    auto second = showAnchoredPopover(
+        anchor, QRect(0, 0, 10, 10), [](const BqRoute&) { return new Block(40); }, QStringLiteral("Tags"),
+        300);
     QTest::mouseClick(w.barrier(), Qt::LeftButton, {}, QPoint(790, 590));
     EXPECT_EQ(runTask(std::move(second)), std::nullopt);
 }
@@ -94,23 +97,26 @@ TEST(VhPopoverTest, OpensBelowItsControlAndAnswersWithItsValue) {
 TEST(VhPopoverTest, ReducedMotionShowsItAtOnce) {
     TestWindow w({800, 600});
     pebbla::brisquel::BqScopeProvider::on(&w.window).setMedia(pebbla::brisquel::BqMediaFlags{false, true});
-    BqRoute route = pushAnchoredPopover(&w.window, QRect(10, 10, 10, 10),
-                                        [](const BqRoute&) { return new Block(40); }, QStringLiteral("Dictation"), 360);
+    BqRoute route = pushAnchoredPopover(
+        &w.window, QRect(10, 10, 10, 10), [](const BqRoute&) { return new Block(40); },
+        QStringLiteral("Dictation"), 360);
     auto* frame = qobject_cast<VhPopoverFrame*>(route.content());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->progress(), 1.0);
     route.dismiss();
 
     pebbla::brisquel::BqScopeProvider::on(&w.window).setMedia(pebbla::brisquel::BqMediaFlags{false, false});
-    BqRoute animated = pushAnchoredPopover(&w.window, QRect(10, 10, 10, 10),
-                                           [](const BqRoute&) { return new Block(40); }, QStringLiteral("D"), 360);
+    BqRoute animated = pushAnchoredPopover(
+        &w.window, QRect(10, 10, 10, 10), [](const BqRoute&) { return new Block(40); }, QStringLiteral("D"),
+        360);
     EXPECT_LT(qobject_cast<VhPopoverFrame*>(animated.content())->progress(), 1.0);
 }
 
 pebbla::brisquel::BqTheme themeWith(const pebbla::brisquel::BqPalette& palette) {
     using namespace pebbla::brisquel;
     const bool dark = &palette == &BqPalette::builtInDark();
-    return ThemeBuilder::buildTheme(dark ? BqBrightness::dark : BqBrightness::light, BqFontFamily::notoSans, palette);
+    return ThemeBuilder::buildTheme(dark ? BqBrightness::dark : BqBrightness::light, BqFontFamily::notoSans,
+                                    palette);
 }
 
 TEST(VhPopoverTest, CastsItsElevationShadowExceptInHighContrast) {
@@ -129,8 +135,9 @@ TEST(VhPopoverTest, CastsItsElevationShadowExceptInHighContrast) {
     for (const auto& c : cases) {
         TestWindow w({800, 600});
         BqScopeProvider::on(&w.window).setTheme(c.theme);
-        BqRoute route = pushAnchoredPopover(&w.window, QRect(40, 50, 100, 30),
-                                            [](const BqRoute&) { return new Block(100); }, QStringLiteral("Tags"), 300);
+        BqRoute route = pushAnchoredPopover(
+            &w.window, QRect(40, 50, 100, 30), [](const BqRoute&) { return new Block(100); },
+            QStringLiteral("Tags"), 300);
         auto* frame = qobject_cast<VhPopoverFrame*>(route.content());
         ASSERT_NE(frame, nullptr) << c.name;
         VhSurfaceShadow* shadow = VhSurfaceShadow::of(frame);
@@ -140,7 +147,8 @@ TEST(VhPopoverTest, CastsItsElevationShadowExceptInHighContrast) {
         ASSERT_NE(shadow, nullptr) << c.name;
         const BqPalette palette = BqPalette::of(frame);
         ASSERT_EQ(shadow->shape().shadows.size(), 1u) << c.name;
-        const BqColor expected = palette.highContrast ? palette.text.withAlpha(0) : palette.text.withAlpha(0.3);
+        const BqColor expected =
+            palette.highContrast ? palette.text.withAlpha(0) : palette.text.withAlpha(0.3);
         EXPECT_EQ(shadow->shape().shadows.front().color, expected) << c.name;
         EXPECT_EQ(shadow->isVisible(), c.casts) << c.name;
         if (c.casts) {
@@ -162,8 +170,9 @@ TEST(VhPopoverTest, ASurfaceChangeAnimatesOver200Ms) {
     {
         TestWindow w({800, 600});
         BqScopeProvider::on(&w.window).setTheme(themeWith(BqPalette::builtInLight()));
-        BqRoute route = pushAnchoredPopover(&w.window, QRect(40, 50, 100, 30),
-                                            [](const BqRoute&) { return new Block(100); }, QStringLiteral("Tags"), 300);
+        BqRoute route = pushAnchoredPopover(
+            &w.window, QRect(40, 50, 100, 30), [](const BqRoute&) { return new Block(100); },
+            QStringLiteral("Tags"), 300);
         auto* frame = qobject_cast<VhPopoverFrame*>(route.content());
         ASSERT_NE(frame, nullptr);
         time.advance(std::chrono::milliseconds(300));
@@ -194,7 +203,8 @@ TEST(VhTooltipTest, ShowsTheMessageAndKeyCapsAfter600Ms) {
     pebbla::test::FakeTime time;
     TooltipHint::setScheduler(&time);
     TestWindow w({800, 600});
-    auto* button = new VhIconButton(pebbla::brisquel::BqIcons::close, QStringLiteral("New note"), [] {}, 28, &w.window);
+    auto* button = new VhIconButton(
+        pebbla::brisquel::BqIcons::close, QStringLiteral("New note"), [] {}, 28, &w.window);
     button->move(100, 100);
     button->show();
     pebbla::brisquel::BqScopeProvider::on(&w.window).setTheme([] {

@@ -19,7 +19,7 @@ VhToastOptions lasting(std::chrono::milliseconds duration) {
 }
 
 class ToastTest : public ::testing::Test {
-protected:
+  protected:
     pebbla::test::FakeTime time;
     TestWindow w;
     VhToastQueue queue{time};

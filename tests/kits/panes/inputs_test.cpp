@@ -85,7 +85,8 @@ TEST(VhDropZoneTest, OnlyLocalFilesAreTaken) {
         {"remote url", {QUrl(QStringLiteral("https://example.com/backup.pebbla"))}, {}},
         {"file url on another host", {QUrl(QStringLiteral("file://server/share/backup.pebbla"))}, {}},
         {"mixed, in drop order",
-         {QUrl::fromLocalFile(folder), QUrl(QStringLiteral("ftp://example.com/x")), QUrl::fromLocalFile(file)},
+         {QUrl::fromLocalFile(folder), QUrl(QStringLiteral("ftp://example.com/x")),
+          QUrl::fromLocalFile(file)},
          {{folder, true}, {file, false}}},
     };
     for (const Row& row : rows) {
@@ -209,10 +210,10 @@ namespace {
 
 // Records the Escape presses that reach it, as an enclosing dialog would.
 class Enclosing : public QWidget {
-public:
+  public:
     int escapes = 0;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) ++escapes;
     }
@@ -289,7 +290,8 @@ TEST(VhChipTest, DeleteAndBackspaceRemoveAFocusedRemovableChip) {
     for (const Row& row : {Row{Qt::Key_Backspace, true, 1}, Row{Qt::Key_Delete, true, 1},
                            Row{Qt::Key_Backspace, false, 0}, Row{Qt::Key_A, true, 0}}) {
         int removes = 0;
-        VhChip chip(QStringLiteral("work"), row.removable ? std::function<void()>([&] { ++removes; }) : nullptr,
+        VhChip chip(QStringLiteral("work"),
+                    row.removable ? std::function<void()>([&] { ++removes; }) : nullptr,
                     QStringLiteral("Remove tag work"));
         chip.show();
         QTest::keyClick(&chip, Qt::Key(row.key));
@@ -301,10 +303,12 @@ TEST(VhChipTest, DeleteAndBackspaceRemoveAFocusedRemovableChip) {
 
 TEST(VhChipTest, TheCloseButtonRemovesAndIsLabelled) {
     int removes = 0;
-    VhChip chip(QStringLiteral("work"), [&] { ++removes; }, QStringLiteral("Remove tag work"));
+    VhChip chip(
+        QStringLiteral("work"), [&] { ++removes; }, QStringLiteral("Remove tag work"));
     chip.show();
     ASSERT_NE(chip.removeButton(), nullptr);
-    EXPECT_EQ(qobject_cast<VhCloseButton*>(chip.removeButton())->semanticLabel(), QStringLiteral("Remove tag work"));
+    EXPECT_EQ(qobject_cast<VhCloseButton*>(chip.removeButton())->semanticLabel(),
+              QStringLiteral("Remove tag work"));
     EXPECT_EQ(chip.removeButton()->geometry().right(), chip.width() - 5);
     QTest::mouseClick(chip.removeButton(), Qt::LeftButton);
     EXPECT_EQ(removes, 1);

@@ -1,5 +1,5 @@
-#include "kits/brisquel/bq_theme.h"
 #include "kits/brisquel/bq_painters.h"
+#include "kits/brisquel/bq_theme.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_panels.h"
 #include "tests/kits/panes/panes_support.h"
@@ -24,7 +24,8 @@ TEST(SettingsListItemTest, HeightAndLeadingIconFollowTheSubtitle) {
     EXPECT_EQ(icon->geometry(), QRect(8, 8, 16, 16));
 
     auto* icon2 = new QWidget;
-    SettingsListItem withSubtitle(QStringLiteral("Backup"), QStringLiteral("Last saved today"), icon2, nullptr, [] {});
+    SettingsListItem withSubtitle(QStringLiteral("Backup"), QStringLiteral("Last saved today"), icon2,
+                                  nullptr, [] {});
     withSubtitle.resize(300, withSubtitle.sizeHint().height());
     withSubtitle.show();
     EXPECT_GE(withSubtitle.height(), 44);
@@ -41,8 +42,10 @@ TEST(VhBannerTest, ActionsWrapUnderTheMessageBelow520Pixels) {
     };
     for (const Row& row : {Row{519, 1, true}, Row{520, 1, false}, Row{300, 0, false}, Row{800, 2, false}}) {
         std::vector<VhBannerAction> actions;
-        for (int i = 0; i < row.actions; ++i) actions.push_back({QStringLiteral("Retry"), [] {}, QStringLiteral("retry")});
-        VhBanner banner(QStringLiteral("Sync paused"), BqIcons::warning, actions, [] {}, true);
+        for (int i = 0; i < row.actions; ++i)
+            actions.push_back({QStringLiteral("Retry"), [] {}, QStringLiteral("retry")});
+        VhBanner banner(
+            QStringLiteral("Sync paused"), BqIcons::warning, actions, [] {}, true);
         banner.resize(row.width, banner.heightForWidth(row.width));
         banner.show();
         EXPECT_EQ(banner.isStacked(), row.stacked) << row.width << " " << row.actions;
@@ -61,8 +64,9 @@ TEST(VhBannerTest, ActionsWrapUnderTheMessageBelow520Pixels) {
 }
 
 TEST(VhStatusBarTest, SeparatorsSitBetweenItemsAndTheTrailingGroupIsCapped) {
-    VhStatusBar bar({{QStringLiteral("12 notes")}, {QStringLiteral("3 selected")}, {QStringLiteral("Synced")}},
-                    {{QStringLiteral("A very long trailing status text that would like to take the whole bar"), true}});
+    VhStatusBar bar(
+        {{QStringLiteral("12 notes")}, {QStringLiteral("3 selected")}, {QStringLiteral("Synced")}},
+        {{QStringLiteral("A very long trailing status text that would like to take the whole bar"), true}});
     bar.resize(400, 24);
     bar.show();
     EXPECT_EQ(bar.separatorCount(bar.leadingGroup()), 2);
@@ -113,8 +117,9 @@ TEST(VhScrollbarTest, DesktopsGetTheKitBarOnVerticalScrollingOnly) {
         BqTargetPlatform platform;
         bool kit;
     };
-    for (const Row& row : {Row{BqTargetPlatform::windows, true}, Row{BqTargetPlatform::macOS, true},
-                           Row{BqTargetPlatform::linuxDesktop, true}, Row{BqTargetPlatform::android, false}}) {
+    for (const Row& row :
+         {Row{BqTargetPlatform::windows, true}, Row{BqTargetPlatform::macOS, true},
+          Row{BqTargetPlatform::linuxDesktop, true}, Row{BqTargetPlatform::android, false}}) {
         QWidget root;
         BqTheme theme;
         theme.platform = row.platform;
@@ -160,7 +165,8 @@ TEST(EmptyStateViewTest, ShowsTitleAndMessageAsPlainText) {
 
 TEST(VhHeaderBarTest, DraggingTheBarMovesTheWindowAndADoubleClickIsReported) {
     int moves = 0, doubles = 0;
-    VhHeaderBar bar(QStringLiteral("Board"), {}, {new VhIconButton(BqIcons::search, QStringLiteral("Search"), [] {})});
+    VhHeaderBar bar(QStringLiteral("Board"), {},
+                    {new VhIconButton(BqIcons::search, QStringLiteral("Search"), [] {})});
     bar.onStartMove = [&] { ++moves; };
     bar.onDoubleClick = [&] { ++doubles; };
     bar.resize(600, 44);

@@ -45,7 +45,8 @@ struct Region {
         // The board's part: a drag from empty space selects the items it touches.
         region.canStartAt = [this](QPointF p) {
             const QPointF inContent = p + QPointF(0, region.scrollController()->value());
-            return std::none_of(items.begin(), items.end(), [&](const QRectF& r) { return r.contains(inContent); });
+            return std::none_of(items.begin(), items.end(),
+                                [&](const QRectF& r) { return r.contains(inContent); });
         };
         region.onStarted = [this](const VhRubberBandDetails&) {
             ++started;
@@ -72,7 +73,8 @@ struct Region {
         VhKeyState::instance().clear();
     }
     QWidget* viewport() const { return area->viewport(); }
-    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
         global = viewport()->mapToGlobal(at);
         QMouseEvent e(QEvent::MouseButtonPress, at, global, button, button, mods);
         QApplication::sendEvent(viewport(), &e);
@@ -146,9 +148,10 @@ TEST(VhRubberBandTest, PressesThatNeverStartARectangle) {
         Qt::KeyboardModifiers mods;
         bool mac;
     };
-    for (const Row& row : {Row{"on an item", {50, 50}, Qt::LeftButton, Qt::NoModifier, false},
-                           Row{"right button", {5, 5}, Qt::RightButton, Qt::NoModifier, false},
-                           Row{"control-click on macOS", {5, 5}, Qt::LeftButton, Qt::ControlModifier, true}}) {
+    for (const Row& row :
+         {Row{"on an item", {50, 50}, Qt::LeftButton, Qt::NoModifier, false},
+          Row{"right button", {5, 5}, Qt::RightButton, Qt::NoModifier, false},
+          Row{"control-click on macOS", {5, 5}, Qt::LeftButton, Qt::ControlModifier, true}}) {
         Region r;
         if (row.mac) {
             BqTheme mac;

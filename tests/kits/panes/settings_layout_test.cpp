@@ -18,7 +18,8 @@ TEST(VhSettingsDialogTest, SizeIsHeldToTheScreen) {
     struct Row {
         QSize screen, want;
     };
-    for (const Row& row : {Row{{1920, 1080}, {880, 600}}, Row{{900, 500}, {852, 452}}, Row{{40, 30}, {0, 0}}}) {
+    for (const Row& row :
+         {Row{{1920, 1080}, {880, 600}}, Row{{900, 500}, {852, 452}}, Row{{40, 30}, {0, 0}}}) {
         EXPECT_EQ(VhSettingsDialog::sizeFor(row.screen), row.want) << row.screen.width();
     }
 }
@@ -67,8 +68,10 @@ struct Layout {
         VhSettingsLayout::Spec s;
         s.listTitle = QStringLiteral("Settings");
         s.sections = {{QStringLiteral("a"), QStringLiteral("Appearance"), BqIcons::darkLight, true, {}},
-                      {QStringLiteral("b"), QStringLiteral("Account"), std::nullopt, false, QStringLiteral("Sign in first")}};
-        if (withC) s.sections.push_back({QStringLiteral("c"), QStringLiteral("Backup"), std::nullopt, true, {}});
+                      {QStringLiteral("b"), QStringLiteral("Account"), std::nullopt, false,
+                       QStringLiteral("Sign in first")}};
+        if (withC)
+            s.sections.push_back({QStringLiteral("c"), QStringLiteral("Backup"), std::nullopt, true, {}});
         s.currentId = std::move(current);
         s.onSelect = [this](const QString& id) { selected.push_back(id); };
         s.body = new QLabel(QStringLiteral("content"));
@@ -77,7 +80,9 @@ struct Layout {
     }
     QWidget* focused() const { return QApplication::focusWidget(); }
     VhSettingsEntry* entry(const char* id) const { return layout->entry(QString::fromUtf8(id)); }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focused(), Qt::Key(k), mods); }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(focused(), Qt::Key(k), mods);
+    }
 };
 
 }  // namespace
@@ -86,8 +91,8 @@ TEST(VhSettingsLayoutTest, ArrowsMoveTheFocusThroughEnabledSectionsOnly) {
     Layout l;
     // Tab enters the list at the first enabled entry, since the current one (B) is disabled.
     QTest::keyClick(l.focused(), Qt::Key_Tab);
-    ASSERT_EQ(l.focused(), l.entry("a")) << l.focused()->metaObject()->className() << " "
-                                         << l.focused()->objectName().toStdString();
+    ASSERT_EQ(l.focused(), l.entry("a"))
+        << l.focused()->metaObject()->className() << " " << l.focused()->objectName().toStdString();
     struct Step {
         int key;
         const char* want;

@@ -15,13 +15,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-VhSidebarItem* item(QString label, QString key, std::function<void()> tap = [] {}, std::optional<qint64> count = {}) {
+VhSidebarItem* item(
+    QString label, QString key, std::function<void()> tap = [] {}, std::optional<qint64> count = {}) {
     VhSidebarItem::Spec spec;
     spec.label = std::move(label);
     spec.key = std::move(key);
     spec.onTap = std::move(tap);
     spec.count = count;
-    spec.countLabel = count ? std::optional<QString>(QString::number(*count) + QStringLiteral(" notes")) : std::nullopt;
+    spec.countLabel =
+        count ? std::optional<QString>(QString::number(*count) + QStringLiteral(" notes")) : std::nullopt;
     return new VhSidebarItem(spec);
 }
 
@@ -61,8 +63,8 @@ TEST(VhSidebarTest, TheTitleStripIsAbsentUntilTheWindowIsSetUp) {
     sidebar->setGeometry(0, 0, 260, 700);
     EXPECT_FALSE(sidebar->hasTitleStrip());
     EXPECT_EQ(sidebar->accessibleName(), QStringLiteral("Sidebar"));
-    pebbla::test::runTask(window.setUp(std::nullopt, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"),
-                                       VhTitleBarStyle::hidden, nullptr));
+    pebbla::test::runTask(window.setUp(std::nullopt, QSizeF(1280, 820), QSizeF(900, 600),
+                                       QStringLiteral("Pebbla"), VhTitleBarStyle::hidden, nullptr));
     sidebar->refreshTitleStrip();
     EXPECT_TRUE(sidebar->hasTitleStrip());
     // Without a window object there is never a strip.

@@ -41,11 +41,13 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitWidths,
                              // Narrower than both panes' minimums: both at their minimum, content squeezed.
                              WidthCase{500, 260, 480, 1, 1, 200, 280},
                              // Wanted widths held to their ranges (a stored 720 shows as 480).
-                             WidthCase{2000, 100, 720, 1, 1, 200, 480}, WidthCase{2000, 900, 10, 1, 1, 480, 280},
+                             WidthCase{2000, 100, 720, 1, 1, 200, 480},
+                             WidthCase{2000, 900, 10, 1, 1, 480, 280},
                              // A hidden inspector takes nothing; the sidebar gives way alone.
                              WidthCase{600, 260, 480, 1, 0, 238, 480},
                              // Half-shown inspector: each pixel cut from it frees half a pixel.
-                             WidthCase{1000, 260, 480, 1, 0.5, 260, 480}, WidthCase{800, 260, 480, 1, 0.5, 260, 356}));
+                             WidthCase{1000, 260, 480, 1, 0.5, 260, 480},
+                             WidthCase{800, 260, 480, 1, 0.5, 260, 356}));
 
 struct Layout {
     FakeTimeScope time;

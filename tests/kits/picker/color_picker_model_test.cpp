@@ -9,9 +9,13 @@ using namespace pebbla::brisquel;
 
 namespace {
 
-BqColor hex(const char* text) { return *BqColor::fromHexText(QString::fromLatin1(text)); }
+BqColor hex(const char* text) {
+    return *BqColor::fromHexText(QString::fromLatin1(text));
+}
 
-std::string hexOf(const std::optional<BqColor>& c) { return c ? c->hexText().toStdString() : "none"; }
+std::string hexOf(const std::optional<BqColor>& c) {
+    return c ? c->hexText().toStdString() : "none";
+}
 
 std::vector<std::string> hexList(const std::vector<BqColor>& colors) {
     std::vector<std::string> out;
@@ -21,7 +25,8 @@ std::vector<std::string> hexList(const std::vector<BqColor>& colors) {
 
 std::vector<BqColor> distinctColors(int count) {
     std::vector<BqColor> out;
-    for (int i = 0; i < count; ++i) out.push_back(BqColor::fromRgb24(0x100000u + static_cast<quint32>(i) * 0x010203u));
+    for (int i = 0; i < count; ++i)
+        out.push_back(BqColor::fromRgb24(0x100000u + static_cast<quint32>(i) * 0x010203u));
     return out;
 }
 
@@ -34,15 +39,15 @@ struct ParseCase {
 
 TEST(ParseHexColor, LenientEntryForms) {
     const ParseCase cases[] = {
-        {"#abc", "#AABBCC"},       {"abc", "#AABBCC"},        {"  #A1b2C3 \t", "#A1B2C3"},
-        {"##a1b2c3", "#A1B2C3"},   {"a#b#c", "#AABBCC"},      {"#000000", "#000000"},
-        {"ffffff", "#FFFFFF"},     {"#abcd", "none"},         {"", "none"},
-        {"#", "none"},             {"#12345", "none"},        {"#1234567", "none"},
-        {"#abcdef80", "none"},     {"ggg000", "none"},        {"12 34 56", "none"},
-        {"0x1234", "none"},        {"+12345", "none"},        {"#ab", "none"},
+        {"#abc", "#AABBCC"},   {"abc", "#AABBCC"},     {"  #A1b2C3 \t", "#A1B2C3"}, {"##a1b2c3", "#A1B2C3"},
+        {"a#b#c", "#AABBCC"},  {"#000000", "#000000"}, {"ffffff", "#FFFFFF"},       {"#abcd", "none"},
+        {"", "none"},          {"#", "none"},          {"#12345", "none"},          {"#1234567", "none"},
+        {"#abcdef80", "none"}, {"ggg000", "none"},     {"12 34 56", "none"},        {"0x1234", "none"},
+        {"+12345", "none"},    {"#ab", "none"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(hexOf(parseHexColor(QString::fromUtf8(c.text))), c.expected) << "input: \"" << c.text << '"';
+        EXPECT_EQ(hexOf(parseHexColor(QString::fromUtf8(c.text))), c.expected)
+            << "input: \"" << c.text << '"';
     }
     // Digits of other scripts are not hex digits.
     EXPECT_FALSE(parseHexColor(QStringLiteral("\u0661\u0662\u0663\u0664\u0665\u0666")));
@@ -57,12 +62,13 @@ TEST(ParseHexColor, ResultIsOpaque) {
 
 TEST(ParseStoredHexColor, AcceptsOnlyTheStoredForm) {
     const ParseCase cases[] = {
-        {"#AABBCC", "#AABBCC"}, {"#a1b2c3", "#A1B2C3"}, {"AABBCC", "none"},   {"#ABC", "none"},
+        {"#AABBCC", "#AABBCC"}, {"#a1b2c3", "#A1B2C3"}, {"AABBCC", "none"},    {"#ABC", "none"},
         {" #AABBCC", "none"},   {"#AABBCC ", "none"},   {"#AABBCCDD", "none"}, {"#GGGGGG", "none"},
         {"##ABCDE", "none"},    {"", "none"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(hexOf(parseStoredHexColor(QString::fromUtf8(c.text))), c.expected) << "input: \"" << c.text << '"';
+        EXPECT_EQ(hexOf(parseStoredHexColor(QString::fromUtf8(c.text))), c.expected)
+            << "input: \"" << c.text << '"';
     }
 }
 
@@ -82,12 +88,13 @@ TEST(HexFieldInput, FiltersCharactersAndLength) {
         {"#abc", "#abc"},
         {"#aBc!x12", "#aBc12"},
         {"#AABBCC", "#AABBCC"},
-        {"#AABBCCD", "#AABBCC"},       // an eighth character cannot be typed
+        {"#AABBCCD", "#AABBCC"},  // an eighth character cannot be typed
         {"  #12 34 56 78", "#123456"},
         {"zz", ""},
         {"##1", "##1"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(filterHexFieldInput(QString::fromUtf8(in)).toStdString(), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(filterHexFieldInput(QString::fromUtf8(in)).toStdString(), out) << in;
 }
 
 // ---- HSV and HSL ------------------------------------------------------------------------------
@@ -99,10 +106,12 @@ struct HsvCase {
 
 TEST(Hsv, FromColorAtTheEdges) {
     const HsvCase cases[] = {
-        {"#FF0000", 0, 1, 1},     {"#FFFF00", 60, 1, 1},  {"#00FF00", 120, 1, 1},
-        {"#00FFFF", 180, 1, 1},   {"#0000FF", 240, 1, 1}, {"#FF00FF", 300, 1, 1},
-        {"#000000", 0, 0, 0},     {"#FFFFFF", 0, 0, 1},   {"#808080", 0, 0, 128 / 255.0},
-        {"#FF0001", 360 - 60.0 / 255, 1, 1},              {"#010000", 0, 1, 1 / 255.0},
+        {"#FF0000", 0, 1, 1},           {"#FFFF00", 60, 1, 1},
+        {"#00FF00", 120, 1, 1},         {"#00FFFF", 180, 1, 1},
+        {"#0000FF", 240, 1, 1},         {"#FF00FF", 300, 1, 1},
+        {"#000000", 0, 0, 0},           {"#FFFFFF", 0, 0, 1},
+        {"#808080", 0, 0, 128 / 255.0}, {"#FF0001", 360 - 60.0 / 255, 1, 1},
+        {"#010000", 0, 1, 1 / 255.0},
     };
     for (const auto& c : cases) {
         const BqHsv hsv = BqHsv::fromColor(hex(c.hex));
@@ -116,9 +125,9 @@ TEST(Hsv, FromColorAtTheEdges) {
 
 TEST(Hsv, ToColorWrapsAndClamps) {
     const std::pair<BqHsv, const char*> cases[] = {
-        {{359.9, 1, 1}, "#FF0000"}, {{360, 1, 1}, "#FF0000"},  {{-120, 1, 1}, "#0000FF"},
-        {{720 + 120, 1, 1}, "#00FF00"}, {{30, 2, 1}, "#FF8000"}, {{30, 1, -1}, "#000000"},
-        {{NAN, 1, 1}, "#FF0000"},   {{200, 0, 0.5}, "#808080"},
+        {{359.9, 1, 1}, "#FF0000"},     {{360, 1, 1}, "#FF0000"},   {{-120, 1, 1}, "#0000FF"},
+        {{720 + 120, 1, 1}, "#00FF00"}, {{30, 2, 1}, "#FF8000"},    {{30, 1, -1}, "#000000"},
+        {{NAN, 1, 1}, "#FF0000"},       {{200, 0, 0.5}, "#808080"},
     };
     for (const auto& [hsv, expected] : cases) {
         EXPECT_EQ(hsv.toColor().hexText().toStdString(), expected) << hsv.hue << ' ' << hsv.saturation;
@@ -164,10 +173,14 @@ TEST(ColorPickerFormat, NamesAndTabs) {
         forms << toString(f);
         tabs << tabLabel(f);
     }
-    EXPECT_EQ(forms, (QStringList{QStringLiteral("BqColorPickerFormat.hex"), QStringLiteral("BqColorPickerFormat.rgb"),
-                                  QStringLiteral("BqColorPickerFormat.hsb"), QStringLiteral("BqColorPickerFormat.hsl")}));
-    EXPECT_EQ(tabs, (QStringList{QStringLiteral("HEX"), QStringLiteral("RGB"), QStringLiteral("HSB"), QStringLiteral("HSL")}));
-    EXPECT_EQ(toString(BqColorSwatchShape::roundedSquare), QStringLiteral("BqColorSwatchShape.roundedSquare"));
+    EXPECT_EQ(
+        forms,
+        (QStringList{QStringLiteral("BqColorPickerFormat.hex"), QStringLiteral("BqColorPickerFormat.rgb"),
+                     QStringLiteral("BqColorPickerFormat.hsb"), QStringLiteral("BqColorPickerFormat.hsl")}));
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("HEX"), QStringLiteral("RGB"), QStringLiteral("HSB"),
+                                 QStringLiteral("HSL")}));
+    EXPECT_EQ(toString(BqColorSwatchShape::roundedSquare),
+              QStringLiteral("BqColorSwatchShape.roundedSquare"));
     EXPECT_EQ(toString(BqColorSwatchSize::m), QStringLiteral("BqColorSwatchSize.m"));
 }
 
@@ -184,10 +197,11 @@ TEST(ColorPickerModel, TypingIntoTheHexField) {
     auto model = rec.make("#112233");
     // Each step is the field's whole text after one key.
     const std::pair<const char*, bool> steps[] = {
-        {"#", false}, {"#a", false}, {"#ab", false}, {"#abc", true}, {"#abcd", false},
-        {"#abcde", false}, {"#abcdef", true}, {"#ABCDEF", false},
+        {"#", false},     {"#a", false},     {"#ab", false},    {"#abc", true},
+        {"#abcd", false}, {"#abcde", false}, {"#abcdef", true}, {"#ABCDEF", false},
     };
-    for (const auto& [text, changes] : steps) EXPECT_EQ(model.hexEdited(QString::fromLatin1(text)), changes) << text;
+    for (const auto& [text, changes] : steps)
+        EXPECT_EQ(model.hexEdited(QString::fromLatin1(text)), changes) << text;
     EXPECT_EQ(rec.colors, (std::vector<std::string>{"#AABBCC", "#ABCDEF"}));
 }
 
@@ -266,9 +280,9 @@ TEST(ColorPickerModel, ChannelEntries) {
         {F::rgb, {"300", "0", "0"}, "#FF0000"},
         {F::rgb, {"18", "52", "86"}, "#123456"},
         {F::rgb, {"", "0", "0"}, "same"},
-        {F::rgb, {"17", "34", "51"}, "same"},       // the current colour
+        {F::rgb, {"17", "34", "51"}, "same"},  // the current colour
         {F::hex, {"0", "0", "255"}, "#0000FF"},
-        {F::hsb, {"360", "100", "100"}, "#FF0000"}, // hue 360 is hue 0
+        {F::hsb, {"360", "100", "100"}, "#FF0000"},  // hue 360 is hue 0
         {F::hsb, {"120", "200", "50"}, "#008000"},
         {F::hsb, {"240", "100", "x"}, "same"},
         {F::hsl, {"240", "100", "50"}, "#0000FF"},
@@ -282,7 +296,8 @@ TEST(ColorPickerModel, ChannelEntries) {
         model.channelsEdited({QString::fromLatin1(c.texts[0]), QString::fromLatin1(c.texts[1]),
                               QString::fromLatin1(c.texts[2])});
         const std::string expected = std::string(c.expected) == "same" ? "#112233" : c.expected;
-        EXPECT_EQ(model.hexText().toStdString(), expected) << toString(c.format).toStdString() << ' ' << c.texts[0];
+        EXPECT_EQ(model.hexText().toStdString(), expected)
+            << toString(c.format).toStdString() << ' ' << c.texts[0];
     }
     // HSB sets the hue as typed even for a grey.
     BqColorPickerModel model(hex("#FF0000"), {});
@@ -331,7 +346,8 @@ TEST(ColorPickerFavorites, AddPutsCurrentFirstOnce) {
     model.setColor(hex("#445566"));
     EXPECT_TRUE(model.addCurrentToFavorites());
     EXPECT_EQ(model.favoritesHint(), BqFavoritesHint::normal);
-    EXPECT_EQ(rec.favoriteReports, (std::vector<std::vector<std::string>>{{"#112233"}, {"#445566", "#112233"}}));
+    EXPECT_EQ(rec.favoriteReports,
+              (std::vector<std::vector<std::string>>{{"#112233"}, {"#445566", "#112233"}}));
 }
 
 TEST(ColorPickerFavorites, LimitOfSixteen) {
@@ -389,12 +405,20 @@ TEST(ColorPickerFavorites, OwnerListsAreNormalised) {
 
 TEST(SyncedColorLists, MalformedEntriesAreDropped) {
     const QStringList stored = {
-        QStringLiteral("#FF0000"),   QStringLiteral("red"),      QStringLiteral("#ff0000"),
-        QStringLiteral("#00FF00 "),  QStringLiteral("#0000FF80"), QStringLiteral(""),
-        QStringLiteral("#ABC"),      QStringLiteral("#00ff00"),  QStringLiteral("0000FF"),
-        QStringLiteral("#0000ff"),   QStringLiteral("#\u0661\u0662\u0663\u0664\u0665\u0666"),
+        QStringLiteral("#FF0000"),
+        QStringLiteral("red"),
+        QStringLiteral("#ff0000"),
+        QStringLiteral("#00FF00 "),
+        QStringLiteral("#0000FF80"),
+        QStringLiteral(""),
+        QStringLiteral("#ABC"),
+        QStringLiteral("#00ff00"),
+        QStringLiteral("0000FF"),
+        QStringLiteral("#0000ff"),
+        QStringLiteral("#\u0661\u0662\u0663\u0664\u0665\u0666"),
     };
-    EXPECT_EQ(hexList(normalizeFavoriteColors(stored)), (std::vector<std::string>{"#FF0000", "#00FF00", "#0000FF"}));
+    EXPECT_EQ(hexList(normalizeFavoriteColors(stored)),
+              (std::vector<std::string>{"#FF0000", "#00FF00", "#0000FF"}));
     EXPECT_TRUE(normalizeFavoriteColors({}).empty());
 }
 
@@ -430,9 +454,12 @@ TEST(RecentColors, PushMovesToFrontAndCuts) {
     };
     const PushCase cases[] = {
         {{}, hex("#112233"), {hex("#112233")}},
-        {{hex("#A00000"), hex("#B00000"), hex("#C00000")}, hex("#B00000"),
+        {{hex("#A00000"), hex("#B00000"), hex("#C00000")},
+         hex("#B00000"),
          {hex("#B00000"), hex("#A00000"), hex("#C00000")}},
-        {eight, hex("#FFFFFF"), {hex("#FFFFFF"), eight[0], eight[1], eight[2], eight[3], eight[4], eight[5], eight[6]}},
+        {eight,
+         hex("#FFFFFF"),
+         {hex("#FFFFFF"), eight[0], eight[1], eight[2], eight[3], eight[4], eight[5], eight[6]}},
         {{hex("#112233")}, BqColor::fromArgb32(0x33112233), {hex("#112233")}},
     };
     for (const auto& c : cases) EXPECT_EQ(hexList(pushRecentColor(c.before, c.pushed)), hexList(c.after));
@@ -459,17 +486,35 @@ TEST(ColorChooserLayout, RowsByWhatIsThere) {
     };
     const LayoutCase cases[] = {
         {"empty", std::nullopt, {}, {}, true, {}, {}},
-        {"favorites only", hex("#AABBCC"), {}, favorites, false, {},
+        {"favorites only",
+         hex("#AABBCC"),
+         {},
+         favorites,
+         false,
+         {},
          {"bq-color-chooser-none", "bq-color-chooser-favorite-#AABBCC*", "bq-color-chooser-more"}},
-        {"recents only", std::nullopt, recents, {}, false,
+        {"recents only",
+         std::nullopt,
+         recents,
+         {},
+         false,
          {"bq-color-chooser-none*", "bq-color-chooser-recent-#112233", "bq-color-chooser-recent-#445566",
           "bq-color-chooser-more"},
          {}},
-        {"both", BqColor::fromArgb32(0x40445566), recents, favorites, false,
+        {"both",
+         BqColor::fromArgb32(0x40445566),
+         recents,
+         favorites,
+         false,
          {"bq-color-chooser-none", "bq-color-chooser-recent-#112233", "bq-color-chooser-recent-#445566*"},
          {"bq-color-chooser-favorite-#AABBCC", "bq-color-chooser-more"}},
-        {"repeated colours", std::nullopt, {hex("#112233"), hex("#112233")}, {}, false,
-         {"bq-color-chooser-none*", "bq-color-chooser-recent-#112233", "bq-color-chooser-more"}, {}},
+        {"repeated colours",
+         std::nullopt,
+         {hex("#112233"), hex("#112233")},
+         {},
+         false,
+         {"bq-color-chooser-none*", "bq-color-chooser-recent-#112233", "bq-color-chooser-more"},
+         {}},
     };
     for (const auto& c : cases) {
         const auto layout = chooserLayout(c.selected, c.recents, c.favorites);
@@ -481,8 +526,8 @@ TEST(ColorChooserLayout, RowsByWhatIsThere) {
 
 TEST(ColorChooserLayout, OverLongListsAreCut) {
     const auto layout = chooserLayout(std::nullopt, distinctColors(50), distinctColors(50));
-    EXPECT_EQ(layout.recentRow.size(), 1u + 8u);        // no colour, eight recents
-    EXPECT_EQ(layout.favoriteRow.size(), 16u + 1u);     // sixteen favourites, more
+    EXPECT_EQ(layout.recentRow.size(), 1u + 8u);     // no colour, eight recents
+    EXPECT_EQ(layout.favoriteRow.size(), 16u + 1u);  // sixteen favourites, more
 }
 
 TEST(SlashMark, InsetByTwentyTwoPercentOfTheShorterSide) {

@@ -26,11 +26,14 @@ using pebbla::test::pumpEvents;
 
 namespace {
 
-BqColor hex(const char* text) { return *BqColor::fromHexText(QString::fromLatin1(text)); }
+BqColor hex(const char* text) {
+    return *BqColor::fromHexText(QString::fromLatin1(text));
+}
 
 std::vector<BqColor> distinctColors(int count) {
     std::vector<BqColor> out;
-    for (int i = 0; i < count; ++i) out.push_back(BqColor::fromRgb24(0x200000u + static_cast<quint32>(i) * 0x000811u));
+    for (int i = 0; i < count; ++i)
+        out.push_back(BqColor::fromRgb24(0x200000u + static_cast<quint32>(i) * 0x000811u));
     return out;
 }
 
@@ -41,7 +44,9 @@ T* find(QWidget* root, const QString& key) {
     return w;
 }
 
-QLineEdit* inputOf(QWidget* root, const QString& key) { return find<BqTextField>(root, key)->input(); }
+QLineEdit* inputOf(QWidget* root, const QString& key) {
+    return find<BqTextField>(root, key)->input();
+}
 
 // A window holding one picker, with the owner's callbacks recorded.
 struct PickerFixture {
@@ -56,7 +61,9 @@ struct PickerFixture {
         BqColorPicker::Config config;
         config.initialColor = hex(initial);
         config.favorites = std::move(favorites);
-        config.onColorChanged = [this](const BqColor& c, const std::optional<QString>&) { colors.push_back(c.hexText()); };
+        config.onColorChanged = [this](const BqColor& c, const std::optional<QString>&) {
+            colors.push_back(c.hexText());
+        };
         config.onFavoritesChanged = [this](const std::vector<BqColor>& f) { favoriteReports.push_back(f); };
         picker = new BqColorPicker(config, &window);
         window.resize(420, 760);
@@ -84,10 +91,10 @@ TEST(ColorPickerView, HexFieldKeepsTypingAndSetsParsedColours) {
         const char* color;
     };
     const Step steps[] = {
-        {"#abc", "#abc", "#AABBCC"},      // three digits are doubled; the field keeps what was typed
-        {"d", "#abcd", "#AABBCC"},        // four digits set nothing
+        {"#abc", "#abc", "#AABBCC"},  // three digits are doubled; the field keeps what was typed
+        {"d", "#abcd", "#AABBCC"},    // four digits set nothing
         {"ef", "#abcdef", "#ABCDEF"},
-        {"0", "#abcdef", "#ABCDEF"},      // an eighth character cannot be typed
+        {"0", "#abcdef", "#ABCDEF"},  // an eighth character cannot be typed
     };
     for (const auto& s : steps) {
         QTest::keyClicks(field, QString::fromLatin1(s.keys));
@@ -169,7 +176,8 @@ TEST(ColorPickerView, AddButtonAndCaptionAtTheLimit) {
     EXPECT_EQ(f.favoriteReports[0].size(), 16u);
     EXPECT_EQ(f.favoriteReports[0].front(), hex("#FFFFFF"));
     EXPECT_EQ(f.caption(),
-              QStringLiteral("You can have up to 16 favorite colors. Press and hold one to remove it and make room."));
+              QStringLiteral(
+                  "You can have up to 16 favorite colors. Press and hold one to remove it and make room."));
     EXPECT_FALSE(f.addButton()->isEnabled());
 
     // A different colour cannot be added either while the row is full.
@@ -177,7 +185,8 @@ TEST(ColorPickerView, AddButtonAndCaptionAtTheLimit) {
     EXPECT_FALSE(f.addButton()->isEnabled());
 
     // A confirmed removal makes room again.
-    f.picker->setRemovalConfirmer([](BqColorPicker&, const QString&) -> QCoro::Task<bool> { co_return true; });
+    f.picker->setRemovalConfirmer(
+        [](BqColorPicker&, const QString&) -> QCoro::Task<bool> { co_return true; });
     f.picker->requestRemoval(QStringLiteral("#FFFFFF"));
     pumpEvents();
     EXPECT_EQ(f.picker->favorites().size(), 15u);
@@ -266,9 +275,10 @@ TEST(ColorPickerView, LongPressRemovalGoesThroughTheSheet) {
         ASSERT_NE(sheet, nullptr) << c.answer;
         QStringList texts;
         for (QLabel* label : sheet->findChildren<QLabel*>()) texts << label->text();
-        EXPECT_TRUE(texts.contains(QStringLiteral("Remove from favorites?"))) << texts.join(u'|').toStdString();
-        EXPECT_TRUE(texts.contains(
-            QStringLiteral("The color #445566 leaves your favorites. Anything already using it stays the same.")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Remove from favorites?")))
+            << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral(
+            "The color #445566 leaves your favorites. Anything already using it stays the same.")));
         if (std::string(c.answer) == "escape") {
             QTest::keyClick(sheet->keepTile(), Qt::Key_Escape);
         } else {
@@ -316,11 +326,13 @@ TEST(ColorPickerView, TakesTheWindowsLanguage) {
     PickerFixture f("#000000", {hex("#112233")});
     pebbla::l10n::LocalizationScope::install(&f.window, pebbla::l10n::AppLocale(QStringLiteral("de")));
     pumpEvents();
-    EXPECT_EQ(f.caption(), QStringLiteral("Tippe auf eine Favoritenfarbe, um sie zu verwenden. Halte sie gedrückt, "
-                                          "um sie zu entfernen."));
+    EXPECT_EQ(f.caption(),
+              QStringLiteral("Tippe auf eine Favoritenfarbe, um sie zu verwenden. Halte sie gedrückt, "
+                             "um sie zu entfernen."));
     auto* row = f.picker->findChild<BqFavoriteSwatchList*>();
-    EXPECT_EQ(row->accessibleName(), pebbla::l10n::BrisquelLocalizations::forLocale(pebbla::l10n::CatalogueLocale::de)
-                                         .favoriteColorsRowLabel());
+    EXPECT_EQ(row->accessibleName(),
+              pebbla::l10n::BrisquelLocalizations::forLocale(pebbla::l10n::CatalogueLocale::de)
+                  .favoriteColorsRowLabel());
     EXPECT_NE(row->accessibleName(), QStringLiteral("Favorite colors"));
 }
 
@@ -331,7 +343,8 @@ struct ChooserFixture {
     BqColorChooser* chooser = nullptr;
     std::vector<QString> events;
 
-    ChooserFixture(std::optional<BqColor> selected, std::vector<BqColor> recents, std::vector<BqColor> favorites) {
+    ChooserFixture(std::optional<BqColor> selected, std::vector<BqColor> recents,
+                   std::vector<BqColor> favorites) {
         BqColorChooser::Config config;
         config.selected = selected;
         config.recents = std::move(recents);
@@ -372,7 +385,8 @@ TEST(ColorChooserView, SwatchesByPointerAndKeyboard) {
     f.chooser->setSelected(std::nullopt);
     EXPECT_TRUE(none->isSelected());
     EXPECT_FALSE(selected->isSelected());
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(more)->text(QAccessible::Name), QStringLiteral("More colors"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(more)->text(QAccessible::Name),
+              QStringLiteral("More colors"));
 }
 
 TEST(ColorChooserView, WithNoColoursItIsOneTile) {

@@ -22,7 +22,9 @@ struct FakeMotion {
     ~FakeMotion() { setMotionTime(nullptr, nullptr); }
 };
 
-BqColor hex(const char* text) { return *BqColor::fromHexText(QString::fromLatin1(text)); }
+BqColor hex(const char* text) {
+    return *BqColor::fromHexText(QString::fromLatin1(text));
+}
 
 TEST(ColorSwatch, PointerTapAndLongPress) {
     FakeMotion motion;
@@ -113,7 +115,8 @@ TEST(ColorSwatch, SpokenAsASelectableButton) {
     EXPECT_FALSE(a->state().selected);
     swatch->setSelected(true);
     EXPECT_TRUE(a->state().selected);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(none)->text(QAccessible::Name), QStringLiteral("No color"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(none)->text(QAccessible::Name),
+              QStringLiteral("No color"));
 
     swatch->setLongPressEnabled(true);
     swatch->setLongPressHint(QStringLiteral("Remove from favorites"));
@@ -126,7 +129,8 @@ TEST(ColorSwatch, SpokenAsASelectableButton) {
 TEST(ColorSwatchRow, WrapsAndMovesFocusWithArrows) {
     QWidget window;
     auto* row = new BqColorSwatchRow(&window);
-    for (int i = 0; i < 5; ++i) row->addSwatch(new BqColorSwatch(BqSwatchRole::color, BqColor::fromRgb24(0x111111u * i)));
+    for (int i = 0; i < 5; ++i)
+        row->addSwatch(new BqColorSwatch(BqSwatchRole::color, BqColor::fromRgb24(0x111111u * i)));
     // 36 px swatches, 6 px apart: three fit in 130 px, the rest go to a second line.
     EXPECT_EQ(row->heightForWidth(130), 36 + 6 + 36);
     EXPECT_EQ(row->heightForWidth(1000), 36);

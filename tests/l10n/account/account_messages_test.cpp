@@ -14,8 +14,12 @@
 namespace pebbla::l10n {
 namespace {
 
-CatalogueLocale at(int index) { return static_cast<CatalogueLocale>(index); }
-std::string nameOf(CatalogueLocale locale) { return catalogueLocaleText(locale).toStdString(); }
+CatalogueLocale at(int index) {
+    return static_cast<CatalogueLocale>(index);
+}
+std::string nameOf(CatalogueLocale locale) {
+    return catalogueLocaleText(locale).toStdString();
+}
 
 TEST(SignInPages, TakeTheAppLocaleThenTheSystemLocaleThenEnglish) {
     struct Case {
@@ -44,7 +48,8 @@ TEST(SignInPages, ReadTheCatalogueOfTheLocaleTheAppLastBuiltWith) {
     const KestruneSyncLocalizations& texts = kestruneSyncLocalizationsOutsideWindows();
     EXPECT_EQ(texts.localeName(), QStringLiteral("pt_BR"));
     EXPECT_EQ(texts.signInPageDone(u"Pebbla"), QStringLiteral("Pronto. Pode voltar ao Pebbla."));
-    EXPECT_EQ(texts.signInPageCancelled(u"Pebbla"), QStringLiteral("Entrada cancelada. Pode voltar ao Pebbla."));
+    EXPECT_EQ(texts.signInPageCancelled(u"Pebbla"),
+              QStringLiteral("Entrada cancelada. Pode voltar ao Pebbla."));
 
     setCurrentAppLocale(AppLocale(QStringLiteral("tr")));
     EXPECT_EQ(kestruneSyncLocalizationsOutsideWindows().signInPageDone(u"Pebbla"),
@@ -56,7 +61,8 @@ TEST(ConstantArguments, EveryLanguageCarriesTheProductNameItself) {
         const auto& sync = KestruneSyncLocalizations::forLocale(at(i));
         for (const QString& text : {sync.signInPageDone(u"Pebbla"), sync.signInPageCancelled(u"Pebbla"),
                                     sync.syncNeedsUpdate(u"Pebbla")})
-            EXPECT_TRUE(text.contains(QStringLiteral("Pebbla"))) << nameOf(at(i)) << ": " << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Pebbla")))
+                << nameOf(at(i)) << ": " << text.toStdString();
         EXPECT_EQ(sync.signInPageDone(u"Other"), sync.signInPageDone(u"Pebbla")) << nameOf(at(i));
         EXPECT_EQ(sync.signInPageCancelled(u""), sync.signInPageCancelled(u"Pebbla")) << nameOf(at(i));
         EXPECT_EQ(sync.syncNeedsUpdate(u"Other"), sync.syncNeedsUpdate(u"Pebbla")) << nameOf(at(i));
@@ -79,13 +85,16 @@ TEST(BuiltFromOtherMessages, TheProviderSentenceTakesTheCataloguesOwnProviderNam
         const auto& sync = KestruneSyncLocalizations::forLocale(locale);
         return sync.signInProviderNotAvailable(sync.providerNameGoogle());
     };
-    EXPECT_EQ(sentence(CatalogueLocale::en), QStringLiteral("Signing in with Google is not available in this version yet."));
+    EXPECT_EQ(sentence(CatalogueLocale::en),
+              QStringLiteral("Signing in with Google is not available in this version yet."));
     EXPECT_EQ(sentence(CatalogueLocale::pt),
               QStringLiteral("O início de sessão com o Google ainda não está disponível nesta versão."));
-    EXPECT_EQ(sentence(CatalogueLocale::pt_BR), QStringLiteral("O login com o Google ainda não está disponível nesta versão."));
+    EXPECT_EQ(sentence(CatalogueLocale::pt_BR),
+              QStringLiteral("O login com o Google ainda não está disponível nesta versão."));
     EXPECT_EQ(sentence(CatalogueLocale::fi),
               QStringLiteral("Kirjautuminen Google-tilillä ei ole vielä käytettävissä tässä versiossa."));
-    EXPECT_EQ(sentence(CatalogueLocale::ja), QStringLiteral("Googleでのログインは、このバージョンではまだ利用できません。"));
+    EXPECT_EQ(sentence(CatalogueLocale::ja),
+              QStringLiteral("Googleでのログインは、このバージョンではまだ利用できません。"));
 }
 
 TEST(BuiltFromOtherMessages, TheRejectedKeyMessageQuotesTheDictationSettingsPlace) {
@@ -93,14 +102,17 @@ TEST(BuiltFromOtherMessages, TheRejectedKeyMessageQuotesTheDictationSettingsPlac
         return PebblaCoreLocalizations::forLocale(locale).dictationKeyRejectedMessage(
             AppLocalizations::forLocale(locale).dictationSettingsPath());
     };
-    EXPECT_EQ(message(CatalogueLocale::en),
-              QStringLiteral("The AI provider did not accept your API key. Check that it is correct and active in "
-                             "\"Settings → Voice dictation\"."));
+    EXPECT_EQ(
+        message(CatalogueLocale::en),
+        QStringLiteral("The AI provider did not accept your API key. Check that it is correct and active in "
+                       "\"Settings → Voice dictation\"."));
     const QString french = message(CatalogueLocale::fr);
-    EXPECT_TRUE(french.endsWith(QStringLiteral("dans « Réglages → Dictée vocale »."))) << french.toStdString();
+    EXPECT_TRUE(french.endsWith(QStringLiteral("dans « Réglages → Dictée vocale ».")))
+        << french.toStdString();
     EXPECT_FALSE(french.contains(QChar(0x00A0)));
     EXPECT_TRUE(message(CatalogueLocale::ja).contains(QStringLiteral("「設定 → 音声入力」で")));
-    EXPECT_TRUE(message(CatalogueLocale::ru).contains(QStringLiteral("в разделе «Настройки → Голосовая диктовка»")));
+    EXPECT_TRUE(
+        message(CatalogueLocale::ru).contains(QStringLiteral("в разделе «Настройки → Голосовая диктовка»")));
 }
 
 TEST(BuiltFromOtherMessages, ADesktopDeviceLineJoinsPlatformAndLastSeen) {
@@ -131,7 +143,8 @@ TEST(SyncStatus, CountsPickTheFormOfTheirLanguage) {
         {CatalogueLocale::fr, 1000000, "Synchronisé il y a 1000000 jours"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KestruneSyncLocalizations::forLocale(c.locale).syncedDaysAgo(c.days), QString::fromUtf8(c.expected))
+        EXPECT_EQ(KestruneSyncLocalizations::forLocale(c.locale).syncedDaysAgo(c.days),
+                  QString::fromUtf8(c.expected))
             << nameOf(c.locale) << " " << c.days;
 }
 
@@ -144,8 +157,9 @@ TEST(AccountSwitch, NoChangesWaitingReadsTheZeroFormInEveryLanguage) {
     }
     const auto& ja = AppLocalizations::forLocale(CatalogueLocale::ja);
     EXPECT_TRUE(ja.accountSwitchMessage(1).startsWith(QStringLiteral("前のアカウントのメモの変更 1 件が")));
-    EXPECT_TRUE(AppLocalizations::forLocale(CatalogueLocale::ru).accountSwitchMessage(21).startsWith(
-        QStringLiteral("21 изменение заметок")));
+    EXPECT_TRUE(AppLocalizations::forLocale(CatalogueLocale::ru)
+                    .accountSwitchMessage(21)
+                    .startsWith(QStringLiteral("21 изменение заметок")));
 }
 
 }  // namespace
@@ -159,7 +173,8 @@ namespace {
 TEST(SharedWording, TheDictationPlaceNamesTheSettingsTitleAndTheSection) {
     for (int i = 0; i < catalogueLocaleCount; ++i) {
         const auto& app = AppLocalizations::forLocale(at(i));
-        EXPECT_EQ(app.dictationSettingsPath(), app.settingsTitle() + QStringLiteral(" → ") + app.sectionDictation())
+        EXPECT_EQ(app.dictationSettingsPath(),
+                  app.settingsTitle() + QStringLiteral(" → ") + app.sectionDictation())
             << nameOf(at(i));
     }
 }
@@ -178,7 +193,6 @@ TEST(SharedWording, TextsThatOnlyOneLanguageWordsApart) {
             EXPECT_EQ(app.thisComputerLabel(), sync.thisComputer()) << nameOf(at(i));
     }
 }
-
 
 TEST(SharedWording, TheSyncAndRetryButtonsKeepTheMenuAndEditorWords) {
     for (int i = 0; i < catalogueLocaleCount; ++i) {

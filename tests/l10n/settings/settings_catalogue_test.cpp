@@ -17,8 +17,12 @@
 namespace pebbla::l10n {
 namespace {
 
-CatalogueLocale at(int i) { return static_cast<CatalogueLocale>(i); }
-std::string nameOf(int i) { return catalogueLocaleText(at(i)).toStdString(); }
+CatalogueLocale at(int i) {
+    return static_cast<CatalogueLocale>(i);
+}
+std::string nameOf(int i) {
+    return catalogueLocaleText(at(i)).toStdString();
+}
 
 // Messages whose arguments never change: each language writes the values into its own text, and the
 // text stays the same whatever the caller passes.
@@ -31,7 +35,9 @@ struct ConstantCase {
 TEST(SettingsCatalogue, ConstantArgumentsStandInEveryLanguage) {
     const ConstantCase cases[] = {
         {"aboutVersion",
-         [](const AppLocalizations& c, bool real) { return real ? c.aboutVersion(u"0.1.0", u"1") : c.aboutVersion(u"9.9.9", u"7"); },
+         [](const AppLocalizations& c, bool real) {
+             return real ? c.aboutVersion(u"0.1.0", u"1") : c.aboutVersion(u"9.9.9", u"7");
+         },
          {QStringLiteral("0.1.0"), QStringLiteral("1")}},
         {"versionLabel",
          [](const AppLocalizations& c, bool real) { return c.versionLabel(real ? u"0.1.0 (1)" : u"x"); },
@@ -50,7 +56,8 @@ TEST(SettingsCatalogue, ConstantArgumentsStandInEveryLanguage) {
             const AppLocalizations& catalogue = AppLocalizations::forLocale(at(i));
             const QString text = test.text(catalogue, true);
             for (const QString& value : test.values)
-                EXPECT_TRUE(text.contains(value)) << test.name << " " << nameOf(i) << ": " << text.toStdString();
+                EXPECT_TRUE(text.contains(value))
+                    << test.name << " " << nameOf(i) << ": " << text.toStdString();
             EXPECT_EQ(test.text(catalogue, false), text) << test.name << " " << nameOf(i);
         }
     }
@@ -62,14 +69,15 @@ TEST(SettingsCatalogue, ConstantArgumentsStandInEveryLanguage) {
 // A form that can be chosen for more than one count must say which count it is: Russian and
 // Ukrainian "one" also covers 21, 31, 101 ..., so a fixed singular sentence there would be wrong.
 TEST(SettingsCatalogue, EveryCountBeyondOneIsWrittenIntoItsText) {
-    const char* keys[] = {"deleteTagConfirmMessage", "nothingToImportMessage", "importNewNotesCount",
-                          "importUpdatedCount",      "importTagsCount",        "importMatchingCount",
-                          "importCompleteNewCount",  "tagNoteCount"};
+    const char* keys[] = {
+        "deleteTagConfirmMessage", "nothingToImportMessage", "importNewNotesCount",    "importUpdatedCount",
+        "importTagsCount",         "importMatchingCount",    "importCompleteNewCount", "tagNoteCount"};
     const CatalogueInfo& info = AppLocalizations::info();
     for (const char* key : keys) {
         for (int i = 0; i < catalogueLocaleCount; ++i) {
             for (qlonglong count : {2, 3, 5, 11, 12, 21, 22, 25, 31, 101, 111, 1000, 1000000}) {
-                const QString text = info.render(at(i), QString::fromLatin1(key), {{QStringLiteral("count"), count}});
+                const QString text =
+                    info.render(at(i), QString::fromLatin1(key), {{QStringLiteral("count"), count}});
                 EXPECT_TRUE(text.contains(QString::number(count)))
                     << key << " " << nameOf(i) << " " << count << ": " << text.toStdString();
             }
@@ -124,13 +132,18 @@ TEST(SettingsCatalogue, ImportSummaryAndToastJoinTheirPhrases) {
 TEST(SettingsCatalogue, UserValuesAreInsertedUnchanged) {
     const QString name = QStringLiteral("«Casa» \"1\" %1 {name} ");
     const AppLocalizations& fr = AppLocalizations::forLocale(CatalogueLocale::fr);
-    EXPECT_EQ(fr.deleteTagNamed(name), QStringLiteral("Supprimer «\u00A0") + name + QStringLiteral("\u00A0»"));
-    EXPECT_EQ(fr.deleteTagConfirmTitle(name), QStringLiteral("Supprimer l’étiquette « ") + name + QStringLiteral(" » ?"));
+    EXPECT_EQ(fr.deleteTagNamed(name),
+              QStringLiteral("Supprimer «\u00A0") + name + QStringLiteral("\u00A0»"));
+    EXPECT_EQ(fr.deleteTagConfirmTitle(name),
+              QStringLiteral("Supprimer l’étiquette « ") + name + QStringLiteral(" » ?"));
     const AppLocalizations& ja = AppLocalizations::forLocale(CatalogueLocale::ja);
-    EXPECT_EQ(ja.backupSavedTo(QStringLiteral("書類 2026")), QStringLiteral("バックアップを書類 2026に保存しました。"));
-    EXPECT_EQ(AppLocalizations::forLocale(CatalogueLocale::en).creditsIconSetLicense(u"Tabler Icons", u"3.57.0", u"MIT"),
+    EXPECT_EQ(ja.backupSavedTo(QStringLiteral("書類 2026")),
+              QStringLiteral("バックアップを書類 2026に保存しました。"));
+    EXPECT_EQ(AppLocalizations::forLocale(CatalogueLocale::en)
+                  .creditsIconSetLicense(u"Tabler Icons", u"3.57.0", u"MIT"),
               QStringLiteral("Tabler Icons v3.57.0 - MIT License"));
-    EXPECT_EQ(AppLocalizations::forLocale(CatalogueLocale::ru).creditsIconSetLicense(u"Tabler Icons", u"3.57.0", u"MIT"),
+    EXPECT_EQ(AppLocalizations::forLocale(CatalogueLocale::ru)
+                  .creditsIconSetLicense(u"Tabler Icons", u"3.57.0", u"MIT"),
               QStringLiteral("Tabler Icons v3.57.0 — Лицензия MIT"));
 }
 
@@ -150,7 +163,8 @@ TEST(SettingsCatalogue, EveryLanguageHasADistinctNameInEveryLanguage) {
     EXPECT_EQ(appLanguageDisplayName(fi, AppLanguages::deutsch), QStringLiteral("saksa"));
     const PebblaCoreLocalizations& pt = PebblaCoreLocalizations::forLocale(CatalogueLocale::pt);
     EXPECT_EQ(appLanguageDisplayName(pt, AppLanguages::polish), QStringLiteral("Polaco"));
-    EXPECT_EQ(appLanguageDisplayName(PebblaCoreLocalizations::forLocale(CatalogueLocale::pt_BR), AppLanguages::polish),
+    EXPECT_EQ(appLanguageDisplayName(PebblaCoreLocalizations::forLocale(CatalogueLocale::pt_BR),
+                                     AppLanguages::polish),
               QStringLiteral("Polonês"));
     EXPECT_EQ(appLanguageDisplayName(PebblaCoreLocalizations::forLocale(CatalogueLocale::ja),
                                      AppLanguages::brazillianPortuguese),
@@ -167,7 +181,8 @@ TEST(SettingsCatalogue, EllipsesAndMovedPlaceholders) {
             EXPECT_FALSE(text.contains(QStringLiteral("...")));
         }
         const QString scheduled = c.themeModeScheduledDescription(u"<8>", u"<18>");
-        EXPECT_LT(scheduled.indexOf(QStringLiteral("<8>")), scheduled.indexOf(QStringLiteral("<18>"))) << nameOf(i);
+        EXPECT_LT(scheduled.indexOf(QStringLiteral("<8>")), scheduled.indexOf(QStringLiteral("<18>")))
+            << nameOf(i);
         EXPECT_GE(scheduled.indexOf(QStringLiteral("<8>")), 0) << nameOf(i);
     }
     EXPECT_TRUE(AppLocalizations::forLocale(CatalogueLocale::ja)
