@@ -4,11 +4,17 @@
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/dev"
-jobs=$(nproc)
+jobs=${PEBBLA_JOBS:-$(nproc)}
 
 "$root/scripts/deps.sh" || exit 1
+# ccache makes rebuilds of an unchanged file (another checkout, a rebased branch) nearly free.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEBBLA_BUILD_TESTS=ON -DPEBBLA_SANITIZE=ON \
-  || exit 1
+  "${launcher[@]}" || exit 1
 cmake --build "$build" -j "$jobs" || exit 1
 
 export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=0"
