@@ -2,11 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QWidget>
 
 namespace pebbla::l10n {
 
-LocalizationScope::LocalizationScope(QWidget* host, const AppLocale& locale, CatalogueSet catalogues)
+LocalizationScope::LocalizationScope(QObject* host, const AppLocale& locale, CatalogueSet catalogues)
     : QObject(host), host_(host), locale_(resolveSupportedLocale(locale)), catalogues_(catalogues) {
     catalogueLocale_ = *catalogueLocaleFor(locale_);
 }
@@ -16,7 +15,7 @@ AppLocale LocalizationScope::resolveSupportedLocale(const AppLocale& requested) 
     return supportedAppLocales().first();
 }
 
-LocalizationScope* LocalizationScope::install(QWidget* host, const AppLocale& locale,
+LocalizationScope* LocalizationScope::install(QObject* host, const AppLocale& locale,
                                               CatalogueSet catalogues) {
     Q_ASSERT(host);
     auto* scope = host->findChild<LocalizationScope*>(QString(), Qt::FindDirectChildrenOnly);
@@ -61,10 +60,11 @@ void LocalizationScope::setLocale(const AppLocale& locale) {
 void LocalizationScope::notifyLanguageChange() {
     if (!host_) return;
     // Collect first: a screen may create or delete widgets while it retranslates.
-    QList<QPointer<QWidget>> targets;
+    QList<QPointer<QObject>> targets;
     targets.append(host_);
-    for (QWidget* child : host_->findChildren<QWidget*>()) targets.append(child);
-    for (const QPointer<QWidget>& widget : targets) {
+    for (QObject* child : host_->findChildren<QObject*>())
+        if (child->isWidgetType()) targets.append(child);
+    for (const QPointer<QObject>& widget : targets) {
         if (!widget) continue;
         QEvent event(QEvent::LanguageChange);
         QCoreApplication::sendEvent(widget, &event);

@@ -10,8 +10,6 @@
 #include <initializer_list>
 #include <utility>
 
-class QWidget;
-
 namespace pebbla::l10n {
 
 enum class CatalogueId : std::uint8_t { app, core, sync, varnholt, brisquel };
@@ -43,13 +41,16 @@ class CatalogueSet {
 //
 // Changing the locale sends QEvent::LanguageChange to the host and every widget below it: a screen
 // re-reads its texts in changeEvent, so a new language reaches every open screen at once.
+//
+// The scope knows its host only as a QObject (widgets are told apart with isWidgetType), so the lookup
+// lives in the widget-free part of the catalogues that non-view code links as well.
 class LocalizationScope : public QObject {
     Q_OBJECT
 
   public:
     // Installs the scope on `host`, or updates the one already there. A locale outside the fifteen
     // falls back to the first supported locale ("de"), as the requested locale is always one of them.
-    static LocalizationScope* install(QWidget* host, const AppLocale& locale,
+    static LocalizationScope* install(QObject* host, const AppLocale& locale,
                                       CatalogueSet catalogues = CatalogueSet::all());
 
     // The scope on `place` or on its nearest ancestor, or none.
@@ -71,10 +72,10 @@ class LocalizationScope : public QObject {
     void localeChanged();
 
   private:
-    LocalizationScope(QWidget* host, const AppLocale& locale, CatalogueSet catalogues);
+    LocalizationScope(QObject* host, const AppLocale& locale, CatalogueSet catalogues);
     void notifyLanguageChange();
 
-    QPointer<QWidget> host_;
+    QPointer<QObject> host_;
     AppLocale locale_;
     CatalogueLocale catalogueLocale_ = CatalogueLocale::en;
     CatalogueSet catalogues_;
