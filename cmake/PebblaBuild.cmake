@@ -1,9 +1,23 @@
 # Shared compile settings for every target of the tree.
+include(GNUInstallDirs)
 add_compile_options(-Wall -Wextra)
 
-if(PEBBLA_DEV_HARNESS)
-  add_compile_definitions(PEBBLA_DEV_HARNESS=1)
+# The build switches reach the code as constants of one generated header, pebbla_build_switches.h, so a
+# switched-off branch still compiles; code that must be absent from the delivered build is left out by
+# the CMake lists testing the same options.
+if(PEBBLA_DEVELOPER_HARNESS AND NOT PEBBLA_DEVELOPER_BUILD)
+  message(FATAL_ERROR "PEBBLA_DEVELOPER_HARNESS needs PEBBLA_DEVELOPER_BUILD")
 endif()
+foreach(switch DEVELOPER_BUILD DEVELOPER_HARNESS)
+  if(PEBBLA_${switch})
+    set(PEBBLA_${switch}_VALUE true)
+  else()
+    set(PEBBLA_${switch}_VALUE false)
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/pebbla_build_switches.h.in
+  ${PROJECT_BINARY_DIR}/generated/pebbla_build_switches.h @ONLY)
+include_directories(${PROJECT_BINARY_DIR}/generated)
 
 if(PEBBLA_SANITIZE)
   # -O1 keeps the sanitized developer build fast enough for the whole suite; halting on the first
@@ -12,10 +26,17 @@ if(PEBBLA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# pebbla_library(NAME SOURCES ... [LIBS ...]): the static library of one folder.
+# pebbla_library(NAME [SHARED] SOURCES ... [LIBS ...]): the static library of one folder; SHARED makes it
+# a shared library whose symbols are all visible, for code that must exist once in the process.
 function(pebbla_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pebbla)
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()

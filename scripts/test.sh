@@ -14,6 +14,7 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEBBLA_BUILD_TESTS=ON -DPEBBLA_SANITIZE=ON \
+  -DPEBBLA_DEVELOPER_BUILD=ON -DPEBBLA_DEVELOPER_HARNESS=ON \
   "${launcher[@]}" || exit 1
 cmake --build "$build" -j "$jobs" || exit 1
 
