@@ -6,6 +6,7 @@
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
 #include "l10n/brisquel_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -70,9 +71,10 @@ void BqColorChooser::rebuild() {
     if (plan_.chooseTileOnly) {
         auto* tile = new BqOptionTile(texts.chooseColor(), BqIcons::palette, false, this);
         tile->setObjectName(QStringLiteral("bq-color-chooser-choose"));
-        connect(tile, &BqControl::activated, this, [this] {
-            if (config_.onMoreColors) config_.onMoreColors();
-        });
+        connect(tile, &BqControl::activated, this,
+                runtime::guarded(QStringLiteral("brisquel"), QStringLiteral("chooser more colours"), [this] {
+                    if (config_.onMoreColors) config_.onMoreColors();
+                }));
         column_->addWidget(tile);
         return;
     }
@@ -105,7 +107,9 @@ void BqColorChooser::addRow(const QString& title, const std::vector<BqChooserSwa
         w->setObjectName(s.key);
         w->setSelected(s.selected);
         const BqChooserSwatch copy = s;
-        connect(w, &BqColorSwatch::activated, this, [this, copy] { onSwatch(copy); });
+        connect(w, &BqColorSwatch::activated, this,
+                runtime::guarded(QStringLiteral("brisquel"), QStringLiteral("chooser swatch"),
+                                 [this, copy] { onSwatch(copy); }));
         row->addSwatch(w);
     }
     rows_.push_back(row);

@@ -10,6 +10,7 @@
 #include "kits/brisquel/bq_text_field.h"
 #include "kits/brisquel/bq_typography.h"
 #include "l10n/brisquel_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -389,11 +390,15 @@ BqColorPicker::BqColorPicker(Config config, QWidget* parent) : QWidget(parent), 
         config_.initialColor, config_.favorites,
         [this](const BqColor& color, const std::optional<QString>& source) {
             onModelColorChanged();
-            if (config_.onColorChanged) config_.onColorChanged(color, source);
+            if (config_.onColorChanged)
+                runtime::runGuarded(u"brisquel", u"picker colour change",
+                                    [&] { config_.onColorChanged(color, source); });
         },
         [this](const std::vector<BqColor>& favorites) {
             refreshFavorites();
-            if (config_.onFavoritesChanged) config_.onFavoritesChanged(favorites);
+            if (config_.onFavoritesChanged)
+                runtime::runGuarded(u"brisquel", u"picker favourites change",
+                                    [&] { config_.onFavoritesChanged(favorites); });
         });
     confirmer_ = [](BqColorPicker& picker, const QString& hexText) -> QCoro::Task<bool> {
         const Texts& t = textsAt(&picker);
@@ -658,7 +663,8 @@ void BqColorPicker::onChannelEdited() {
 }
 
 void BqColorPicker::requestRemoval(const QString& hexText) {
-    runRemoval(hexText);
+    runtime::startDetached(QStringLiteral("brisquel"), QStringLiteral("favourite removal"),
+                           runRemoval(hexText));
 }
 
 QCoro::Task<void> BqColorPicker::runRemoval(QString hexText) {
@@ -668,6 +674,8 @@ QCoro::Task<void> BqColorPicker::runRemoval(QString hexText) {
         auto confirmer = confirmer_;
         if (confirmer) confirmed = co_await confirmer(*this, hexText);
     } catch (...) {
+        // An unanswered question keeps the favourite.
+        runtime::logCurrentException(u"brisquel", u"favourite removal question");
         confirmed = false;
     }
     // Only a picker that is still there takes the answer.

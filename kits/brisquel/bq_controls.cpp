@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
+#include "platform/runtime/boundary.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -101,7 +102,9 @@ class BqAccessibleControl : public QAccessibleWidget {
         return {role() == QAccessible::CheckBox ? toggleAction() : pressAction()};
     }
     void doAction(const QString& name) override {
-        if (name == pressAction() || name == toggleAction()) control()->accessiblePress();
+        if (name != pressAction() && name != toggleAction()) return;
+        BqControl* pressed = control();
+        runtime::runGuarded(u"brisquel", u"accessible press", [pressed] { pressed->accessiblePress(); });
     }
 };
 
@@ -149,6 +152,11 @@ BqControl::BqControl(QWidget* parent) : QWidget(parent) {
     BqThemeHub::repaintOnChange(this);
 }
 
+void BqControl::runActivation() {
+    // The press reaches the caller's callback and every slot on activated().
+    runtime::runGuarded(u"brisquel", u"control press", [this] { activate(); });
+}
+
 QAccessible::State BqControl::accessibleState() const {
     return {};
 }
@@ -187,7 +195,7 @@ void BqControl::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     update();
     event->accept();
-    if (wasPressed && rect().contains(event->position().toPoint()) && isEnabled()) activate();
+    if (wasPressed && rect().contains(event->position().toPoint()) && isEnabled()) runActivation();
 }
 
 void BqControl::keyPressEvent(QKeyEvent* event) {
@@ -196,7 +204,7 @@ void BqControl::keyPressEvent(QKeyEvent* event) {
         event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
         keyboardFocus_ = true;
         event->accept();
-        if (isEnabled()) activate();
+        if (isEnabled()) runActivation();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -71,6 +71,8 @@ class BqControl : public QWidget {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    void runActivation();
+
     bool hovered_ = false;
     bool pressed_ = false;
     bool keyboardFocus_ = false;

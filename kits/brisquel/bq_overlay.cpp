@@ -1,6 +1,7 @@
 #include "kits/brisquel/bq_overlay.h"
 
 #include "kits/brisquel/bq_scope.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 
 #include <QAccessible>
@@ -186,7 +187,7 @@ void BqRoute::onClosed(std::function<void(const Result&)> callback) {
     if (!state_ || !callback) return;
     if (!state_->open) {
         // Already closed: the answer is known, report it at once.
-        callback(state_->closedWith);
+        runtime::runGuarded(u"brisquel", u"route closed callback", [&] { callback(state_->closedWith); });
         return;
     }
     state_->closed.push_back(std::move(callback));
@@ -213,13 +214,8 @@ BqOverlayHost::~BqOverlayHost() {
         state->closedWith = std::nullopt;
         state->result.setValue(std::nullopt);
         auto callbacks = std::move(state->closed);
-        for (auto& cb : callbacks) {
-            try {
-                cb(std::nullopt);
-            } catch (const std::exception& error) {
-                runtime::logFailure(u"brisquel", u"route closed callback", error);
-            }
-        }
+        for (auto& cb : callbacks)
+            runtime::runGuarded(u"brisquel", u"route closed callback", [&] { cb(std::nullopt); });
     }
 }
 
@@ -387,13 +383,8 @@ void BqOverlayHost::remove(const std::shared_ptr<BqRoute::State>& state, BqRoute
     state->result.setValue(result);
     auto callbacks = std::move(state->closed);
     state->closed.clear();
-    for (auto& cb : callbacks) {
-        try {
-            cb(result);
-        } catch (const std::exception& error) {
-            runtime::logFailure(u"brisquel", u"route closed callback", error);
-        }
-    }
+    for (auto& cb : callbacks)
+        runtime::runGuarded(u"brisquel", u"route closed callback", [&] { cb(result); });
     emit routesChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
+#include "platform/runtime/boundary.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -340,9 +341,10 @@ void BqSegmentedRow::rebuild() {
     for (int i = 0; i < labels_.size(); ++i) {
         auto* t = new BqSegmentedTab(labels_[i], isSelected_(i), sweep_, strip_);
         t->setObjectName(QStringLiteral("bq-segmented-tab-") + QString::number(i));
-        connect(t, &BqControl::activated, this, [this, i] {
-            if (onTap_) onTap_(i);
-        });
+        connect(t, &BqControl::activated, this,
+                runtime::guarded(QStringLiteral("brisquel"), QStringLiteral("segment tap"), [this, i] {
+                    if (onTap_) onTap_(i);
+                }));
         row->addWidget(t);
         tabs_.push_back(t);
     }

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_scope.h"
 #include "l10n/brisquel_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -107,7 +108,7 @@ void BqBottomSheet::setCloseCallback(std::function<void()> callback) {
 void BqBottomSheet::close() {
     if (!onClose_) return;
     auto callback = onClose_;
-    callback();
+    runtime::runGuarded(u"brisquel", u"sheet close", callback);
 }
 
 int BqBottomSheet::maxHeightIn(int overlayHeight) {

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_scope.h"
 #include "l10n/brisquel_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -242,7 +243,7 @@ void BqTextField::runPendingReport() {
     pending_.reset();
     ++reportGeneration_;
     setErrorMessage(std::nullopt);
-    if (onChanged_) onChanged_(text);
+    if (onChanged_) runtime::runGuarded(u"brisquel", u"text field change", [&] { onChanged_(text); });
 }
 
 void BqTextField::onSubmit() {
@@ -253,7 +254,7 @@ void BqTextField::onSubmit() {
         runPendingReport();
     }
     auto submit = onSubmit_;
-    submit(text);
+    runtime::runGuarded(u"brisquel", u"text field submit", [&] { submit(text); });
 }
 
 void BqTextField::applyReveal() {

@@ -5,6 +5,7 @@
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_paint.h"
+#include "platform/runtime/boundary.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -65,7 +66,8 @@ void VhChip::paintInteractive(QPainter& painter, VhInteractionStates states) {
 void VhChip::keyPressEvent(QKeyEvent* event) {
     if (onRemove_ && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
         event->accept();
-        onRemove_();
+        const auto remove = onRemove_;
+        runtime::runGuarded(u"varnholt", u"chip remove", remove);
         return;
     }
     VhInteractive::keyPressEvent(event);

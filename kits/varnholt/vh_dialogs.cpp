@@ -9,6 +9,7 @@
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_surface_shadow.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 
 #include <QApplication>
@@ -221,8 +222,11 @@ int dialogMaxHeightIn(int windowHeight) {
 
 // ---- VhDialog ----
 
-VhDialog::VhDialog(Spec spec, QWidget* parent)
-    : QWidget(parent), title_(std::move(spec.title)), size_(spec.size), actions_(std::move(spec.actions)) {
+VhDialog::VhDialog(Options options, QWidget* parent)
+    : QWidget(parent),
+      title_(std::move(options.title)),
+      size_(options.size),
+      actions_(std::move(options.actions)) {
     setObjectName(QStringLiteral("vh-dialog"));
     setAccessibleName(title_);
     // Focus is given on purpose after the dialog opens; Tab starts at its controls.
@@ -239,7 +243,7 @@ VhDialog::VhDialog(Spec spec, QWidget* parent)
     titleLabel_->setObjectName(QStringLiteral("vh-dialog-title"));
     titleLabel_->setAccessibleDescription(QStringLiteral("heading"));
     header->addWidget(titleLabel_, 1, Qt::AlignTop);
-    if (spec.showCloseButton) {
+    if (options.showCloseButton) {
         closeButton_ = new VhIconButton(
             brisquel::BqIcons::close, VarnholtLocalizations::of(this).close(), [this] { route_.dismiss(); },
             28, this);
@@ -253,13 +257,13 @@ VhDialog::VhDialog(Spec spec, QWidget* parent)
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(kGap);
-    if (spec.message) {
-        auto* message = plainLabel(*spec.message, BqTypography::body14(this), body);
+    if (options.message) {
+        auto* message = plainLabel(*options.message, BqTypography::body14(this), body);
         message->setObjectName(QStringLiteral("vh-dialog-message"));
         bodyColumn->addWidget(message);
     }
-    if (spec.content) {
-        content_ = spec.content;
+    if (options.content) {
+        content_ = options.content;
         bodyColumn->addWidget(content_);
     }
     bodyColumn->addStretch(1);
@@ -270,7 +274,7 @@ VhDialog::VhDialog(Spec spec, QWidget* parent)
     scroll_->setWidget(body);
     scroll_->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
-    scroll_->setVisible(spec.message.has_value() || spec.content);
+    scroll_->setVisible(options.message.has_value() || options.content);
     // The body takes what is left once the header and the actions have their height; it scrolls
     // when that is not enough.
     scroll_->setMinimumSize(0, 0);
@@ -339,7 +343,7 @@ bool VhDialog::handleEnter() {
     const auto it = std::find_if(actions_.begin(), actions_.end(), [](const auto& a) { return a.isDefault; });
     if (it == actions_.end() || !it->onPressed) return false;
     auto callback = it->onPressed;
-    callback(route_);
+    runtime::runGuarded(u"varnholt", u"dialog default action", [&] { callback(route_); });
     return true;
 }
 
@@ -416,10 +420,10 @@ void focusSoon(QWidget* widget) {
 }
 }  // namespace
 
-BqRoute pushVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissible) {
+BqRoute pushVhDialog(QWidget* context, VhDialog::Options dialogOptions, bool barrierDismissible) {
     if (!context) return {};
-    const VhDialogSize size = spec.size;
-    auto* dialog = new VhDialog(std::move(spec));
+    const VhDialogSize size = dialogOptions.size;
+    auto* dialog = new VhDialog(std::move(dialogOptions));
     brisquel::BqRouteOptions options;
     options.kind = brisquel::BqRouteKind::modalDialog;
     options.barrier = kitBarrier(context, barrierDismissible);
@@ -434,9 +438,9 @@ BqRoute pushVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissi
     return route;
 }
 
-QCoro::Task<std::optional<QVariant>> showVhDialog(QWidget* context, VhDialog::Spec spec,
+QCoro::Task<std::optional<QVariant>> showVhDialog(QWidget* context, VhDialog::Options options,
                                                   bool barrierDismissible) {
-    BqRoute route = pushVhDialog(context, std::move(spec), barrierDismissible);
+    BqRoute route = pushVhDialog(context, std::move(options), barrierDismissible);
     if (!route) co_return std::nullopt;
     auto result = route.result();
     co_return co_await result;
@@ -502,9 +506,9 @@ QCoro::Task<bool> answerOf(BqRoute route) {
 }
 }  // namespace
 
-VhDialog::Spec VhConfirmDialog::spec(const QWidget* place) const {
+VhDialog::Options VhConfirmDialog::options(const QWidget* place) const {
     const auto& kit = VarnholtLocalizations::of(place);
-    VhDialog::Spec s;
+    VhDialog::Options s;
     s.title = title;
     s.message = message;
     s.size = VhDialogSize::small;
@@ -517,15 +521,15 @@ VhDialog::Spec VhConfirmDialog::spec(const QWidget* place) const {
 }
 
 BqRoute VhConfirmDialog::push(QWidget* context) const {
-    return pushVhDialog(context, spec(context));
+    return pushVhDialog(context, options(context));
 }
 QCoro::Task<bool> VhConfirmDialog::show(QWidget* context) const {
     return answerOf(push(context));
 }
 
-VhDialog::Spec VhLeaveWithoutSavingDialog::spec(const QWidget* place) const {
+VhDialog::Options VhLeaveWithoutSavingDialog::options(const QWidget* place) const {
     const auto& kit = VarnholtLocalizations::of(place);
-    VhDialog::Spec s;
+    VhDialog::Options s;
     s.title = kit.leaveWithoutSaving();
     s.message = kit.unsavedChangesMessage();
     s.size = VhDialogSize::small;
@@ -537,7 +541,7 @@ VhDialog::Spec VhLeaveWithoutSavingDialog::spec(const QWidget* place) const {
 }
 
 BqRoute VhLeaveWithoutSavingDialog::push(QWidget* context) const {
-    return pushVhDialog(context, spec(context));
+    return pushVhDialog(context, options(context));
 }
 QCoro::Task<bool> VhLeaveWithoutSavingDialog::show(QWidget* context) const {
     return answerOf(push(context));
@@ -659,8 +663,8 @@ void VhProgressHandle::setCancelling() {
 }
 
 namespace {
-VhDialog::Spec progressSpec(const QString& title, QWidget* content) {
-    VhDialog::Spec s;
+VhDialog::Options progressOptions(const QString& title, QWidget* content) {
+    VhDialog::Options s;
     s.title = title;
     s.content = content;
     s.size = VhDialogSize::small;
@@ -686,9 +690,9 @@ QWidget* progressContent(const QString& title, const QString& message, QLabel** 
 
 VhProgressDialog::VhProgressDialog(VhProgressHandle* handle, QString title, std::function<void()> onCancel,
                                    QWidget* parent)
-    : VhDialog(
-          progressSpec(title, progressContent(title, handle ? handle->message() : QString(), &messageLabel_)),
-          parent),
+    : VhDialog(progressOptions(
+                   title, progressContent(title, handle ? handle->message() : QString(), &messageLabel_)),
+               parent),
       handle_(handle),
       onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("vh-progress-dialog"));
@@ -717,7 +721,7 @@ void VhProgressDialog::requestCancel() {
     if (!onCancel_ || !handle_ || handle_->cancelling()) return;
     handle_->setCancelling();
     auto callback = onCancel_;
-    callback();
+    runtime::runGuarded(u"varnholt", u"progress cancel", callback);
 }
 
 void VhProgressDialog::keyPressEvent(QKeyEvent* event) {

@@ -60,7 +60,7 @@ int dialogMaxHeightIn(int windowHeight);
 class VhDialog : public QWidget {
     Q_OBJECT
   public:
-    struct Spec {
+    struct Options {
         QString title;
         std::optional<QString> message;
         QWidget* content = nullptr;  // taken over
@@ -69,7 +69,7 @@ class VhDialog : public QWidget {
         bool showCloseButton = true;
     };
 
-    explicit VhDialog(Spec spec, QWidget* parent = nullptr);
+    explicit VhDialog(Options options, QWidget* parent = nullptr);
 
     // The route the dialog is shown in (set by the code that pushes it).
     void attach(const brisquel::BqRoute& route);
@@ -114,9 +114,9 @@ class VhDialog : public QWidget {
 
 // Pushes a dialog over the whole window on the kit's barrier; a click on the barrier dismisses it
 // when `barrierDismissible`. The route's result is the value the dialog was closed with.
-brisquel::BqRoute pushVhDialog(QWidget* context, VhDialog::Spec spec, bool barrierDismissible = true);
+brisquel::BqRoute pushVhDialog(QWidget* context, VhDialog::Options options, bool barrierDismissible = true);
 // The same, awaited: the closing value, none when dismissed (barrier, Escape, close button).
-QCoro::Task<std::optional<QVariant>> showVhDialog(QWidget* context, VhDialog::Spec spec,
+QCoro::Task<std::optional<QVariant>> showVhDialog(QWidget* context, VhDialog::Options options,
                                                   bool barrierDismissible = true);
 
 // Any widget as a modal route over the kit's barrier. The builder receives the route's handle.
@@ -133,7 +133,7 @@ struct VhConfirmDialog {
     QString confirmLabel;
     std::optional<QString> cancelLabel;
 
-    VhDialog::Spec spec(const QWidget* place) const;
+    VhDialog::Options options(const QWidget* place) const;
     brisquel::BqRoute push(QWidget* context) const;
     // True only when confirmed; dismissal counts as no.
     QCoro::Task<bool> show(QWidget* context) const;
@@ -141,7 +141,7 @@ struct VhConfirmDialog {
 
 // "Leave without saving?": true to leave, false to keep editing (also for Enter and dismissal).
 struct VhLeaveWithoutSavingDialog {
-    VhDialog::Spec spec(const QWidget* place) const;
+    VhDialog::Options options(const QWidget* place) const;
     brisquel::BqRoute push(QWidget* context) const;
     QCoro::Task<bool> show(QWidget* context) const;
 };

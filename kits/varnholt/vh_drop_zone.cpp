@@ -5,6 +5,7 @@
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_paint.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -197,8 +198,10 @@ bool VhDropZone::handleDragEvent(QWidget* target, QEvent* event) {
             const std::vector<VhDroppedFile> files = localDroppedFiles(drop->mimeData());
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            if (!files.empty() && onDrop)
-                onDrop(files, QPointF(target->mapTo(this, drop->position().toPoint())));
+            if (!files.empty() && onDrop) {
+                const QPointF at(target->mapTo(this, drop->position().toPoint()));
+                runtime::runGuarded(u"varnholt", u"file drop", [&] { onDrop(files, at); });
+            }
             return true;
         }
         default:

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_scope.h"
 #include "kits/varnholt/vh_keys.h"
+#include "platform/runtime/boundary.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -118,7 +119,8 @@ bool VhGridNavigator::handleKeyPress(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
         if (!c) return false;
-        if (!VhKeyState::instance().isRepeat(event) && onActivate_) onActivate_(*c);
+        if (!VhKeyState::instance().isRepeat(event) && onActivate_)
+            runtime::runGuarded(u"varnholt", u"grid activate", [&] { onActivate_(*c); });
         return true;
     }
 
@@ -133,11 +135,13 @@ bool VhGridNavigator::handleKeyPress(QKeyEvent* event) {
     }
     const bool extend = isShiftHeld();
     if (!c) {
-        if (onMove_) onMove_(*move == VhGridMove::end ? n - 1 : 0, extend);
+        if (onMove_)
+            runtime::runGuarded(u"varnholt", u"grid move",
+                                [&] { onMove_(*move == VhGridMove::end ? n - 1 : 0, extend); });
         return true;
     }
     const int t = std::clamp(gridStep(layout_, *c, *move, pageStep_), 0, n - 1);
-    if (t != *c && onMove_) onMove_(t, extend);
+    if (t != *c && onMove_) runtime::runGuarded(u"varnholt", u"grid move", [&] { onMove_(t, extend); });
     return true;
 }
 

@@ -17,12 +17,12 @@ QCoro::Task<void> showImportNothingNewDialog(QWidget* context, qint64 noteCount)
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setFont(brisquel::BqTypography::body14(context).font);
-    VhDialog::Spec spec;
-    spec.title = app.nothingToImportTitle();
-    spec.content = text;
-    spec.actions = {{l10n::VarnholtLocalizations::of(context).ok(), VhDialogAction::closeWithNoValue(),
-                     VhButtonKind::primary, true}};
-    brisquel::BqRoute route = pushVhDialog(context, std::move(spec));
+    VhDialog::Options options;
+    options.title = app.nothingToImportTitle();
+    options.content = text;
+    options.actions = {{l10n::VarnholtLocalizations::of(context).ok(), VhDialogAction::closeWithNoValue(),
+                        VhButtonKind::primary, true}};
+    brisquel::BqRoute route = pushVhDialog(context, std::move(options));
     if (!route) co_return;
     auto result = route.result();
     co_await result;

@@ -2,6 +2,7 @@
 
 #include "kits/varnholt/vh_keys.h"
 #include "kits/varnholt/vh_motion.h"
+#include "platform/runtime/boundary.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -148,14 +149,15 @@ void VhInteractive::addAccessibleState(QAccessible::State&) const {}
 void VhInteractive::activate() {
     if (!onPressed_) return;
     const auto press = onPressed_;
-    press();
+    runtime::runGuarded(u"varnholt", u"control press", press);
 }
 
 void VhInteractive::requestContextMenu() {
     // Only a control that is laid out on screen has a centre to open at.
     if (!onContextMenu_ || !isVisible()) return;
     const auto openMenu = onContextMenu_;
-    openMenu(mapToGlobal(rect().center()));
+    const QPoint at = mapToGlobal(rect().center());
+    runtime::runGuarded(u"varnholt", u"context menu", [&] { openMenu(at); });
 }
 
 void VhInteractive::refresh() {
@@ -215,7 +217,8 @@ bool VhInteractive::contextMenuPressStep(QMouseEvent* event) {
     suppressNextTap_ = event->button() != Qt::RightButton;
     // Copied: the menu action may replace this control's actions (or delete it) while it runs.
     const auto openMenu = onContextMenu_;
-    openMenu(event->globalPosition().toPoint());
+    const QPoint at = event->globalPosition().toPoint();
+    runtime::runGuarded(u"varnholt", u"context menu", [&] { openMenu(at); });
     return true;
 }
 
@@ -253,7 +256,7 @@ void VhInteractive::runTap() {
     if (focusOnPress_) setFocus(Qt::MouseFocusReason);
     if (onPressed_) {
         const auto press = onPressed_;
-        press();
+        runtime::runGuarded(u"varnholt", u"control press", press);
     }
 }
 
@@ -266,7 +269,7 @@ void VhInteractive::keyPressEvent(QKeyEvent* event) {
         // opens on Enter would see its own default button pressed by the same held key).
         if (!VhKeyState::instance().isRepeat(event)) {
             const auto press = onPressed_;
-            press();
+            runtime::runGuarded(u"varnholt", u"control press", press);
         }
         event->accept();
         return;

@@ -9,6 +9,7 @@
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_popover.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -535,11 +536,13 @@ void VhMenuPanel::activate(int index) {
     if (!a || !a->action) return;
     auto action = a->action;
     auto chosen = onChosen;
-    if (chosen) {
-        chosen(std::move(action));
-    } else {
-        action();
-    }
+    runtime::runGuarded(u"varnholt", u"menu entry", [&] {
+        if (chosen) {
+            chosen(std::move(action));
+        } else {
+            action();
+        }
+    });
 }
 
 void VhMenuPanel::openSubmenuAt(int index, bool focusIt) {
@@ -604,7 +607,7 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
         if (current_ >= 0 && std::holds_alternative<VhSubmenu>(*items_[current_].entry)) {
             openSubmenuAt(current_, true);
         } else if (!parent_ && onSwitchMenu) {
-            onSwitchMenu(+1);
+            runtime::runGuarded(u"varnholt", u"menu switch", [this] { onSwitchMenu(+1); });
         }
     } else if (plain && key == backKey) {
         if (parent_) {
@@ -612,7 +615,7 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
             up->closeSubmenu();
             up->setFocus(Qt::OtherFocusReason);
         } else if (onSwitchMenu) {
-            onSwitchMenu(-1);
+            runtime::runGuarded(u"varnholt", u"menu switch", [this] { onSwitchMenu(-1); });
         }
     } else if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
                typed_.isEmpty()) {
@@ -623,7 +626,7 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
             up->closeSubmenu();
             up->setFocus(Qt::OtherFocusReason);
         } else if (onCloseAll) {
-            onCloseAll();
+            runtime::runGuarded(u"varnholt", u"menu close", onCloseAll);
         }
     } else if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
                !event->text().isEmpty() && event->text().at(0).isPrint()) {
@@ -1082,7 +1085,9 @@ void WindowMenuBar::bindShortcuts() {
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setAutoRepeat(true);
         auto action = a->action;
-        connect(shortcut, &QShortcut::activated, this, [action] { action(); });
+        connect(shortcut, &QShortcut::activated, this,
+                runtime::guarded(QStringLiteral("varnholt"), QStringLiteral("menu shortcut"),
+                                 [action] { action(); }));
         shortcuts_.push_back(shortcut);
     }
 }

@@ -8,6 +8,7 @@
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_paint.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/clock.h"
 
 #include <QAbstractScrollArea>
@@ -357,7 +358,7 @@ void VhHeaderBar::mouseMoveEvent(QMouseEvent* event) {
         (event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressed_ = false;
-    if (onStartMove) onStartMove();
+    if (onStartMove) runtime::runGuarded(u"varnholt", u"header bar move", onStartMove);
 }
 
 void VhHeaderBar::mouseReleaseEvent(QMouseEvent* event) {
@@ -367,7 +368,8 @@ void VhHeaderBar::mouseReleaseEvent(QMouseEvent* event) {
 
 void VhHeaderBar::mouseDoubleClickEvent(QMouseEvent* event) {
     pressed_ = false;
-    if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
+    if (event->button() == Qt::LeftButton && onDoubleClick)
+        runtime::runGuarded(u"varnholt", u"header bar double click", onDoubleClick);
 }
 
 // --- VhBanner ---

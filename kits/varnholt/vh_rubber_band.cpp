@@ -4,6 +4,7 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/varnholt/vh_keys.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/clock.h"
 
 #include <QAbstractScrollArea>
@@ -195,7 +196,7 @@ bool VhRubberBandRegion::eventFilter(QObject* watched, QEvent* event) {
         if (key->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape && dragging_) {
             stopDragging();
             cancelled_ = true;
-            if (onCancel) onCancel();
+            if (onCancel) runtime::runGuarded(u"varnholt", u"rubber band cancel", onCancel);
             return true;
         }
         if (isModifierKey(key->key()) && dragging_) {
@@ -267,9 +268,10 @@ void VhRubberBandRegion::updateDetails() {
         last_ = details;
         setPainted(details.viewportRect);
         QPointer<VhRubberBandRegion> self(this);
-        if (first && onStarted) onStarted(details);
+        if (first && onStarted)
+            runtime::runGuarded(u"varnholt", u"rubber band start", [&] { onStarted(details); });
         if (!self || !dragging_) return;
-        if (onChanged) onChanged(details);
+        if (onChanged) runtime::runGuarded(u"varnholt", u"rubber band change", [&] { onChanged(details); });
         if (!self || !dragging_) return;
     }
     if (velocity() != 0) {
@@ -341,13 +343,13 @@ void VhRubberBandRegion::reset() {
 void VhRubberBandRegion::release() {
     const std::optional<VhRubberBandDetails> details = dragging_ ? last_ : std::nullopt;
     reset();
-    if (details && onEnded) onEnded(*details);
+    if (details && onEnded) runtime::runGuarded(u"varnholt", u"rubber band end", [&] { onEnded(*details); });
 }
 
 void VhRubberBandRegion::cancelPointer() {
     const bool wasDragging = dragging_;
     reset();
-    if (wasDragging && onCancel) onCancel();
+    if (wasDragging && onCancel) runtime::runGuarded(u"varnholt", u"rubber band cancel", onCancel);
 }
 
 void VhRubberBandRegion::setPainted(std::optional<QRectF> rect) {

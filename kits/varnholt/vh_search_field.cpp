@@ -2,6 +2,7 @@
 
 #include "kits/varnholt/vh_controls.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,7 +18,7 @@ VhSearchField::VhSearchField(QWidget* parent) : QWidget(parent), field_(nullptr)
     field_->setPrefixIcon(brisquel::BqIcons::search);
     field_->setInputAction(QStringLiteral("search"));
     field_->onChanged = [this](const QString& text) {
-        if (onChanged) onChanged(text);
+        if (onChanged) runtime::runGuarded(u"varnholt", u"search change", [&] { onChanged(text); });
     };
     field_->lineEdit()->installEventFilter(this);
     setFocusProxy(field_);
@@ -96,7 +97,7 @@ void VhSearchField::rebuildTrailing() {
 
 void VhSearchField::clear() {
     clearTextField(effectiveController());
-    if (onChanged) onChanged(QString());
+    if (onChanged) runtime::runGuarded(u"varnholt", u"search change", [this] { onChanged(QString()); });
 }
 
 bool VhSearchField::eventFilter(QObject* watched, QEvent* event) {

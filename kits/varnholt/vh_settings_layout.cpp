@@ -183,7 +183,7 @@ void VhSettingsEntry::paintInteractive(QPainter& painter, VhInteractionStates st
 
 // --- layout ---
 
-VhSettingsLayout::VhSettingsLayout(Spec spec, QWidget* parent)
+VhSettingsLayout::VhSettingsLayout(Options options, QWidget* parent)
     : QWidget(parent),
       scrollAnimation_(new brisquel::BqAnimationController(kControlFillDuration, 1.0, this)) {
     auto* row = new QHBoxLayout(this);
@@ -254,26 +254,26 @@ VhSettingsLayout::VhSettingsLayout(Spec spec, QWidget* parent)
     styleLabel(listTitle_, Ty::strong15(this));
     styleLabel(title_, Ty::heading17(this));
     brisquel::BqThemeHub::repaintOnChange(this);
-    rebuild(std::move(spec));
+    rebuild(std::move(options));
 }
 
-void VhSettingsLayout::setSpec(Spec spec) {
-    rebuild(std::move(spec));
+void VhSettingsLayout::setOptions(Options options) {
+    rebuild(std::move(options));
 }
 
 VhSettingsEntry* VhSettingsLayout::entry(const QString& id) const {
     return entries_.value(id);
 }
 
-void VhSettingsLayout::rebuild(Spec spec) {
-    const bool newBody = spec.body != spec_.body || spec.currentId != spec_.currentId;
-    QWidget* oldBody = spec_.body;
-    QWidget* oldFooter = spec_.footer;
-    spec_ = std::move(spec);
+void VhSettingsLayout::rebuild(Options options) {
+    const bool newBody = options.body != options_.body || options.currentId != options_.currentId;
+    QWidget* oldBody = options_.body;
+    QWidget* oldFooter = options_.footer;
+    options_ = std::move(options);
 
     // Entries of sections that are gone are removed for good; an id that comes back gets a new one.
     QSet<QString> ids;
-    for (const VhSettingsSection& s : spec_.sections) ids.insert(s.id);
+    for (const VhSettingsSection& s : options_.sections) ids.insert(s.id);
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!ids.contains(it.key())) {
             if (it.value()) delete it.value().data();
@@ -284,11 +284,11 @@ void VhSettingsLayout::rebuild(Spec spec) {
     }
 
     QString focusTarget;
-    for (const VhSettingsSection& s : spec_.sections) {
-        if (s.enabled && s.id == spec_.currentId) focusTarget = s.id;
+    for (const VhSettingsSection& s : options_.sections) {
+        if (s.enabled && s.id == options_.currentId) focusTarget = s.id;
     }
     if (focusTarget.isEmpty()) {
-        for (const VhSettingsSection& s : spec_.sections) {
+        for (const VhSettingsSection& s : options_.sections) {
             if (s.enabled) {
                 focusTarget = s.id;
                 break;
@@ -297,7 +297,7 @@ void VhSettingsLayout::rebuild(Spec spec) {
     }
 
     int index = 0;
-    for (const VhSettingsSection& s : spec_.sections) {
+    for (const VhSettingsSection& s : options_.sections) {
         VhSettingsEntry* e = entries_.value(s.id);
         if (!e) {
             e = new VhSettingsEntry(list_);
@@ -306,49 +306,49 @@ void VhSettingsLayout::rebuild(Spec spec) {
             entries_.insert(s.id, e);
         }
         const QString id = s.id;
-        e->configure(s, s.id == spec_.currentId, [this, id] {
-            if (id != spec_.currentId && spec_.onSelect) spec_.onSelect(id);
+        e->configure(s, s.id == options_.currentId, [this, id] {
+            if (id != options_.currentId && options_.onSelect) options_.onSelect(id);
         });
         // Tab enters the list at one entry only.
         if (s.enabled) e->setFocusPolicy(s.id == focusTarget ? Qt::TabFocus : Qt::ClickFocus);
         listLayout_->insertWidget(index++, e);
     }
 
-    listTitle_->setText(spec_.listTitle);
+    listTitle_->setText(options_.listTitle);
     QString label;
-    for (const VhSettingsSection& s : spec_.sections) {
-        if (s.id == spec_.currentId) label = s.label;
+    for (const VhSettingsSection& s : options_.sections) {
+        if (s.id == options_.currentId) label = s.label;
     }
     title_->setText(label);
-    close_->setAction(spec_.onClose);
+    close_->setAction(options_.onClose);
     // The list comes before the close button in the Tab order (both must take the focus by then).
     if (VhSettingsEntry* target = entries_.value(focusTarget)) QWidget::setTabOrder(target, close_);
 
     if (newBody) {
-        if (oldBody && oldBody != spec_.body) {
+        if (oldBody && oldBody != options_.body) {
             oldBody->hide();
             oldBody->deleteLater();
         }
         bodyScroll_->takeWidget();
-        if (spec_.body) {
+        if (options_.body) {
             auto* padded = new QWidget;
             auto* pad = new QVBoxLayout(padded);
             pad->setContentsMargins(24, 8, 24, 16);
-            pad->addWidget(spec_.body);
+            pad->addWidget(options_.body);
             pad->addStretch(1);
             bodyScroll_->setWidget(padded);
             padded->setAutoFillBackground(false);
         }
         bodyScroll_->verticalScrollBar()->setValue(0);
     }
-    if (oldFooter != spec_.footer) {
+    if (oldFooter != options_.footer) {
         if (oldFooter) {
             oldFooter->hide();
             oldFooter->deleteLater();
         }
-        if (spec_.footer) static_cast<QHBoxLayout*>(footerHolder_->layout())->addWidget(spec_.footer);
+        if (options_.footer) static_cast<QHBoxLayout*>(footerHolder_->layout())->addWidget(options_.footer);
     }
-    footerHolder_->setVisible(spec_.footer != nullptr);
+    footerHolder_->setVisible(options_.footer != nullptr);
     update();
 }
 
@@ -358,7 +358,7 @@ bool VhSettingsLayout::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier | Qt::ControlModifier)) return false;
     std::vector<VhSettingsEntry*> enabled;
-    for (const VhSettingsSection& s : spec_.sections) {
+    for (const VhSettingsSection& s : options_.sections) {
         if (s.enabled) enabled.push_back(entries_.value(s.id));
     }
     if (enabled.empty()) return false;

@@ -92,7 +92,7 @@ class VhSettingsEntry : public VhInteractive {
 class VhSettingsLayout : public QWidget {
     Q_OBJECT
   public:
-    struct Spec {
+    struct Options {
         QString listTitle;
         std::vector<VhSettingsSection> sections;
         QString currentId;
@@ -102,28 +102,28 @@ class VhSettingsLayout : public QWidget {
         QWidget* footer = nullptr;
         std::function<void()> onClose;
     };
-    explicit VhSettingsLayout(Spec spec, QWidget* parent = nullptr);
+    explicit VhSettingsLayout(Options options, QWidget* parent = nullptr);
 
     // Rebuilds with new inputs: entries of vanished sections go away; a new current id gets a fresh
     // body and scroll position.
-    void setSpec(Spec spec);
+    void setOptions(Options options);
 
     VhSettingsEntry* entry(const QString& id) const;
     QLabel* titleLabel() const { return title_; }
     VhIconButton* closeButton() const { return close_; }
     QScrollArea* listScroll() const { return listScroll_; }
     QScrollArea* bodyScroll() const { return bodyScroll_; }
-    const Spec& spec() const { return spec_; }
+    const Options& options() const { return options_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void rebuild(Spec spec);
+    void rebuild(Options options);
     void focusEntry(VhSettingsEntry* entry);
 
-    Spec spec_;
+    Options options_;
     QHash<QString, QPointer<VhSettingsEntry>> entries_;
     QWidget* list_;
     QVBoxLayout* listLayout_;

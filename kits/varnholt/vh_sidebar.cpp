@@ -10,6 +10,7 @@
 #include "kits/varnholt/vh_panels.h"
 #include "kits/varnholt/vh_window.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -28,14 +29,14 @@ namespace Ty = brisquel::BqTypography;
 
 // --- item ---
 
-VhSidebarItem::VhSidebarItem(Spec spec, QWidget* parent)
-    : VhInteractive(parent), spec_(std::move(spec)), fill_(new VhFillAnimation(this)) {
-    setObjectName(spec_.key);
-    setSemanticLabel(spec_.label);
-    setSelected(spec_.selected);
-    setOnPressed(spec_.onTap ? spec_.onTap : std::function<void()>([] {}));
-    attachContextMenu(this, spec_.contextMenu);
-    if (spec_.count) badge_ = new VhBadge(*spec_.count, spec_.countLabel, this);
+VhSidebarItem::VhSidebarItem(Description description, QWidget* parent)
+    : VhInteractive(parent), description_(std::move(description)), fill_(new VhFillAnimation(this)) {
+    setObjectName(description_.key);
+    setSemanticLabel(description_.label);
+    setSelected(description_.selected);
+    setOnPressed(description_.onTap ? description_.onTap : std::function<void()>([] {}));
+    attachContextMenu(this, description_.contextMenu);
+    if (description_.count) badge_ = new VhBadge(*description_.count, description_.countLabel, this);
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     brisquel::BqThemeHub::repaintOnChange(this);
@@ -49,7 +50,7 @@ BqColor VhSidebarItem::targetFill() const {
 }
 
 QSize VhSidebarItem::sizeHint() const {
-    const double label = vhpaint::textWidth(spec_.label, Ty::body14(this));
+    const double label = vhpaint::textWidth(description_.label, Ty::body14(this));
     return {8 + 16 + 8 + int(std::ceil(label)) + (badge_ ? 8 + badge_->sizeHint().width() : 0) + 8, 32};
 }
 
@@ -64,11 +65,12 @@ void VhSidebarItem::resizeEvent(QResizeEvent* event) {
 void VhSidebarItem::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const QRectF box(rect());
     vhpaint::fillRounded(painter, box, 6, fill_->track(targetFill()));
-    const double left = 8 + spec_.indent * 16;
-    brisquel::BqIcon::sized(this, spec_.icon, 16).paint(painter, QRectF(left, (height() - 16) / 2.0, 16, 16));
+    const double left = 8 + description_.indent * 16;
+    brisquel::BqIcon::sized(this, description_.icon, 16)
+        .paint(painter, QRectF(left, (height() - 16) / 2.0, 16, 16));
     const double textLeft = left + 16 + 8;
     const double right = width() - 8 - (badge_ ? badge_->width() + 8 : 0);
-    vhpaint::text(painter, QRectF(textLeft, 0, right - textLeft, height()), spec_.label,
+    vhpaint::text(painter, QRectF(textLeft, 0, right - textLeft, height()), description_.label,
                   isSelected() ? Ty::strong14(this) : Ty::body14(this));
     if (states.testFlag(VhInteractionState::focused)) vhpaint::focusRing(painter, this, box, 6);
 }
@@ -211,7 +213,7 @@ class VhSidebar::Strip : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         pressed_ = false;
         if (event->button() == Qt::LeftButton && sidebar_->onTitleBarDoubleClick)
-            sidebar_->onTitleBarDoubleClick();
+            runtime::runGuarded(u"varnholt", u"sidebar title double click", sidebar_->onTitleBarDoubleClick);
     }
 
   private:

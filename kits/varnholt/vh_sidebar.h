@@ -29,7 +29,7 @@ class VhWindow;
 class VhSidebarItem : public VhInteractive {
     Q_OBJECT
   public:
-    struct Spec {
+    struct Description {
         QString label;
         brisquel::BqIcons icon = brisquel::BqIcons::folder;
         std::optional<qint64> count;
@@ -41,9 +41,9 @@ class VhSidebarItem : public VhInteractive {
         QString key;
         int indent = 0;
     };
-    explicit VhSidebarItem(Spec spec, QWidget* parent = nullptr);
+    explicit VhSidebarItem(Description description, QWidget* parent = nullptr);
 
-    const Spec& spec() const { return spec_; }
+    const Description& description() const { return description_; }
     VhBadge* badge() const { return badge_; }
     bool tertiaryDown() const { return tertiaryDown_; }
     // The background drawn for the current state (settled, without the animation in between).
@@ -57,7 +57,7 @@ class VhSidebarItem : public VhInteractive {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    Spec spec_;
+    Description description_;
     VhBadge* badge_ = nullptr;
     VhFillAnimation* fill_;
     bool tertiaryDown_ = false;

@@ -6,6 +6,7 @@
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,7 +42,7 @@ void VhResizeHandle::mousePressEvent(QMouseEvent* event) {
     dragging_ = true;
     lastX_ = event->globalPosition().x();
     event->accept();
-    if (onDragStart) onDragStart();
+    if (onDragStart) runtime::runGuarded(u"varnholt", u"resize start", onDragStart);
 }
 
 void VhResizeHandle::mouseMoveEvent(QMouseEvent* event) {
@@ -53,7 +54,7 @@ void VhResizeHandle::mouseMoveEvent(QMouseEvent* event) {
     const double dx = x - lastX_;
     lastX_ = x;
     event->accept();
-    if (dx != 0 && onDragUpdate) onDragUpdate(dx);
+    if (dx != 0 && onDragUpdate) runtime::runGuarded(u"varnholt", u"resize drag", [&] { onDragUpdate(dx); });
 }
 
 void VhResizeHandle::mouseReleaseEvent(QMouseEvent* event) {
@@ -74,7 +75,7 @@ bool VhResizeHandle::event(QEvent* event) {
 
 void VhResizeHandle::finish() {
     dragging_ = false;
-    if (onDragEnd) onDragEnd();
+    if (onDragEnd) runtime::runGuarded(u"varnholt", u"resize end", onDragEnd);
 }
 
 // --- widths ---
@@ -255,14 +256,15 @@ void VhSplitLayout::dragUpdate(Side side, double dx) {
     }
     collapsedByDrag_ = true;
     const auto& callback = side == Side::sidebar ? onSidebarVisibleChanged : onInspectorVisibleChanged;
-    if (callback) callback(false);
+    if (callback) runtime::runGuarded(u"varnholt", u"pane visibility", [&] { callback(false); });
 }
 
 void VhSplitLayout::dragEnd(Side side) {
     if (collapsedByDrag_) return;
     const std::optional<double>& live = side == Side::sidebar ? liveSidebar_ : liveInspector_;
     const auto& callback = side == Side::sidebar ? onSidebarWidthChanged : onInspectorWidthChanged;
-    if (callback) callback(live.value_or(dragStartWidth_));
+    if (callback)
+        runtime::runGuarded(u"varnholt", u"pane width", [&] { callback(live.value_or(dragStartWidth_)); });
 }
 
 }  // namespace pebbla::varnholt

@@ -5,6 +5,7 @@
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_keys.h"
 #include "kits/varnholt/vh_paint.h"
+#include "platform/runtime/boundary.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -128,7 +129,7 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
         syncing_ = true;
         controller_->setText(text, edit_->cursorPosition());
         syncing_ = false;
-        if (onChanged) onChanged(text);
+        if (onChanged) runtime::runGuarded(u"varnholt", u"text field change", [&] { onChanged(text); });
     });
     connect(edit_, &QLineEdit::cursorPositionChanged, this, [this](int, int at) {
         if (!syncing_ && edit_->text() == controller_->text()) {
@@ -138,7 +139,8 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
         }
     });
     connect(edit_, &QLineEdit::returnPressed, this, [this] {
-        if (onSubmitted) onSubmitted(edit_->text());
+        if (onSubmitted)
+            runtime::runGuarded(u"varnholt", u"text field submit", [this] { onSubmitted(edit_->text()); });
     });
     connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
             [this](QWidget* root) {
@@ -281,7 +283,7 @@ bool VhTextField::eventFilter(QObject* watched, QEvent* event) {
         const quint64 id = pointerPressId(static_cast<QMouseEvent*>(event));
         if (target && id != lastOutsidePress_ && !isAncestorOf(target) && target != this && onTapOutside) {
             lastOutsidePress_ = id;
-            onTapOutside();
+            runtime::runGuarded(u"varnholt", u"text field tap outside", onTapOutside);
         }
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "kits/varnholt/vh_errors.h"
 #include "platform/embedding/method_channel.h"
+#include "platform/runtime/boundary.h"
 
 #include <QPointer>
 
@@ -91,7 +92,9 @@ QCoro::Task<void> VhWindow::setUp(std::optional<VhWindowBounds> initialBounds, Q
     if (!listenerId_) {
         QPointer<VhWindow> self(this);
         listenerId_ = window->addEventListener([self](const VhWindowEvent& event) {
-            if (self) self->handleEvent(event);
+            if (self)
+                runtime::startDetached(QStringLiteral("janela"), QStringLiteral("window event"),
+                                       self->handleEvent(event));
         });
     }
     installChannel(messenger);
@@ -129,7 +132,9 @@ QCoro::Task<void> VhWindow::handleEvent(VhWindowEvent event) {
             try {
                 proceed = co_await handler();
             } catch (...) {
-                // The guards log their own failures; a close that could not be decided keeps the window.
+                // A close that could not be decided keeps the window.
+                logLine(QStringLiteral("VhWindow: pedido de fechar (") +
+                        errorTypeName(std::current_exception()) + u')');
                 proceed = false;
             }
             if (event.answerClose) event.answerClose(proceed);

@@ -2,6 +2,7 @@
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_sheets.h"
+#include "platform/runtime/log.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,30 @@ TEST_F(ControlsTest, AccentScopeDrawsOnTheAccent) {
     BqTheme theme = ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::notoSans, dark);
     BqScopeProvider::on(&window).setTheme(theme);
     EXPECT_EQ(BqPalette::of(tile).text, dark.onAccent);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, AThrowingCallbackIsLoggedAndContained) {
+    QStringList lines;
+    pebbla::runtime::setLogSink([&](const QString& line) { lines << line; });
+    auto* button = add(new BqIconButton(BqIcons::close, QStringLiteral("Close")));
+    int presses = 0;
+    button->setCallback([&] {
+        ++presses;
+        throw std::runtime_error("caller fault");
+    });
+    show();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    pebbla::runtime::setLogSink({});
+    EXPECT_EQ(presses, 2);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("brisquel: control press: ")));
 }
 
 }  // namespace

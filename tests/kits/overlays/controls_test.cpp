@@ -1,6 +1,7 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_keys.h"
+#include "platform/runtime/log.h"
 #include "tests/kits/overlays/common.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,37 @@ TEST(VhIconButtonTest, IconColourFollowsTheState) {
     EXPECT_EQ(b->iconColor(), palette.text);
     b->setAction({});
     EXPECT_EQ(b->iconColor(), palette.mutedText);
+}
+
+}  // namespace
+
+namespace {
+
+// A callback that throws is the caller's fault, not the event loop's: the press, the key and the shortcut
+// each log one line and the control keeps working.
+TEST(VhCallbackBoundaryTest, AThrowingCallbackIsLoggedAndContained) {
+    QStringList lines;
+    pebbla::runtime::setLogSink([&](const QString& line) { lines << line; });
+    TestWindow w({300, 200});
+    int presses = 0;
+    auto* button = new VhButton(
+        QStringLiteral("Throw"),
+        [&] {
+            ++presses;
+            throw std::runtime_error("caller fault");
+        },
+        VhButtonKind::secondary, &w.window);
+    button->setGeometry(10, 10, 120, 32);
+    button->show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    button->activate();
+    pebbla::runtime::setLogSink({});
+    EXPECT_EQ(presses, 3);
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("varnholt: control press: ")));
 }
 
 }  // namespace

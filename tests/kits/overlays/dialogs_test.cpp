@@ -103,13 +103,13 @@ TEST(VhDialogTest, LeaveWithoutSavingKeepsEditingOnEnterAndDismissal) {
 
 TEST(VhDialogTest, ShowVhDialogCompletesWithTheActionsValueOrNone) {
     TestWindow w;
-    VhDialog::Spec spec;
-    spec.title = QStringLiteral("Pick");
-    spec.actions = {
+    VhDialog::Options options;
+    options.title = QStringLiteral("Pick");
+    options.actions = {
         {QStringLiteral("Seven"), VhDialogAction::closeWith(7), VhButtonKind::secondary, false},
         {QStringLiteral("Nothing"), VhDialogAction::closeWithNoValue(), VhButtonKind::text, false},
         {QStringLiteral("Off"), {}, VhButtonKind::primary, true}};
-    auto task = showVhDialog(&w.window, spec);
+    auto task = showVhDialog(&w.window, options);
     VhDialog* dialog = dialogOf(w.top());
     // An action without a callback is drawn disabled and Enter ignores it.
     EXPECT_FALSE(buttonLabelled(dialog, QStringLiteral("Off"))->hasPressAction());
@@ -118,7 +118,7 @@ TEST(VhDialogTest, ShowVhDialogCompletesWithTheActionsValueOrNone) {
     QTest::mouseClick(buttonLabelled(dialog, QStringLiteral("Seven")), Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(task)), std::optional<QVariant>(7));
 
-    auto second = showVhDialog(&w.window, spec);
+    auto second = showVhDialog(&w.window, options);
     QTest::mouseClick(buttonLabelled(dialogOf(w.top()), QStringLiteral("Nothing")), Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(second)), std::nullopt);
 }
@@ -126,14 +126,14 @@ TEST(VhDialogTest, ShowVhDialogCompletesWithTheActionsValueOrNone) {
 TEST(VhDialogTest, AnActionClosesItsOwnDialogNotTheTopmost) {
     for (const bool lowerFirst : {true, false}) {
         TestWindow w;
-        auto spec = [](const QString& name) {
-            VhDialog::Spec s;
+        auto options = [](const QString& name) {
+            VhDialog::Options s;
             s.title = name;
             s.actions = {{name, VhDialogAction::closeWith(name), VhButtonKind::primary, true}};
             return s;
         };
-        BqRoute lower = pushVhDialog(&w.window, spec(QStringLiteral("lower")));
-        BqRoute upper = pushVhDialog(&w.window, spec(QStringLiteral("upper")));
+        BqRoute lower = pushVhDialog(&w.window, options(QStringLiteral("lower")));
+        BqRoute upper = pushVhDialog(&w.window, options(QStringLiteral("upper")));
         // The lower dialog's button is pressed from code (a late answer), the upper one by the user.
         BqRoute first = lowerFirst ? lower : upper;
         BqRoute second = lowerFirst ? upper : lower;
@@ -155,7 +155,7 @@ TEST(VhDialogTest, EnterGoesToTheFocusedFieldOrControlFirst) {
     TestWindow w;
     int defaults = 0;
     auto open = [&](QWidget* content) {
-        VhDialog::Spec s;
+        VhDialog::Options s;
         s.title = QStringLiteral("Name");
         s.content = content;
         s.actions = {
@@ -187,7 +187,7 @@ TEST(VhDialogTest, EnterGoesToTheFocusedFieldOrControlFirst) {
 
 TEST(VhDialogTest, ADialogWithoutActionsHasNoActionRowAndIgnoresEnter) {
     TestWindow w;
-    VhDialog::Spec s;
+    VhDialog::Options s;
     s.title = QStringLiteral("Note");
     s.message = QStringLiteral("Just so you know.");
     BqRoute route = pushVhDialog(&w.window, s);
@@ -219,10 +219,10 @@ TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
         TestWindow w;
         BqScopeProvider::on(&w.window).setTheme(c.theme);
         BqScopeProvider::on(&w.window).setMedia(BqMediaFlags{false, c.reducedMotion});
-        VhDialog::Spec spec;
-        spec.title = QStringLiteral("Title");
-        spec.message = QStringLiteral("Message");
-        BqRoute route = pushVhDialog(&w.window, spec);
+        VhDialog::Options options;
+        options.title = QStringLiteral("Title");
+        options.message = QStringLiteral("Message");
+        BqRoute route = pushVhDialog(&w.window, options);
         VhDialog* dialog = dialogOf(route);
         ASSERT_NE(dialog, nullptr) << c.name;
         VhSurfaceShadow* shadow = VhSurfaceShadow::of(dialog);
@@ -268,7 +268,7 @@ TEST(VhDialogTest, WidthFollowsTheWindowAndNeverGoesNegative) {
     EXPECT_EQ(dialogMaxHeightIn(20), 0);
 
     TestWindow w({420, 300});
-    VhDialog::Spec s;
+    VhDialog::Options s;
     s.title = QStringLiteral("Narrow");
     s.message = QString(QStringLiteral("word ")).repeated(400);
     BqRoute route = pushVhDialog(&w.window, s);

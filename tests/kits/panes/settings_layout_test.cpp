@@ -53,7 +53,7 @@ struct Layout {
     int closes = 0;
 
     Layout() {
-        layout = new VhSettingsLayout(spec(QStringLiteral("b")), &window);
+        layout = new VhSettingsLayout(options(QStringLiteral("b")), &window);
         window.resize(880, 600);
         layout->resize(880, 600);
         auto* before = new QLineEdit(&window);
@@ -64,8 +64,8 @@ struct Layout {
         before->setFocus();
         VhKeyState::instance().clear();
     }
-    VhSettingsLayout::Spec spec(QString current, bool withC = true) {
-        VhSettingsLayout::Spec s;
+    VhSettingsLayout::Options options(QString current, bool withC = true) {
+        VhSettingsLayout::Options s;
         s.listTitle = QStringLiteral("Settings");
         s.sections = {{QStringLiteral("a"), QStringLiteral("Appearance"), BqIcons::darkLight, true, {}},
                       {QStringLiteral("b"), QStringLiteral("Account"), std::nullopt, false,
@@ -114,7 +114,7 @@ TEST(VhSettingsLayoutTest, ArrowsMoveTheFocusThroughEnabledSectionsOnly) {
 
 TEST(VhSettingsLayoutTest, ClicksPickOtherSectionsAndTheCloseButtonCloses) {
     Layout l;
-    l.layout->setSpec(l.spec(QStringLiteral("a")));
+    l.layout->setOptions(l.options(QStringLiteral("a")));
     QTest::mouseClick(l.entry("a"), Qt::LeftButton);
     EXPECT_TRUE(l.selected.empty());
     QTest::mouseClick(l.entry("b"), Qt::LeftButton);
@@ -130,10 +130,10 @@ TEST(VhSettingsLayoutTest, ClicksPickOtherSectionsAndTheCloseButtonCloses) {
 TEST(VhSettingsLayoutTest, AVanishedSectionLosesItsEntryAndGetsANewOneBack) {
     Layout l;
     QPointer<VhSettingsEntry> c = l.entry("c");
-    l.layout->setSpec(l.spec(QStringLiteral("a"), false));
+    l.layout->setOptions(l.options(QStringLiteral("a"), false));
     EXPECT_TRUE(c.isNull());
     EXPECT_EQ(l.entry("c"), nullptr);
-    l.layout->setSpec(l.spec(QStringLiteral("a"), true));
+    l.layout->setOptions(l.options(QStringLiteral("a"), true));
     ASSERT_NE(l.entry("c"), nullptr);
     EXPECT_EQ(l.entry("c")->objectName(), QStringLiteral("VhSettingsLayout c"));
 }

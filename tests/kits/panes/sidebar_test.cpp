@@ -17,14 +17,14 @@ namespace {
 
 VhSidebarItem* item(
     QString label, QString key, std::function<void()> tap = [] {}, std::optional<qint64> count = {}) {
-    VhSidebarItem::Spec spec;
-    spec.label = std::move(label);
-    spec.key = std::move(key);
-    spec.onTap = std::move(tap);
-    spec.count = count;
-    spec.countLabel =
+    VhSidebarItem::Description description;
+    description.label = std::move(label);
+    description.key = std::move(key);
+    description.onTap = std::move(tap);
+    description.count = count;
+    description.countLabel =
         count ? std::optional<QString>(QString::number(*count) + QStringLiteral(" notes")) : std::nullopt;
-    return new VhSidebarItem(spec);
+    return new VhSidebarItem(description);
 }
 
 }  // namespace
@@ -76,18 +76,18 @@ TEST(VhSidebarTest, TheTitleStripIsAbsentUntilTheWindowIsSetUp) {
 TEST(VhSidebarTest, ItemsTapShowTheirCountAndOpenTheirMenu) {
     int taps = 0;
     int renamed = 0;
-    VhSidebarItem::Spec spec;
-    spec.label = QStringLiteral("work");
-    spec.key = QStringLiteral("sidebar-tag-7");
-    spec.count = 1200;
-    spec.countLabel = QStringLiteral("1200 notes");
-    spec.onTap = [&] { ++taps; };
+    VhSidebarItem::Description description;
+    description.label = QStringLiteral("work");
+    description.key = QStringLiteral("sidebar-tag-7");
+    description.count = 1200;
+    description.countLabel = QStringLiteral("1200 notes");
+    description.onTap = [&] { ++taps; };
     VhMenuAction rename;
     rename.label = QStringLiteral("Rename");
     rename.action = [&] { ++renamed; };
-    spec.contextMenu = {rename};
+    description.contextMenu = {rename};
     QWidget window;
-    auto* row = new VhSidebarItem(spec, &window);
+    auto* row = new VhSidebarItem(description, &window);
     window.resize(300, 100);
     row->setGeometry(0, 0, 260, 32);
     window.show();
