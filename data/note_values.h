@@ -42,6 +42,15 @@ struct SaveNoteResult {
     bool operator==(const SaveNoteResult&) const = default;
 };
 
+// What a save of an open note expects the stored note still to hold: the stamp and the texts its caller
+// last read. The write goes ahead only while the live note, out of the Trash, still holds exactly these.
+struct SaveNoteGuard {
+    std::optional<QString> stamp;
+    QString title;
+    QString content;
+    bool operator==(const SaveNoteGuard&) const = default;
+};
+
 // Each value either given or none (keep the stored value). Tag ids form a set in insertion order.
 struct NoteAttributesChange {
     qint64 noteId = 0;
@@ -73,6 +82,14 @@ struct NoteSnapshot {
     std::optional<NoteWithTags> note;
     std::optional<QString> stamp;
     bool operator==(const NoteSnapshot&) const = default;
+};
+
+// A guarded save: the save's own result, or, when the note changed since it was read (another device's
+// edit applied by sync, a move to the Trash, a deletion), nothing written and the note as it is now.
+struct GuardedSaveResult {
+    std::optional<SaveNoteResult> saved;
+    std::optional<NoteSnapshot> changedSince;
+    bool operator==(const GuardedSaveResult&) const = default;
 };
 
 // ---- board ----

@@ -60,6 +60,21 @@ QCoro::Task<SaveNoteResult> SaveNoteUseCase::call(SaveNoteRequest request) {
         [this, request = std::move(request)](Connection& c) { return run(c, request); });
 }
 
+GuardedSaveResult SaveNoteUseCase::runGuarded(Connection& c, const SaveNoteRequest& request,
+                                              const SaveNoteGuard& guard) {
+    if (!request.noteId) return {run(c, request), std::nullopt};
+    NoteSnapshot current = notes_.loadNoteSnapshot(c, *request.noteId);
+    const bool holds = current.note && !current.note->note.trashedAt && current.stamp == guard.stamp &&
+                       current.note->note.title == guard.title && current.note->note.content == guard.content;
+    if (!holds) return {std::nullopt, std::move(current)};
+    return {run(c, request), std::nullopt};
+}
+
+QCoro::Task<GuardedSaveResult> SaveNoteUseCase::callGuarded(SaveNoteRequest request, SaveNoteGuard guard) {
+    return notes_.store().database().run([this, request = std::move(request), guard = std::move(guard)](
+                                             Connection& c) { return runGuarded(c, request, guard); });
+}
+
 std::optional<NoteWithTags> UpdateNoteAttributesUseCase::run(Connection& c,
                                                              const NoteAttributesChange& change) {
     const auto note = notes_.findNote(c, change.noteId);

@@ -33,6 +33,10 @@ class SaveNoteUseCase {
         : notes_(notes), hook_(hook), clock_(clock) {}
     SaveNoteResult run(Connection& c, const SaveNoteRequest& request);
     QCoro::Task<SaveNoteResult> call(SaveNoteRequest request);
+    // Compares and writes in one job, so nothing can land between the caller's comparison and its write
+    // and be overwritten unseen. A request without a note id creates the note as `run` does.
+    GuardedSaveResult runGuarded(Connection& c, const SaveNoteRequest& request, const SaveNoteGuard& guard);
+    QCoro::Task<GuardedSaveResult> callGuarded(SaveNoteRequest request, SaveNoteGuard guard);
 
   private:
     NoteRepository& notes_;

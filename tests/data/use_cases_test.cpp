@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 using namespace pebbla::data;
@@ -87,6 +88,61 @@ TEST_F(UseCases, SavingNotes) {
     runTask(deleteForever.call(stored.note.id));
     EXPECT_EQ(runTask(save.call({draft, stored.note.id})).status, SaveNoteStatus::notFound);
     EXPECT_EQ(toString(SaveNoteStatus::skippedEmpty), QStringLiteral("SaveNoteStatus.skippedEmpty"));
+}
+
+// The editor's save compares and writes in one job: whatever changed the note since the editor read it
+// (another device's text, a move to the Trash, a deletion) stops the write and comes back as it is now.
+TEST_F(UseCases, AGuardedSaveWritesOnlyWhileTheNoteIsAsItWasRead) {
+    const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
+    const auto guardOf = [&] {
+        const auto row = noteRow(id);
+        return SaveNoteGuard{row.hlc, row.title, row.content};
+    };
+    NoteDraft mine{QStringLiteral("Title"), QStringLiteral("Mine"), {}, {}, false, false};
+
+    const auto held = guardOf();
+    EXPECT_EQ(runTask(save.callGuarded({mine, id}, held)).saved,
+              (SaveNoteResult{SaveNoteStatus::updated, id}));
+    EXPECT_EQ(note(id).note.content, QStringLiteral("Mine"));
+
+    struct Case {
+        const char* name;
+        std::function<void()> elsewhere;
+        bool live;
+    };
+    const std::vector<Case> cases = {
+        {"text changed",
+         [&] {
+             runTask(
+                 save.call({{QStringLiteral("Title"), QStringLiteral("Theirs"), {}, {}, false, false}, id}));
+         },
+         true},
+        {"attributes changed",
+         [&] {
+             runTask(attributes.call({id, true, std::nullopt, std::nullopt, std::nullopt}));
+         },
+         true},
+        {"trashed", [&] { runTask(trash.call(id)); }, true},
+        {"deleted", [&] { runTask(deleteForever.call(id)); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto guard = guardOf();
+        c.elsewhere();
+        const auto before = everything();
+        mine.content += u'!';
+        const auto result = runTask(save.callGuarded({mine, id}, guard));
+        EXPECT_FALSE(result.saved);
+        ASSERT_TRUE(result.changedSince);
+        EXPECT_EQ(*result.changedSince, runTask(notes.loadNoteSnapshot(id)));
+        EXPECT_EQ(result.changedSince->note.has_value(), c.live);
+        EXPECT_EQ(everything(), before);  // nothing written
+        if (c.live) runTask(restore.call(id));
+    }
+
+    const auto created = runTask(save.callGuarded({mine, std::nullopt}, {}));
+    ASSERT_TRUE(created.saved);
+    EXPECT_EQ(created.saved->status, SaveNoteStatus::created);
 }
 
 TEST_F(UseCases, AttributeChangesWriteOnlyWhatDiffers) {
