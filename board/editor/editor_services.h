@@ -1,44 +1,13 @@
 #pragma once
 
-#include "data/listeners.h"
-
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
+#include <vector>
 
 namespace pebbla::board {
-
-// Whether private notes are shown (false: hidden). Hidden at every start of the app.
-class PrivateReveal {
-  public:
-    virtual ~PrivateReveal() = default;
-    virtual bool isShown() const = 0;
-    virtual void hide() = 0;
-    // Told after every change of the flag, with the new value.
-    virtual data::Subscription subscribe(std::function<void(bool)> listener) = 0;
-};
-
-// The flag kept in memory, until the privacy layer provides the real one.
-class MemoryPrivateReveal final : public PrivateReveal {
-  public:
-    bool isShown() const override { return shown_; }
-    void hide() override { setShown(false); }
-    void setShown(bool shown) {
-        if (shown == shown_) return;
-        shown_ = shown;
-        hub_->notify(shown);
-    }
-    data::Subscription subscribe(std::function<void(bool)> listener) override {
-        return hub_->subscribe(std::move(listener));
-    }
-
-  private:
-    bool shown_ = false;
-    std::shared_ptr<data::ListenerHub<bool>> hub_ = data::ListenerHub<bool>::create();
-};
 
 enum class PrivateAccess { granted, notConfigured, denied };
 

@@ -118,7 +118,9 @@ std::optional<double> parseTextScale(const QString& stored) {
 
 // What outlives the controller: the queue and the flags its tasks check after every wait.
 struct NoteEditorController::Life {
-    bool disposed = false;
+    explicit Life(LifeToken::Watch watch) : alive(std::move(watch)) {}
+    bool disposed() const { return !alive; }
+    LifeToken::Watch alive;
     // True while code of a queued task runs (not while it waits). Such code must never queue another
     // task: a task that waited for a later task of its own queue would never end, nor would the queue.
     bool inTaskBody = false;
@@ -143,7 +145,7 @@ class OutsideTaskBody {
 NoteEditorController::NoteEditorController(NoteEditorServices services, QObject* parent)
     : QObject(parent),
       services_(services),
-      life_(std::make_shared<Life>()),
+      life_(std::make_shared<Life>(lifeToken_.watch())),
       autosave_(services.scheduler, kAutosaveDelay),
       savingIndicator_(services.scheduler, kSavingIndicatorDelay),
       savedLabel_(services.scheduler, kSavedLabelTime) {}
@@ -157,21 +159,22 @@ void NoteEditorController::init() {
     content_.listener_ = [this] { onTextChanged(); };
     lastSeenTitle_ = title_.text();
     lastSeenContent_ = content_.text();
-    revealSubscription_ = services_.privateReveal.subscribe(
-        runtime::guarded(kArea.toString(), QStringLiteral("falha ao ocultar"),
-                         [this](bool shown) { onShownFlagChanged(shown); }));
+    revealConnection_ =
+        connect(&services_.privateReveal, &PrivateReveal::changed, this,
+                runtime::guarded(kArea.toString(), QStringLiteral("falha ao ocultar"),
+                                 [this] { onShownFlagChanged(services_.privateReveal.shown()); }));
     readTextScale();
     notify();
 }
 
 void NoteEditorController::dispose() {
-    if (life_->disposed) return;
-    life_->disposed = true;
+    if (life_->disposed()) return;
+    lifeToken_.end();
     autosave_.cancel();
     savingIndicator_.cancel();
     savedLabel_.cancel();
     watch_.reset();
-    revealSubscription_.cancel();
+    disconnect(revealConnection_);
     title_.listener_ = nullptr;
     content_.listener_ = nullptr;
 }
@@ -193,7 +196,7 @@ QCoro::Task<bool> NoteEditorController::runSerialized(std::shared_ptr<Life> life
 }
 
 QCoro::Task<bool> NoteEditorController::runBody(std::shared_ptr<Life> life, Body body) {
-    if (life->disposed) co_return false;
+    if (life->disposed()) co_return false;
     struct Leave {
         Life& life;
         ~Leave() { life.inTaskBody = false; }
@@ -220,7 +223,7 @@ QCoro::Task<T> NoteEditorController::awaitStore(std::shared_ptr<Life> life, QCor
     } catch (...) {
         error = std::current_exception();
     }
-    if (life->disposed) throw ControllerGone();
+    if (life->disposed()) throw ControllerGone();
     life->inTaskBody = true;
     if (error) std::rethrow_exception(error);
     co_return std::move(*value);
@@ -237,7 +240,7 @@ int NoteEditorController::pendingTasks() const {
 }
 
 bool NoteEditorController::disposed() const {
-    return life_->disposed;
+    return life_->disposed();
 }
 
 TextPair NoteEditorController::currentTexts() const {
@@ -653,7 +656,7 @@ QCoro::Task<bool> NoteEditorController::applyEmptyNoteRule(qint64 noteId) {
             auto trashing = awaitStore(life, services_.trash.call(noteId));
             if (co_await std::move(trashing)) {
                 runtime::post([this, life, noteId] {
-                    if (life->disposed || !onEmptyNoteTrashed) return;
+                    if (life->disposed() || !onEmptyNoteTrashed) return;
                     runtime::runGuarded(kArea, u"falha ao anunciar a anotação vazia",
                                         [&] { onEmptyNoteTrashed(noteId); });
                 });
@@ -1041,13 +1044,13 @@ void NoteEditorController::onShownFlagChanged(bool shown) {
 }
 
 void NoteEditorController::notify() {
-    if (life_->disposed) return;
+    if (life_->disposed()) return;
     OutsideTaskBody outside(*life_);
     emit changed();
 }
 
 void NoteEditorController::focusNote(std::optional<qint64> noteId) {
-    if (!onFocusNote || life_->disposed) return;
+    if (!onFocusNote || life_->disposed()) return;
     OutsideTaskBody outside(*life_);
     runtime::runGuarded(kArea, u"falha ao focar o cartão", [&] { onFocusNote(noteId); });
 }

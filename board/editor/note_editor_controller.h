@@ -2,6 +2,8 @@
 
 #include "board/editor/editor_services.h"
 #include "board/editor/editor_text.h"
+#include "board/life_token.h"
+#include "board/private_reveal.h"
 #include "data/use_cases.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/clock.h"
@@ -226,9 +228,10 @@ class NoteEditorController : public QObject {
     TextPair workingTexts() const;
     // A save may run: the note is editable, or masked with hidden unsaved texts.
     bool canSave() const;
-    bool privateHidden() const { return !services_.privateReveal.isShown(); }
+    bool privateHidden() const { return !services_.privateReveal.shown(); }
 
     NoteEditorServices services_;
+    LifeToken lifeToken_;
     std::shared_ptr<Life> life_;
 
     NoteEditorStatus status_ = NoteEditorStatus::none;
@@ -266,7 +269,7 @@ class NoteEditorController : public QObject {
     runtime::OneShotDelay savingIndicator_;
     runtime::Debouncer savedLabel_;
     std::unique_ptr<data::NoteWatch> watch_;
-    data::Subscription revealSubscription_;
+    QMetaObject::Connection revealConnection_;
 };
 
 }  // namespace pebbla::board

@@ -286,6 +286,26 @@ TEST_F(EditorTest, TheEmptyNoteRuleWhenLeaving) {
     }
 }
 
+TEST_F(EditorTest, TextTypedWhileTheEmptyNoteRuleRunsBecomesANewNote) {
+    const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
+    openNote(id);
+    typeTitle(QString());
+    typeContent(QString());
+    holdDatabase();  // the rule's move to the Trash waits...
+    auto closing = editor->close();
+    typeContent(QStringLiteral("Typed meanwhile"));  // ...while the user goes on typing
+    release();
+    drain();
+    EXPECT_TRUE(runTask(std::move(closing)));
+    EXPECT_EQ(editor->status(), NoteEditorStatus::none);
+    const auto old = stored(id);
+    EXPECT_TRUE(old.trashedAt);
+    EXPECT_EQ(old.content, QStringLiteral("Body"));
+    EXPECT_EQ(emptiedAndTrashed, std::vector<qint64>{id});
+    EXPECT_EQ(
+        count("SELECT count(*) FROM note_model WHERE content = 'Typed meanwhile' AND trashed_at IS NULL"), 1);
+}
+
 // ---- private notes ----
 
 class PrivateEditorTest : public EditorTest {
