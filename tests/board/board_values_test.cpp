@@ -1,7 +1,10 @@
 #include "board/board_values.h"
 #include "board/board_options_store.h"
+#include "board/life_token.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace pebbla::board;
 
@@ -63,4 +66,23 @@ TEST(BoardOptions, OnlyExactTextsTurnTheDefaultsOver) {
     EXPECT_EQ(preferences.values[BoardOptionsStore::tagsVisibleKey], u"false");
     EXPECT_TRUE(options.readExpandedView());
     EXPECT_FALSE(options.readTagsVisible());
+}
+
+TEST(LifeTokens, AWatchOutlivesItsTokenAndReadsGone) {
+    LifeToken::Watch watch;
+    EXPECT_FALSE(watch);  // never given out
+    {
+        LifeToken token;
+        watch = token.watch();
+        EXPECT_TRUE(watch);
+        token.end();
+        EXPECT_FALSE(watch);
+        EXPECT_FALSE(token.watch());  // taken after the end
+    }
+    EXPECT_FALSE(watch);
+    {
+        auto other = std::make_unique<LifeToken>();
+        watch = other->watch();
+    }
+    EXPECT_FALSE(watch);
 }

@@ -1,0 +1,421 @@
+#include "board/board_controller.h"
+
+#include "data/text_normalizer.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/log.h"
+
+#include <algorithm>
+
+namespace pebbla::board {
+
+namespace {
+
+constexpr QStringView muralArea = u"mural";
+
+void logMural(QStringView what, const std::exception_ptr& error) {
+    runtime::logFailure(muralArea, what, runtime::errorKindName(error));
+}
+
+std::shared_ptr<const BoardNotes> emptyBoard() {
+    static const auto empty = std::make_shared<const BoardNotes>();
+    return empty;
+}
+
+}  // namespace
+
+BoardQuery boardQueryThrough(data::BoardQueryUseCase& useCase) {
+    return [&useCase](NoteSearchQuery query) { return useCase.call(std::move(query)); };
+}
+
+BoardController::BoardController(BoardControllerServices services, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      privateReveal_(services.privateReveal),
+      active_(emptyBoard()),
+      trash_(emptyBoard()),
+      reloadTimer_(services.scheduler, reloadDelay),
+      searchTimer_(services.scheduler, searchDelay),
+      reloads_([this, life = life_.watch()]() -> QCoro::Task<void> {
+          // A run asked for before the dispose still comes round; it finds the controller gone.
+          if (!life || disposed_) return []() -> QCoro::Task<void> { co_return; }();
+          return loadOnce();
+      }) {}
+
+BoardController::~BoardController() {
+    dispose();
+}
+
+QCoro::Task<void> BoardController::start() {
+    auto life = life_.watch();
+    try {
+        expandedView_ = services_.options.readExpandedView();
+        tagsVisible_ = services_.options.readTagsVisible();
+        const StoredSection stored = parseStoredSection(services_.options.readSection());
+        if (stored.kind == MuralSectionKind::trash)
+            section_ = MuralSection::trash();
+        else if (stored.kind == MuralSectionKind::tag)
+            pendingTagUid_ = stored.tagUid;
+    } catch (...) {
+        logMural(u"falha ao ler as opções", std::current_exception());
+    }
+
+    tableChanges_ = services_.notes.tableChanges(
+        runtime::guarded(muralArea.toString(), QStringLiteral("mudança no banco"),
+                         [this](const data::TableUpdates&) { onTableChange(); }));
+    revealConnection_ =
+        connect(&privateReveal_, &PrivateReveal::changed, this,
+                runtime::guarded(muralArea.toString(), QStringLiteral("notas privadas"), [this] {
+                    if (disposed_) return;
+                    if (hasSearch())
+                        runtime::startDetached(muralArea.toString(), QStringLiteral("busca"), runSearch());
+                    notify();
+                }));
+
+    auto first = reload();
+    co_await std::move(first);
+    if (!life) co_return;
+}
+
+void BoardController::onTableChange() {
+    if (disposed_ || reloadTimer_.pending()) return;
+    reloadTimer_.start(
+        [this] { runtime::startDetached(muralArea.toString(), QStringLiteral("recarregar"), reload()); });
+}
+
+QCoro::Task<void> BoardController::reload() {
+    return reloads_.request();
+}
+
+NoteSearchQuery BoardController::sectionSearchQuery(std::shared_ptr<const BoardNotes> previous) const {
+    NoteSearchQuery query;
+    query.trash = section_.isTrash();
+    query.text = searchText_;
+    query.tagId = section_.tagId();
+    query.includePrivate = privateReveal_.shown();
+    query.previous = std::move(previous);
+    return query;
+}
+
+QCoro::Task<void> BoardController::loadOnce() {
+    auto life = life_.watch();
+    const int n = loadCounter_;
+    loadCounter_ = n + 1;
+    try {
+        NoteSearchQuery liveQuery;
+        liveQuery.previous = active_;
+        auto liveTask = services_.boardQuery(std::move(liveQuery));
+        auto live = std::make_shared<const BoardNotes>(co_await std::move(liveTask));
+        if (!life) co_return;
+
+        NoteSearchQuery trashQuery;
+        trashQuery.trash = true;
+        trashQuery.previous = trash_;
+        auto trashTask = services_.boardQuery(std::move(trashQuery));
+        auto trashed = std::make_shared<const BoardNotes>(co_await std::move(trashTask));
+        if (!life) co_return;
+
+        std::shared_ptr<const BoardNotes> found;
+        if (hasSearch()) {
+            auto previous = searchResults_ ? searchResults_ : (section_.isTrash() ? trashed : live);
+            auto searchTask = services_.boardQuery(sectionSearchQuery(std::move(previous)));
+            found = std::make_shared<const BoardNotes>(co_await std::move(searchTask));
+            if (!life) co_return;
+        }
+        if (disposed_) co_return;
+
+        active_ = std::move(live);
+        trash_ = std::move(trashed);
+        if (hasSearch()) searchResults_ = std::move(found);
+        loaded_ = true;
+
+        if (pendingTagUid_) {
+            const QString uid = *std::exchange(pendingTagUid_, std::nullopt);
+            for (const auto& [id, tag] : active_->tagsById) {
+                if (tag.uid == uid) {
+                    section_ = MuralSection::tag(id);
+                    break;
+                }
+            }
+        }
+        if (released_ && releasedAt_ < n + 1) {
+            released_ = false;
+            focusMemo_.reset();
+        }
+        rebuildVisible();
+    } catch (...) {
+        if (!life) co_return;
+        logMural(u"falha ao ler o mural", std::current_exception());
+        notify();
+    }
+}
+
+void BoardController::rebuildVisible() {
+    if (disposed_) return;
+    // A tag section whose tag is gone falls back to the whole board, and says so in the preferences.
+    if (section_.isTag() && !active_->tagsById.contains(*section_.tagId())) {
+        section_ = MuralSection::mural();
+        saveSection();
+    }
+
+    std::vector<NoteSummaryPtr> tagged;
+    const std::vector<NoteSummaryPtr>* source = &active_->cards;
+    if (hasSearch() && searchResults_) {
+        source = &searchResults_->cards;
+    } else if (section_.isTrash()) {
+        source = &trash_->cards;
+    } else if (section_.isTag()) {
+        const qint64 tagId = *section_.tagId();
+        for (const NoteSummaryPtr& card : active_->cards)
+            if (std::find(card->tagIds.begin(), card->tagIds.end(), tagId) != card->tagIds.end())
+                tagged.push_back(card);
+        source = &tagged;
+    }
+
+    pinnedCards_.clear();
+    otherCards_.clear();
+    if (section_.isTrash()) {
+        // Pinned notes in the Trash are not set apart.
+        otherCards_ = *source;
+    } else {
+        for (const NoteSummaryPtr& card : *source)
+            (card->isPinned ? pinnedCards_ : otherCards_).push_back(card);
+    }
+
+    // The focused card keeps the place it had when it was focused, while its note stays open.
+    if (focusMemo_ && focusedId_) {
+        auto& group = focusMemo_->inPinnedGroup ? pinnedCards_ : otherCards_;
+        const auto at =
+            std::find_if(group.begin(), group.end(),
+                         [id = *focusedId_](const NoteSummaryPtr& card) { return card->id == id; });
+        if (at != group.end() && int(at - group.begin()) != focusMemo_->index) {
+            NoteSummaryPtr card = *at;
+            group.erase(at);
+            const int index = std::clamp(focusMemo_->index, 0, int(group.size()));
+            group.insert(group.begin() + index, std::move(card));
+        }
+    }
+
+    cardsById_.clear();
+    cardsById_.reserve(qsizetype(source->size()));
+    for (const NoteSummaryPtr& card : *source) cardsById_.insert(card->id, card);
+
+    if (focusedId_) {
+        const auto found = cardsById_.constFind(*focusedId_);
+        if (found == cardsById_.constEnd()) {
+            focusMemo_.reset();
+        } else if (!focusMemo_ && !released_) {
+            const bool inPinned = (*found)->isPinned && !section_.isTrash();
+            const auto& group = inPinned ? pinnedCards_ : otherCards_;
+            const auto at =
+                std::find_if(group.begin(), group.end(),
+                             [id = *focusedId_](const NoteSummaryPtr& card) { return card->id == id; });
+            focusMemo_ = FocusMemo{int(at - group.begin()), inPinned};
+        }
+    }
+
+    std::vector<qint64> visible;
+    visible.reserve(pinnedCards_.size() + otherCards_.size());
+    for (const NoteSummaryPtr& card : pinnedCards_) visible.push_back(card->id);
+    for (const NoteSummaryPtr& card : otherCards_) visible.push_back(card->id);
+    selection_.setVisible(std::move(visible));
+
+    if (pendingSelectId_ && cardsById_.contains(*pendingSelectId_)) {
+        const qint64 id = *std::exchange(pendingSelectId_, std::nullopt);
+        if (focusedId_ == id && selection_.count() <= 1) selection_.selectOnly(id);
+    }
+    notify();
+}
+
+void BoardController::setSearchQuery(const QString& text) {
+    if (disposed_ || text == searchText_) return;
+    searchText_ = text;
+    selection_.clear();
+    searchTimer_.cancel();
+    if (hasSearch()) {
+        searchTimer_.call(
+            [this] { runtime::startDetached(muralArea.toString(), QStringLiteral("busca"), runSearch()); });
+    } else {
+        searchResults_.reset();
+        rebuildVisible();
+    }
+}
+
+QCoro::Task<void> BoardController::runSearch() {
+    auto life = life_.watch();
+    if (disposed_) co_return;
+    const int m = ++searchCounter_;
+    runningSearch_ = m;
+    try {
+        auto task = services_.boardQuery(sectionSearchQuery(section_.isTrash() ? trash_ : active_));
+        auto found = std::make_shared<const BoardNotes>(co_await std::move(task));
+        if (!life) co_return;
+        if (runningSearch_ == m) runningSearch_ = 0;
+        if (disposed_ || searchCounter_ != m || !hasSearch()) co_return;
+        searchResults_ = std::move(found);
+        rebuildVisible();
+    } catch (...) {
+        if (!life) co_return;
+        if (runningSearch_ == m) runningSearch_ = 0;
+        if (!disposed_) logMural(u"falha na busca", std::current_exception());
+    }
+}
+
+void BoardController::showSection(const MuralSection& section) {
+    if (disposed_ || section == section_) return;
+    section_ = section;
+    const bool wasFocused = focusedId_.has_value();
+    focusedId_.reset();
+    focusMemo_.reset();
+    selection_.reset();
+    saveSection();
+    if (hasSearch()) {
+        searchResults_.reset();
+        runtime::startDetached(muralArea.toString(), QStringLiteral("busca"), runSearch());
+    }
+    rebuildVisible();
+    if (wasFocused) callFocusChanged(std::nullopt);
+}
+
+void BoardController::saveSection() {
+    try {
+        services_.options.writeSection(storedSectionText(section_, active_->tagsById));
+    } catch (...) {
+        logMural(u"falha ao gravar a seção", std::current_exception());
+    }
+}
+
+void BoardController::focusNote(qint64 id) {
+    if (disposed_ || !cardsById_.contains(id) || focusedId_ == id) return;
+    focusedId_ = id;
+    focusMemo_.reset();
+    rebuildVisible();
+    callFocusChanged(id);
+}
+
+void BoardController::clearFocus() {
+    if (disposed_ || !focusedId_) return;
+    focusedId_.reset();
+    focusMemo_.reset();
+    rebuildVisible();
+    callFocusChanged(std::nullopt);
+}
+
+void BoardController::followEditorNote(std::optional<qint64> id) {
+    if (disposed_ || id == focusedId_) return;
+    focusedId_ = id;
+    focusMemo_.reset();
+    pendingSelectId_ = id;
+    rebuildVisible();
+}
+
+void BoardController::leaveOpenNote() {
+    if (disposed_ || !focusedId_) return;
+    focusMemo_.reset();
+    released_ = true;
+    releasedAt_ = loadCounter_;
+    rebuildVisible();
+    runtime::startDetached(muralArea.toString(), QStringLiteral("recarregar"), reload());
+}
+
+void BoardController::setTagsVisible(bool value) {
+    if (disposed_ || value == tagsVisible_) return;
+    tagsVisible_ = value;
+    notify();
+    try {
+        services_.options.setTagsVisible(value);
+    } catch (...) {
+        logMural(u"falha ao gravar as opções", std::current_exception());
+    }
+}
+
+void BoardController::setExpandedView(bool value) {
+    if (disposed_ || value == expandedView_) return;
+    expandedView_ = value;
+    notify();
+    try {
+        services_.options.setExpandedView(value);
+    } catch (...) {
+        logMural(u"falha ao gravar as opções", std::current_exception());
+    }
+}
+
+void BoardController::callFocusChanged(std::optional<qint64> id) {
+    if (!onFocusChanged) return;
+    runtime::runGuarded(muralArea, u"foco", [&] { onFocusChanged(id); });
+}
+
+void BoardController::notify() {
+    if (disposed_) return;
+    ++revision_;
+    emit changed();
+}
+
+void BoardController::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    life_.end();
+    tableChanges_.cancel();
+    reloadTimer_.cancel();
+    searchTimer_.cancel();
+    if (revealConnection_) disconnect(revealConnection_);
+    selection_.dispose();
+    disconnect(this, &BoardController::changed, nullptr, nullptr);
+}
+
+// ---- queries ----
+
+int BoardController::pinnedCount() const {
+    return int(std::count_if(active_->cards.begin(), active_->cards.end(),
+                             [](const NoteSummaryPtr& card) { return card->isPinned; }));
+}
+
+bool BoardController::hasPrivateNotes() const {
+    auto isPrivate = [](const NoteSummaryPtr& card) { return card->isPrivate; };
+    return std::any_of(active_->cards.begin(), active_->cards.end(), isPrivate) ||
+           std::any_of(trash_->cards.begin(), trash_->cards.end(), isPrivate);
+}
+
+NoteSummaryPtr BoardController::noteById(qint64 id) const {
+    return cardsById_.value(id);
+}
+
+NoteSummaryPtr BoardController::cardById(qint64 id) const {
+    if (NoteSummaryPtr card = cardsById_.value(id)) return card;
+    for (const auto* list : {&active_->cards, &trash_->cards}) {
+        const auto found = std::find_if(list->begin(), list->end(),
+                                        [id](const NoteSummaryPtr& card) { return card->id == id; });
+        if (found != list->end()) return *found;
+    }
+    return nullptr;
+}
+
+std::vector<NoteSummaryPtr> BoardController::targetCards() const {
+    std::vector<NoteSummaryPtr> cards;
+    if (!selection_.isEmpty()) {
+        for (qint64 id : selection_.selectedInBoardOrder())
+            if (NoteSummaryPtr card = cardsById_.value(id)) cards.push_back(std::move(card));
+        return cards;
+    }
+    if (focusedId_)
+        if (NoteSummaryPtr card = cardById(*focusedId_)) cards.push_back(std::move(card));
+    return cards;
+}
+
+std::vector<Tag> BoardController::tagsByName() const {
+    std::vector<Tag> tags;
+    tags.reserve(active_->tagsById.size());
+    for (const auto& [id, tag] : active_->tagsById) tags.push_back(tag);
+    std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) {
+        return data::TextNormalizer::compareNames(a.name, b.name) < 0;
+    });
+    return tags;
+}
+
+std::map<qint64, int> BoardController::tagUsageCounts() const {
+    std::map<qint64, int> counts;
+    for (const NoteSummaryPtr& card : active_->cards)
+        for (qint64 tagId : card->tagIds) ++counts[tagId];
+    return counts;
+}
+
+}  // namespace pebbla::board

@@ -1,0 +1,193 @@
+#include "board/selection_set.h"
+
+#include <algorithm>
+
+namespace pebbla::board {
+
+namespace {
+
+const SelectionSet::IdSetPtr& emptySet() {
+    static const SelectionSet::IdSetPtr empty = std::make_shared<const SelectionSet::IdSet>();
+    return empty;
+}
+
+bool sameMembers(const SelectionSet::IdSet& a, const SelectionSet::IdSet& b) {
+    if (a.size() != b.size()) return false;
+    for (qint64 id : a)
+        if (!b.contains(id)) return false;
+    return true;
+}
+
+}  // namespace
+
+SelectionSet::SelectionSet(QObject* parent) : QObject(parent), selected_(emptySet()) {}
+
+void SelectionSet::setSelection(IdSetPtr ids, std::optional<qint64> anchor, std::optional<qint64> focus) {
+    if (!ids) ids = emptySet();
+    const bool same = ids == selected_ || sameMembers(*ids, *selected_);
+    if (same && anchor == anchor_ && focus == focus_) return;
+    if (!same) selected_ = std::move(ids);
+    anchor_ = anchor;
+    focus_ = focus;
+    ++revision_;
+    if (!disposed_) emit changed();
+}
+
+void SelectionSet::setSelection(IdSet ids, std::optional<qint64> anchor, std::optional<qint64> focus) {
+    if (sameMembers(ids, *selected_)) {
+        setSelection(selected_, anchor, focus);
+        return;
+    }
+    setSelection(std::make_shared<const IdSet>(std::move(ids)), anchor, focus);
+}
+
+void SelectionSet::setVisible(std::vector<qint64> ids) {
+    visibleIds_ = std::move(ids);
+    positionOf_.clear();
+    positionOf_.reserve(qsizetype(visibleIds_.size()));
+    for (int i = 0; i < int(visibleIds_.size()); ++i) {
+        // The first index wins for an id listed twice.
+        const qint64 id = visibleIds_[std::size_t(i)];
+        if (!positionOf_.contains(id)) positionOf_.insert(id, i);
+    }
+
+    auto keepVisible = [this](const IdSetPtr& set) -> IdSetPtr {
+        if (!set) return set;
+        bool allVisible = true;
+        for (qint64 id : *set)
+            if (!positionOf_.contains(id)) {
+                allVisible = false;
+                break;
+            }
+        if (allVisible) return set;
+        IdSet kept;
+        for (qint64 id : *set)
+            if (positionOf_.contains(id)) kept.insert(id);
+        return std::make_shared<const IdSet>(std::move(kept));
+    };
+    snapshot_ = keepVisible(snapshot_);
+    IdSetPtr selected = keepVisible(selected_);
+    auto visibleOrNone = [this](std::optional<qint64> id) {
+        return id && positionOf_.contains(*id) ? id : std::nullopt;
+    };
+    setSelection(std::move(selected), visibleOrNone(anchor_), visibleOrNone(focus_));
+}
+
+std::vector<qint64> SelectionSet::selectedInBoardOrder() const {
+    if (selected_->isEmpty()) return {};
+    if (selected_->size() == 1) return {*selected_->begin()};
+    std::vector<qint64> ordered;
+    ordered.reserve(std::size_t(selected_->size()));
+    for (qint64 id : visibleIds_)
+        if (selected_->contains(id)) ordered.push_back(id);
+    return ordered;
+}
+
+std::optional<int> SelectionSet::indexOf(qint64 id) const {
+    const auto found = positionOf_.constFind(id);
+    if (found == positionOf_.constEnd()) return std::nullopt;
+    return *found;
+}
+
+std::optional<int> SelectionSet::focusIndex() const {
+    if (!focus_) return std::nullopt;
+    return indexOf(*focus_);
+}
+
+void SelectionSet::selectOnly(qint64 id) {
+    if (!isSelectable(id)) return;
+    setSelection(IdSet{id}, id, id);
+}
+
+void SelectionSet::toggle(qint64 id) {
+    if (!isSelectable(id)) return;
+    IdSet next = *selected_;
+    if (!next.remove(id)) next.insert(id);
+    setSelection(std::move(next), id, id);
+}
+
+void SelectionSet::selectRange(qint64 id, bool additive) {
+    const auto end = indexOf(id);
+    if (!end) return;
+    const std::optional<qint64> start = anchor_ ? anchor_ : focus_;
+    const std::optional<int> startIndex = start ? indexOf(*start) : std::nullopt;
+    IdSet next = additive ? *selected_ : IdSet();
+    std::optional<qint64> anchor;
+    if (!startIndex) {
+        next.insert(id);
+        anchor = id;
+    } else {
+        const int from = std::min(*startIndex, *end);
+        const int to = std::max(*startIndex, *end);
+        next.reserve(next.size() + (to - from + 1));
+        for (int i = from; i <= to; ++i) next.insert(visibleIds_[std::size_t(i)]);
+        anchor = start;
+    }
+    setSelection(std::move(next), anchor, id);
+}
+
+void SelectionSet::moveFocusTo(qint64 id, bool extend) {
+    if (!isSelectable(id)) return;
+    if (!extend) {
+        setSelection(selected_, anchor_, id);
+        return;
+    }
+    if (!anchor_ || !isSelectable(*anchor_)) anchor_ = focus_ ? focus_ : std::optional<qint64>(id);
+    selectRange(id, false);
+}
+
+void SelectionSet::moveFocusToIndex(int index, bool extend) {
+    if (index < 0 || index >= int(visibleIds_.size())) return;
+    moveFocusTo(visibleIds_[std::size_t(index)], extend);
+}
+
+void SelectionSet::selectAll() {
+    if (visibleIds_.empty()) return;
+    const std::optional<qint64> anchor = anchor_ ? anchor_ : visibleIds_.front();
+    const std::optional<qint64> focus = focus_ ? focus_ : visibleIds_.back();
+    // Every selected id is visible, so a set as large as the visible list already holds all of them.
+    if (selected_->size() == qsizetype(positionOf_.size())) {
+        setSelection(selected_, anchor, focus);
+        return;
+    }
+    IdSet all;
+    all.reserve(qsizetype(visibleIds_.size()));
+    for (qint64 id : visibleIds_) all.insert(id);
+    setSelection(std::make_shared<const IdSet>(std::move(all)), anchor, focus);
+}
+
+void SelectionSet::clear() {
+    setSelection(emptySet(), std::nullopt, focus_);
+}
+
+void SelectionSet::reset() {
+    snapshot_ = nullptr;
+    setSelection(emptySet(), std::nullopt, std::nullopt);
+}
+
+void SelectionSet::startRubberBand() {
+    snapshot_ = selected_;
+}
+
+void SelectionSet::applyRubberBand(const std::vector<qint64>& ids, bool unite) {
+    IdSet next = unite && snapshot_ ? *snapshot_ : IdSet();
+    for (qint64 id : ids)
+        if (isSelectable(id)) next.insert(id);
+    setSelection(std::move(next), anchor_, focus_);
+}
+
+void SelectionSet::endRubberBand() {
+    snapshot_ = nullptr;
+}
+
+void SelectionSet::commitPending() {
+    IdSetPtr snapshot = std::exchange(snapshot_, nullptr);
+    if (snapshot) setSelection(std::move(snapshot), anchor_, focus_);
+}
+
+void SelectionSet::dispose() {
+    disposed_ = true;
+    disconnect(this, &SelectionSet::changed, nullptr, nullptr);
+}
+
+}  // namespace pebbla::board

@@ -1,0 +1,404 @@
+#include "tests/board/board_fixture.h"
+
+using namespace pebbla;
+using namespace pebbla::board;
+using namespace std::chrono_literals;
+
+using BoardControllerTest = pebbla::test::BoardFixture;
+
+TEST_F(BoardControllerTest, ABurstOfWritesCausesOneReloadThreeHundredMillisecondsAfterItsFirst) {
+    startController();
+    ASSERT_TRUE(controller->loaded());
+    EXPECT_EQ(controller->loadCounter(), 1);
+
+    addNote(QStringLiteral("one"));
+    settle();
+    time.advance(50ms);
+    addNote(QStringLiteral("two"));
+    settle();
+    time.advance(50ms);
+    addNote(QStringLiteral("three"));
+    settle();
+    EXPECT_TRUE(controller->reloadTimerPending());
+    time.advance(199ms);  // 299 ms after the first write
+    settle();
+    EXPECT_EQ(controller->loadCounter(), 1);
+    time.advance(1ms);
+    settle();
+    EXPECT_EQ(controller->loadCounter(), 2);
+    EXPECT_EQ(controller->visibleCount(), 3);
+    EXPECT_FALSE(controller->reloadTimerPending());
+    time.advance(1s);
+    settle();
+    EXPECT_EQ(controller->loadCounter(), 2);
+}
+
+TEST_F(BoardControllerTest, ReloadsAskedForDuringARunCauseExactlyOneMore) {
+    startController();
+    const int before = controller->loadCounter();
+    auto first = controller->reload();
+    EXPECT_TRUE(controller->reloadRunning());
+    auto second = controller->reload();
+    auto third = controller->reload();
+    auto fourth = controller->reload();
+    test::runTask(std::move(first));
+    test::runTask(std::move(second));
+    test::runTask(std::move(third));
+    test::runTask(std::move(fourth));
+    settle();
+    EXPECT_EQ(controller->loadCounter(), before + 2);
+    EXPECT_FALSE(controller->reloadRunning());
+}
+
+TEST_F(BoardControllerTest, UnchangedNotesKeepTheirSummaryObjectsAcrossAReload) {
+    std::vector<qint64> created;
+    for (int i = 0; i < 6; ++i) created.push_back(addNote(QStringLiteral("note %1").arg(i), {}, i == 0));
+    startController();
+    std::map<qint64, NoteSummaryPtr> before;
+    for (const auto& card : controller->active()->cards) before[card->id] = card;
+    ASSERT_EQ(before.size(), 6u);
+
+    const qint64 changed = created[3];
+    edit(changed, QStringLiteral("changed"));
+    reloadAfterWrites();
+
+    int reused = 0;
+    for (const auto& card : controller->active()->cards) {
+        if (card->id == changed) {
+            EXPECT_NE(card, before[changed]);
+            EXPECT_EQ(card->title, u"changed");
+        } else {
+            EXPECT_EQ(card, before[card->id]) << card->id;
+            ++reused;
+        }
+    }
+    EXPECT_EQ(reused, 5);
+    // The visible groups hand out the very same objects.
+    EXPECT_EQ(controller->pinnedCards().at(0), before[created[0]]);
+    EXPECT_EQ(controller->noteById(created[1]), before[created[1]]);
+}
+
+TEST_F(BoardControllerTest, SearchWaitsForAPauseInTypingAndBlankTextDropsItAtOnce) {
+    const qint64 alpha = addNote(QStringLiteral("alpha"));
+    addNote(QStringLiteral("beta"));
+    startController();
+    controller->selection().selectOnly(alpha);
+
+    controller->setSearchQuery(QStringLiteral("al"));
+    EXPECT_TRUE(controller->selection().isEmpty());
+    time.advance(100ms);
+    controller->setSearchQuery(QStringLiteral("alp"));
+    time.advance(149ms);
+    settle();
+    EXPECT_EQ(probe.searchCalls, 0);
+    time.advance(1ms);
+    settle();
+    EXPECT_EQ(probe.searchCalls, 1);
+    EXPECT_EQ(visible(), std::vector<qint64>{alpha});
+
+    controller->setSearchQuery(QStringLiteral("   "));
+    EXPECT_EQ(controller->searchResults(), nullptr);
+    EXPECT_FALSE(controller->searchTimerPending());
+    EXPECT_EQ(controller->visibleCount(), 2);
+    time.advance(1s);
+    settle();
+    EXPECT_EQ(probe.searchCalls, 1);
+}
+
+TEST_F(BoardControllerTest, AnAnswerOfAnOlderSearchIsDropped) {
+    const qint64 alpha = addNote(QStringLiteral("alpha"));
+    const qint64 beta = addNote(QStringLiteral("beta"));
+    startController();
+    probe.holdSearches = true;
+
+    controller->setSearchQuery(QStringLiteral("alpha"));
+    time.advance(150ms);
+    controller->setSearchQuery(QStringLiteral("beta"));
+    time.advance(150ms);
+    settle();
+    ASSERT_EQ(probe.held.size(), 2u);
+
+    probe.release(1);  // the newer answer first
+    settle();
+    EXPECT_EQ(visible(), std::vector<qint64>{beta});
+    probe.release(0);  // then the stale one
+    settle();
+    EXPECT_EQ(visible(), std::vector<qint64>{beta});
+
+    // And the other way round: the older answer arrives while the newer run is still out.
+    controller->setSearchQuery(QStringLiteral("alpha"));
+    time.advance(150ms);
+    controller->setSearchQuery(QStringLiteral("alpha beta"));
+    time.advance(150ms);
+    settle();
+    ASSERT_EQ(probe.held.size(), 4u);
+    probe.release(2);
+    settle();
+    EXPECT_EQ(visible(), std::vector<qint64>{beta});  // still the earlier results
+    probe.release(3);
+    settle();
+    EXPECT_TRUE(visible().empty());  // no note has both words
+    (void)alpha;
+}
+
+TEST_F(BoardControllerTest, PrivateNotesAreSearchedOnlyWhileShownAndShowingThemSearchesAgainAtOnce) {
+    const qint64 open = addNote(QStringLiteral("alpha"));
+    const qint64 secret = addNote(QStringLiteral("alpha secret"), {}, false, true);
+    startController();
+    EXPECT_TRUE(controller->hasPrivateNotes());
+    controller->setSearchQuery(QStringLiteral("alpha"));
+    time.advance(150ms);
+    settle();
+    EXPECT_EQ(visible(), std::vector<qint64>{open});
+
+    const int searches = probe.searchCalls;
+    reveal.setShown(true);
+    settle();  // no time passes
+    EXPECT_EQ(probe.searchCalls, searches + 1);
+    EXPECT_EQ(visible(), (std::vector<qint64>{secret, open}));
+}
+
+TEST_F(BoardControllerTest, SwitchingToTheTrashKeepsTheSearchAndDropsSelectionAndFocus) {
+    const qint64 live = addNote(QStringLiteral("alpha live"));
+    const qint64 trashed = addNote(QStringLiteral("alpha trashed"));
+    const qint64 other = addNote(QStringLiteral("other"));
+    onDatabase([&](data::Connection& c) {
+        notes.setNoteTrashedAt(c, trashed, 100);
+        notes.setNoteTrashedAt(c, other, 100);
+    });
+    startController();
+    controller->focusNote(live);
+    controller->selection().selectOnly(live);
+    controller->setSearchQuery(QStringLiteral("alpha"));
+    time.advance(150ms);
+    settle();
+    ASSERT_EQ(visible(), std::vector<qint64>{live});
+
+    controller->showSection(MuralSection::trash());
+    settle();
+    EXPECT_EQ(controller->searchText(), u"alpha");
+    EXPECT_EQ(visible(), std::vector<qint64>{trashed});
+    EXPECT_TRUE(controller->selection().isEmpty());
+    EXPECT_EQ(controller->focusedId(), std::nullopt);
+    EXPECT_EQ(focusCalls, (std::vector<std::optional<qint64>>{live, std::nullopt}));
+    EXPECT_EQ(preferences.values.value(BoardOptionsStore::sectionKey), u"trash");
+
+    controller->showSection(MuralSection::trash());  // the same section: nothing happens
+    EXPECT_EQ(focusCalls.size(), 2u);
+}
+
+TEST_F(BoardControllerTest, TagSectionsComeBackByUidAndFallBackWhenTheirTagIsGone) {
+    const qint64 work = addTag(QStringLiteral("work"));
+    const qint64 tagged = addNote(QStringLiteral("tagged"), {}, false, false, {work});
+    addNote(QStringLiteral("untagged"));
+    const QString uid = onDatabase([&](data::Connection& c) { return tags.findTag(c, work)->uid; });
+
+    struct Case {
+        QString stored;
+        MuralSection section;
+    };
+    const Case cases[] = {
+        {QStringLiteral("tag:") + uid, MuralSection::tag(work)},
+        {QStringLiteral("tag:0123456789abcdef0123456789abcdef"), MuralSection::mural()},
+        {QStringLiteral("tag:"), MuralSection::mural()},
+        {QStringLiteral("trash"), MuralSection::trash()},
+        {QStringLiteral("somewhere"), MuralSection::mural()},
+    };
+    for (const Case& c : cases) {
+        preferences.values[BoardOptionsStore::sectionKey] = c.stored;
+        startController();
+        EXPECT_EQ(controller->section(), c.section) << c.stored.toStdString();
+    }
+
+    // The shown tag is deleted: the board falls back to all notes and stores that.
+    preferences.values[BoardOptionsStore::sectionKey] = QStringLiteral("tag:") + uid;
+    startController();
+    ASSERT_EQ(visible(), std::vector<qint64>{tagged});
+    data::DeleteTagUseCase deleteTag(tags, hook);
+    test::runTask(deleteTag.call(work));
+    reloadAfterWrites();
+    EXPECT_EQ(controller->section(), MuralSection::mural());
+    EXPECT_EQ(preferences.values.value(BoardOptionsStore::sectionKey), u"mural");
+    EXPECT_EQ(controller->visibleCount(), 2);
+}
+
+TEST_F(BoardControllerTest, TheFocusedCardHoldsItsPlaceUntilTheUserLeavesTheNote) {
+    const qint64 n1 = addNote(QStringLiteral("n1"));
+    advanceSeconds(1);
+    const qint64 n2 = addNote(QStringLiteral("n2"));
+    advanceSeconds(1);
+    const qint64 n3 = addNote(QStringLiteral("n3"));
+    advanceSeconds(1);
+    const qint64 n4 = addNote(QStringLiteral("n4"));
+    startController();
+    ASSERT_EQ(visible(), (std::vector<qint64>{n4, n3, n2, n1}));
+
+    controller->focusNote(n1);
+    EXPECT_EQ(controller->focusMemo(), (BoardController::FocusMemo{3, false}));
+    advanceSeconds(10);
+    edit(n1, QStringLiteral("n1 edited"));  // newest now: the store lists it first
+    reloadAfterWrites();
+    EXPECT_EQ(visible(), (std::vector<qint64>{n4, n3, n2, n1}));
+
+    controller->leaveOpenNote();
+    EXPECT_EQ(visible(), (std::vector<qint64>{n1, n4, n3, n2}));
+    settle();  // the reload leaveOpenNote starts memorises the new place
+    EXPECT_EQ(controller->focusMemo(), (BoardController::FocusMemo{0, false}));
+
+    advanceSeconds(10);
+    edit(n2, QStringLiteral("n2 edited"));
+    reloadAfterWrites();
+    EXPECT_EQ(visible(), (std::vector<qint64>{n1, n2, n4, n3}));
+    EXPECT_EQ(focusCalls, (std::vector<std::optional<qint64>>{n1}));
+}
+
+TEST_F(BoardControllerTest, ANoteFirstSavedInTheEditorBecomesTheOnlySelectedCard) {
+    struct Case {
+        const char* what;
+        std::vector<qint64> selectedBefore;  // indices into the existing notes
+        bool becomesOnlySelected;
+    };
+    const Case cases[] = {
+        {"nothing selected", {}, true},
+        {"one other note selected", {0}, true},
+        {"two notes selected", {0, 1}, false},
+    };
+    const qint64 a = addNote(QStringLiteral("a"));
+    const qint64 b = addNote(QStringLiteral("b"));
+    for (const Case& c : cases) {
+        startController();
+        for (qint64 index : c.selectedBefore) controller->selection().toggle(index == 0 ? a : b);
+        auto created =
+            save.call({data::NoteDraft{QStringLiteral("new"), {}, {}, {}, false, false}, std::nullopt});
+        const qint64 id = *test::runTask(std::move(created)).noteId;
+        controller->followEditorNote(id);
+        EXPECT_EQ(controller->focusedId(), id) << c.what;
+        EXPECT_FALSE(controller->selection().isSelected(id)) << c.what;  // no card yet
+        reloadAfterWrites();
+        EXPECT_EQ(controller->selection().isSelected(id) && controller->selection().count() == 1,
+                  c.becomesOnlySelected)
+            << c.what;
+        EXPECT_TRUE(focusCalls.empty()) << c.what;
+    }
+}
+
+TEST_F(BoardControllerTest, SectionsGroupsAndTargets) {
+    const qint64 work = addTag(QStringLiteral("Work"));
+    const qint64 alpha = addTag(QStringLiteral("alpha"));
+    const qint64 pinned = addNote(QStringLiteral("pinned"), {}, true, false, {work});
+    advanceSeconds(1);
+    const qint64 plain = addNote(QStringLiteral("plain"), {}, false, false, {work, alpha});
+    advanceSeconds(1);
+    const qint64 pinnedTrashed = addNote(QStringLiteral("pinned, trashed"), {}, true);
+    onDatabase([&](data::Connection& c) { notes.setNoteTrashedAt(c, pinnedTrashed, 100); });
+    startController();
+
+    EXPECT_EQ(ids(controller->pinnedCards()), std::vector<qint64>{pinned});
+    EXPECT_EQ(ids(controller->otherCards()), std::vector<qint64>{plain});
+    EXPECT_EQ(controller->pinnedCount(), 1);
+    EXPECT_EQ(controller->tagUsageCounts(), (std::map<qint64, int>{{work, 2}, {alpha, 1}}));
+    const auto names = controller->tagsByName();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].id, alpha);
+
+    // Targets: the selection in board order, else the focused card, else nothing.
+    EXPECT_TRUE(controller->targetCards().empty());
+    controller->focusNote(plain);
+    EXPECT_EQ(ids(controller->targetCards()), std::vector<qint64>{plain});
+    controller->selection().toggle(plain);
+    controller->selection().toggle(pinned);
+    EXPECT_EQ(ids(controller->targetCards()), (std::vector<qint64>{pinned, plain}));
+
+    controller->showSection(MuralSection::tag(alpha));
+    EXPECT_EQ(visible(), std::vector<qint64>{plain});
+
+    // In the Trash a pinned note is listed among the others.
+    controller->showSection(MuralSection::trash());
+    EXPECT_TRUE(controller->pinnedCards().empty());
+    EXPECT_EQ(ids(controller->otherCards()), std::vector<qint64>{pinnedTrashed});
+    EXPECT_EQ(controller->cardById(pinned)->id, pinned);  // not shown, still known
+    EXPECT_EQ(controller->noteById(pinned), nullptr);
+}
+
+TEST_F(BoardControllerTest, AFailedFirstLoadLeavesTheBoardUnloadedUntilALoadSucceeds) {
+    captureLog();
+    probe.fail = true;
+    startController();
+    EXPECT_FALSE(controller->loaded());
+    EXPECT_EQ(spy->count(), 1);  // listeners hear of the failure
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], u"mural: falha ao ler o mural: std::runtime_error");
+
+    probe.fail = false;
+    addNote(QStringLiteral("after"));
+    reloadAfterWrites();
+    EXPECT_TRUE(controller->loaded());
+    EXPECT_EQ(controller->visibleCount(), 1);
+}
+
+TEST_F(BoardControllerTest, OptionsAreReadAtStartAndStoredWhenChanged) {
+    preferences.values[BoardOptionsStore::expandedViewKey] = QStringLiteral("true");
+    preferences.values[BoardOptionsStore::tagsVisibleKey] = QStringLiteral("false");
+    startController();
+    EXPECT_TRUE(controller->expandedView());
+    EXPECT_FALSE(controller->tagsVisible());
+
+    const int notified = spy->count();
+    controller->setExpandedView(true);  // unchanged
+    EXPECT_EQ(spy->count(), notified);
+    controller->setExpandedView(false);
+    controller->setTagsVisible(true);
+    EXPECT_EQ(spy->count(), notified + 2);
+    EXPECT_EQ(preferences.values[BoardOptionsStore::expandedViewKey], u"false");
+    EXPECT_EQ(preferences.values[BoardOptionsStore::tagsVisibleKey], u"true");
+}
+
+TEST_F(BoardControllerTest, PreferenceFailuresAreLoggedAndTheBoardGoesOn) {
+    captureLog();
+    preferences.failReads = true;
+    startController();
+    EXPECT_TRUE(controller->loaded());
+    EXPECT_FALSE(controller->expandedView());
+    EXPECT_TRUE(controller->tagsVisible());
+
+    preferences.failWrites = true;
+    controller->setTagsVisible(false);
+    controller->showSection(MuralSection::trash());
+    EXPECT_FALSE(controller->tagsVisible());
+    EXPECT_EQ(controller->section(), MuralSection::trash());
+    EXPECT_EQ(
+        logged,
+        (QStringList{
+            QStringLiteral("mural: falha ao ler as opções: pebbla::platform::PreferenceStoreException"),
+            QStringLiteral("mural: falha ao gravar as opções: pebbla::platform::PreferenceStoreException"),
+            QStringLiteral("mural: falha ao gravar a seção: pebbla::platform::PreferenceStoreException"),
+        }));
+}
+
+TEST_F(BoardControllerTest, ALoadThatEndsAfterDisposeChangesNothing) {
+    addNote(QStringLiteral("before"));
+    startController();
+    const auto active = controller->active();
+    const int revision = controller->revision();
+    addNote(QStringLiteral("during"));
+    settle();
+    time.advance(BoardController::reloadDelay);  // the reload's query is now with the database
+    EXPECT_TRUE(controller->reloadRunning());
+    controller->dispose();
+    settle();
+    reveal.setShown(true);
+    controller->setSearchQuery(QStringLiteral("before"));
+    time.advance(1s);
+    settle();
+    EXPECT_EQ(controller->active(), active);
+    EXPECT_EQ(controller->revision(), revision);
+    EXPECT_EQ(spy->count(), revision);
+
+    // Destroyed outright while a load is out: the load comes back to nothing.
+    startController();
+    addNote(QStringLiteral("again"));
+    settle();
+    time.advance(BoardController::reloadDelay);
+    controller.reset();
+    settle();
+}
