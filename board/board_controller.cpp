@@ -78,8 +78,9 @@ QCoro::Task<void> BoardController::start() {
 
 void BoardController::onTableChange() {
     if (disposed_ || reloadTimer_.pending()) return;
-    reloadTimer_.start(
-        [this] { runtime::startDetached(muralArea.toString(), QStringLiteral("recarregar"), reload()); });
+    reloadTimer_.start(runtime::guarded(muralArea.toString(), QStringLiteral("recarregar"), [this] {
+        runtime::startDetached(muralArea.toString(), QStringLiteral("recarregar"), reload());
+    }));
 }
 
 QCoro::Task<void> BoardController::reload() {
@@ -232,8 +233,9 @@ void BoardController::setSearchQuery(const QString& text) {
     selection_.clear();
     searchTimer_.cancel();
     if (hasSearch()) {
-        searchTimer_.call(
-            [this] { runtime::startDetached(muralArea.toString(), QStringLiteral("busca"), runSearch()); });
+        searchTimer_.call(runtime::guarded(muralArea.toString(), QStringLiteral("busca"), [this] {
+            runtime::startDetached(muralArea.toString(), QStringLiteral("busca"), runSearch());
+        }));
     } else {
         searchResults_.reset();
         rebuildVisible();

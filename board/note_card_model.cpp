@@ -84,6 +84,14 @@ NoteCardModel buildNoteCardModel(const NoteCardInput& input, const l10n::PebblaC
     card.selected = input.selected;
     card.focusRing = input.focusRing;
     card.masked = note.isPrivate && !input.privateShown;
+    if (input.selected) {
+        card.border = CardBorder::accent;
+        card.borderWidth = 2;
+    } else {
+        // Named colours have a shade in both brightnesses and custom colours are themselves: asking one
+        // brightness tells coloured notes from those without colour.
+        card.border = note.color.colorFor(data::Brightness::light) ? CardBorder::invisible : CardBorder::palette;
+    }
     card.dateLine = noteDateLine(note, input.now, core);
 
     QStringList label;

@@ -32,6 +32,13 @@ struct NoteCardInput {
     bool expandedView = false;
 };
 
+// Which palette role draws a card's border; the view reads the colour from the theme.
+enum class CardBorder {
+    accent,     // selected: 2 px in the accent colour (the text colour in high contrast)
+    palette,    // a note without colour: 1 px in the palette's border colour
+    invisible,  // a coloured note
+};
+
 struct NoteCardModel {
     // A private note while private notes are hidden: only a lock and "Private note".
     bool masked = false;
@@ -58,6 +65,8 @@ struct NoteCardModel {
 
     bool selected = false;
     bool focusRing = false;
+    CardBorder border = CardBorder::palette;
+    int borderWidth = 1;
     QString accessibilityLabel;
 
     friend bool operator==(const NoteCardModel&, const NoteCardModel&) = default;

@@ -122,11 +122,16 @@ TEST(NoteCardModels, TextsMarksTagsAndTheSpokenLabel) {
     EXPECT_EQ(card.accessibilityLabel.toStdString(),
               "Private note, yellow, pinned, Edited today, 9:05\u202FAM, 3 of 10");
 
+    EXPECT_EQ(card.border, CardBorder::invisible);  // a yellow note
+
     input.privateShown = true;
+    input.selected = true;
     input.tagsVisible = false;
     card = buildNoteCardModel(input, core(L::en), app(L::en));
     EXPECT_TRUE(card.tags.empty());
     EXPECT_TRUE(card.tagsLine.isEmpty());
+    EXPECT_EQ(card.border, CardBorder::accent);
+    EXPECT_EQ(card.borderWidth, 2);
 }
 
 TEST(NoteCardModels, TitleRowPreviewAndCutText) {
@@ -190,5 +195,6 @@ TEST(NoteCardModels, TitleRowPreviewAndCutText) {
         EXPECT_EQ(card.showPreview, !c.previewText.isEmpty()) << c.what;
         EXPECT_EQ(card.previewText, c.previewText) << c.what;
         EXPECT_EQ(card.marksAfterPreview, c.marksAfterPreview) << c.what;
+        EXPECT_EQ(card.border, CardBorder::invisible) << c.what;
     }
 }
