@@ -1,3 +1,4 @@
+#include "board/editor/private_note_open.h"
 #include "tests/board/editor/editor_fixture.h"
 
 using namespace std::chrono_literals;
@@ -388,4 +389,24 @@ TEST_F(PrivateEditorTest, ANoteMadePrivateElsewhereWhilePrivateNotesAreHiddenIsS
     drain();
     EXPECT_EQ(editor->status(), NoteEditorStatus::masked);
     EXPECT_EQ(stored(id).content, QStringLiteral("Mine"));
+}
+
+TEST_F(PrivateEditorTest, OpeningAMaskedNoteAsksForAccessAndRevealsItOnlyWhenGranted) {
+    const qint64 id = addNote(QStringLiteral("Secret"), QStringLiteral("Body"), false, true);
+    ASSERT_TRUE(await(editor->open(id)));
+    ASSERT_EQ(editor->status(), NoteEditorStatus::masked);
+    const auto& texts = pebbla::l10n::PebblaCoreLocalizations::english();
+
+    pebbla::board::FixedPrivateAccessGate gate(pebbla::board::PrivateAccess::denied);
+    EXPECT_EQ(await(pebbla::board::requestPrivateNoteOpen(*editor, gate, texts, id)),
+              pebbla::board::PrivateAccess::denied);
+    EXPECT_EQ(editor->status(), NoteEditorStatus::masked);
+    EXPECT_EQ(gate.reasons, std::vector<QString>{QStringLiteral("To open this private note")});
+
+    gate.answer = pebbla::board::PrivateAccess::granted;
+    EXPECT_EQ(await(pebbla::board::requestPrivateNoteOpen(*editor, gate, texts, id)),
+              pebbla::board::PrivateAccess::granted);
+    EXPECT_EQ(editor->status(), NoteEditorStatus::ready);
+    EXPECT_EQ(editor->contentText().text(), QStringLiteral("Body"));
+    EXPECT_FALSE(reveal.shown());  // the flag for the board stays as it was
 }
