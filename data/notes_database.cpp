@@ -1,6 +1,7 @@
 #include "data/notes_database.h"
 
 #include "data/schema.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 
 #include <QDir>
@@ -48,6 +49,19 @@ void NotesDatabase::post(std::function<void(Connection&)> job) {
         } catch (const std::exception& error) {
             runtime::logFailure(u"banco", u"falha numa tarefa do banco", error);
         }
+    });
+}
+
+void NotesDatabase::onOpen(std::function<void(Connection&)> step) {
+    auto shared = std::make_shared<std::function<void(Connection&)>>(std::move(step));
+    {
+        std::lock_guard lock(mutex_);
+        openSteps_.push_back(shared);
+    }
+    enqueue([this, shared] {
+        if (connection_)
+            runtime::runGuarded(u"banco", u"falha ao preparar o banco aberto",
+                                [&] { (*shared)(*connection_); });
     });
 }
 
@@ -106,6 +120,14 @@ void NotesDatabase::openConnection() {
     connection->execute("PRAGMA journal_mode = WAL;");
     ensureSchema(*connection);
     connection->setChangePublisher([hub = hub_](const TableUpdates& updates) { hub->post(updates); });
+    std::vector<std::shared_ptr<std::function<void(Connection&)>>> steps;
+    {
+        std::lock_guard lock(mutex_);
+        steps = openSteps_;
+    }
+    for (const auto& step : steps) {
+        runtime::runGuarded(u"banco", u"falha ao preparar o banco aberto", [&] { (*step)(*connection); });
+    }
     connection_ = std::move(connection);
 }
 

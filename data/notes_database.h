@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace pebbla::data {
 
@@ -52,6 +53,11 @@ class NotesDatabase {
 
     // Queues a job without waiting for it (the database thread's "later"); its failures are logged.
     void post(std::function<void(Connection&)> job);
+
+    // Runs `step` on the database thread whenever the connection opens, right after the schema is ready and
+    // before the job that opened it; when the connection is open already, as the next job. Failures of a
+    // step are logged and do not fail the opening.
+    void onOpen(std::function<void(Connection&)> step);
 
     // UI-thread listeners of the tables named by each committed write.
     Subscription subscribe(TableChangeHub::Listener listener) { return hub_->subscribe(std::move(listener)); }
@@ -103,7 +109,8 @@ class NotesDatabase {
 
     QString filePath_;
     std::shared_ptr<TableChangeHub> hub_;
-    std::unique_ptr<Connection> connection_;  // database thread only
+    std::unique_ptr<Connection> connection_;                                    // database thread only
+    std::vector<std::shared_ptr<std::function<void(Connection&)>>> openSteps_;  // guarded by mutex_
 
     std::mutex mutex_;
     std::condition_variable wake_;

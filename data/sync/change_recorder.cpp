@@ -31,6 +31,11 @@ void OutboxChangeRecorder::recordMany(Connection& connection, const QString& ent
     noticeAfterCommit(connection);
 }
 
+void OutboxChangeRecorder::recordNotes(Connection& connection, const QStringList& uids) {
+    SyncTables::enqueueAll(connection, QStringLiteral("note"), uids, wallClock_.nowMs());
+    noticeAfterCommit(connection);
+}
+
 void OutboxChangeRecorder::noticeAfterCommit(Connection& connection) {
     connection.afterCommit([hub = outboxChanged_] { hub->post(); });
 }
@@ -40,6 +45,11 @@ void OutboxChangeRecorder::noticeAfterCommit(Connection& connection) {
 ClockPersistence::ClockPersistence(HybridLogicalClock& clock, NotesDatabase& database)
     : clock_(clock), database_(database) {
     clock_.setPersistenceHook([this] { changed(); });
+    // The saved clock is read as the database opens, so no job stamps a row from a clock that has not
+    // been restored yet.
+    database_.onOpen([&clock = clock_, alive = alive_](Connection& connection) {
+        if (*alive) load(connection, clock);
+    });
 }
 
 ClockPersistence::~ClockPersistence() {

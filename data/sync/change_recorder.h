@@ -44,6 +44,8 @@ class OutboxChangeRecorder final : public SyncChangeRecorder {
     void record(Connection& connection, const QString& entity, const QString& uid,
                 std::optional<qint64> rowId = std::nullopt) override;
     void recordMany(Connection& connection, const QString& entity, const QStringList& uids) override;
+    // Queues many notes for the sync engine; tells the listeners even when the list is empty.
+    void recordNotes(Connection& connection, const QStringList& uids);
 
     // UI-thread listeners told that the outbox changed, after the commit of the write that queued rows
     // (never for a write that was rolled back).
@@ -68,7 +70,8 @@ class ClockPersistence {
     ClockPersistence(HybridLogicalClock& clock, NotesDatabase& database);
     ~ClockPersistence();
 
-    // Reads "hlc_last" and "hlc_offset_ms" and restores the clock (unreadable values become 0).
+    // Reads "hlc_last" and "hlc_offset_ms" and restores the clock (unreadable values become 0; the clock
+    // never moves back). Also run by itself whenever the database opens, before any job can take a stamp.
     static void load(Connection& connection, HybridLogicalClock& clock);
     // Writes "hlc_last" then "hlc_offset_ms"; failures are swallowed (the clock in memory stays the truth,
     // and the next change writes again).

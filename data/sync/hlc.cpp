@@ -146,7 +146,13 @@ void HybridLogicalClock::adjustToServerTime(qint64 serverMillis) {
 
 void HybridLogicalClock::restore(qint64 lastMillis, int counter, qint64 offsetMs) {
     std::lock_guard lock(mutex_);
-    state_ = State{lastMillis, counter, offsetMs};
+    // Never below what this run has stamped or observed already: a stamp taken before the saved state was
+    // read must stay smaller than every later one.
+    if (lastMillis > state_.lastMillis || (lastMillis == state_.lastMillis && counter > state_.counter)) {
+        state_.lastMillis = lastMillis;
+        state_.counter = counter;
+    }
+    state_.offsetMs = offsetMs;
 }
 
 QString HybridLogicalClock::node() const {

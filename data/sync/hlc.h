@@ -67,7 +67,8 @@ class HybridLogicalClock {
     // Raises the clock to a stamp received from another device; malformed texts are ignored.
     void observe(QStringView remote);
     void adjustToServerTime(qint64 serverMillis);
-    // Sets the state without calling the hook.
+    // Takes a saved state without calling the hook: the offset as given, the last stamp only when it is
+    // greater than the one in memory, so the clock never moves back.
     void restore(qint64 lastMillis, int counter, qint64 offsetMs);
 
     QString node() const;

@@ -13,7 +13,8 @@ class NamedError : public std::exception {
     virtual QString typeName() const = 0;
     virtual QString detail() const { return {}; }
 
-    QString toString() const;
+    // A kind whose text form is not "Kind(detail)" (a bare name, say) gives its own.
+    virtual QString toString() const;
     const char* what() const noexcept override;
 
   private:
