@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace pebbla;
@@ -135,6 +136,25 @@ Stats timeOp(int runs, F&& op, const std::function<void()>& setup = {}) {
         samples.push_back(msSince(start));
     }
     return stats(samples);
+}
+
+// The baseline: the two board queries the controller makes (live notes, then the Trash, each reusing the
+// previous result), awaited one after the other on the UI thread's event loop as the controller awaits
+// them, with nothing of the controller around them.
+QCoro::Task<void> bareQueries(LoadBoardUseCase& load, std::shared_ptr<const BoardNotes> live,
+                              std::shared_ptr<const BoardNotes> trash, double* ms, bool* done) {
+    const auto start = SteadyClock::now();
+    NoteSearchQuery liveQuery;
+    liveQuery.previous = std::move(live);
+    auto liveTask = load.call(std::move(liveQuery));
+    co_await std::move(liveTask);
+    NoteSearchQuery trashQuery;
+    trashQuery.trash = true;
+    trashQuery.previous = std::move(trash);
+    auto trashTask = load.call(std::move(trashQuery));
+    co_await std::move(trashTask);
+    *ms = msSince(start);
+    *done = true;
 }
 
 void runBoard(TimingApplication& app, int noteCount) {
@@ -253,22 +273,21 @@ void runBoard(TimingApplication& app, int noteCount) {
         summariesBuilt.insert(fresh);
         (void)layout;
 
-        // The baseline: the store's own warm board query for the same two lists after one change.
+        // The baseline: the store's own warm board queries for the same two lists after one change. The
+        // controller takes the change in first (its reload would otherwise share the database thread
+        // with the baseline); the baseline then reads against the lists from before the change.
         auto livePrevious = controller.active();
         auto trashPrevious = controller.trash();
+        changeSeen = false;
         QCoro::waitFor(
             database.run([&store, changed](Connection& c) { store.touchNotesForSync(c, {changed}); }));
-        const auto bareStart = SteadyClock::now();
-        NoteSearchQuery live;
-        live.previous = livePrevious;
-        wait(load.call(live));
-        NoteSearchQuery trashed;
-        trashed.trash = true;
-        trashed.previous = trashPrevious;
-        wait(load.call(trashed));
-        baseline.push_back(msSince(bareStart));
-        // Bring the controller up to date with that change before the next run.
-        wait(controller.reload());
+        spinUntil(
+            [&] { return changeSeen && !controller.reloadRunning() && !controller.reloadTimerPending(); });
+        double bareMs = 0;
+        bool bareDone = false;
+        auto bare = bareQueries(load, livePrevious, trashPrevious, &bareMs, &bareDone);
+        spinUntil([&] { return bareDone; });
+        baseline.push_back(bareMs);
     }
     heartbeat.stop();
 
@@ -331,8 +350,8 @@ void runBoard(TimingApplication& app, int noteCount) {
         });
         row("selectAll", all);
         row("full-board range (first to last)", range);
-        std::printf("  %-52s (%zu cards)\n", "rubber-band update", banded);
-        row("", rubber);
+        const std::string rubberName = "rubber-band update over " + std::to_string(banded) + " cards";
+        row(rubberName.c_str(), rubber);
         row("floor: the visible ids copied into a set", floor);
         (void)notifications;
     }

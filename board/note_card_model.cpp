@@ -90,7 +90,8 @@ NoteCardModel buildNoteCardModel(const NoteCardInput& input, const l10n::PebblaC
     } else {
         // Named colours have a shade in both brightnesses and custom colours are themselves: asking one
         // brightness tells coloured notes from those without colour.
-        card.border = note.color.colorFor(data::Brightness::light) ? CardBorder::invisible : CardBorder::palette;
+        card.border =
+            note.color.colorFor(data::Brightness::light) ? CardBorder::invisible : CardBorder::palette;
     }
     card.dateLine = noteDateLine(note, input.now, core);
 
