@@ -39,6 +39,11 @@ enum class NoteSaveState { idle, saved, failed };
 QString statusName(NoteEditorStatus status);  // "ready"
 QString saveStateName(NoteSaveState state);   // "saved"
 
+enum class EditorField { title, content };
+// The names the view gives the two fields' focus.
+inline const QString kTitleFocusLabel = QStringLiteral("editor-título");
+inline const QString kContentFocusLabel = QStringLiteral("editor-texto");
+
 // What another device made of the open note while this computer had it open.
 struct RemoteChangeNotice {
     QString title;
@@ -144,6 +149,11 @@ class NoteEditorController : public QObject {
     // Unsaved texts of a private note that was masked although its save failed: out of the view, kept
     // until a save succeeds or the note is shown again.
     bool holdsHiddenTexts() const { return hiddenTexts_.has_value(); }
+
+    // The field that last gained the keyboard focus (content until either had it): dictation inserts
+    // there. The view reports each focus gain.
+    EditorField lastFocusedField() const { return lastFocusedField_; }
+    void fieldFocused(EditorField field) { lastFocusedField_ = field; }
 
     // ---- queries ----
     bool isBlank() const;
@@ -264,6 +274,7 @@ class NoteEditorController : public QObject {
     QString lastSeenTitle_;
     QString lastSeenContent_;
     std::optional<TextPair> hiddenTexts_;
+    EditorField lastFocusedField_ = EditorField::content;
 
     runtime::Debouncer autosave_;
     runtime::OneShotDelay savingIndicator_;

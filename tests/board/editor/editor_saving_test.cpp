@@ -28,6 +28,7 @@ TEST_F(EditorTest, ABurstOfTypingIsWrittenOnceAfterThePause) {
     EXPECT_NE(written, opened);
     advance(5s);
     EXPECT_EQ(stampOf(id), written);  // one write per pause
+    EXPECT_FALSE(editor->notice());   // this editor's own write never comes back as another device's
     advance(60s);
     EXPECT_FALSE(editor->savedRecently());
 }

@@ -93,6 +93,9 @@ TEST_F(EditorTest, OpeningLoadsTheNoteOrFallsBackWhenItIsMissingOrInTheTrash) {
     EXPECT_EQ(editor->contentText().selection(), TextSelection::collapsed(0));
     EXPECT_TRUE(editor->pinned());
     EXPECT_EQ(editor->tagIds(), std::vector<qint64>{tag});
+    EXPECT_EQ(editor->lastFocusedField(), pebbla::board::EditorField::content);
+    editor->fieldFocused(pebbla::board::EditorField::title);
+    EXPECT_EQ(editor->lastFocusedField(), pebbla::board::EditorField::title);
     EXPECT_TRUE(await(editor->open(id)));  // already open: nothing else happens
     EXPECT_EQ(editor->saveState(), pebbla::board::NoteSaveState::idle);
 
@@ -139,4 +142,51 @@ TEST_F(EditorTest, ADisposedEditorTouchesNothingWhenItsPendingWorkFinishes) {
     drain();
     EXPECT_FALSE(runTask(std::move(closing)));
     EXPECT_EQ(stored(id).content, QStringLiteral("Body"));
+}
+
+TEST_F(EditorTest, AFailedLoadIsRetriedAndOtherwiseRetryFlushesPendingEdits) {
+    const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
+    onDatabase(
+        [](pebbla::data::Connection& c) { c.execute("ALTER TABLE note_model RENAME TO note_model_away"); });
+    EXPECT_TRUE(await(editor->open(id)));
+    EXPECT_EQ(editor->status(), NoteEditorStatus::failed);
+    EXPECT_EQ(editor->failedNoteId(), id);
+    EXPECT_TRUE(loggedLine(QStringLiteral("editor: falha ao abrir a anotação: SqliteException")));
+
+    onDatabase(
+        [](pebbla::data::Connection& c) { c.execute("ALTER TABLE note_model_away RENAME TO note_model"); });
+    await(editor->retry());
+    EXPECT_EQ(editor->status(), NoteEditorStatus::ready);
+    EXPECT_EQ(editor->contentText().text(), QStringLiteral("Body"));
+
+    typeContent(QStringLiteral("Flushed"));
+    await(editor->retry());
+    EXPECT_EQ(stored(id).content, QStringLiteral("Flushed"));
+}
+
+TEST_F(EditorTest, ClearingForABulkCommandSavesFirstAndABlankNewNoteIsDroppedOnClose) {
+    const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
+    openNote(id);
+    typeContent(QStringLiteral("Before the command"));
+    EXPECT_TRUE(await(editor->saveAndClear()));
+    EXPECT_EQ(editor->status(), NoteEditorStatus::none);
+    EXPECT_EQ(stored(id).content, QStringLiteral("Before the command"));
+
+    ASSERT_TRUE(await(editor->newNote()));
+    EXPECT_EQ(editor->focusRequest(), 1);
+    typeTitle(QStringLiteral("  "));
+    EXPECT_TRUE(await(editor->close()));
+    EXPECT_EQ(count("SELECT count(*) FROM note_model"), 1);
+}
+
+TEST_F(EditorTest, AnAttributeChangeOfANoteDeletedElsewhereEndsInDeletedElsewhere) {
+    const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
+    openNote(id);
+    holdDatabase();  // the deletion lands right before the change, ahead of the watch
+    database().post([&](pebbla::data::Connection& c) { deleteForever.run(c, id); });
+    auto changing = editor->updateAttributes({std::nullopt, true, std::nullopt, std::nullopt});
+    release();
+    await(std::move(changing));
+    EXPECT_EQ(editor->status(), NoteEditorStatus::deletedElsewhere);
+    EXPECT_FALSE(editor->notice());
 }
