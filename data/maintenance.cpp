@@ -1,6 +1,7 @@
 #include "data/maintenance.h"
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 #include "platform/runtime/named_error.h"
 
 namespace pebbla::data {
@@ -14,9 +15,10 @@ QCoro::Task<void> DatabaseCompaction(NotesDatabase& database) {
     try {
         co_await database.run([](Connection& connection) { compactDatabase(connection); });
     } catch (const runtime::NamedError& error) {
-        runtime::logFailure(u"sync", u"não deu para compactar o banco", error.typeName());
+        runtime::logFailure(runtime::area::sync, u"não deu para compactar o banco", error.typeName());
     } catch (const std::exception& error) {
-        runtime::logFailure(u"sync", u"não deu para compactar o banco", runtime::describeError(error));
+        runtime::logFailure(runtime::area::sync, u"não deu para compactar o banco",
+                            runtime::describeError(error));
     }
 }
 

@@ -7,6 +7,20 @@ build="$root/build/dev"
 jobs=${PEBBLA_JOBS:-$(nproc)}
 
 "$root/scripts/deps.sh" || exit 1
+
+# The tree stays in the project's clang-format style: a tracked C++ file that differs fails the run
+# before anything is built, and every such file is named.
+unformatted=()
+while IFS= read -r -d '' file; do
+  [ -f "$root/$file" ] || continue
+  if ! clang-format --dry-run --Werror "$root/$file" >/dev/null 2>&1; then unformatted+=("$file"); fi
+done < <(git -C "$root" ls-files -z -- '*.cpp' '*.h')
+if [ "${#unformatted[@]}" -ne 0 ]; then
+  echo "These files differ from the clang-format style (run clang-format -i on them):" >&2
+  printf '  %s\n' "${unformatted[@]}" >&2
+  exit 1
+fi
+
 # ccache makes rebuilds of an unchanged file (another checkout, a rebased branch) nearly free.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
