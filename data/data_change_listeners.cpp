@@ -1,6 +1,6 @@
 #include "data/data_change_listeners.h"
 
-#include "platform/runtime/log.h"
+#include "platform/runtime/boundary.h"
 
 #include <vector>
 
@@ -21,11 +21,7 @@ void DataChangeListeners::notifyAll() {
     std::vector<std::pair<quint64, std::shared_ptr<Listener>>> snapshot(listeners_.begin(), listeners_.end());
     for (const auto& [id, listener] : snapshot) {
         if (!listeners_.contains(id)) continue;
-        try {
-            (*listener)();
-        } catch (const std::exception& error) {
-            runtime::logFailure(u"sync", u"falha de um ouvinte dos dados", error);
-        }
+        runtime::runGuarded(runtime::area::sync, u"falha de um ouvinte dos dados", [&] { (*listener)(); });
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/event_loop.h"
-#include "platform/runtime/log.h"
 
 #include <QtGlobal>
 
@@ -62,13 +62,7 @@ class ListenerHub : public std::enable_shared_from_this<ListenerHub<Args...>> {
                                                                             listeners_.end());
         for (const auto& [id, listener] : snapshot) {
             if (!listeners_.contains(id)) continue;
-            try {
-                (*listener)(args...);
-            } catch (const std::exception& error) {
-                runtime::logFailure(u"banco", u"falha de um ouvinte", error);
-            } catch (...) {
-                runtime::logFailure(u"banco", u"falha de um ouvinte", u"unknown");
-            }
+            runtime::runGuarded(runtime::area::banco, u"falha de um ouvinte", [&] { (*listener)(args...); });
         }
     }
 

@@ -44,11 +44,7 @@ void NotesDatabase::enqueue(std::function<void()> work) {
 
 void NotesDatabase::post(std::function<void(Connection&)> job) {
     enqueue([this, job = std::move(job)] {
-        try {
-            job(connection());
-        } catch (const std::exception& error) {
-            runtime::logFailure(u"banco", u"falha numa tarefa do banco", error);
-        }
+        runtime::runGuarded(runtime::area::banco, u"falha numa tarefa do banco", [&] { job(connection()); });
     });
 }
 
@@ -60,7 +56,7 @@ void NotesDatabase::onOpen(std::function<void(Connection&)> step) {
     }
     enqueue([this, shared] {
         if (connection_)
-            runtime::runGuarded(u"banco", u"falha ao preparar o banco aberto",
+            runtime::runGuarded(runtime::area::banco, u"falha ao preparar o banco aberto",
                                 [&] { (*shared)(*connection_); });
     });
 }
@@ -76,7 +72,8 @@ void NotesDatabase::loop() {
             work = std::move(queue_.front());
             queue_.pop_front();
         }
-        work();
+        // Anything escaping here would end the process (std::terminate on this thread).
+        runtime::runGuarded(runtime::area::banco, u"falha numa tarefa do banco", work);
     }
     connection_.reset();
 }
@@ -126,7 +123,8 @@ void NotesDatabase::openConnection() {
         steps = openSteps_;
     }
     for (const auto& step : steps) {
-        runtime::runGuarded(u"banco", u"falha ao preparar o banco aberto", [&] { (*step)(*connection); });
+        runtime::runGuarded(runtime::area::banco, u"falha ao preparar o banco aberto",
+                            [&] { (*step)(*connection); });
     }
     connection_ = std::move(connection);
 }

@@ -1,6 +1,8 @@
 #include "data/sql/connection.h"
 
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 
 #include <QStringDecoder>
 
@@ -347,14 +349,14 @@ void Connection::rollback() {
                 execute(kRollbackToPrefix + name);
                 execute(kReleasePrefix + name);
             } catch (const std::exception& error) {
-                runtime::logFailure(u"banco", u"falha ao desfazer o ponto de salvamento", error);
+                runtime::logFailure(runtime::area::banco, u"falha ao desfazer o ponto de salvamento", error);
             }
         }
     } else if (inSqlTransaction()) {
         try {
             execute("ROLLBACK");
         } catch (const std::exception& error) {
-            runtime::logFailure(u"banco", u"falha ao desfazer a transação", error);
+            runtime::logFailure(runtime::area::banco, u"falha ao desfazer a transação", error);
         }
     }
     levels_.pop_back();
@@ -385,21 +387,13 @@ void Connection::setChangePublisher(std::function<void(const TableUpdates&)> pub
 }
 
 void Connection::publish(Level level) {
+    // The write is committed: nothing that runs after it may make it look failed.
     if (!level.updates.empty() && publisher_) {
-        try {
-            publisher_(level.updates);
-        } catch (const std::exception& error) {
-            runtime::logFailure(u"banco", u"falha ao avisar das mudanças", error);
-        }
+        runtime::runGuarded(runtime::area::banco, u"falha ao avisar das mudanças",
+                            [&] { publisher_(level.updates); });
     }
     for (auto& action : level.actions) {
-        try {
-            action();
-        } catch (const std::exception& error) {
-            runtime::logFailure(u"banco", u"falha depois da confirmação", error);
-        } catch (...) {
-            runtime::logFailure(u"banco", u"falha depois da confirmação", u"unknown");
-        }
+        runtime::runGuarded(runtime::area::banco, u"falha depois da confirmação", action);
     }
 }
 

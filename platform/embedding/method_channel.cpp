@@ -1,6 +1,7 @@
 #include "platform/embedding/method_channel.h"
 
-#include "platform/runtime/log.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/log_areas.h"
 
 namespace pebbla::embedding {
 
@@ -67,12 +68,13 @@ QCoro::Task<void> serveCall(MethodChannel::CallHandler handler, QByteArray messa
     }
     MethodResult result;
     try {
-        result = co_await handler(std::move(call));
-    } catch (const std::exception& error) {
-        runtime::logFailure(u"app_bloc", u"channel handler failed", error);
-        result = MethodResult::error("internal", runtime::describeError(error).toStdString());
+        auto pending = handler(std::move(call));
+        result = co_await std::move(pending);
     } catch (...) {
-        result = MethodResult::error("internal");
+        // The caller still gets an answer; the log line names only the kind.
+        const std::exception_ptr error = std::current_exception();
+        runtime::logCurrentException(runtime::area::appBloc, u"channel handler failed");
+        result = MethodResult::error("internal", runtime::describeError(error).toStdString());
     }
     reply(MethodCodec::encodeResult(result));
 }
@@ -85,10 +87,10 @@ void MethodChannel::setCallHandler(CallHandler handler) {
         return;
     }
     const QString channel = name_;
-    messenger_->setHandler(
-        channel, [handler = std::move(handler)](const QByteArray& message, const Messenger::Reply& reply) {
-            serveCall(handler, message, reply);
-        });
+    messenger_->setHandler(channel, [handler = std::move(handler)](const QByteArray& message,
+                                                                   const Messenger::Reply& reply) {
+        runtime::startDetached(runtime::area::appBloc, u"channel call", serveCall(handler, message, reply));
+    });
 }
 
 }  // namespace pebbla::embedding

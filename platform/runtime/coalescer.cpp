@@ -1,5 +1,7 @@
 #include "platform/runtime/coalescer.h"
 
+#include "platform/runtime/boundary.h"
+
 namespace pebbla::runtime {
 
 Coalescer::Coalescer(Body body) : state_(std::make_shared<State>()) {
@@ -15,7 +17,8 @@ QCoro::Task<void> Coalescer::request() {
     }
     state->current = SharedResult<void>();
     auto mine = state->current;
-    drive(state);  // runs detached; its end resolves `mine`
+    // Detached; its end resolves `mine`. A run's own failure goes to its waiters, anything else is logged.
+    startDetached(area::appBloc, u"coalesced run", drive(state));
     co_await mine.wait();
 }
 
@@ -24,7 +27,8 @@ QCoro::Task<void> Coalescer::drive(std::shared_ptr<State> state) {
     for (;;) {
         auto run = state->current;
         try {
-            co_await state->body();
+            auto body = state->body();
+            co_await std::move(body);
             run.setValue();
         } catch (...) {
             run.setError(std::current_exception());

@@ -1,6 +1,6 @@
 #include "platform/runtime/event_loop.h"
 
-#include "platform/runtime/log.h"
+#include "platform/runtime/boundary.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -11,16 +11,7 @@ void post(std::function<void()> work) {
     auto* app = QCoreApplication::instance();
     if (!app) return;  // the application is gone: nothing is left to resume
     QMetaObject::invokeMethod(
-        app,
-        [work = std::move(work)] {
-            try {
-                work();
-            } catch (const std::exception& error) {
-                logFailure(u"app_bloc", u"queued work failed", error);
-            } catch (...) {
-                logFailure(u"app_bloc", u"queued work failed", u"unknown");
-            }
-        },
+        app, [work = std::move(work)] { runGuarded(area::appBloc, u"queued work failed", work); },
         Qt::QueuedConnection);
 }
 

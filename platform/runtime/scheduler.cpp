@@ -1,6 +1,6 @@
 #include "platform/runtime/scheduler.h"
 
-#include "platform/runtime/log.h"
+#include "platform/runtime/boundary.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -15,17 +15,6 @@ void TimerHandle::cancel() {
 }
 
 namespace {
-
-// Exceptions must not unwind into Qt's event dispatch.
-void runGuarded(const std::function<void()>& callback) {
-    try {
-        callback();
-    } catch (const std::exception& error) {
-        logFailure(u"app_bloc", u"timer callback failed", error);
-    } catch (...) {
-        logFailure(u"app_bloc", u"timer callback failed", u"unknown");
-    }
-}
 
 class QtScheduler final : public Scheduler {
   public:
@@ -57,7 +46,7 @@ class QtScheduler final : public Scheduler {
                                  alive->onCancel = nullptr;
                                  timer->deleteLater();
                              }
-                             runGuarded(callback);
+                             runGuarded(area::appBloc, u"timer callback failed", callback);
                          });
         timer->start(std::max<std::chrono::milliseconds>(delay, std::chrono::milliseconds(0)));
         return TimerHandle(std::move(state));

@@ -52,9 +52,13 @@ class SharedResult {
         scheduleResume();
     }
 
+    // Holds the state by plain pointer, so it is trivially destructible: GCC 12 destroys an awaiter twice
+    // when its await_resume throws, which for an awaiter owning a reference (a shared_ptr) would release
+    // it twice. The state stays alive without it: the awaited result holds it while the waiter is
+    // suspended, and the pass that resumes waiters holds it while they run.
     class Awaiter {
       public:
-        explicit Awaiter(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        explicit Awaiter(State* state) : state_(state) {}
         bool await_ready() const noexcept {
             return state_->done() && state_->waiters.empty() && !state_->resumePosted;
         }
@@ -65,11 +69,12 @@ class SharedResult {
         }
 
       private:
-        std::shared_ptr<State> state_;
+        State* state_;
     };
+    static_assert(std::is_trivially_destructible_v<Awaiter>);
 
     // `co_await result.wait()`; also `co_await result` directly.
-    Awaiter wait() const { return Awaiter(state_); }
+    Awaiter wait() const { return Awaiter(state_.get()); }
     Awaiter operator co_await() const { return wait(); }
 
   private:

@@ -90,6 +90,33 @@ TEST_F(Database, AFailingJobHandsItsErrorToItsAwaiterOnly) {
     EXPECT_EQ(count("SELECT count(*) FROM note_tag_model"), 0);
 }
 
+// Not derived from std::exception, as a third-party library might throw.
+struct ForeignError {};
+
+TEST_F(Database, AnythingThrownByAJobOrAfterItsCommitStaysOnItsSideOfTheThread) {
+    std::vector<QString> lines;
+    pebbla::runtime::setLogSink([&](const QString& line) { lines.push_back(line); });
+    // An awaited job hands even a foreign throw to its awaiter.
+    EXPECT_THROW(onDatabase([](Connection&) { throw ForeignError(); }), ForeignError);
+    EXPECT_THROW(onDatabase([](Connection&) { throw 7; }), int);
+    EXPECT_TRUE(lines.empty());
+    // A job nobody awaits, and work after a commit, are logged once each and the thread goes on.
+    database().post([](Connection&) { throw ForeignError(); });
+    database().post([](Connection&) { throw 7; });
+    onDatabase([](Connection& c) {
+        c.transaction([&] {
+            insertTag(c, "after-commit");
+            c.afterCommit([] { throw 8; });
+        });
+    });
+    pumpEvents();
+    pebbla::runtime::setLogSink({});
+    EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("banco: falha numa tarefa do banco: unknown"),
+                                           QStringLiteral("banco: falha numa tarefa do banco: unknown"),
+                                           QStringLiteral("banco: falha depois da confirmação: unknown")}));
+    EXPECT_EQ(count("SELECT count(*) FROM tag_model"), 1) << "the commit stands";
+}
+
 TEST_F(Database, ANestedRollbackKeepsTheOuterWork) {
     listen();
     onDatabase([](Connection& c) {

@@ -53,6 +53,36 @@ TEST(SharedResult, ResumesEveryWaiterInTheOrderTheyBeganWaiting) {
                  std::runtime_error);
 }
 
+QCoro::Task<void> waitAndRecordFailure(SharedResult<std::string> result, std::vector<std::string>& log,
+                                       std::string name) {
+    try {
+        // Awaited straight from the result, as most callers do, and through wait().
+        if (name == "b") {
+            auto waiting = result.wait();
+            log.push_back(name + "=" + co_await std::move(waiting));
+        } else {
+            log.push_back(name + "=" + co_await result);
+        }
+    } catch (const std::runtime_error& error) {
+        log.push_back(name + " failed: " + error.what());
+    }
+}
+
+// Run under AddressSanitizer: an awaiter shape that GCC 12 destroys twice on a throwing resume shows here.
+TEST(SharedResult, AFailureReachesEveryWaiterOnceAndIntact) {
+    SharedResult<std::string> result;
+    std::vector<std::string> log;
+    auto a = waitAndRecordFailure(result, log, "a");
+    auto b = waitAndRecordFailure(result, log, "b");
+    auto c = waitAndRecordFailure(result, log, "c");
+    result.setError(std::make_exception_ptr(std::runtime_error("gone")));
+    pumpEvents();
+    auto late = waitAndRecordFailure(result, log, "late");
+    EXPECT_EQ(log, (std::vector<std::string>{"a failed: gone", "b failed: gone", "c failed: gone",
+                                             "late failed: gone"}));
+    for (auto* task : {&a, &b, &c, &late}) runTask(std::move(*task));
+}
+
 TEST(SerialQueue, RunsJobsInSubmissionOrderAndSurvivesAFailure) {
     FakeTime time;
     SerialQueue queue;
