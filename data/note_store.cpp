@@ -184,7 +184,7 @@ void NoteStore::touchNotes(Connection& c, const std::vector<qint64>& noteIds) {
     c.declareChanged(kNoteTable, UpdateKind::update);
 }
 
-int NoteStore::tombstoneNotesWhere(Connection& c, const NoteConditionValue& condition) {
+int NoteStore::tombstoneNotesWhere(Connection& c, const NoteConditionValue& condition, qint64 now) {
     recorder_.ensureReady(c);
     return c.transaction([&]() -> int {
         std::string sql = "SELECT id, uid FROM note_model WHERE deleted_at IS NULL AND ";
@@ -215,7 +215,6 @@ int NoteStore::tombstoneNotesWhere(Connection& c, const NoteConditionValue& cond
             }
         }
         if (ids.empty()) return 0;
-        const qint64 now = clock_.nowSeconds();
         const QString stamp = recorder_.newStamp();
         inSlices(ids, [&](const std::vector<qint64>& slice) {
             auto unlink =
@@ -268,7 +267,7 @@ bool NoteStore::renameTag(Connection& c, qint64 id, const QString& name, const Q
     });
 }
 
-void NoteStore::deleteTag(Connection& c, qint64 id) {
+void NoteStore::deleteTag(Connection& c, qint64 id, qint64 now) {
     recorder_.ensureReady(c);
     c.transaction([&] {
         auto statement = c.prepare("SELECT uid FROM tag_model WHERE id = ?");
@@ -282,7 +281,6 @@ void NoteStore::deleteTag(Connection& c, qint64 id) {
             while (links.step()) noteIds.push_back(links.int64(0));
         }
         c.run("DELETE FROM note_tag_model WHERE tag_id = ?", id);
-        const qint64 now = clock_.nowSeconds();
         c.run("UPDATE tag_model SET name = '', normalized_name = '', hlc = ?, deleted_at = ? WHERE id = ?",
               recorder_.newStamp(), now, id);
         recorder_.record(c, kTag, uid);

@@ -77,11 +77,12 @@ class NoteStore {
     void updateNote(Connection& c, qint64 id, const NoteModelCompanion& record);
     void replaceNoteTags(Connection& c, qint64 noteId, const std::vector<qint64>& tagIds);
     void touchNotesForSync(Connection& c, const std::vector<qint64>& noteIds);
-    int tombstoneNotesWhere(Connection& c, const NoteConditionValue& condition);
+    // `now` (Unix seconds) is read by the caller before its job: the database thread reads no clock.
+    int tombstoneNotesWhere(Connection& c, const NoteConditionValue& condition, qint64 now);
     qint64 insertTag(Connection& c, const TagModelCompanion& record);
     // True when something was written (a rename to the very same name and key writes nothing).
     bool renameTag(Connection& c, qint64 id, const QString& name, const QString& key);
-    void deleteTag(Connection& c, qint64 id);
+    void deleteTag(Connection& c, qint64 id, qint64 now);
 
     // ---- reads (live rows unless said otherwise) ----
     std::optional<NoteModelData> findNoteRow(Connection& c, qint64 id);

@@ -71,16 +71,16 @@ void NoteRepository::replaceNoteTags(Connection& c, qint64 id, const std::vector
     store_.replaceNoteTags(c, id, tagIds);
 }
 
-int NoteRepository::deleteNoteForever(Connection& c, qint64 id) {
-    return store_.tombstoneNotesWhere(c, NoteCondition::IdIs{id});
+int NoteRepository::deleteNoteForever(Connection& c, qint64 id, qint64 now) {
+    return store_.tombstoneNotesWhere(c, NoteCondition::IdIs{id}, now);
 }
 
-int NoteRepository::purgeTrashBefore(Connection& c, qint64 cutoff) {
-    return store_.tombstoneNotesWhere(c, NoteCondition::TrashedBefore{cutoff});
+int NoteRepository::purgeTrashBefore(Connection& c, qint64 cutoff, qint64 now) {
+    return store_.tombstoneNotesWhere(c, NoteCondition::TrashedBefore{cutoff}, now);
 }
 
-int NoteRepository::emptyTrash(Connection& c) {
-    return store_.tombstoneNotesWhere(c, NoteCondition::InTrash{});
+int NoteRepository::emptyTrash(Connection& c, qint64 now) {
+    return store_.tombstoneNotesWhere(c, NoteCondition::InTrash{}, now);
 }
 
 qint64 NoteRepository::insertCompleteNote(Connection& c, const Note& note) {
@@ -173,8 +173,8 @@ std::optional<Tag> TagRepository::renameTag(Connection& c, qint64 id, const QStr
     return findTag(c, id);
 }
 
-void TagRepository::deleteTagById(Connection& c, qint64 id) {
-    store_.deleteTag(c, id);
+void TagRepository::deleteTagById(Connection& c, qint64 id, qint64 now) {
+    store_.deleteTag(c, id, now);
 }
 
 std::optional<Tag> TagRepository::findTag(Connection& c, qint64 id) {

@@ -68,9 +68,9 @@ class NoteRepository {
                            qint64 now);
     void setNoteTrashedAt(Connection& c, qint64 id, std::optional<qint64> trashedAt);
     void replaceNoteTags(Connection& c, qint64 id, const std::vector<qint64>& tagIds);
-    int deleteNoteForever(Connection& c, qint64 id);
-    int purgeTrashBefore(Connection& c, qint64 cutoff);
-    int emptyTrash(Connection& c);
+    int deleteNoteForever(Connection& c, qint64 id, qint64 now);
+    int purgeTrashBefore(Connection& c, qint64 cutoff, qint64 now);
+    int emptyTrash(Connection& c, qint64 now);
     qint64 insertCompleteNote(Connection& c, const Note& note);
     void replaceNoteFields(Connection& c, qint64 id, const Note& note);
 
@@ -101,7 +101,7 @@ class TagRepository {
                   std::optional<QString> uid = std::nullopt);
     // The live tag after the rename, or none.
     std::optional<Tag> renameTag(Connection& c, qint64 id, const QString& name, bool* wrote = nullptr);
-    void deleteTagById(Connection& c, qint64 id);
+    void deleteTagById(Connection& c, qint64 id, qint64 now);
 
     std::optional<Tag> findTag(Connection& c, qint64 id);
     std::optional<Tag> findTagByName(Connection& c, const QString& name);

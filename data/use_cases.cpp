@@ -1,7 +1,9 @@
 #include "data/use_cases.h"
 
 #include "data/text_normalizer.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 
 #include <QDateTime>
 
@@ -36,11 +38,10 @@ std::vector<qint64> tagIdsOf(const NoteWithTags& note) {
 
 // ---- notes ----
 
-SaveNoteResult SaveNoteUseCase::run(Connection& c, const SaveNoteRequest& request) {
+SaveNoteResult SaveNoteUseCase::run(Connection& c, const SaveNoteRequest& request, qint64 now) {
     if (!request.noteId) {
         if (request.draft.isBlank()) return {SaveNoteStatus::skippedEmpty, std::nullopt};
-        const qint64 id =
-            runInTransaction(c, [&] { return notes_.createNote(c, request.draft, clock_.nowSeconds()); });
+        const qint64 id = runInTransaction(c, [&] { return notes_.createNote(c, request.draft, now); });
         hook_.notifyChanged();
         return {SaveNoteStatus::created, id};
     }
@@ -50,14 +51,15 @@ SaveNoteResult SaveNoteUseCase::run(Connection& c, const SaveNoteRequest& reques
     if (stored->note.title == request.draft.title && stored->note.content == request.draft.content) {
         return {SaveNoteStatus::unchanged, id};
     }
-    notes_.updateNoteContent(c, id, request.draft.title, request.draft.content, clock_.nowSeconds());
+    notes_.updateNoteContent(c, id, request.draft.title, request.draft.content, now);
     hook_.notifyChanged();
     return {SaveNoteStatus::updated, id};
 }
 
 QCoro::Task<SaveNoteResult> SaveNoteUseCase::call(SaveNoteRequest request) {
+    const qint64 now = clock_.nowSeconds();
     return notes_.store().database().run(
-        [this, request = std::move(request)](Connection& c) { return run(c, request); });
+        [this, request = std::move(request), now](Connection& c) { return run(c, request, now); });
 }
 
 GuardedSaveResult SaveNoteUseCase::runGuarded(Connection& c, const SaveNoteRequest& request,
@@ -76,7 +78,7 @@ QCoro::Task<GuardedSaveResult> SaveNoteUseCase::callGuarded(SaveNoteRequest requ
 }
 
 std::optional<NoteWithTags> UpdateNoteAttributesUseCase::run(Connection& c,
-                                                             const NoteAttributesChange& change) {
+                                                             const NoteAttributesChange& change, qint64 now) {
     const auto note = notes_.findNote(c, change.noteId);
     if (!note) return std::nullopt;
     std::optional<bool> pinned;
@@ -94,7 +96,7 @@ std::optional<NoteWithTags> UpdateNoteAttributesUseCase::run(Connection& c,
     if (!pinned && !isPrivate && !color && !tagIds) return note;
 
     std::optional<qint64> updatedAt;
-    if (isPrivate || color || tagIds) updatedAt = clock_.nowSeconds();
+    if (isPrivate || color || tagIds) updatedAt = now;
     runInTransaction(c, [&] {
         if (pinned || isPrivate || color || updatedAt) {
             NoteModelCompanion record;
@@ -111,20 +113,22 @@ std::optional<NoteWithTags> UpdateNoteAttributesUseCase::run(Connection& c,
 }
 
 QCoro::Task<std::optional<NoteWithTags>> UpdateNoteAttributesUseCase::call(NoteAttributesChange change) {
+    const qint64 now = clock_.nowSeconds();
     return notes_.store().database().run(
-        [this, change = std::move(change)](Connection& c) { return run(c, change); });
+        [this, change = std::move(change), now](Connection& c) { return run(c, change, now); });
 }
 
-bool TrashNoteUseCase::run(Connection& c, qint64 id) {
+bool TrashNoteUseCase::run(Connection& c, qint64 id, qint64 now) {
     const auto note = notes_.store().findNoteRow(c, id);  // the row alone: its tags play no part here
     if (!note || note->trashedAt) return false;
-    notes_.setNoteTrashedAt(c, id, clock_.nowSeconds());
+    notes_.setNoteTrashedAt(c, id, now);
     hook_.notifyChanged();
     return true;
 }
 
 QCoro::Task<bool> TrashNoteUseCase::call(qint64 id) {
-    return notes_.store().database().run([this, id](Connection& c) { return run(c, id); });
+    const qint64 now = clock_.nowSeconds();
+    return notes_.store().database().run([this, id, now](Connection& c) { return run(c, id, now); });
 }
 
 bool RestoreNoteUseCase::run(Connection& c, qint64 id) {
@@ -139,37 +143,40 @@ QCoro::Task<bool> RestoreNoteUseCase::call(qint64 id) {
     return notes_.store().database().run([this, id](Connection& c) { return run(c, id); });
 }
 
-bool DeleteNoteForeverUseCase::run(Connection& c, qint64 id) {
+bool DeleteNoteForeverUseCase::run(Connection& c, qint64 id, qint64 now) {
     if (!notes_.store().findNoteRow(c, id)) return false;
-    notes_.deleteNoteForever(c, id);
+    notes_.deleteNoteForever(c, id, now);
     hook_.notifyChanged();
     return true;
 }
 
 QCoro::Task<bool> DeleteNoteForeverUseCase::call(qint64 id) {
-    return notes_.store().database().run([this, id](Connection& c) { return run(c, id); });
+    const qint64 now = notes_.store().clock().nowSeconds();
+    return notes_.store().database().run([this, id, now](Connection& c) { return run(c, id, now); });
 }
 
-bool DiscardBlankNoteUseCase::run(Connection& c, qint64 id) {
+bool DiscardBlankNoteUseCase::run(Connection& c, qint64 id, qint64 now) {
     const auto note = notes_.findNote(c, id);
     if (!note || !NoteDraft::of(*note).isBlank()) return false;
-    notes_.deleteNoteForever(c, id);
+    notes_.deleteNoteForever(c, id, now);
     hook_.notifyChanged();
     return true;
 }
 
 QCoro::Task<bool> DiscardBlankNoteUseCase::call(qint64 id) {
-    return notes_.store().database().run([this, id](Connection& c) { return run(c, id); });
+    const qint64 now = notes_.store().clock().nowSeconds();
+    return notes_.store().database().run([this, id, now](Connection& c) { return run(c, id, now); });
 }
 
-int EmptyTrashUseCase::run(Connection& c) {
-    const int count = notes_.emptyTrash(c);
+int EmptyTrashUseCase::run(Connection& c, qint64 now) {
+    const int count = notes_.emptyTrash(c, now);
     if (count > 0) hook_.notifyChanged();
     return count;
 }
 
 QCoro::Task<int> EmptyTrashUseCase::call() {
-    return notes_.store().database().run([this](Connection& c) { return run(c); });
+    const qint64 now = notes_.store().clock().nowSeconds();
+    return notes_.store().database().run([this, now](Connection& c) { return run(c, now); });
 }
 
 std::vector<NoteWithTags> BoardWarmUpUseCase::run(Connection& c) {
@@ -186,13 +193,13 @@ QCoro::Task<std::vector<NoteWithTags>> BoardWarmUpUseCase::call() {
 
 // ---- tags ----
 
-SaveTagResult SaveTagUseCase::run(Connection& c, const SaveTagRequest& request) {
+SaveTagResult SaveTagUseCase::run(Connection& c, const SaveTagRequest& request, qint64 now) {
     const QString name = TextNormalizer::collapseWhitespace(request.name);
     if (name.isEmpty()) return {SaveTagStatus::nameRequired, std::nullopt};
     const auto holder = tags_.findTagByName(c, name);
     if (holder && (!request.tagId || holder->id != *request.tagId)) return {SaveTagStatus::nameTaken, holder};
     if (!request.tagId) {
-        const Tag tag = tags_.createTag(c, name, clock_.nowSeconds());
+        const Tag tag = tags_.createTag(c, name, now);
         hook_.notifyChanged();
         return {SaveTagStatus::saved, tag};
     }
@@ -204,19 +211,21 @@ SaveTagResult SaveTagUseCase::run(Connection& c, const SaveTagRequest& request) 
 }
 
 QCoro::Task<SaveTagResult> SaveTagUseCase::call(SaveTagRequest request) {
+    const qint64 now = clock_.nowSeconds();
     return tags_.store().database().run(
-        [this, request = std::move(request)](Connection& c) { return run(c, request); });
+        [this, request = std::move(request), now](Connection& c) { return run(c, request, now); });
 }
 
-bool DeleteTagUseCase::run(Connection& c, qint64 id) {
+bool DeleteTagUseCase::run(Connection& c, qint64 id, qint64 now) {
     if (!tags_.findTag(c, id)) return false;
-    tags_.deleteTagById(c, id);
+    tags_.deleteTagById(c, id, now);
     hook_.notifyChanged();
     return true;
 }
 
 QCoro::Task<bool> DeleteTagUseCase::call(qint64 id) {
-    return tags_.store().database().run([this, id](Connection& c) { return run(c, id); });
+    const qint64 now = tags_.store().clock().nowSeconds();
+    return tags_.store().database().run([this, id, now](Connection& c) { return run(c, id, now); });
 }
 
 TagList ListTagsUseCase::run(Connection& c, bool withCounts) {
@@ -299,14 +308,15 @@ qint64 TrashPurgeUseCase::cutoffFor(qint64 nowMs) {
     return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).addDays(-30).toSecsSinceEpoch();
 }
 
-int TrashPurgeUseCase::run(Connection& c) {
-    const int count = notes_.purgeTrashBefore(c, cutoffFor(clock_.nowMs()));
+int TrashPurgeUseCase::run(Connection& c, qint64 nowMs) {
+    const int count = notes_.purgeTrashBefore(c, cutoffFor(nowMs), runtime::Clock::floorSeconds(nowMs));
     if (count > 0) hook_.notifyChanged();
     return count;
 }
 
 QCoro::Task<int> TrashPurgeUseCase::call() {
-    return notes_.store().database().run([this](Connection& c) { return run(c); });
+    const qint64 nowMs = clock_.nowMs();
+    return notes_.store().database().run([this, nowMs](Connection& c) { return run(c, nowMs); });
 }
 
 namespace {
@@ -319,7 +329,7 @@ struct PurgeRun {
 void reportPurgeFailure(PurgeRun& run, const QString& error) {
     if (run.reported) return;
     run.reported = true;
-    runtime::logFailure(u"splash", u"falha ao limpar a Lixeira", error);
+    runtime::logFailure(runtime::area::splash, u"falha ao limpar a Lixeira", error);
 }
 
 QCoro::Task<void> purgeInBackground(TrashPurgeUseCase* purge, std::shared_ptr<PurgeRun> run) {
@@ -339,7 +349,8 @@ void TrashPurgeUseCase::runAtStartup(runtime::Scheduler& scheduler, std::chrono:
     run->timer = scheduler.singleShot(limit, [run, limit] {
         if (!run->finished) reportPurgeFailure(*run, PurgeTimeoutError(limit.count()).toString());
     });
-    purgeInBackground(this, run);  // detached: it finishes by itself
+    // Detached: it finishes by itself and reports its own failure in the line's fixed wording.
+    runtime::startDetached(runtime::area::splash, u"falha ao limpar a Lixeira", purgeInBackground(this, run));
 }
 
 // ---- watch ----
@@ -369,7 +380,11 @@ QCoro::Task<void> watchPasses(std::shared_ptr<NoteWatch::State> state) {
                 if (state->onSnapshot) state->onSnapshot(snapshot);
             }
         } catch (...) {
-            if (!state->closed && state->onError) state->onError(std::current_exception());
+            const std::exception_ptr error = std::current_exception();
+            if (!state->closed && state->onError) {
+                runtime::runGuarded(runtime::area::editor, u"falha de um ouvinte da nota",
+                                    [&] { state->onError(error); });
+            }
             break;
         }
     } while (state->again && !state->closed);
@@ -383,7 +398,7 @@ void startPass(const std::shared_ptr<NoteWatch::State>& state) {
         return;
     }
     state->running = true;
-    watchPasses(state);
+    runtime::startDetached(runtime::area::editor, u"falha ao acompanhar a nota", watchPasses(state));
 }
 }  // namespace
 
@@ -417,7 +432,7 @@ std::unique_ptr<NoteWatch> WatchNoteUseCase::watch(qint64 noteId, NoteWatch::Sna
 
 // ---- bulk actions ----
 
-BulkNoteResult BulkNoteActionUseCase::run(Connection& c, const BulkNoteCommand& command) {
+BulkNoteResult BulkNoteActionUseCase::run(Connection& c, const BulkNoteCommand& command, qint64 now) {
     const auto ids = distinctInOrder(command.noteIds);
     BulkNoteResult result;
     if (ids.empty()) return result;
@@ -432,35 +447,35 @@ BulkNoteResult BulkNoteActionUseCase::run(Connection& c, const BulkNoteCommand& 
                     using A = std::decay_t<decltype(action)>;
                     namespace B = BulkNoteAction;
                     if constexpr (std::is_same_v<A, B::MoveToTrash>) {
-                        changed = trash_.run(c, id);
+                        changed = trash_.run(c, id, now);
                     } else if constexpr (std::is_same_v<A, B::Restore>) {
                         changed = restore_.run(c, id);
                     } else if constexpr (std::is_same_v<A, B::DeleteForever>) {
                         const auto note = notes_.store().findNoteRow(c, id);
                         if (!note || !note->trashedAt) return;
-                        changed = deleteForever_.run(c, id);
+                        changed = deleteForever_.run(c, id, now);
                     } else if constexpr (std::is_same_v<A, B::SetPinned>) {
                         const auto note = notes_.findNote(c, id);
                         if (!note || note->note.trashedAt || note->note.isPinned == action.value) return;
-                        attributes_.run(c, NoteAttributesChange{id, action.value, {}, {}, {}});
+                        attributes_.run(c, NoteAttributesChange{id, action.value, {}, {}, {}}, now);
                         changed = true;
                     } else if constexpr (std::is_same_v<A, B::SetPrivate>) {
                         const auto note = notes_.findNote(c, id);
                         if (!note || note->note.isPrivate == action.value) return;
-                        attributes_.run(c, NoteAttributesChange{id, {}, action.value, {}, {}});
+                        attributes_.run(c, NoteAttributesChange{id, {}, action.value, {}, {}}, now);
                         changed = true;
                     } else if constexpr (std::is_same_v<A, B::SetColour>) {
                         const auto note = notes_.findNote(c, id);
                         if (!note || note->note.trashedAt || note->note.color == action.color) return;
                         previousColours[id] = note->note.color;
-                        attributes_.run(c, NoteAttributesChange{id, {}, {}, action.color, {}});
+                        attributes_.run(c, NoteAttributesChange{id, {}, {}, action.color, {}}, now);
                         changed = true;
                     } else if constexpr (std::is_same_v<A, B::RestoreColours>) {
                         const auto colour = action.colours.find(id);
                         if (colour == action.colours.end()) return;
                         const auto note = notes_.findNote(c, id);
                         if (!note || note->note.color == colour->second) return;
-                        attributes_.run(c, NoteAttributesChange{id, {}, {}, colour->second, {}});
+                        attributes_.run(c, NoteAttributesChange{id, {}, {}, colour->second, {}}, now);
                         changed = true;
                     } else if constexpr (std::is_same_v<A, B::ChangeTags>) {
                         const auto note = notes_.findNote(c, id);
@@ -473,13 +488,13 @@ BulkNoteResult BulkNoteActionUseCase::run(Connection& c, const BulkNoteCommand& 
                         wanted = notes_.store().liveTagIds(c, distinctInOrder(wanted));
                         if (asSet(wanted) == asSet(present)) return;
                         previousTags[id] = present;
-                        attributes_.run(c, NoteAttributesChange{id, {}, {}, {}, wanted});
+                        attributes_.run(c, NoteAttributesChange{id, {}, {}, {}, wanted}, now);
                         changed = true;
                     } else if constexpr (std::is_same_v<A, B::RestoreTags>) {
                         const auto tags = action.tags.find(id);
                         if (tags == action.tags.end()) return;
                         if (!notes_.findNote(c, id)) return;
-                        changed = attributes_.run(c, NoteAttributesChange{id, {}, {}, {}, tags->second})
+                        changed = attributes_.run(c, NoteAttributesChange{id, {}, {}, {}, tags->second}, now)
                                       .has_value();
                     }
                 },
@@ -500,8 +515,9 @@ BulkNoteResult BulkNoteActionUseCase::run(Connection& c, const BulkNoteCommand& 
 }
 
 QCoro::Task<BulkNoteResult> BulkNoteActionUseCase::call(BulkNoteCommand command) {
+    const qint64 now = notes_.store().clock().nowSeconds();
     return notes_.store().database().run(
-        [this, command = std::move(command)](Connection& c) { return run(c, command); });
+        [this, command = std::move(command), now](Connection& c) { return run(c, command, now); });
 }
 
 }  // namespace pebbla::data

@@ -25,13 +25,14 @@ class DataChangeHook {
 
 // Every use case has a synchronous form for the database thread (`run`, given the running job's
 // connection; the bulk action composes them inside its one transaction) and an awaitable form for the UI
-// (`call`), which is one database job.
+// (`call`), which is one database job. `call` reads the time on the calling thread and hands it to `run`
+// (Unix seconds, `now`): the database thread reads no clock.
 
 class SaveNoteUseCase {
   public:
     SaveNoteUseCase(NoteRepository& notes, DataChangeHook& hook, runtime::Clock& clock)
         : notes_(notes), hook_(hook), clock_(clock) {}
-    SaveNoteResult run(Connection& c, const SaveNoteRequest& request);
+    SaveNoteResult run(Connection& c, const SaveNoteRequest& request, qint64 now);
     QCoro::Task<SaveNoteResult> call(SaveNoteRequest request);
     // Compares and writes in one job, so nothing can land between the caller's comparison and its write
     // and be overwritten unseen. A request without a note id creates the note as `run` does.
@@ -48,7 +49,7 @@ class UpdateNoteAttributesUseCase {
   public:
     UpdateNoteAttributesUseCase(NoteRepository& notes, DataChangeHook& hook, runtime::Clock& clock)
         : notes_(notes), hook_(hook), clock_(clock) {}
-    std::optional<NoteWithTags> run(Connection& c, const NoteAttributesChange& change);
+    std::optional<NoteWithTags> run(Connection& c, const NoteAttributesChange& change, qint64 now);
     QCoro::Task<std::optional<NoteWithTags>> call(NoteAttributesChange change);
 
   private:
@@ -61,7 +62,7 @@ class TrashNoteUseCase {
   public:
     TrashNoteUseCase(NoteRepository& notes, DataChangeHook& hook, runtime::Clock& clock)
         : notes_(notes), hook_(hook), clock_(clock) {}
-    bool run(Connection& c, qint64 id);
+    bool run(Connection& c, qint64 id, qint64 now);
     QCoro::Task<bool> call(qint64 id);
 
   private:
@@ -84,7 +85,7 @@ class RestoreNoteUseCase {
 class DeleteNoteForeverUseCase {
   public:
     DeleteNoteForeverUseCase(NoteRepository& notes, DataChangeHook& hook) : notes_(notes), hook_(hook) {}
-    bool run(Connection& c, qint64 id);
+    bool run(Connection& c, qint64 id, qint64 now);
     QCoro::Task<bool> call(qint64 id);
 
   private:
@@ -96,7 +97,7 @@ class DeleteNoteForeverUseCase {
 class DiscardBlankNoteUseCase {
   public:
     DiscardBlankNoteUseCase(NoteRepository& notes, DataChangeHook& hook) : notes_(notes), hook_(hook) {}
-    bool run(Connection& c, qint64 id);
+    bool run(Connection& c, qint64 id, qint64 now);
     QCoro::Task<bool> call(qint64 id);
 
   private:
@@ -107,7 +108,7 @@ class DiscardBlankNoteUseCase {
 class EmptyTrashUseCase {
   public:
     EmptyTrashUseCase(NoteRepository& notes, DataChangeHook& hook) : notes_(notes), hook_(hook) {}
-    int run(Connection& c);
+    int run(Connection& c, qint64 now);
     QCoro::Task<int> call();
 
   private:
@@ -150,7 +151,7 @@ class SaveTagUseCase {
   public:
     SaveTagUseCase(TagRepository& tags, DataChangeHook& hook, runtime::Clock& clock)
         : tags_(tags), hook_(hook), clock_(clock) {}
-    SaveTagResult run(Connection& c, const SaveTagRequest& request);
+    SaveTagResult run(Connection& c, const SaveTagRequest& request, qint64 now);
     QCoro::Task<SaveTagResult> call(SaveTagRequest request);
 
   private:
@@ -162,7 +163,7 @@ class SaveTagUseCase {
 class DeleteTagUseCase {
   public:
     DeleteTagUseCase(TagRepository& tags, DataChangeHook& hook) : tags_(tags), hook_(hook) {}
-    bool run(Connection& c, qint64 id);
+    bool run(Connection& c, qint64 id, qint64 now);
     QCoro::Task<bool> call(qint64 id);
 
   private:
@@ -205,7 +206,7 @@ class TrashPurgeUseCase {
         : notes_(notes), hook_(hook), clock_(clock) {}
     // The same local wall-clock time on the date 30 days before now, in Unix seconds.
     static qint64 cutoffFor(qint64 nowMs);
-    int run(Connection& c);
+    int run(Connection& c, qint64 nowMs);
     QCoro::Task<int> call();
     // Starts the purge and returns at once. A failure, or not having finished within `limit`, is logged;
     // a purge still running at the limit goes on in the background.
@@ -269,7 +270,7 @@ class BulkNoteActionUseCase {
           trash_(trash),
           restore_(restore),
           deleteForever_(deleteForever) {}
-    BulkNoteResult run(Connection& c, const BulkNoteCommand& command);
+    BulkNoteResult run(Connection& c, const BulkNoteCommand& command, qint64 now);
     // One job on the database thread: no other statement interleaves, and the UI keeps running.
     QCoro::Task<BulkNoteResult> call(BulkNoteCommand command);
 

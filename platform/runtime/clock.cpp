@@ -4,12 +4,6 @@
 
 namespace pebbla::runtime {
 
-qint64 Clock::nowSeconds() const {
-    const qint64 ms = nowMs();
-    // Floor, not truncate, so instants before 1970 land in the right second.
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-}
-
 std::chrono::system_clock::time_point Clock::now() const {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(nowMs()));
 }

@@ -58,7 +58,7 @@ TEST_F(BoardQueries, SectionsComeInTheirFixedOrder) {
     setTrashed(t1, 50);
     setTrashed(t2, 60);
     setTrashed(t3, 60);
-    onDatabase([&](Connection& c) { notes.deleteNoteForever(c, gone); });
+    onDatabase([&, now = time.nowSeconds()](Connection& c) { notes.deleteNoteForever(c, gone, now); });
 
     struct Case {
         NoteSearchQuery query;

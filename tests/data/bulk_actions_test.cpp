@@ -25,8 +25,8 @@ class BulkActions : public StoreTest {
         pinned = addNote(QStringLiteral("pinned"), {}, true, true, {tagA, tagC});
         colored = addNote(QStringLiteral("colored"));
         trashed = addNote(QStringLiteral("trashed"), {}, false, false, {tagC});
-        onDatabase([&](Connection& c) {
-            attributes.run(c, {colored, {}, {}, PostItColor::custom(0xFF336699), {}});
+        onDatabase([&, now = time.nowSeconds()](Connection& c) {
+            attributes.run(c, {colored, {}, {}, PostItColor::custom(0xFF336699), {}}, now);
             notes.setNoteTrashedAt(c, trashed, 7);
         });
     }
@@ -104,7 +104,7 @@ TEST_F(BulkActions, TagChangeMathAndTagsDeletedWithinTheUndoWindow) {
                     {QString::number(pinned), QString::number(tagB)},
                     {QString::number(trashed), QString::number(tagC)}}));
     // Tag C is deleted before the user undoes: the undo must not link the note to the dead tag.
-    onDatabase([&](Connection& c) { tags.deleteTagById(c, tagC); });
+    onDatabase([&, now = time.nowSeconds()](Connection& c) { tags.deleteTagById(c, tagC, now); });
     const auto undone = apply(result.undo->noteIds, result.undo->action);
     EXPECT_EQ(undone.changedIds,
               (std::vector<qint64>{plain, pinned}));  // restoreTags counts every note it reached

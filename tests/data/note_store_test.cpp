@@ -40,7 +40,7 @@ TEST_F(NoteStoreWrites, InsertReplacesATombstoneOfTheSameUid) {
     const qint64 tag = addTag(QStringLiteral("Work"));
     const qint64 first = addNote(QStringLiteral("Old"), QStringLiteral("text"), false, false, {tag});
     const QString uid = noteRow(first).uid;
-    onDatabase([&](Connection& c) { notes.deleteNoteForever(c, first); });
+    onDatabase([&, now = time.nowSeconds()](Connection& c) { notes.deleteNoteForever(c, first, now); });
     EXPECT_EQ(rows("SELECT count(*) FROM note_tag_model"), (Rows{{"0"}}));
 
     const qint64 second = onDatabase([&](Connection& c) {
@@ -97,7 +97,7 @@ TEST_F(NoteStoreWrites, TagLinksAreReplacedWithLiveTagsOnly) {
     const qint64 a = addTag(QStringLiteral("A"));
     const qint64 b = addTag(QStringLiteral("B"));
     const qint64 gone = addTag(QStringLiteral("Gone"));
-    onDatabase([&](Connection& c) { tags.deleteTagById(c, gone); });
+    onDatabase([&, now = time.nowSeconds()](Connection& c) { tags.deleteTagById(c, gone, now); });
     const qint64 id = addNote(QStringLiteral("n"), {}, false, false, {a});
 
     onDatabase([&](Connection& c) { notes.replaceNoteTags(c, id, {b, gone, 777, a}); });
@@ -147,10 +147,10 @@ TEST_F(NoteStoreWrites, EmptyingALargeTrashWorksInSlicesWithOneStamp) {
     const int stampsBefore = recorder.stamps;
     StatementCounter blanks{QStringLiteral("UPDATE note_model SET title = ''")};
     StatementCounter unlinks{QStringLiteral("DELETE FROM note_tag_model WHERE note_id IN")};
-    const int count = onDatabase([&](Connection& c) {
+    const int count = onDatabase([&, now = time.nowSeconds()](Connection& c) {
         Counters counters{&blanks, &unlinks};
         countStatements(c, &counters);
-        const int n = notes.emptyTrash(c);
+        const int n = notes.emptyTrash(c, now);
         countStatements(c, nullptr);
         return n;
     });
@@ -170,7 +170,8 @@ TEST_F(NoteStoreWrites, EmptyingALargeTrashWorksInSlicesWithOneStamp) {
     EXPECT_EQ(noteRow(ids.front()).trashedAt, 2);  // the tombstone keeps its times and flags
 
     const int again = recorder.stamps;
-    EXPECT_EQ(onDatabase([&](Connection& c) { return notes.emptyTrash(c); }), 0);
+    EXPECT_EQ(onDatabase([&, now = time.nowSeconds()](Connection& c) { return notes.emptyTrash(c, now); }),
+              0);
     EXPECT_EQ(recorder.stamps, again);  // nothing matched: no stamp
 }
 
@@ -180,7 +181,7 @@ TEST_F(NoteStoreWrites, DeletingATagStampsTheTagThenItsNotes) {
     const qint64 b = addNote(QStringLiteral("b"), {}, false, false, {tag});
     onDatabase([&](Connection& c) { notes.setNoteTrashedAt(c, b, 5); });
     advanceSeconds(10);
-    onDatabase([&](Connection& c) { tags.deleteTagById(c, tag); });
+    onDatabase([&, now = time.nowSeconds()](Connection& c) { tags.deleteTagById(c, tag, now); });
     const auto tagRow = rows("SELECT name, normalized_name, hlc, deleted_at FROM tag_model");
     ASSERT_EQ(tagRow.size(), 1u);
     EXPECT_EQ(tagRow[0][0], QString());
@@ -235,8 +236,9 @@ TEST_F(NoteStoreWrites, AFailurePartWayRollsTheWholeWriteBack) {
         {"update note", 1,
          [&](Connection& c) { notes.updateNoteContent(c, id, QStringLiteral("y"), {}, 2); }},
         {"replace tags", 1, [&](Connection& c) { notes.replaceNoteTags(c, id, {other}); }},
-        {"tombstone", 1, [&](Connection& c) { notes.emptyTrash(c); }},
-        {"delete tag, notes' record", 2, [&](Connection& c) { tags.deleteTagById(c, tag); }},
+        {"tombstone", 1, [&, now = time.nowSeconds()](Connection& c) { notes.emptyTrash(c, now); }},
+        {"delete tag, notes' record", 2,
+         [&, now = time.nowSeconds()](Connection& c) { tags.deleteTagById(c, tag, now); }},
         {"rename tag", 1, [&](Connection& c) { tags.renameTag(c, tag, QStringLiteral("Z")); }},
         {"insert tag", 1, [&](Connection& c) { tags.createTag(c, QStringLiteral("New"), 1); }},
     };

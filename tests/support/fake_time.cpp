@@ -17,21 +17,21 @@ runtime::TimerHandle FakeTime::periodic(std::chrono::milliseconds interval, std:
 
 runtime::TimerHandle FakeTime::add(qint64 delayMs, qint64 intervalMs, std::function<void()> callback) {
     auto state = std::make_shared<runtime::detail::TimerState>();
-    const auto key = std::make_pair(elapsedMs_ + delayMs, sequence_++);
+    const auto key = std::make_pair(elapsed() + delayMs, sequence_++);
     state->onCancel = [this, key] { timers_.erase(key); };
     timers_.emplace(key, Entry{state, std::move(callback), intervalMs});
     return runtime::TimerHandle(std::move(state));
 }
 
 void FakeTime::advance(std::chrono::milliseconds by) {
-    const qint64 target = elapsedMs_ + std::max<qint64>(0, by.count());
+    const qint64 target = elapsed() + std::max<qint64>(0, by.count());
     pumpEvents();
     while (!timers_.empty() && timers_.begin()->first.first <= target) {
         auto node = timers_.extract(timers_.begin());
         Entry entry = std::move(node.mapped());
-        elapsedMs_ = node.key().first;
+        setElapsed(node.key().first);
         if (entry.intervalMs > 0) {
-            const auto key = std::make_pair(elapsedMs_ + entry.intervalMs, sequence_++);
+            const auto key = std::make_pair(node.key().first + entry.intervalMs, sequence_++);
             entry.state->onCancel = [this, key] { timers_.erase(key); };
             timers_.emplace(key, Entry{entry.state, entry.callback, entry.intervalMs});
         } else {
@@ -41,8 +41,18 @@ void FakeTime::advance(std::chrono::milliseconds by) {
         entry.callback();
         pumpEvents();
     }
-    elapsedMs_ = target;
+    setElapsed(target);
     pumpEvents();
+}
+
+qint64 FakeTime::elapsed() const {
+    std::lock_guard lock(timeMutex_);
+    return elapsedMs_;
+}
+
+void FakeTime::setElapsed(qint64 ms) {
+    std::lock_guard lock(timeMutex_);
+    elapsedMs_ = ms;
 }
 
 std::size_t FakeTime::pendingTimers() const {

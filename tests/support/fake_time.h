@@ -13,6 +13,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -22,13 +23,17 @@ namespace pebbla::test {
 
 // A fake Clock and Scheduler sharing one virtual time. Nothing happens until a test calls advance():
 // timers then fire in due order, each at its own instant, and the event loop's posted work runs between
-// them, so coroutine continuations see the time at which they would really run.
+// them, so coroutine continuations see the time at which they would really run. Timers belong to the
+// test's thread; the time itself may be read from any thread (a database job's clock tick).
 class FakeTime final : public runtime::Clock, public runtime::Scheduler {
   public:
     // 2026-06-01T12:00:00Z, a weekday at noon, unless a test sets another start.
     explicit FakeTime(qint64 startMs = 1780315200000);
 
-    qint64 nowMs() const override { return wallOffsetMs_ + elapsedMs_; }
+    qint64 nowMs() const override {
+        std::lock_guard lock(timeMutex_);
+        return wallOffsetMs_ + elapsedMs_;
+    }
     runtime::TimerHandle singleShot(std::chrono::milliseconds delay, std::function<void()> callback) override;
     runtime::TimerHandle periodic(std::chrono::milliseconds interval,
                                   std::function<void()> callback) override;
@@ -36,9 +41,15 @@ class FakeTime final : public runtime::Clock, public runtime::Scheduler {
     // Moves virtual time forward, firing every timer that falls due on the way.
     void advance(std::chrono::milliseconds by);
     // The machine slept: wall time jumps, but timers do not count the time asleep (as with Qt's timers).
-    void suspend(std::chrono::milliseconds asleep) { wallOffsetMs_ += asleep.count(); }
+    void suspend(std::chrono::milliseconds asleep) {
+        std::lock_guard lock(timeMutex_);
+        wallOffsetMs_ += asleep.count();
+    }
     // Sets the wall clock without firing anything (a user changing the system time).
-    void setWallClock(qint64 ms) { wallOffsetMs_ = ms - elapsedMs_; }
+    void setWallClock(qint64 ms) {
+        std::lock_guard lock(timeMutex_);
+        wallOffsetMs_ = ms - elapsedMs_;
+    }
 
     std::size_t pendingTimers() const;
 
@@ -49,7 +60,10 @@ class FakeTime final : public runtime::Clock, public runtime::Scheduler {
         qint64 intervalMs = 0;  // 0 for single-shot
     };
     runtime::TimerHandle add(qint64 delayMs, qint64 intervalMs, std::function<void()> callback);
+    qint64 elapsed() const;
+    void setElapsed(qint64 ms);
 
+    mutable std::mutex timeMutex_;  // guards the two time fields, not the timers
     qint64 wallOffsetMs_;
     qint64 elapsedMs_ = 0;
     quint64 sequence_ = 0;

@@ -86,13 +86,14 @@ class StoreTest : public DatabaseTest {
 
     qint64 addNote(const QString& title, const QString& content = QString(), bool pinned = false,
                    bool isPrivate = false, std::vector<qint64> tagIds = {}) {
-        return onDatabase([&](data::Connection& c) {
+        return onDatabase([&, now = time.nowSeconds()](data::Connection& c) {
             data::NoteDraft draft{title, content, data::PostItColor(), std::move(tagIds), pinned, isPrivate};
-            return data::runInTransaction(c, [&] { return notes.createNote(c, draft, time.nowSeconds()); });
+            return data::runInTransaction(c, [&] { return notes.createNote(c, draft, now); });
         });
     }
     qint64 addTag(const QString& name) {
-        return onDatabase([&](data::Connection& c) { return tags.createTag(c, name, time.nowSeconds()).id; });
+        return onDatabase(
+            [&, now = time.nowSeconds()](data::Connection& c) { return tags.createTag(c, name, now).id; });
     }
     data::NoteModelData noteRow(qint64 id) {
         return onDatabase([&](data::Connection& c) {
