@@ -1,6 +1,7 @@
 #include "platform/embedding/messenger.h"
 
 #include "platform/embedding/method_codec.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/event_loop.h"
 #include "platform/runtime/shared_result.h"
 
@@ -68,7 +69,8 @@ void Messenger::deliver(const QString& channel, const QByteArray& message, Reply
     }
     // A copy, so a handler that replaces itself does not destroy the function it is running in.
     const Handler handler = it.value();
-    handler(message, reply);
+    // A handler that throws leaves its reply unanswered: the sender gets "no_reply".
+    runtime::runGuarded(runtime::area::appBloc, u"channel handler failed", [&] { handler(message, reply); });
 }
 
 }  // namespace pebbla::embedding

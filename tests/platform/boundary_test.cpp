@@ -97,6 +97,15 @@ const BoundaryKind kBoundaryKinds[] = {
              co_return;
          }(raise));
      }},
+    {"messenger handler",
+     [](const Thrower& raise) {
+         pebbla::embedding::MessengerPair pair;
+         pair.app.setHandler(
+             "raw", [raise](const QByteArray&, const pebbla::embedding::Messenger::Reply&) { raise(); });
+         const auto reply = runTask(pair.host.send("raw", "x"));
+         ASSERT_TRUE(reply.has_value());
+         EXPECT_EQ(pebbla::embedding::MethodCodec::decodeResult(*reply).errorCode, "no_reply");
+     }},
     {"channel handler",
      [](const Thrower& raise) {
          pebbla::embedding::MessengerPair pair;
