@@ -154,17 +154,37 @@ AppLanguages resolveAppLanguage(const std::optional<QString>& storedValue,
     return AppLanguages::english;
 }
 
+AppLocale localeOfName(QStringView name) {
+    qsizetype cut = name.size();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == QLatin1Char('.') || name[i] == QLatin1Char('@')) {
+            cut = i;
+            break;
+        }
+    }
+    QList<QStringView> parts;
+    const QStringView head = name.left(cut);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= head.size(); ++i) {
+        if (i == head.size() || head[i] == QLatin1Char('_') || head[i] == QLatin1Char('-')) {
+            parts.append(head.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (parts.isEmpty() || parts.first().isEmpty()) return AppLocale();
+    // "zh-Hant-TW": the script sits between language and region.
+    QString region;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (parts[i].size() == 2 || (parts[i].size() == 3 && parts[i].front().isDigit()))
+            region = parts[i].toString();
+    return AppLocale(parts.first().toString(), region);
+}
+
 QList<AppLocale> systemPreferredLocales() {
     QList<AppLocale> locales;
     for (const QString& name : QLocale::system().uiLanguages()) {
-        const QList<QStringView> parts = QStringView(name).split(QLatin1Char('-'));
-        if (parts.isEmpty() || parts.first().isEmpty()) continue;
-        // "zh-Hant-TW": the script sits between language and region.
-        QString region;
-        for (qsizetype i = 1; i < parts.size(); ++i)
-            if (parts[i].size() == 2 || (parts[i].size() == 3 && parts[i].front().isDigit()))
-                region = parts[i].toString();
-        locales.append(AppLocale(parts.first().toString(), region));
+        AppLocale locale = localeOfName(name);
+        if (!locale.isEmpty()) locales.append(std::move(locale));
     }
     return locales;
 }

@@ -63,6 +63,10 @@ std::optional<AppLanguages> firstSupportedAppLanguage(const QList<AppLocale>& pr
 AppLanguages resolveAppLanguage(const std::optional<QString>& storedValue,
                                 const QList<AppLocale>& preferredLocales, QStringView platformLocaleName);
 
+// A locale name as written ("pt", "pt_PT.UTF-8", "zh-Hant-TW") to its language and region, without the
+// region QLocale would fill in for a bare language (QLocale("pt") is Brazil). A script part is skipped.
+AppLocale localeOfName(QStringView name);
+
 // What the platform reports: its preferred interface locales in order, and its locale name
 // ("pt_BR.UTF-8") from the environment.
 QList<AppLocale> systemPreferredLocales();

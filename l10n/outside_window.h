@@ -6,17 +6,19 @@
 #include "l10n/app_locale.h"
 #include "l10n/kestrune_sync_localizations.h"
 
-#include <QLocale>
+#include <QStringView>
 
 #include <optional>
 
 namespace pebbla::l10n {
 
-// The locale the app root last built with; before its first build the system's locale; English when
-// the sync catalogue does not have that language.
-AppLocale outsideWindowLocale(const std::optional<AppLocale>& current, const QLocale& system);
+// The locale the app root last built with; before its first build the system's locale as written
+// (`systemName`, "pt" or "pt_PT.UTF-8": a bare "pt" is European Portuguese, not the Brazil QLocale would
+// fill in); English when the sync catalogue does not have that language.
+AppLocale outsideWindowLocale(const std::optional<AppLocale>& current, QStringView systemName);
 
-// The sync catalogue for that locale, with currentAppLocale() and QLocale::system(). Its sign-in page
+// The sync catalogue for that locale, with currentAppLocale() and the system's first interface
+// language. Its sign-in page
 // messages take the product name, which each language's text already carries.
 const KestruneSyncLocalizations& kestruneSyncLocalizationsOutsideWindows();
 

@@ -37,9 +37,22 @@ TEST(SignInPages, TakeTheAppLocaleThenTheSystemLocaleThenEnglish) {
         {std::nullopt, "C", "en"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(outsideWindowLocale(c.current, QLocale(QString::fromLatin1(c.system))).toString(),
+        EXPECT_EQ(outsideWindowLocale(c.current, QString::fromLatin1(c.system)).toString(),
                   QString::fromLatin1(c.expected))
             << c.system;
+    }
+}
+
+// QLocale fills in Brazil for a bare "pt"; the system's own text decides: only BR is Brazilian.
+TEST(SignInPages, ABarePortugueseSystemLocaleIsEuropean) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"pt", "pt"},         {"pt.UTF-8", "pt"}, {"pt-PT", "pt"},          {"pt_AO", "pt"},
+        {"pt-Latn-MZ", "pt"}, {"pt-BR", "pt_BR"}, {"pt_BR.UTF-8", "pt_BR"},
+    };
+    for (const auto& [system, catalogue] : cases) {
+        const auto locale = outsideWindowLocale(std::nullopt, QString::fromLatin1(system));
+        EXPECT_EQ(KestruneSyncLocalizations::lookup(locale).localeName(), QString::fromLatin1(catalogue))
+            << system;
     }
 }
 
