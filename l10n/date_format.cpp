@@ -136,7 +136,9 @@ QString customField(const QDateTime& when, QChar letter, int count, const DateSy
         case 'G':
             return pick(count == 4 ? symbols.erasFull : symbols.erasShort, date.year() > 0 ? 1 : 0);
         case 'y': {
-            const int year = date.year() > 0 ? date.year() : 1 - date.year();
+            // The year of the era. Qt has no year 0 (1 BC is year -1), so its years before Christ are
+            // already era years.
+            const int year = date.year() > 0 ? date.year() : -date.year();
             if (count == 2) return padded(year % 100, 2);
             return padded(year, count);
         }

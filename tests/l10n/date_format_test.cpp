@@ -49,6 +49,27 @@ TEST_F(EsperantoDates, SkeletonsUseTheOwnTables) {
             << c.skeleton;
 }
 
+// Qt numbers the year before 1 as -1 (there is no year 0): 1 BC is "1 aK", as ICU writes it too.
+TEST_F(EsperantoDates, YearsBeforeChristCountFromOne) {
+    const struct {
+        QDate date;
+        const char* expected;
+    } cases[] = {
+        {QDate(1, 1, 1), "1 jan 1 pK"},
+        {QDate(-1, 12, 31), "31 dec 1 aK"},
+        {QDate(-1, 1, 1), "1 jan 1 aK"},
+        {QDate(-44, 3, 15), "15 mar 44 aK"},
+    };
+    for (const auto& c : cases) {
+        const QDateTime when(c.date, QTime(12, 0), QTimeZone::utc());
+        EXPECT_EQ(formatDateSkeleton(when, u"GyMMMd", u"eo"), QString::fromUtf8(c.expected)) << c.date.year();
+    }
+    // The same year of the era as ICU's own English, which counts days by the Julian calendar then.
+    const QDateTime midYear(QDate(-1, 6, 15), QTime(12, 0), QTimeZone::utc());
+    EXPECT_EQ(formatDateSkeleton(midYear, u"GyMMMd", u"eo"), QStringLiteral("15 jun 1 aK"));
+    EXPECT_EQ(formatDateSkeleton(midYear, u"GyMMMd", u"en"), QStringLiteral("Jun 17, 1 BC"));
+}
+
 TEST_F(EsperantoDates, MorningTimesStayTwentyFourHour) {
     const QDateTime morning(QDate(2025, 8, 3), QTime(9, 5), QTimeZone::utc());
     EXPECT_EQ(formatDateSkeleton(morning, u"jm", u"eo"), QStringLiteral("09:05"));
