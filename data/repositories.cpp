@@ -157,9 +157,9 @@ Subscription NoteRepository::tableChanges(std::function<void(const TableUpdates&
 
 Tag TagRepository::createTag(Connection& c, const QString& name, qint64 createdAt,
                              std::optional<QString> uid) {
-    const QString stored = TextNormalizer::collapseWhitespace(name);
+    const QString stored = TextNormalizer::collapseWhitespace(TextNormalizer::wellFormed(name));
     const auto record = TagModelCompanion::insert(uid.value_or(newRandomUid()), stored,
-                                                  TextNormalizer::tagKey(name), createdAt);
+                                                  TextNormalizer::tagKey(stored), createdAt);
     const qint64 id = store_.insertTag(c, record);
     const auto row = store_.findTagRow(c, id);
     if (!row) throw std::logic_error("tag vanished after insert");
@@ -167,7 +167,8 @@ Tag TagRepository::createTag(Connection& c, const QString& name, qint64 createdA
 }
 
 std::optional<Tag> TagRepository::renameTag(Connection& c, qint64 id, const QString& name, bool* wrote) {
-    const QString stored = TextNormalizer::collapseWhitespace(name);
+    // Compared with the stored name as it will be stored, so renaming to the same name writes nothing.
+    const QString stored = TextNormalizer::collapseWhitespace(TextNormalizer::wellFormed(name));
     const bool changed = store_.renameTag(c, id, stored, TextNormalizer::tagKey(stored));
     if (wrote) *wrote = changed;
     return findTag(c, id);
@@ -184,7 +185,8 @@ std::optional<Tag> TagRepository::findTag(Connection& c, qint64 id) {
 }
 
 std::optional<Tag> TagRepository::findTagByName(Connection& c, const QString& name) {
-    const auto row = store_.findTagByNormalizedName(c, TextNormalizer::tagKey(name));
+    const auto row =
+        store_.findTagByNormalizedName(c, TextNormalizer::tagKey(TextNormalizer::wellFormed(name)));
     if (!row) return std::nullopt;
     return tagFromRow(*row);
 }

@@ -173,6 +173,24 @@ QStringList searchTerms(const QString& query) {
     return terms;
 }
 
+QString wellFormed(const QString& text) {
+    const qsizetype size = text.size();
+    const QChar* chars = text.constData();
+    auto unpairedAt = [&](qsizetype i) {
+        if (chars[i].isHighSurrogate()) return i + 1 >= size || !chars[i + 1].isLowSurrogate();
+        if (chars[i].isLowSurrogate()) return i == 0 || !chars[i - 1].isHighSurrogate();
+        return false;
+    };
+    qsizetype first = 0;
+    while (first < size && !unpairedAt(first)) ++first;
+    if (first == size) return text;
+    QString repaired = text;
+    for (qsizetype i = first; i < size; ++i) {
+        if (unpairedAt(i)) repaired[i] = QChar::ReplacementCharacter;
+    }
+    return repaired;
+}
+
 int compareNames(const QString& a, const QString& b) {
     if (const int byFold = QString::compare(fold(a), fold(b), Qt::CaseSensitive); byFold != 0) return byFold;
     if (const int byLower = QString::compare(lowerCase(a), lowerCase(b), Qt::CaseSensitive); byLower != 0) {

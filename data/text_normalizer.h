@@ -25,6 +25,11 @@ QStringList searchTerms(const QString& query);
 // Name order of tags: folded, then lower-cased, then exact; each by UTF-16 code unit.
 int compareNames(const QString& a, const QString& b);
 
+// Every unpaired surrogate replaced by U+FFFD; well-formed text comes back as it is (shared, not copied).
+// The database holds UTF-8, which cannot carry a lone surrogate: text is made well formed before it is
+// written or compared with what was stored, so what is read back equals what was saved.
+QString wellFormed(const QString& text);
+
 // Step 1 of fold alone.
 QString lowerCase(const QString& text);
 

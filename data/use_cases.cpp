@@ -48,7 +48,10 @@ SaveNoteResult SaveNoteUseCase::run(Connection& c, const SaveNoteRequest& reques
     const qint64 id = *request.noteId;
     const auto stored = notes_.findNote(c, id);
     if (!stored) return {SaveNoteStatus::notFound, std::nullopt};
-    if (stored->note.title == request.draft.title && stored->note.content == request.draft.content) {
+    // The stored text is well formed (no lone surrogates): compare the draft as it would be stored, or an
+    // identical re-save would count as a change every time.
+    if (stored->note.title == TextNormalizer::wellFormed(request.draft.title) &&
+        stored->note.content == TextNormalizer::wellFormed(request.draft.content)) {
         return {SaveNoteStatus::unchanged, id};
     }
     notes_.updateNoteContent(c, id, request.draft.title, request.draft.content, now);
@@ -63,18 +66,19 @@ QCoro::Task<SaveNoteResult> SaveNoteUseCase::call(SaveNoteRequest request) {
 }
 
 GuardedSaveResult SaveNoteUseCase::runGuarded(Connection& c, const SaveNoteRequest& request,
-                                              const SaveNoteGuard& guard) {
-    if (!request.noteId) return {run(c, request), std::nullopt};
+                                              const SaveNoteGuard& guard, qint64 now) {
+    if (!request.noteId) return {run(c, request, now), std::nullopt};
     NoteSnapshot current = notes_.loadNoteSnapshot(c, *request.noteId);
     const bool holds = current.note && !current.note->note.trashedAt && current.stamp == guard.stamp &&
                        current.note->note.title == guard.title && current.note->note.content == guard.content;
     if (!holds) return {std::nullopt, std::move(current)};
-    return {run(c, request), std::nullopt};
+    return {run(c, request, now), std::nullopt};
 }
 
 QCoro::Task<GuardedSaveResult> SaveNoteUseCase::callGuarded(SaveNoteRequest request, SaveNoteGuard guard) {
-    return notes_.store().database().run([this, request = std::move(request), guard = std::move(guard)](
-                                             Connection& c) { return runGuarded(c, request, guard); });
+    const qint64 now = clock_.nowSeconds();
+    return notes_.store().database().run([this, request = std::move(request), guard = std::move(guard),
+                                          now](Connection& c) { return runGuarded(c, request, guard, now); });
 }
 
 std::optional<NoteWithTags> UpdateNoteAttributesUseCase::run(Connection& c,

@@ -36,7 +36,8 @@ class SaveNoteUseCase {
     QCoro::Task<SaveNoteResult> call(SaveNoteRequest request);
     // Compares and writes in one job, so nothing can land between the caller's comparison and its write
     // and be overwritten unseen. A request without a note id creates the note as `run` does.
-    GuardedSaveResult runGuarded(Connection& c, const SaveNoteRequest& request, const SaveNoteGuard& guard);
+    GuardedSaveResult runGuarded(Connection& c, const SaveNoteRequest& request, const SaveNoteGuard& guard,
+                                 qint64 now);
     QCoro::Task<GuardedSaveResult> callGuarded(SaveNoteRequest request, SaveNoteGuard guard);
 
   private:

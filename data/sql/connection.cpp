@@ -1,5 +1,6 @@
 #include "data/sql/connection.h"
 
+#include "data/text_normalizer.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
@@ -77,8 +78,9 @@ Statement& Statement::bind(int index, double value) {
 }
 
 Statement& Statement::bind(int index, const QString& value) {
-    // Encoding to UTF-8 keeps a leading U+FEFF as the bytes EF BB BF.
-    const QByteArray bytes = value.toUtf8();
+    // Encoding to UTF-8 keeps a leading U+FEFF as the bytes EF BB BF. A lone surrogate has no UTF-8 form
+    // (toUtf8 would write "?"): it is stored as U+FFFD, the form every comparison with stored text uses.
+    const QByteArray bytes = TextNormalizer::wellFormed(value).toUtf8();
     connection_->check(sqlite3_bind_text64(entry_->handle, index, bytes.constData(), bytes.size(),
                                            SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;

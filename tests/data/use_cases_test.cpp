@@ -145,6 +145,46 @@ TEST_F(UseCases, AGuardedSaveWritesOnlyWhileTheNoteIsAsItWasRead) {
     EXPECT_EQ(created.saved->status, SaveNoteStatus::created);
 }
 
+// UTF-8 cannot hold a lone surrogate: the store keeps U+FFFD in its place and compares drafts in that form,
+// so an identical re-save changes nothing (no new stamp, nothing for sync to push).
+TEST_F(UseCases, LoneSurrogatesAreStoredAsReplacementCharactersAndResavesAreUnchanged) {
+    const QString lone = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");  // a high half alone
+    const QString stray = QChar(0xDE00) + QStringLiteral(" x");                      // a low half alone
+    const QString pair = QStringLiteral("\U0001F600");
+    const NoteDraft draft{lone, stray + pair, {}, {}, false, false};
+    const auto created = runTask(save.call({draft, std::nullopt}));
+    ASSERT_EQ(created.status, SaveNoteStatus::created);
+    const auto stored = note(*created.noteId);
+    EXPECT_EQ(stored.note.title, QStringLiteral("a\uFFFDb"));
+    EXPECT_EQ(stored.note.content, QStringLiteral("\uFFFD x\U0001F600")) << "a real pair is kept";
+
+    const QString stamp = noteRow(stored.note.id).hlc;
+    const int changes = counting.calls;
+    EXPECT_EQ(runTask(save.call({draft, stored.note.id})).status, SaveNoteStatus::unchanged);
+    EXPECT_EQ(noteRow(stored.note.id).hlc, stamp);
+    EXPECT_EQ(counting.calls, changes);
+
+    // Tag names: the stored form is what names are compared in, so a literal "?" is another name.
+    const QString loneTag = QStringLiteral("tag") + QChar(0xDBFF);
+    const auto question = runTask(saveTag.call({QStringLiteral("tag?"), std::nullopt}));
+    const auto tag = runTask(saveTag.call({loneTag, std::nullopt}));
+    ASSERT_EQ(tag.status, SaveTagStatus::saved);
+    EXPECT_NE(tag.tag->id, question.tag->id);
+    EXPECT_EQ(tag.tag->name, QStringLiteral("tag\uFFFD"));
+    auto tagStamp = [&](qint64 id) {
+        return onDatabase([id](Connection& c) {
+            auto s = c.prepare("SELECT hlc FROM tag_model WHERE id = ?");
+            s.bindAll(id);
+            return s.step() ? s.text(0) : QString();
+        });
+    };
+    const QString before = tagStamp(tag.tag->id);
+    EXPECT_EQ(runTask(saveTag.call({loneTag, tag.tag->id})).status, SaveTagStatus::saved);
+    EXPECT_EQ(tagStamp(tag.tag->id), before) << "renaming to the same name writes nothing";
+    const auto sameStored = runTask(saveTag.call({QStringLiteral("tag") + QChar(0xD800), std::nullopt}));
+    EXPECT_EQ(sameStored.status, SaveTagStatus::nameTaken) << "both would be stored as the same name";
+}
+
 TEST_F(UseCases, AttributeChangesWriteOnlyWhatDiffers) {
     const qint64 a = addTag(QStringLiteral("a"));
     const qint64 b = addTag(QStringLiteral("b"));
