@@ -25,6 +25,9 @@ QString padded(const QString& digits, int width) {
 }  // namespace
 
 QString HlcStamp::toText() const {
+    if (millis < 0 || millis > HybridLogicalClock::kMaxMillis || counter < 0 || counter > kMaxCounter) {
+        throw HlcFormatException();
+    }
     QString text;
     text.reserve(kStampLength);
     text += padded(QString::number(millis), 13);
@@ -102,8 +105,13 @@ HlcStamp HybridLogicalClock::tick() {
             state_.counter = 0;
         } else if (state_.counter >= kMaxCounter) {
             // Run a millisecond ahead of the wall clock rather than let the counter pass four hex digits.
-            state_.lastMillis += 1;
-            state_.counter = 0;
+            // At the last millisecond a stamp can hold (only a state saved before remote stamps were
+            // bounded gets there) the clock stays put: a repeated stamp still sorts, a 14-digit one would
+            // not; the server's "in the future" refusal then re-bases the clock.
+            if (state_.lastMillis < kMaxMillis) {
+                state_.lastMillis += 1;
+                state_.counter = 0;
+            }
         } else {
             state_.counter += 1;
         }
@@ -120,6 +128,7 @@ void HybridLogicalClock::observe(QStringView remote) {
     bool raised = false;
     {
         std::lock_guard lock(mutex_);
+        if (remoteMillis - (wallClock_.nowMs() + state_.offsetMs) > kObserveHorizonMs) return;
         if (remoteMillis > state_.lastMillis) {
             state_.lastMillis = remoteMillis;
             state_.counter = remoteCounter;

@@ -26,7 +26,9 @@ struct HlcStamp {
     int counter = 0;
     QString node;
 
-    // 13 decimal digits, "-", 4 lower-case hex digits, "-", the 32-digit node: 51 characters.
+    // 13 decimal digits, "-", 4 lower-case hex digits, "-", the 32-digit node: 51 characters. Throws
+    // HlcFormatException for millis or a counter that do not fit their fields (negative, or too wide):
+    // such a text would not be well formed and would sort wrongly against every other stamp.
     QString toText() const;
 
     static bool isWellFormed(QStringView text);
@@ -64,7 +66,8 @@ class HybridLogicalClock {
     qint64 now() const;
     HlcStamp tick();
     QString nextStampText() { return tick().toText(); }
-    // Raises the clock to a stamp received from another device; malformed texts are ignored.
+    // Raises the clock to a stamp received from another device; malformed texts are ignored, and so are
+    // stamps more than kObserveHorizonMs ahead of now().
     void observe(QStringView remote);
     void adjustToServerTime(qint64 serverMillis);
     // Takes a saved state without calling the hook: the offset as given, the last stamp only when it is
@@ -74,6 +77,14 @@ class HybridLogicalClock {
     QString node() const;
     void setNode(QString node);
     State state() const;
+
+    // How far ahead of this clock's now() a remote stamp may be and still raise it. Clocks of devices differ
+    // by minutes, or hours when a time zone is set wrongly; a stamp days ahead is a broken clock, and
+    // following it would give every later local edit that far stamp (or, near the 13-digit limit of the
+    // millis field, no well-formed stamp at all).
+    static constexpr qint64 kObserveHorizonMs = 24LL * 60 * 60 * 1000;
+    // The largest millis a stamp can hold (13 digits, in the year 2286).
+    static constexpr qint64 kMaxMillis = 9'999'999'999'999LL;
 
     void setPersistenceHook(std::function<void()> hook);
 

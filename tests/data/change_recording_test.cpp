@@ -107,6 +107,46 @@ TEST(HybridLogicalClock, ObserveAndServerTime) {
     EXPECT_EQ(formatHlcLast(1700, 31), QStringLiteral("1700-1f"));
 }
 
+// A remote stamp from a broken clock must not drag this clock along: near the 13-digit limit its next
+// tick would not be a well-formed stamp at all, and it would sort below the remote one.
+TEST(HybridLogicalClock, FarFutureRemoteStampsAreIgnoredAndStampsStayWellFormed) {
+    FakeTime time(1780315200000);
+    HybridLogicalClock clock(time, kNode);
+    const qint64 now = clock.now();
+    auto remote = [](qint64 millis, const char* counter) {
+        return QString::number(millis).rightJustified(13, u'0') + u'-' + QLatin1String(counter) + u'-' +
+               kNode;
+    };
+    const struct {
+        QString stamp;
+        qint64 expectedLast;
+    } cases[] = {
+        {remote(HybridLogicalClock::kMaxMillis, "ffff"), 0},
+        {remote(now + HybridLogicalClock::kObserveHorizonMs + 1, "0000"), 0},
+        {remote(now + HybridLogicalClock::kObserveHorizonMs, "0003"),
+         now + HybridLogicalClock::kObserveHorizonMs},
+    };
+    for (const auto& c : cases) {
+        clock.restore(0, 0, 0);
+        clock.observe(c.stamp);
+        EXPECT_EQ(clock.state().lastMillis, c.expectedLast) << c.stamp.toStdString();
+        const QString next = clock.nextStampText();
+        EXPECT_TRUE(HlcStamp::isWellFormed(next)) << next.toStdString();
+        if (c.expectedLast) {
+            EXPECT_GT(next, c.stamp) << "the next local stamp sorts after the observed one";
+        }
+    }
+
+    // A state saved at the very limit (before remote stamps were bounded) never yields a 14-digit stamp.
+    clock.restore(HybridLogicalClock::kMaxMillis, 0xFFFF, 0);
+    EXPECT_EQ(clock.nextStampText(), remote(HybridLogicalClock::kMaxMillis, "ffff"));
+
+    for (const HlcStamp& bad : {HlcStamp{-1, 0, kNode}, HlcStamp{1, -1, kNode}, HlcStamp{1, 0x10000, kNode},
+                                HlcStamp{HybridLogicalClock::kMaxMillis + 1, 0, kNode}}) {
+        EXPECT_THROW(bad.toText(), HlcFormatException) << bad.millis << " " << bad.counter;
+    }
+}
+
 // ---- recording inside store transactions ----
 
 class ChangeRecording : public DatabaseTest {
