@@ -95,7 +95,9 @@ class NotesDatabase {
                 } catch (...) {
                     state->error = std::current_exception();
                 }
-                runtime::post([state] { state->waiter.resume(); });
+                // The outcome moves into the resume, so this thread keeps no reference: the result and any
+                // error are released on the UI thread, after the awaiter has read them.
+                runtime::post([state = std::move(state)] { state->waiter.resume(); });
             });
         }
         // Hands the outcome back without throwing: the coroutine rethrows a job's error itself (an awaiter
