@@ -161,11 +161,11 @@ TEST_F(EditorTest, ANoteTrashedOrDeletedElsewhereIsNeverWritten) {
         typeContent(QStringLiteral("Mine"));
         if (c.whileTyping) holdDatabase();
         time.advance(c.whileTyping ? 600ms : 0ms);
-        database().post([&](pebbla::data::Connection& conn) {
+        database().post([&, now = time.nowSeconds()](pebbla::data::Connection& conn) {
             if (c.deleted) {
-                deleteForever.run(conn, id);
+                deleteForever.run(conn, id, now);
             } else {
-                trash.run(conn, id);
+                trash.run(conn, id, now);
             }
         });
         release();
