@@ -111,8 +111,7 @@ TEST(HybridLogicalClock, ObserveAndServerTime) {
 // tick would not be a well-formed stamp at all, and it would sort below the remote one.
 TEST(HybridLogicalClock, FarFutureRemoteStampsAreIgnoredAndStampsStayWellFormed) {
     FakeTime time(1780315200000);
-    HybridLogicalClock clock(time, kNode);
-    const qint64 now = clock.now();
+    const qint64 now = time.nowMs();
     auto remote = [](qint64 millis, const char* counter) {
         return QString::number(millis).rightJustified(13, u'0') + u'-' + QLatin1String(counter) + u'-' +
                kNode;
@@ -127,7 +126,7 @@ TEST(HybridLogicalClock, FarFutureRemoteStampsAreIgnoredAndStampsStayWellFormed)
          now + HybridLogicalClock::kObserveHorizonMs},
     };
     for (const auto& c : cases) {
-        clock.restore(0, 0, 0);
+        HybridLogicalClock clock(time, kNode);
         clock.observe(c.stamp);
         EXPECT_EQ(clock.state().lastMillis, c.expectedLast) << c.stamp.toStdString();
         const QString next = clock.nextStampText();
@@ -138,6 +137,7 @@ TEST(HybridLogicalClock, FarFutureRemoteStampsAreIgnoredAndStampsStayWellFormed)
     }
 
     // A state saved at the very limit (before remote stamps were bounded) never yields a 14-digit stamp.
+    HybridLogicalClock clock(time, kNode);
     clock.restore(HybridLogicalClock::kMaxMillis, 0xFFFF, 0);
     EXPECT_EQ(clock.nextStampText(), remote(HybridLogicalClock::kMaxMillis, "ffff"));
 
