@@ -63,7 +63,7 @@ TEST_F(EntityStore, ANoteLinksOnlyLiveTagsItKnows) {
     const qint64 dead = addTag("Dead");
     const QString liveUid = onDatabase([&](Connection& c) { return store.findTagRow(c, live)->uid; });
     const QString deadUid = onDatabase([&](Connection& c) { return store.findTagRow(c, dead)->uid; });
-    onDatabase([&](Connection& c) { store.deleteTag(c, dead); });
+    onDatabase([&, now = time.nowSeconds()](Connection& c) { store.deleteTag(c, dead, now); });
 
     EXPECT_TRUE(applyNote("n1", false, stampAt(5),
                           notePayload("n1", "Title", {deadUid, "unknown", liveUid, liveUid})));
