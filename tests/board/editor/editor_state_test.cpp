@@ -183,7 +183,8 @@ TEST_F(EditorTest, AnAttributeChangeOfANoteDeletedElsewhereEndsInDeletedElsewher
     const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
     openNote(id);
     holdDatabase();  // the deletion lands right before the change, ahead of the watch
-    database().post([&](pebbla::data::Connection& c) { deleteForever.run(c, id); });
+    database().post(
+        [&, now = time.nowSeconds()](pebbla::data::Connection& c) { deleteForever.run(c, id, now); });
     auto changing = editor->updateAttributes({std::nullopt, true, std::nullopt, std::nullopt});
     release();
     await(std::move(changing));
