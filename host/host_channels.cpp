@@ -75,7 +75,7 @@ QCoro::Task<DesktopAppearance> DesktopAppearanceSource::current() {
 
 QCoro::Task<void> DesktopAppearanceSource::readAll() {
     QPointer<DesktopAppearanceSource> self(this);
-    const runtime::SharedResult<void> reading = firstReading_;
+    runtime::SharedResult<void> reading = firstReading_;
     for (const Setting& setting : {kColorScheme, kHighContrast, kAnimations}) {
         QDBusMessage message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                               QStringLiteral("Read"));
