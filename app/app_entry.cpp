@@ -10,6 +10,7 @@
 #include "platform/runtime/boundary.h"
 #include "shell/close_guards.h"
 #include "shell/host_channels.h"
+#include "shell/input_areas.h"
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "shell/window_bounds_saver.h"
@@ -36,7 +37,7 @@ struct AppRuntime {
 };
 
 // The window's own title strip with its controls, over the content that exists so far.
-void buildChrome(QWidget& window, varnholt::VhNativeWindowSystem& system) {
+void buildChrome(QWidget& window, varnholt::VhNativeWindowSystem& system, varnholt::VhWindow& vhWindow) {
     const auto current = system.current();
     auto* native = dynamic_cast<varnholt::VhWidgetNativeWindow*>(current.get());
     if (!native) return;
@@ -51,6 +52,8 @@ void buildChrome(QWidget& window, varnholt::VhNativeWindowSystem& system) {
     row->addStretch();
     row->addWidget(new varnholt::VhWindowControls(native, strip));
     column->addWidget(strip);
+    // The strip stands where the hidden title bar would be, so it moves and zooms the window like one.
+    new shell::TitleBarDragArea(strip, vhWindow);
     column->addStretch();
     new varnholt::VhEdgeResizer(&window);
 }
@@ -74,7 +77,7 @@ QCoro::Task<void> startShell(AppRuntime* app, QPointer<QWidget> window) {
         co_return co_await std::move(saving);
     });
 
-    if (window) buildChrome(*window, *registry.resolve<varnholt::VhNativeWindowSystem>());
+    if (window) buildChrome(*window, *registry.resolve<varnholt::VhNativeWindowSystem>(), *vhWindow);
     auto placing =
         vhWindow->setUp(layout.bounds, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pebbla"),
                         varnholt::VhTitleBarStyle::hidden, registry.resolve<embedding::Messenger>().get());
