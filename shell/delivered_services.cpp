@@ -2,7 +2,7 @@
 
 namespace pebbla::shell {
 
-// The delivered build keeps the system's keychain and launcher.
+// The delivered build keeps the system's keychain, clipboard and launcher.
 void registerDeveloperReplacements(ServiceRegistry&) {}
 
 }  // namespace pebbla::shell

@@ -15,6 +15,7 @@
 #include "platform/preferences/ini_preference_store.h"
 #include "platform/runtime/clock.h"
 #include "platform/vault/keychain_vault.h"
+#include "shell/clipboard_service.h"
 #include "shell/close_guards.h"
 #include "shell/host_channels.h"
 #include "shell/link_launcher.h"
@@ -68,6 +69,7 @@ void registerPlatformServices(ServiceRegistry& registry, HostServices host) {
     registry.registerLazySingleton<platform::SecretVault>(
         [](R&) { return std::make_shared<platform::KeychainSecretVault>(); });
     registry.registerLazySingleton<LinkLauncher>([](R&) { return std::make_shared<SystemLinkLauncher>(); });
+    registry.registerLazySingleton<ClipboardService>([](R&) { return std::make_shared<SystemClipboard>(); });
     registry.registerLazySingleton<varnholt::VhNativeWindowSystem>(
         [window](R&) { return std::make_shared<varnholt::VhWidgetWindowSystem>(window.data()); });
     registry.registerLazySingleton<varnholt::VhWindow>(

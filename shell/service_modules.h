@@ -44,7 +44,7 @@ class DatabaseLocation {
 void configureServices(ServiceRegistry& registry, HostServices host);
 void registerPlatformServices(ServiceRegistry& registry, HostServices host);
 void registerAppServices(ServiceRegistry& registry);
-// Developer builds replace the keychain and the launcher with file-backed stand-ins; the delivered
+// Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the delivered
 // build contains none of them and this does nothing.
 void registerDeveloperReplacements(ServiceRegistry& registry);
 

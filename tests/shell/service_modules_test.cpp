@@ -10,6 +10,7 @@
 #include "platform/embedding/messenger.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/vault/secret_vault.h"
+#include "shell/clipboard_service.h"
 #include "shell/close_guards.h"
 #include "shell/host_channels.h"
 #include "shell/link_launcher.h"
@@ -55,6 +56,7 @@ TEST(ServiceModules, EveryRowResolvesAndFactoriesShareTheirSingletons) {
     registry.resolve<shell::MicrophoneBridge>();
     registry.resolve<shell::LinkLauncher>();
     registry.resolve<platform::SecretVault>();
+    registry.resolve<shell::ClipboardService>();
     registry.resolve<varnholt::VhToastQueue>();
     shell::shutDownServices(registry);
 }
