@@ -26,26 +26,48 @@ NotesDatabase::NotesDatabase(QString filePath)
 }
 
 NotesDatabase::~NotesDatabase() {
+    shutDown();
+}
+
+void NotesDatabase::shutDown() {
+    if (joined_) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_one();
     thread_.join();
+    joined_ = true;
 }
 
-void NotesDatabase::enqueue(std::function<void()> work) {
+bool NotesDatabase::isShutDown() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+std::exception_ptr NotesDatabase::closedError() {
+    return std::make_exception_ptr(
+        SqliteException(SQLITE_MISUSE, QStringLiteral("the database is shut down")));
+}
+
+bool NotesDatabase::enqueue(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
+        // Once shutting down, nothing new is taken: what it would use may already be going away.
+        if (stopping_) return false;
         queue_.push_back(std::move(work));
     }
     wake_.notify_one();
+    return true;
 }
 
 void NotesDatabase::post(std::function<void(Connection&)> job) {
-    enqueue([this, job = std::move(job)] {
+    const bool queued = enqueue([this, job = std::move(job)] {
         runtime::runGuarded(runtime::area::banco, u"falha numa tarefa do banco", [&] { job(connection()); });
     });
+    if (!queued)
+        runtime::logFailure(runtime::area::banco, u"falha numa tarefa do banco",
+                            u"the database is shut down");
 }
 
 void NotesDatabase::onOpen(std::function<void(Connection&)> step) {
@@ -67,7 +89,7 @@ void NotesDatabase::loop() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            // Queued work still runs when the database is being destroyed: a queued write must not be lost.
+            // Work queued before the shut-down still runs: an accepted write must not be lost.
             if (queue_.empty()) break;
             work = std::move(queue_.front());
             queue_.pop_front();

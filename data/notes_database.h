@@ -59,6 +59,13 @@ class NotesDatabase {
     // step are logged and do not fail the opening.
     void onOpen(std::function<void(Connection&)> step);
 
+    // For the end of the process, before anything the queued jobs use is destroyed: stops taking jobs
+    // (a later run() fails with SQLITE_MISUSE, a later post() is logged and dropped), finishes the jobs
+    // already queued, so no accepted write is lost, and closes the connection. Idempotent; the
+    // destructor calls it. The awaiting side of the finished jobs is resumed through the event loop.
+    void shutDown();
+    bool isShutDown() const;
+
     // UI-thread listeners of the tables named by each committed write.
     Subscription subscribe(TableChangeHub::Listener listener) { return hub_->subscribe(std::move(listener)); }
 
@@ -83,29 +90,36 @@ class NotesDatabase {
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle) {
             state->waiter = handle;
-            database->enqueue([state = state, job = std::move(job), database = database]() mutable {
-                try {
-                    Connection& connection = database->connection();
-                    if constexpr (std::is_void_v<R>) {
-                        job(connection);
-                        state->value.emplace(true);
-                    } else {
-                        state->value.emplace(job(connection));
+            const bool queued =
+                database->enqueue([state = state, job = std::move(job), database = database]() mutable {
+                    try {
+                        Connection& connection = database->connection();
+                        if constexpr (std::is_void_v<R>) {
+                            job(connection);
+                            state->value.emplace(true);
+                        } else {
+                            state->value.emplace(job(connection));
+                        }
+                    } catch (...) {
+                        state->error = std::current_exception();
                     }
-                } catch (...) {
-                    state->error = std::current_exception();
-                }
-                // The outcome moves into the resume, so this thread keeps no reference: the result and any
-                // error are released on the UI thread, after the awaiter has read them.
-                runtime::post([state = std::move(state)] { state->waiter.resume(); });
-            });
+                    // The outcome moves into the resume, so this thread keeps no reference: the result and
+                    // any error are released on the UI thread, after the awaiter has read them.
+                    runtime::post([state = std::move(state)] { state->waiter.resume(); });
+                });
+            if (!queued) {
+                state->error = closedError();
+                runtime::post([state = state] { state->waiter.resume(); });
+            }
         }
         // Hands the outcome back without throwing: the coroutine rethrows a job's error itself (an awaiter
         // whose await_resume throws trips a GCC 12 coroutine bug that destroys the awaiter twice).
         std::shared_ptr<JobState<R>> await_resume() noexcept { return state; }
     };
 
-    void enqueue(std::function<void()> work);
+    // False once the database is shut down: the work is dropped.
+    bool enqueue(std::function<void()> work);
+    static std::exception_ptr closedError();
     void loop();
     void openConnection();
 
@@ -114,10 +128,11 @@ class NotesDatabase {
     std::unique_ptr<Connection> connection_;                                    // database thread only
     std::vector<std::shared_ptr<std::function<void(Connection&)>>> openSteps_;  // guarded by mutex_
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
+    bool joined_ = false;  // UI thread only
     std::thread thread_;
 };
 

@@ -1,6 +1,7 @@
 #include "host/quit_on_signal.h"
 
-#include <QCoreApplication>
+#include "platform/runtime/boundary.h"
+
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
@@ -21,22 +22,25 @@ void onSignal(int) {
 QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     notifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [] {
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
-    });
+    connect(notifier_, &QSocketNotifier::activated, this,
+            runtime::guarded(QStringLiteral("app"), QStringLiteral("sinal de término"), [this](auto&&...) {
+                char byte;
+                [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
+                emit terminateRequested();
+            }));
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 QuitOnSignal::~QuitOnSignal() {
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
 }
 
 }  // namespace pebbla::host

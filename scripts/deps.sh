@@ -9,7 +9,7 @@ PACKAGES=(
   qtkeychain-qt6-dev qcoro-qt6-dev
   libsqlite3-dev nlohmann-json3-dev libicu-dev
   libgtest-dev libgmock-dev
-  xvfb xauth x11-utils dbus
+  xvfb xauth x11-utils dbus gnome-keyring
 )
 
 missing=()

@@ -70,6 +70,14 @@ class ServiceRegistry {
         return std::static_pointer_cast<T>(resolveErased(key<T>(instanceName)));
     }
 
+    // The lazy singleton if it has been built, else null; builds nothing.
+    template <typename T>
+    std::shared_ptr<T> resolveIfBuilt(const QString& instanceName = {}) const {
+        const auto found = entries_.find(key<T>(instanceName).id);
+        if (found == entries_.end()) return nullptr;
+        return std::static_pointer_cast<T>(found->second.instance);
+    }
+
     template <typename T>
     bool isRegistered(const QString& instanceName = {}) const {
         return entries_.count(key<T>(instanceName).id) != 0;

@@ -1,9 +1,15 @@
 #include "kits/varnholt/vh_widget_window.h"
 
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/event_loop.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <stdexcept>
 
 #include <cmath>
 
@@ -15,12 +21,43 @@ int px(double v) {
 }
 }  // namespace
 
+struct VhWidgetNativeWindow::CloseRequestState {
+    quint64 id = 0;
+    int pendingDeliveries = 0;
+    bool cancelled = false;
+};
+
+class VhWidgetNativeWindow::Delivery final : public VhEventDelivery {
+  public:
+    Delivery(QPointer<VhWidgetNativeWindow> window, std::shared_ptr<CloseRequestState> close)
+        : window_(std::move(window)), close_(std::move(close)) {}
+    ~Delivery() override {
+        // A delivery dropped without completing still settles its close request.
+        if (!completed_) complete(false);
+    }
+    bool isActive() const override { return !completed_ && window_; }
+    void complete(bool) override {
+        if (completed_) return;
+        completed_ = true;
+        if (close_ && window_) {
+            --close_->pendingDeliveries;
+            window_->settleCloseRequest(close_);
+        }
+    }
+
+  private:
+    QPointer<VhWidgetNativeWindow> window_;
+    std::shared_ptr<CloseRequestState> close_;
+    bool completed_ = false;
+};
+
 VhWidgetNativeWindow::VhWidgetNativeWindow(QWidget* window) : window_(window) {
     if (window_) window_->installEventFilter(this);
 }
 
 VhWidgetNativeWindow::~VhWidgetNativeWindow() {
     if (window_) window_->removeEventFilter(this);
+    for (const std::int64_t key : listeners_) VhNativeCallbacks::instance().revoke(key);
 }
 
 QString VhWidgetNativeWindow::title() const {
@@ -90,9 +127,15 @@ void VhWidgetNativeWindow::setControlButtonsVisible(bool visible) {
     emit controlButtonsVisibleChanged(visible);
 }
 
-int VhWidgetNativeWindow::addEventListener(std::function<void(const VhWindowEvent&)> listener) {
-    listeners_.push_back(std::move(listener));
-    return static_cast<int>(listeners_.size());
+std::int64_t VhWidgetNativeWindow::addEventListener(VhWindowListener listener) {
+    const std::int64_t key = VhNativeCallbacks::instance().add(std::move(listener));
+    listeners_.push_back(key);
+    return key;
+}
+
+void VhWidgetNativeWindow::removeEventListener(std::int64_t key) {
+    std::erase(listeners_, key);
+    VhNativeCallbacks::instance().revoke(key);
 }
 
 bool VhWidgetNativeWindow::isVisible() const {
@@ -122,56 +165,100 @@ bool VhWidgetNativeWindow::isMaximized() const {
     return window_ && window_->isMaximized();
 }
 
-void VhWidgetNativeWindow::post(int kind) {
-    // Native events reach the window object on a later turn of the event loop, never inside Qt's own
+void VhWidgetNativeWindow::close() {
+    // The same road as the close button: the close event becomes the close request.
+    if (window_) window_->close();
+}
+
+void VhWidgetNativeWindow::minimize() {
+    if (window_) window_->showMinimized();
+}
+
+bool VhWidgetNativeWindow::isFullScreen() const {
+    return window_ && window_->isFullScreen();
+}
+
+void VhWidgetNativeWindow::setFullScreen(bool fullScreen) {
+    if (!window_) return;
+    if (fullScreen) {
+        window_->showFullScreen();
+    } else if (window_->isFullScreen()) {
+        window_->showNormal();
+    }
+}
+
+void VhWidgetNativeWindow::startDragging() {
+    if (!window_) return;
+    if (QWindow* handle = window_->windowHandle()) handle->startSystemMove();
+}
+
+void VhWidgetNativeWindow::performTitleBarDoubleClick() {
+    // Window managers zoom on a title bar double click by default.
+    if (!window_) return;
+    if (window_->isMaximized()) {
+        window_->showNormal();
+    } else {
+        window_->showMaximized();
+    }
+}
+
+void VhWidgetNativeWindow::post(const VhNativeEventData& data, std::shared_ptr<CloseRequestState> close) {
+    // Native events reach the listeners on a later turn of the event loop, never inside Qt's own
     // handling of the move or close.
     QPointer<VhWidgetNativeWindow> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, kind] {
+    const std::vector<std::int64_t> keys = listeners_;
+    if (close) close->pendingDeliveries = static_cast<int>(keys.size());
+    for (const std::int64_t key : keys) {
+        runtime::post([self, key, data, close] {
             if (!self) return;
-            VhWindowEvent event{kind, {}};
-            if (kind == VhWindowEvent::kCloseRequest) {
-                event.answerClose = [self](bool proceed) {
-                    if (!self) return;
-                    self->closeAsked_ = false;
-                    if (!proceed || !self->window_) return;
-                    self->closeApproved_ = true;
-                    self->window_->close();
-                };
-            }
-            const auto listeners = self->listeners_;
-            for (const auto& listener : listeners) listener(event);
-            if (kind == VhWindowEvent::kCloseRequest && listeners.empty() && self->window_) {
-                // Nobody to ask: the close goes ahead.
-                self->closeAsked_ = false;
-                self->closeApproved_ = true;
-                self->window_->close();
-            }
-        },
-        Qt::QueuedConnection);
+            auto delivery = std::make_shared<Delivery>(self, close);
+            std::function<void()> cancel;
+            if (close) cancel = [close] { close->cancelled = true; };
+            runtime::startDetached(
+                QStringLiteral("janela"), QStringLiteral("evento da janela"),
+                VhNativeCallbacks::deliverEvent(delivery, VhWindowEvent::fromNative(data, cancel),
+                                                VhNativeCallbacks::instance().find(key)));
+        });
+    }
+    if (close && keys.empty()) settleCloseRequest(close);
+}
+
+void VhWidgetNativeWindow::settleCloseRequest(const std::shared_ptr<CloseRequestState>& state) {
+    if (state->pendingDeliveries > 0) return;
+    closeAsked_ = false;
+    if (state->cancelled || !window_) return;
+    closeApproved_ = true;
+    window_->close();
 }
 
 bool VhWidgetNativeWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::Move:
-            post(VhWindowEvent::kMoved);
+        case QEvent::Move: {
+            const QPoint at = static_cast<QMoveEvent*>(event)->pos();
+            post(VhWindowEvent::toNative(VhWindowEvent::kMoved, at.x(), at.y()));
             break;
-        case QEvent::Resize:
+        }
+        case QEvent::Resize: {
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            post(VhWindowEvent::toNative(VhWindowEvent::kResized, size.width(), size.height()));
+            break;
+        }
         case QEvent::WindowStateChange:
-            post(VhWindowEvent::kResized);
+            post(VhWindowEvent::toNative(VhWindowEvent::kBoundsChanged));
             break;
         case QEvent::Close:
             if (closeApproved_) {
                 closeApproved_ = false;
                 break;
             }
-            // Held until the window object answers; a second click meanwhile asks nothing new.
+            // Held until the request's deliveries complete; a second click meanwhile asks nothing new.
             event->ignore();
             if (!closeAsked_) {
                 closeAsked_ = true;
-                post(VhWindowEvent::kCloseRequest);
+                auto state = std::make_shared<CloseRequestState>();
+                state->id = nextCloseRequestId_++;
+                post(VhWindowEvent::closeRequestData(state->id), state);
             }
             return true;
         default:
@@ -190,6 +277,8 @@ std::shared_ptr<VhNativeWindow> VhWidgetWindowSystem::current() {
 }
 
 std::vector<VhNativeRect> VhWidgetWindowSystem::displayWorkAreas() {
+    // No screen at all is a failure to read them: the window object then keeps any saved bounds.
+    if (QGuiApplication::screens().isEmpty()) throw std::runtime_error("no screens");
     std::vector<VhNativeRect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect a = screen->availableGeometry();

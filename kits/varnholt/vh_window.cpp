@@ -1,12 +1,15 @@
 #include "kits/varnholt/vh_window.h"
 
 #include "kits/varnholt/vh_errors.h"
+#include "kits/varnholt/vh_window_records.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/runtime/boundary.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pebbla::varnholt {
 
@@ -25,6 +28,96 @@ Overlap intersect(const VhRect& a, const VhRect& b) {
             std::min(a.bottom, b.bottom)};
 }
 }  // namespace
+
+QString VhNativeRect::toString() const {
+    return QStringLiteral("Rectangle(x: ") + decimalText(x) + QStringLiteral(", y: ") + decimalText(y) +
+           QStringLiteral(", width: ") + decimalText(width) + QStringLiteral(", height: ") +
+           decimalText(height) + u')';
+}
+
+QString VhNativeSize::toString() const {
+    return QStringLiteral("Size(width: ") + decimalText(width) + QStringLiteral(", height: ") +
+           decimalText(height) + u')';
+}
+
+QString VhNativePoint::toString() const {
+    return QStringLiteral("Point(x: ") + decimalText(x) + QStringLiteral(", y: ") + decimalText(y) + u')';
+}
+
+std::optional<VhWindowEvent> VhWindowEvent::fromNative(const VhNativeEventData& data,
+                                                       std::function<void()> cancelClose) {
+    if (data.kind < 0 || data.kind > kLastKind) return std::nullopt;
+    VhWindowEvent event;
+    event.kind = data.kind;
+    double pair[2];
+    std::memcpy(pair, data.payload, sizeof pair);
+    if (data.kind == kMoved) event.position = VhNativePoint{pair[0], pair[1]};
+    if (data.kind == kResized) event.size = VhNativeSize{pair[0], pair[1]};
+    if (data.kind == kCloseRequest) {
+        quint64 id = 0;
+        std::memcpy(&id, data.payload, sizeof id);
+        event.closeRequest.emplace(id, std::move(cancelClose));
+    }
+    return event;
+}
+
+VhNativeEventData VhWindowEvent::toNative(int kind, double a, double b) {
+    VhNativeEventData data;
+    data.kind = kind;
+    const double pair[2] = {a, b};
+    std::memcpy(data.payload, pair, sizeof pair);
+    return data;
+}
+
+VhNativeEventData VhWindowEvent::closeRequestData(quint64 requestId) {
+    VhNativeEventData data;
+    data.kind = kCloseRequest;
+    std::memcpy(data.payload, &requestId, sizeof requestId);
+    return data;
+}
+
+VhNativeCallbacks::VhNativeCallbacks()
+    : salt_(static_cast<std::uint32_t>(QRandomGenerator::system()->bounded(1, 0x7fffffff))) {}
+
+VhNativeCallbacks& VhNativeCallbacks::instance() {
+    static VhNativeCallbacks callbacks;
+    return callbacks;
+}
+
+std::int64_t VhNativeCallbacks::add(VhWindowListener listener) {
+    const std::int64_t key = (static_cast<std::int64_t>(salt_) << 32) | ++counter_;
+    listeners_[key] = std::move(listener);
+    return key;
+}
+
+bool VhNativeCallbacks::revoke(std::int64_t key) {
+    return listeners_.erase(key) != 0;
+}
+
+VhWindowListener VhNativeCallbacks::find(std::int64_t key) const {
+    const auto found = listeners_.find(key);
+    return found == listeners_.end() ? VhWindowListener() : found->second;
+}
+
+QCoro::Task<void> VhNativeCallbacks::deliverEvent(std::shared_ptr<VhEventDelivery> delivery,
+                                                  std::optional<VhWindowEvent> event,
+                                                  VhWindowListener listener) {
+    if (!delivery->isActive() || !event || !listener) {
+        delivery->complete(false);
+        co_return;
+    }
+    bool handled = false;
+    try {
+        auto handling = listener(std::move(*event));
+        co_await std::move(handling);
+        handled = true;
+    } catch (...) {
+        // Passing the error on would end the program from the event loop: the delivery completes as not
+        // handled, the line is logged, and the window goes on.
+        runtime::logCurrentException(u"janela", u"o evento da janela falhou");
+    }
+    delivery->complete(handled);
+}
 
 VhWindow::VhWindow(VhNativeWindowSystem& system, QObject* parent) : QObject(parent), system_(system) {}
 
@@ -91,10 +184,10 @@ QCoro::Task<void> VhWindow::setUp(std::optional<VhWindowBounds> initialBounds, Q
 
     if (!listenerId_) {
         QPointer<VhWindow> self(this);
-        listenerId_ = window->addEventListener([self](const VhWindowEvent& event) {
-            if (self)
-                runtime::startDetached(QStringLiteral("janela"), QStringLiteral("window event"),
-                                       self->handleEvent(event));
+        listenerId_ = window->addEventListener([self](VhWindowEvent event) -> QCoro::Task<void> {
+            if (!self) co_return;
+            auto handling = self->handleEvent(std::move(event));
+            co_await std::move(handling);
         });
     }
     installChannel(messenger);
@@ -120,35 +213,47 @@ void VhWindow::hide() {
     if (wasVisible) emit shown(false);
 }
 
+void VhWindow::close() {
+    if (native_) native_->close();
+}
+
+void VhWindow::minimize() {
+    if (native_) native_->minimize();
+}
+
+void VhWindow::toggleFullScreen() {
+    if (native_) native_->setFullScreen(!native_->isFullScreen());
+}
+
+void VhWindow::startDragging() {
+    if (native_) native_->startDragging();
+}
+
+void VhWindow::performTitleBarDoubleClick() {
+    if (native_) native_->performTitleBarDoubleClick();
+}
+
 QCoro::Task<void> VhWindow::handleEvent(VhWindowEvent event) {
-    switch (event.kind) {
-        case VhWindowEvent::kCloseRequest: {
-            if (!closeRequestHandler_) {
-                if (event.answerClose) event.answerClose(true);
-                co_return;
-            }
-            const Handler handler = closeRequestHandler_;
-            bool proceed = false;
-            try {
-                proceed = co_await handler();
-            } catch (...) {
-                // A close that could not be decided keeps the window.
-                logLine(QStringLiteral("VhWindow: pedido de fechar (") +
-                        errorTypeName(std::current_exception()) + u')');
-                proceed = false;
-            }
-            if (event.answerClose) event.answerClose(proceed);
-            co_return;
+    if (event.kind == VhWindowEvent::kCloseRequest) {
+        // Without a handler the close goes ahead.
+        if (!closeRequestHandler_ || !event.closeRequest) co_return;
+        const Handler handler = closeRequestHandler_;
+        const VhWindowCloseRequest request = *event.closeRequest;
+        bool proceed = false;
+        try {
+            auto deciding = handler();
+            proceed = co_await std::move(deciding);
+        } catch (...) {
+            // A close that could not be decided keeps the window.
+            logLine(QStringLiteral("VhWindow: pedido de fechar (") + errorTypeName(std::current_exception()) +
+                    u')');
+            proceed = false;
         }
-        case VhWindowEvent::kMoved:
-        case VhWindowEvent::kMovedEnd:
-        case VhWindowEvent::kMovedOther:
-        case VhWindowEvent::kResized: {
-            if (const auto bounds = readBounds()) emit boundsChanged(*bounds);
-            co_return;
-        }
-        default:
-            co_return;
+        if (!proceed) request.cancel();
+        co_return;
+    }
+    if (event.changesBounds()) {
+        if (const auto bounds = readBounds()) emit boundsChanged(*bounds);
     }
 }
 

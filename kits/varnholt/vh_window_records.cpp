@@ -1,10 +1,14 @@
 #include "kits/varnholt/vh_window_records.h"
 
 #include "kits/varnholt/vh_errors.h"
+#include "platform/preferences/preference_store.h"
 #include "platform/runtime/log.h"
+
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 namespace pebbla::varnholt {
 
@@ -19,28 +23,18 @@ QString boolText(bool b) {
 void hashCombine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
-}  // namespace
 
-QString VhRect::toString() const {
-    return QStringLiteral("Rect.fromLTRB(") + fixed1(left) + QStringLiteral(", ") + fixed1(top) +
-           QStringLiteral(", ") + fixed1(right) + QStringLiteral(", ") + fixed1(bottom) + u')';
-}
-
-nlohmann::ordered_json VhWindowBounds::toJson() const {
+nlohmann::ordered_json boundsJson(const VhWindowBounds& bounds) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["x"] = rect.left;
-    j["y"] = rect.top;
-    j["width"] = rect.width();
-    j["height"] = rect.height();
-    j["maximized"] = maximized;
+    j["x"] = bounds.rect.left;
+    j["y"] = bounds.rect.top;
+    j["width"] = bounds.rect.width();
+    j["height"] = bounds.rect.height();
+    j["maximized"] = bounds.maximized;
     return j;
 }
 
-QString VhWindowBounds::toStoredText() const {
-    return QString::fromStdString(toJson().dump());
-}
-
-std::optional<VhWindowBounds> VhWindowBounds::fromJson(const nlohmann::json& value) {
+std::optional<VhWindowBounds> boundsFromJson(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;
     double v[4];
     const char* keys[] = {"x", "y", "width", "height"};
@@ -58,12 +52,23 @@ std::optional<VhWindowBounds> VhWindowBounds::fromJson(const nlohmann::json& val
     if (!std::isfinite(rect.right) || !std::isfinite(rect.bottom)) return std::nullopt;
     return VhWindowBounds{rect, maximized};
 }
+}  // namespace
+
+QString VhRect::toString() const {
+    return QStringLiteral("Rect.fromLTRB(") + fixed1(left) + QStringLiteral(", ") + fixed1(top) +
+           QStringLiteral(", ") + fixed1(right) + QStringLiteral(", ") + fixed1(bottom) + u')';
+}
+
+QString VhWindowBounds::toStoredText() const {
+    // nlohmann writes every double with its decimal point ("1280.0"), as the stored form asks.
+    return QString::fromStdString(boundsJson(*this).dump());
+}
 
 std::optional<VhWindowBounds> VhWindowBounds::fromStoredText(const QString& text) {
     const std::string utf8 = text.toStdString();
     const nlohmann::json decoded = nlohmann::json::parse(utf8, nullptr, /*allow_exceptions=*/false);
     if (decoded.is_discarded()) return std::nullopt;
-    return fromJson(decoded);
+    return boundsFromJson(decoded);
 }
 
 QString VhWindowBounds::toString() const {
@@ -121,10 +126,50 @@ QString decimalText(double value) {
     return text;
 }
 
-WindowLayoutPrefs::WindowLayoutPrefs(Reader reader, Reporter reporter, BoundsReader boundsReader)
-    : reader_(std::move(reader)), reporter_(std::move(reporter)), boundsReader_(std::move(boundsReader)) {
+WindowLayoutPrefs::WindowLayoutPrefs(Reader reader, Reporter reporter, BoundsReader boundsReader,
+                                     Writer writer)
+    : reader_(std::move(reader)),
+      reporter_(std::move(reporter)),
+      boundsReader_(std::move(boundsReader)),
+      writer_(std::move(writer)) {
     if (!boundsReader_)
         boundsReader_ = [](const QString& text) { return VhWindowBounds::fromStoredText(text); };
+}
+
+namespace {
+QCoro::Task<std::optional<QString>> readFrom(std::shared_ptr<platform::PreferenceStore> store, QString key) {
+    co_return store->read(key);
+}
+QCoro::Task<void> writeTo(std::shared_ptr<platform::PreferenceStore> store, QString key, QString text) {
+    store->write(key, text);
+    co_return;
+}
+}  // namespace
+
+std::shared_ptr<WindowLayoutPrefs> WindowLayoutPrefs::overStore(
+    std::shared_ptr<platform::PreferenceStore> store, Reporter reporter) {
+    return std::make_shared<WindowLayoutPrefs>(
+        [store](QString key) { return readFrom(store, std::move(key)); }, std::move(reporter), BoundsReader(),
+        [store](QString key, QString text) { return writeTo(store, std::move(key), std::move(text)); });
+}
+
+QCoro::Task<void> WindowLayoutPrefs::writeString(QString key, QString text) const {
+    const Writer writer = writer_;
+    const Reporter reporter = reporter_;
+    std::exception_ptr failure;
+    try {
+        if (!writer) throw std::logic_error("the window layout preferences cannot be written");
+        auto writing = writer(std::move(key), std::move(text));
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && reporter) reporter(failure);
+}
+
+QCoro::Task<void> WindowLayoutPrefs::writeBounds(VhWindowBounds bounds) const {
+    auto writing = writeString(key(u"window_bounds"), bounds.toStoredText());
+    co_await std::move(writing);
 }
 
 WindowLayoutPrefs::Reporter WindowLayoutPrefs::defaultReporter() {

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <nlohmann/json.hpp>
 
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace pebbla::platform {
+class PreferenceStore;
+}
 
 namespace pebbla::varnholt {
 
@@ -30,14 +35,11 @@ struct VhWindowBounds {
     VhRect rect;
     bool maximized = false;
 
-    // {"x", "y", "width", "height" as floating-point numbers, "maximized" as a boolean}, in this order.
-    nlohmann::ordered_json toJson() const;
-    // The compact JSON text that is stored.
+    // The compact JSON text that is stored: {"x", "y", "width", "height" as decimals ("1280.0"),
+    // "maximized" as a boolean}, in this order.
     QString toStoredText() const;
-    // A map with "x", "y", "width", "height" all numbers, width and height above zero; maximized only
-    // when exactly the boolean true. Anything else gives no bounds.
-    static std::optional<VhWindowBounds> fromJson(const nlohmann::json& value);
-    // JSON decoding, then fromJson; text that is not JSON gives no bounds.
+    // A JSON map with "x", "y", "width", "height" all numbers, width and height above zero; maximized
+    // only when exactly the boolean true. Any other text gives no bounds.
     static std::optional<VhWindowBounds> fromStoredText(const QString& text);
 
     // "VhWindowBounds(Rect.fromLTRB(…), maximized: false)".
@@ -71,9 +73,9 @@ struct VhWindowLayout {
 // A double's decimal text as stored ("260.0", "312.5"): shortest round-trip form, always with a point.
 QString decimalText(double value);
 
-// Reads the pane layout from the preferences store under the prefix "desktop_". Bad single values fall
-// back to their defaults; a failure of the store itself goes to the reporter and gives the default
-// layout, so loading never fails.
+// The pane layout and window bounds in the preferences store under the prefix "desktop_". Bad single
+// values fall back to their defaults; a failure of the store itself goes to the reporter and gives the
+// default layout, so loading never fails, and a failed write is reported and dropped.
 class WindowLayoutPrefs {
   public:
     static inline const QString kPrefix = QStringLiteral("desktop_");
@@ -85,10 +87,20 @@ class WindowLayoutPrefs {
     // Turns the stored bounds text into bounds; JSON decoding then VhWindowBounds::fromJson by default.
     using BoundsReader = std::function<std::optional<VhWindowBounds>(const QString& text)>;
     using Reporter = std::function<void(std::exception_ptr error)>;
+    // Writes one stored text under its full key; throws on failure.
+    using Writer = std::function<QCoro::Task<void>(QString key, QString text)>;
 
-    WindowLayoutPrefs(Reader reader, Reporter reporter = defaultReporter(), BoundsReader boundsReader = {});
+    WindowLayoutPrefs(Reader reader, Reporter reporter = defaultReporter(), BoundsReader boundsReader = {},
+                      Writer writer = {});
+    // Reads and writes through the platform's preferences.
+    static std::shared_ptr<WindowLayoutPrefs> overStore(std::shared_ptr<platform::PreferenceStore> store,
+                                                        Reporter reporter = defaultReporter());
 
     QCoro::Task<VhWindowLayout> load() const;
+    // Never throws: a failure goes to the reporter.
+    QCoro::Task<void> writeString(QString key, QString text) const;
+    // "desktop_window_bounds" = the bounds' stored text.
+    QCoro::Task<void> writeBounds(VhWindowBounds bounds) const;
 
     static QString key(QStringView name) { return kPrefix + name.toString(); }
     // Logs "janela: falha nas preferências do leiaute: " and the error's type.
@@ -102,6 +114,7 @@ class WindowLayoutPrefs {
     Reader reader_;
     Reporter reporter_;
     BoundsReader boundsReader_;
+    Writer writer_;
 };
 
 }  // namespace pebbla::varnholt

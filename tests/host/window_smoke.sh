@@ -14,7 +14,9 @@ unset QT_QPA_PLATFORM
 pid=$!
 mapped=0
 for _ in $(seq 100); do
-  if xwininfo -name Pebbla 2>/dev/null | grep -q 'Map State: IsViewable'; then mapped=1; break; fi
+  # The main window carries the class "pebbla"; Qt's own helper windows share its title.
+  id=$(xwininfo -root -children 2>/dev/null | awk '/"Pebbla": \("pebbla"/ {print $1}' | head -n1)
+  if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then mapped=1; break; fi
   if ! kill -0 "$pid" 2>/dev/null; then break; fi
   sleep 0.1
 done

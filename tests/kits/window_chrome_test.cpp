@@ -69,10 +69,10 @@ TEST(VhWindowControlsTest, ShownOnlyForTheHiddenTitleBarAndActOnTheWindow) {
 
     // Close asks the window object first, like a close from the window manager.
     int closeRequests = 0;
-    native.addEventListener([&](const VhWindowEvent& event) {
-        if (event.kind != VhWindowEvent::kCloseRequest) return;
+    native.addEventListener([&](VhWindowEvent event) -> QCoro::Task<void> {
+        if (event.kind != VhWindowEvent::kCloseRequest) co_return;
         ++closeRequests;
-        event.answerClose(false);
+        event.closeRequest->cancel();
     });
     controls->button(VhWindowControlKind::close)->activate();
     pumpEvents();

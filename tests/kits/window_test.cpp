@@ -49,7 +49,8 @@ struct FakeNative : VhNativeWindow {
     VhNativeRect frame{10, 20, 1000, 700};
     bool maximized = false;
     bool visible = false;
-    std::vector<std::function<void(const VhWindowEvent&)>> listeners;
+    std::vector<VhWindowListener> listeners;
+    bool fullScreen = false;
 
     QString title() const override { return {}; }
     void setTitle(const QString& t) override { calls << "title " + t; }
@@ -67,10 +68,19 @@ struct FakeNative : VhNativeWindow {
     void maximize() override { calls << "maximize"; }
     void setTitleBarStyle(VhTitleBarStyle s) override { calls << "titleBar " + memberName(s); }
     void setControlButtonsVisible(bool v) override { calls << QStringLiteral("buttons %1").arg(v); }
-    int addEventListener(std::function<void(const VhWindowEvent&)> l) override {
+    std::int64_t addEventListener(VhWindowListener l) override {
         listeners.push_back(std::move(l));
-        return static_cast<int>(listeners.size());
+        return static_cast<std::int64_t>(listeners.size());
     }
+    void close() override { calls << "close"; }
+    void minimize() override { calls << "minimize"; }
+    bool isFullScreen() const override { return fullScreen; }
+    void setFullScreen(bool on) override {
+        fullScreen = on;
+        calls << QStringLiteral("fullScreen %1").arg(on);
+    }
+    void startDragging() override { calls << "drag"; }
+    void performTitleBarDoubleClick() override { calls << "titleBarDoubleClick"; }
     bool isVisible() const override { return visible; }
     void show() override {
         visible = true;
@@ -169,11 +179,14 @@ TEST(VhWindowTest, ASecondSetUpKeepsOneListenerAndEventsBecomeBounds) {
     QSignalSpy bounds(&window, &VhWindow::boundsChanged);
     system.window->frame = {40, 30, 1200, 800};
     system.window->maximized = true;
-    for (int kind : {VhWindowEvent::kMoved, VhWindowEvent::kResized, 7}) {
-        system.window->listeners.front()(VhWindowEvent{kind, {}});
+    // The payloads are not trusted: every bounds event re-reads the window.
+    for (int kind : {3, 4, 5, 6, 7, 11}) {
+        auto event = VhWindowEvent::fromNative(VhWindowEvent::toNative(kind, -999, -999));
+        ASSERT_TRUE(event);
+        runTask(system.window->listeners.front()(*event));
     }
-    ASSERT_EQ(bounds.count(), 2);
-    EXPECT_EQ(bounds.at(1).at(0).value<VhWindowBounds>(), (VhWindowBounds{{40, 30, 1240, 830}, true}));
+    ASSERT_EQ(bounds.count(), 4);
+    EXPECT_EQ(bounds.at(3).at(0).value<VhWindowBounds>(), (VhWindowBounds{{40, 30, 1240, 830}, true}));
 }
 
 QCoro::Task<bool> answer(bool value) {
@@ -188,21 +201,41 @@ TEST(VhWindowTest, CloseRequestsWaitForTheHandler) {
     FakeSystem system;
     VhWindow window(system);
     setUp(window, std::nullopt);
-    std::optional<bool> answered;
+    bool cancelled = false;
     auto request = [&] {
-        answered.reset();
-        system.window->listeners.front()(
-            VhWindowEvent{VhWindowEvent::kCloseRequest, [&](bool p) { answered = p; }});
-        pebbla::test::pumpEvents();
+        cancelled = false;
+        auto event = VhWindowEvent::fromNative(VhWindowEvent::closeRequestData(7), [&] { cancelled = true; });
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->closeRequest->id(), 7u);
+        runTask(system.window->listeners.front()(*event));
     };
     request();
-    EXPECT_EQ(answered, true);  // no handler yet: the close goes ahead
+    EXPECT_FALSE(cancelled);  // no handler yet: the close goes ahead
     window.setCloseRequestHandler([] { return answer(false); });
     request();
-    EXPECT_EQ(answered, false);
+    EXPECT_TRUE(cancelled);
+    window.setCloseRequestHandler([] { return fail(); });
+    request();
+    EXPECT_TRUE(cancelled) << "an undecided close keeps the window";
     window.setCloseRequestHandler([] { return answer(true); });
     request();
-    EXPECT_EQ(answered, true);
+    EXPECT_FALSE(cancelled);
+}
+
+TEST(VhWindowTest, WindowOperationsReachTheNativeWindowOnlyWhenThereIsOne) {
+    FakeSystem system;
+    VhWindow window(system);
+    window.close();  // before set-up: no native window, nothing happens
+    setUp(window, std::nullopt);
+    system.window->calls.clear();
+    window.close();
+    window.minimize();
+    window.toggleFullScreen();
+    window.toggleFullScreen();
+    window.startDragging();
+    window.performTitleBarDoubleClick();
+    EXPECT_EQ(system.window->calls, (QStringList{"close", "minimize", "fullScreen 1", "fullScreen 0", "drag",
+                                                 "titleBarDoubleClick"}));
 }
 
 TEST(VhWindowTest, ShownReportsOnlyChangesOfVisibility) {

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "shell/service_registry.h"
+
+#include <QString>
+
+#include <memory>
+#include <tuple>
+#include <utility>
+
+class QWidget;
+
+namespace pebbla::embedding {
+class Messenger;
+}
+
+namespace pebbla::shell {
+
+// What the host hands the App: its main window and the App's side of the channel link.
+struct HostServices {
+    QWidget* window = nullptr;
+    embedding::Messenger* messenger = nullptr;
+};
+
+// The application's folders: application support (the notes database, the developer data) and the
+// system's temporary folder.
+class AppFolders {
+  public:
+    // "$XDG_DATA_HOME/Pebbla"; empty when the system names no data folder.
+    QString applicationSupport() const;
+    QString temporary() const;
+    // Developer builds: where the file-backed stores keep their files.
+    QString developerData() const;
+};
+
+// Where the notes database lives.
+class DatabaseLocation {
+  public:
+    QString notesDatabasePath() const;
+};
+
+// Registers the platform layer, then the app layer, of the rows whose subsystems exist. Nothing is
+// built here; every service is built when first resolved.
+void configureServices(ServiceRegistry& registry, HostServices host);
+void registerPlatformServices(ServiceRegistry& registry, HostServices host);
+void registerAppServices(ServiceRegistry& registry);
+// Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the delivered
+// build contains none of them and this does nothing.
+void registerDeveloperReplacements(ServiceRegistry& registry);
+
+// The end of the process, after the event loop stopped: the database stops taking jobs and finishes the
+// queued ones while everything they use still exists, their waiters are resumed, and then the registry
+// destroys its services, the last built first.
+void shutDownServices(ServiceRegistry& registry);
+
+// A product that keeps the services it was built from alive as long as itself, so a factory's cheap
+// object over shared singletons never holds a dangling reference.
+template <typename T, typename... Inputs>
+std::shared_ptr<T> buildOver(std::shared_ptr<Inputs>... inputs) {
+    struct Holder {
+        explicit Holder(std::shared_ptr<Inputs>... in) : held(in...), value(*in...) {}
+        std::tuple<std::shared_ptr<Inputs>...> held;
+        T value;
+    };
+    auto holder = std::make_shared<Holder>(std::move(inputs)...);
+    return std::shared_ptr<T>(holder, &holder->value);
+}
+
+}  // namespace pebbla::shell

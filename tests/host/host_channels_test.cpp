@@ -1,0 +1,159 @@
+#include "host/host_channels.h"
+#include "host/host_application.h"
+#include "host/single_instance.h"
+#include "platform/embedding/method_channel.h"
+#include "tests/support/fake_time.h"
+#include "tests/support/temp_xdg.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QWidget>
+
+using namespace pebbla;
+using embedding::EncodableMap;
+using embedding::EncodableValue;
+using embedding::MethodCall;
+using embedding::MethodResult;
+using pebbla::test::pumpEvents;
+using pebbla::test::runTask;
+
+namespace {
+bool notImplemented(const MethodResult& result) {
+    return result.kind == MethodResult::Kind::notImplemented;
+}
+}  // namespace
+
+TEST(HostChannels, ActivityTokensCountFromOneAndEndIsForgiving) {
+    embedding::MessengerPair link;
+    host::ActivityChannelHost activity(link.host);
+    EXPECT_EQ(activity.handle({"begin", EncodableMap{{"reason", "Pebbla: trabalho longo"}}}).value,
+              EncodableValue(std::int64_t{1}));
+    EXPECT_EQ(activity.handle({"begin", EncodableValue("not a map")}).value, EncodableValue(std::int64_t{2}));
+    EXPECT_EQ(activity.openActivities(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const MethodResult ended = activity.handle({"end", EncodableMap{{"token", std::int64_t{1}}}});
+        EXPECT_EQ(ended.kind, MethodResult::Kind::success);
+        EXPECT_TRUE(ended.value.isNull());
+    }
+    EXPECT_EQ(activity.handle({"end", EncodableMap{{"token", "7"}}}).kind, MethodResult::Kind::success);
+    EXPECT_EQ(activity.openActivities(), 1u);
+    EXPECT_EQ(activity.handle({"begin", EncodableMap{}}).value, EncodableValue(std::int64_t{3}))
+        << "never reused";
+    EXPECT_TRUE(notImplemented(activity.handle({"pause", {}})));
+
+    // The same through the channel, as the App calls it.
+    embedding::MethodChannel app(link.app, host::ActivityChannelHost::kChannel);
+    EXPECT_EQ(runTask(app.invoke("begin", EncodableMap{})), EncodableValue(std::int64_t{4}));
+}
+
+TEST(HostChannels, MicrophoneIsAuthorizedAndOtherMethodsAreNotImplemented) {
+    EXPECT_EQ(host::MicrophoneChannelHost::handle({"status", {}}).value, EncodableValue("authorized"));
+    EXPECT_TRUE(notImplemented(host::MicrophoneChannelHost::handle({"request", {}})));
+}
+
+TEST(HostChannels, AppearanceIsNeutralWithoutASessionBus) {
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    embedding::MessengerPair link;
+    host::DesktopAppearanceSource source;
+    host::AppearanceChannelHost appearance(link.host, source);
+    embedding::MethodChannel app(link.app, host::AppearanceChannelHost::kChannel);
+    EXPECT_EQ(
+        runTask(app.invoke("accessibility")),
+        (EncodableValue(EncodableMap{
+            {"increaseContrast", false}, {"reduceMotion", false}, {"differentiateWithoutColor", false}})));
+    EXPECT_EQ(runTask(app.invoke("brightness")), EncodableValue("light"));
+    EXPECT_TRUE(runTask(app.invoke("set", EncodableValue("Dark"))).isNull());
+    EXPECT_THROW(runTask(app.invoke("set", EncodableValue(true))), embedding::ChannelException);
+    EXPECT_THROW(runTask(app.invoke("zoom")), embedding::ChannelException);
+    EXPECT_EQ(host::AppearanceChannelHost::accessibilityMap({true, true, false})["increaseContrast"],
+              EncodableValue(true));
+    EXPECT_EQ(host::AppearanceChannelHost::brightnessText({true, false, false}), EncodableValue("dark"));
+}
+
+TEST(HostChannels, TheDeveloperChannelProbesTheWindowAndTakesTheOutsideRoads) {
+    embedding::MessengerPair link;
+    QWidget window;
+    host::HostApplication::makeBackgroundOnly(window);
+    window.show();
+    int exits = 0, reopens = 0;
+    host::DevChannelHost dev(link.host, &window, true, {[&] { ++exits; }, [&] { ++reopens; }});
+    const MethodResult state = dev.handle({"state", {}});
+    EXPECT_EQ(state.value["activationPolicy"], EncodableValue(std::int64_t{2}));
+    EXPECT_EQ(state.value["alpha"], EncodableValue(0.0));
+    EXPECT_EQ(state.value["ignoresMouse"], EncodableValue(true));
+    EXPECT_EQ(state.value["onScreen"], EncodableValue(false));
+    EXPECT_EQ(state.value["nativeVisible"], EncodableValue(true));
+    EXPECT_EQ(dev.handle({"requestExit", {}}).value, EncodableValue(true));
+    EXPECT_EQ(dev.handle({"reopen", {}}).value, EncodableValue(true));
+    EXPECT_EQ(exits + reopens, 0) << "answered first, acted on a later turn";
+    pumpEvents();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(reopens, 1);
+}
+
+TEST(HostApplication, BackgroundOnlyNeedsExactlyTheTextOne) {
+    const struct {
+        const char* value;
+        bool on;
+    } rows[] = {{"1", true}, {"01", false}, {" 1", false}, {"yes", false}, {"", false}};
+    for (const auto& row : rows) {
+        qputenv("PEBBLA_PROVA_FUNDO", row.value);
+        EXPECT_EQ(host::HostApplication::backgroundOnly(), row.on) << '"' << row.value << '"';
+    }
+    qunsetenv("PEBBLA_PROVA_FUNDO");
+    EXPECT_FALSE(host::HostApplication::backgroundOnly());
+}
+
+// The exit request goes to the App; only "cancel" keeps the process.
+TEST(HostApplication, OnlyTheAnswerCancelKeepsTheProcess) {
+    const struct {
+        const char* answer;
+        bool exits;
+    } rows[] = {{"cancel", false}, {"Cancel", true}, {"exit", true}, {"", true}};
+    for (const auto& row : rows) {
+        embedding::MessengerPair link;
+        QWidget window;
+        host::HostApplication host(window, link.host, false);
+        int exits = 0;
+        host.setExit([&exits] { ++exits; });
+        embedding::MethodChannel app(link.app, QStringLiteral("varnholt/window"));
+        int asked = 0;
+        const std::string reply = row.answer;
+        app.setCallHandler([&asked, reply](MethodCall call) -> QCoro::Task<MethodResult> {
+            if (call.method == "exitRequested") ++asked;
+            co_return MethodResult::success(EncodableValue(reply));
+        });
+        host.requestExit();
+        host.requestExit();  // one request at a time
+        pumpEvents();
+        EXPECT_EQ(asked, 1) << row.answer;
+        EXPECT_EQ(exits, row.exits ? 1 : 0) << row.answer;
+    }
+    // An App that serves no window channel consents.
+    embedding::MessengerPair link;
+    QWidget window;
+    host::HostApplication host(window, link.host, false);
+    int exits = 0;
+    host.setExit([&exits] { ++exits; });
+    host.requestExit();
+    pumpEvents();
+    EXPECT_EQ(exits, 1);
+}
+
+TEST(SingleInstance, TheSecondClaimHandsOverReopenAndTheFirstHearsIt) {
+    const QString folder = pebbla::test::TempXdg::current().dataHome() + "/Pebbla";
+    host::SingleInstance first(folder);
+    ASSERT_EQ(first.claim(), host::SingleInstance::Role::primary);
+    EXPECT_TRUE(first.socketPath().startsWith(pebbla::test::TempXdg::current().runtimeDir()));
+    QSignalSpy reopened(&first, &host::SingleInstance::reopenRequested);
+    // A second launch is another process; here the hand-over runs while the first one's loop turns.
+    std::optional<host::SingleInstance::Role> role;
+    QTimer::singleShot(0, [&] {
+        host::SingleInstance second(folder);
+        role = second.claim();
+    });
+    EXPECT_TRUE(reopened.wait(5000));
+    EXPECT_EQ(role, host::SingleInstance::Role::secondary);
+    EXPECT_NE(host::SingleInstance::socketPathFor(folder), host::SingleInstance::socketPathFor(folder + "2"));
+}

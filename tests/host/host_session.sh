@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The host program under a real X server: a second launch hands over to the first and raises its window,
+# SIGTERM quits through the App's flush guards, and the background-only mode maps no window.
+set -u
+bin=$1
+tool=$2
+root=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+mkdir -p "$root"/{data,config,cache,runtime}
+chmod 700 "$root/runtime"
+export XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime
+unset QT_QPA_PLATFORM
+prefs=$root/config/Pebbla/preferences.ini
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The id of the viewable top-level window titled Pebbla, waiting at most 10 s.
+window_id() {
+  for _ in $(seq 100); do
+    id=$(xwininfo -root -children 2>/dev/null | awk '/"Pebbla": \("pebbla"/ {print $1}' | head -n1)
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# xwininfo lists the root's children top first: is window $1 above window $2?
+above() {
+  xwininfo -root -children | awk -v a="$1" -v b="$2" '$1==a {ia=NR} $1==b {ib=NR} END {exit !(ia<ib)}'
+}
+
+# 1. One instance: the second launch exits 0 at once and the first one's window comes to the top.
+"$bin" & first=$!; pids+=("$first")
+id=$(window_id) || { fail "no Pebbla window"; exit 1; }
+"$tool" cover 20 & cover=$!; pids+=("$cover")
+for _ in $(seq 50); do xwininfo -root -children | grep -q '"Cover"' && break; sleep 0.1; done
+cover_id=$(xwininfo -root -children | awk '/"Cover"/ {print $1}' | head -n1)
+above "$cover_id" "$id" || fail "the cover window is not on top to begin with"
+timeout 20 "$bin"; rc=$?
+[ "$rc" = 0 ] || fail "second launch exit code $rc"
+raised=0
+for _ in $(seq 50); do if above "$id" "$cover_id"; then raised=1; break; fi; sleep 0.1; done
+[ "$raised" = 1 ] || fail "the first window was not raised"
+count=$(xwininfo -root -children | grep -c '"Pebbla": ("pebbla"')
+[ "$count" = 1 ] || fail "$count Pebbla windows"
+kill -KILL "$cover" 2>/dev/null; wait "$cover" 2>/dev/null
+
+# 2. SIGTERM right after a move: the bounds flush guard writes the new place before the exit.
+sleep 1
+"$tool" move "$id" 211 97 || fail "could not move the window"
+for _ in $(seq 50); do xwininfo -id "$id" | grep -q 'Absolute upper-left X:  211' && break; sleep 0.02; done
+kill -TERM "$first"
+wait "$first"; rc=$?
+[ "$rc" = 0 ] || fail "exit code $rc after SIGTERM"
+grep -q 'desktop_window_bounds=.*\\"x\\":211.0,\\"y\\":97.0' "$prefs" || fail "the moved bounds were not stored: $(cat "$prefs" 2>/dev/null)"
+
+# 3. The stored bounds come back at the next start.
+"$bin" & again=$!; pids+=("$again")
+id=$(window_id) || fail "no window at the restart"
+xwininfo -id "$id" | grep -q 'Absolute upper-left X:  211' || fail "the window did not open where it was left"
+kill -TERM "$again"; wait "$again"; rc=$?
+[ "$rc" = 0 ] || fail "exit code $rc after the restart"
+
+# 4. Background-only: the process runs, but no window is ever viewable.
+PEBBLA_PROVA_FUNDO=1 "$bin" & hidden=$!; pids+=("$hidden")
+sleep 3
+kill -0 "$hidden" 2>/dev/null || fail "the background-only process ended"
+if xwininfo -root -children | grep '"Pebbla"' | awk '{print $1}' | while read -r w; do
+     xwininfo -id "$w" | grep -q 'IsViewable' && exit 0; done; then
+  fail "a Pebbla window is viewable in background-only mode"
+fi
+kill -TERM "$hidden"; wait "$hidden"; rc=$?
+[ "$rc" = 0 ] || fail "background-only exit code $rc"
+
+if [ "$failures" -gt 0 ]; then exit 1; fi
+echo "one instance, raised on a second launch; SIGTERM stored the bounds and exited 0; background-only mapped nothing"

@@ -1,0 +1,59 @@
+// Built only in developer builds: the file-backed stand-ins that replace the system's services there.
+#include "platform/vault/file_vault.h"
+#include "shell/clipboard_service.h"
+#include "shell/link_launcher.h"
+#include "shell/service_modules.h"
+#include "tests/support/fake_time.h"
+#include "tests/support/temp_xdg.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+using namespace pebbla;
+using pebbla::test::runTask;
+
+TEST(DeveloperServices, TheDeveloperBuildKeepsSecretsClipboardAndLinksInFiles) {
+    shell::ServiceRegistry registry;
+    shell::configureServices(registry, {});
+    const QString folder = registry.resolve<shell::AppFolders>()->developerData();
+    EXPECT_EQ(folder, pebbla::test::TempXdg::current().dataHome() + "/Pebbla/dev");
+    EXPECT_TRUE(dynamic_cast<shell::LauncherLog*>(registry.resolve<shell::LinkLauncher>().get()));
+    EXPECT_TRUE(dynamic_cast<platform::FileSecretVault*>(registry.resolve<platform::SecretVault>().get()));
+    const auto clipboard = registry.resolve<shell::ClipboardService>();
+    EXPECT_TRUE(dynamic_cast<shell::FileClipboard*>(clipboard.get()));
+    runTask(clipboard->setText("copied"));
+    EXPECT_EQ(runTask(clipboard->text()), QString("copied"));
+    shell::shutDownServices(registry);
+}
+
+TEST(DeveloperServices, TheFileVaultIsTheOwnersAloneAndSurvivesBadFiles) {
+    const QString path = pebbla::test::TempXdg::current().root() + "/dev/secrets.json";
+    platform::FileSecretVault vault(path);
+    runTask(vault.write("ai_api_key_groq", "gsk-\"secret\""));
+    EXPECT_EQ(runTask(vault.read("ai_api_key_groq")), QString("gsk-\"secret\""));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(runTask(vault.probe()), platform::VaultStatus{});
+    EXPECT_EQ(runTask(vault.read(platform::SecretVault::kProbeKey)), std::nullopt);
+    runTask(vault.remove("ai_api_key_groq"));
+    EXPECT_EQ(runTask(vault.read("ai_api_key_groq")), std::nullopt);
+
+    for (const QByteArray& bad :
+         {QByteArray("{not json"), QByteArray("[1,2]"), QByteArray(R"({"a":1,"b":"kept"})")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bad);
+        file.close();
+        EXPECT_EQ(runTask(vault.read("a")), std::nullopt) << bad.constData();
+    }
+    EXPECT_EQ(runTask(vault.read("b")), QString("kept"));
+
+    platform::FileSecretVault blocked(pebbla::test::TempXdg::current().root() +
+                                      "/dev/secrets.json/inner.json");
+    EXPECT_THROW(runTask(blocked.write("k", "v")), platform::VaultUnavailableException);
+    EXPECT_FALSE(runTask(blocked.probe()).ok());
+}
