@@ -23,11 +23,3 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/assets/app/app_logo_glyph.svg
 qt_add_resources(pebbla_brisquel pebbla_app_assets
   PREFIX /pebbla
   FILES ${PROJECT_SOURCE_DIR}/assets/app/app_logo_glyph.svg)
-
-# The gallery of every control, for developers and for the review pictures the tests render.
-if(PEBBLA_BUILD_TESTS OR PEBBLA_DEVELOPER_HARNESS)
-  add_library(pebbla_brisquel_gallery STATIC ${CMAKE_CURRENT_LIST_DIR}/gallery/bq_gallery.cpp)
-  target_link_libraries(pebbla_brisquel_gallery PUBLIC pebbla_brisquel)
-  add_executable(bq_gallery ${CMAKE_CURRENT_LIST_DIR}/gallery/main.cpp)
-  target_link_libraries(bq_gallery PRIVATE pebbla_brisquel_gallery)
-endif()
