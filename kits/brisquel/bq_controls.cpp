@@ -550,17 +550,7 @@ BqSectionHeader::BqSectionHeader(QString title, QWidget* trailing, QWidget* pare
     row->setSpacing(8);
     row->addWidget(title_, 1);
     if (trailing) row->addWidget(trailing);
-    restyle();
-    QPointer<BqSectionHeader> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) self->restyle();
-    });
-}
-
-bool BqSectionHeader::event(QEvent* event) {
-    // Styles come from the scope above: read them again once the header knows where it is.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
-    return QWidget::event(event);
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 void BqSectionHeader::restyle() {
@@ -579,16 +569,7 @@ BqText::BqText(const QString& text, std::optional<BqTextStyle> style, QWidget* p
     setText(text);
     setWordWrap(true);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    restyle();
-    QPointer<BqText> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) self->restyle();
-    });
-}
-
-bool BqText::event(QEvent* event) {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
-    return QLabel::event(event);
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 void BqText::restyle() {

@@ -204,9 +204,6 @@ class BqSectionHeader : public QWidget {
     explicit BqSectionHeader(QString title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
     QLabel* titleLabel() const { return title_; }
 
-  protected:
-    bool event(QEvent* event) override;
-
   private:
     void restyle();
     QLabel* title_;
@@ -218,9 +215,6 @@ class BqText : public QLabel {
   public:
     explicit BqText(const QString& text, std::optional<BqTextStyle> style = std::nullopt,
                     QWidget* parent = nullptr);
-
-  protected:
-    bool event(QEvent* event) override;
 
   private:
     void restyle();

@@ -82,11 +82,7 @@ BqBottomSheet::BqBottomSheet(QString title, QString text, QWidget* content, QWid
         column->addLayout(body);
     }
 
-    restyle();
-    QPointer<BqBottomSheet> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) self->restyle();
-    });
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 void BqBottomSheet::restyle() {

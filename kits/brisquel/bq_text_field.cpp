@@ -191,10 +191,7 @@ BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* p
     connect(input_, &QLineEdit::textEdited, this, &BqTextField::onEdited);
     connect(input_, &QLineEdit::returnPressed, this, &BqTextField::onSubmit);
     input_->installEventFilter(this);
-    QPointer<BqTextField> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) self->restyle();
-    });
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 BqTextField::~BqTextField() {

@@ -71,14 +71,33 @@ void windowBackdrop(QWidget* stage, const GalleryTexts& t) {
     column->addStretch(1);
 }
 
+VhMenuAction menuAction(QString label, std::function<void()> action,
+                        std::optional<VhPlatformShortcut> shortcut = std::nullopt,
+                        std::optional<BqIcons> icon = std::nullopt) {
+    VhMenuAction a;
+    a.label = std::move(label);
+    a.action = std::move(action);
+    a.shortcut = shortcut;
+    a.icon = icon;
+    return a;
+}
+
 std::vector<VhMenuEntry> sampleMenu(const GalleryTexts& t) {
-    VhMenuAction copy{t.menuCopy, [] {}, VhPlatformShortcut::make(Qt::Key_C), BqIcons::copy};
-    VhMenuAction paste{t.menuPaste, {}, VhPlatformShortcut::make(Qt::Key_V)};
+    VhMenuAction paste = menuAction(t.menuPaste, {}, VhPlatformShortcut::make(Qt::Key_V));
     paste.disabledReason = t.menuDisabledReason;
-    VhMenuAction pin{t.privateLabel, [] {}};
+    VhMenuAction pin = menuAction(t.privateLabel, [] {});
     pin.checked = true;
-    VhMenuAction remove{t.menuDelete, [] {}, std::nullopt, BqIcons::trashCan};
-    return {copy, paste, VhMenuDivider{}, pin, VhSubmenu{t.more, {VhMenuAction{t.save, [] {}}}}, remove};
+    VhSubmenu more;
+    more.label = t.more;
+    more.entries = {menuAction(t.save, [] {})};
+    return {menuAction(
+                t.menuCopy, [] {}, VhPlatformShortcut::make(Qt::Key_C), BqIcons::copy),
+            paste,
+            VhMenuDivider{},
+            pin,
+            more,
+            menuAction(
+                t.menuDelete, [] {}, std::nullopt, BqIcons::trashCan)};
 }
 
 // Runs an overlay's task for as long as it is open; its end is of no interest here.
@@ -399,8 +418,8 @@ std::vector<GalleryEntry> varnholtEntries(const GalleryTexts& t, QSize window) {
                 VhSettingsLayout::Options options;
                 options.listTitle = t.settingsTitle;
                 options.sections = {
-                    {QStringLiteral("general"), t.settingsGeneral, BqIcons::settings2},
-                    {QStringLiteral("account"), t.settingsAccount, BqIcons::person},
+                    {QStringLiteral("general"), t.settingsGeneral, BqIcons::settings2, true, std::nullopt},
+                    {QStringLiteral("account"), t.settingsAccount, BqIcons::person, true, std::nullopt},
                     {QStringLiteral("off"), t.menuDelete, BqIcons::trashCan, false, t.menuDisabledReason}};
                 options.currentId = QStringLiteral("general");
                 options.onSelect = [](const QString&) {};
@@ -429,9 +448,16 @@ std::vector<GalleryEntry> varnholtEntries(const GalleryTexts& t, QSize window) {
         [t](QWidget* stage) { windowBackdrop(stage, t); },
         [t](QWidget* stage) {
             auto* queue = new VhToastQueue(runtime::systemScheduler(), stage);
-            queue->show(stage, t.toastMessage, {VhToastKind::success});
-            queue->show(stage, t.toastMessage, {VhToastKind::info, [] {}, t.toastLongAction});
-            queue->show(stage, t.bannerMessage, {VhToastKind::error});
+            VhToastOptions success;
+            success.kind = VhToastKind::success;
+            queue->show(stage, t.toastMessage, success);
+            VhToastOptions undo;
+            undo.onAction = [] {};
+            undo.actionLabel = t.toastLongAction;
+            queue->show(stage, t.toastMessage, undo);
+            VhToastOptions error;
+            error.kind = VhToastKind::error;
+            queue->show(stage, t.bannerMessage, error);
         }));
     entries.push_back(entry(
         QStringLiteral("Popover with fields, tooltip with keys"), window,
@@ -490,7 +516,7 @@ std::vector<GalleryEntry> varnholtEntries(const GalleryTexts& t, QSize window) {
             auto* content = new QWidget;
             windowBackdrop(content, t);
             auto* bar = new WindowMenuBar(
-                {VhSubmenu{t.menuEdit, sampleMenu(t)}, VhSubmenu{t.menuView, {VhMenuAction{t.theme, [] {}}}}},
+                {VhSubmenu{t.menuEdit, sampleMenu(t)}, VhSubmenu{t.menuView, {menuAction(t.theme, [] {})}}},
                 content, stage);
             bar->setObjectName(QStringLiteral("gallery-menu-bar"));
             auto* column = new QVBoxLayout(stage);

@@ -38,14 +38,20 @@ namespace {
 constexpr int kPadding = 20;
 constexpr int kGap = 12;
 
-QLabel* plainLabel(const QString& text, const brisquel::BqTextStyle& style, QWidget* parent) {
+// A wrapping plain-text label in a kit style that follows the scope the label ends up in (dialogs are
+// built before they are placed in their window).
+QLabel* plainLabel(const QString& text, std::function<brisquel::BqTextStyle(const QWidget*)> style,
+                   QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(style.font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color.toQColor());
-    label->setPalette(pal);
+    brisquel::BqThemeHub::restyleOnChange(label, [label, style = std::move(style)] {
+        const brisquel::BqTextStyle s = style(label);
+        label->setFont(s.font);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, s.color.toQColor());
+        label->setPalette(pal);
+    });
     return label;
 }
 
@@ -239,7 +245,7 @@ VhDialog::VhDialog(Options options, QWidget* parent)
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    titleLabel_ = plainLabel(title_, BqTypography::heading17(this), this);
+    titleLabel_ = plainLabel(title_, &BqTypography::heading17, this);
     titleLabel_->setObjectName(QStringLiteral("vh-dialog-title"));
     titleLabel_->setAccessibleDescription(QStringLiteral("heading"));
     header->addWidget(titleLabel_, 1, Qt::AlignTop);
@@ -258,7 +264,7 @@ VhDialog::VhDialog(Options options, QWidget* parent)
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(kGap);
     if (options.message) {
-        auto* message = plainLabel(*options.message, BqTypography::body14(this), body);
+        auto* message = plainLabel(*options.message, &BqTypography::body14, body);
         message->setObjectName(QStringLiteral("vh-dialog-message"));
         bodyColumn->addWidget(message);
     }
@@ -571,21 +577,26 @@ class AboutFrame : public QWidget {
             column->addWidget(about.logo, 0, Qt::AlignHCenter);
         }
         column->addSpacing(12);
-        centred(plainLabel(about.appName, BqTypography::title20(this), this))
+        centred(plainLabel(about.appName, &BqTypography::title20, this))
             ->setAccessibleDescription(QStringLiteral("heading"));
         column->addSpacing(4);
-        auto muted = BqTypography::body14(this);
-        muted.color = BqPalette::of(this).mutedText;
-        centred(plainLabel(about.subtitle, muted, this));
+        centred(plainLabel(
+            about.subtitle,
+            [](const QWidget* place) {
+                auto muted = BqTypography::body14(place);
+                muted.color = BqPalette::of(place).mutedText;
+                return muted;
+            },
+            this));
         column->addSpacing(8);
-        centred(plainLabel(about.versionLine, BqTypography::body14(this), this));
+        centred(plainLabel(about.versionLine, &BqTypography::body14, this));
         if (!about.extraLines.empty()) {
             column->addSpacing(4);
             for (const auto& line : about.extraLines)
-                centred(plainLabel(line, BqTypography::caption12(this), this));
+                centred(plainLabel(line, &BqTypography::caption12, this));
         }
         column->addSpacing(12);
-        centred(plainLabel(about.footer, BqTypography::caption12(this), this));
+        centred(plainLabel(about.footer, &BqTypography::caption12, this));
         column->addSpacing(kGap);
         auto* row = new QHBoxLayout();
         row->addStretch(1);
@@ -677,9 +688,7 @@ QWidget* progressContent(const QString& title, const QString& message, QLabel** 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
-    auto* label = new QLabel(message, content);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = plainLabel(message, &BqTypography::body14, content);
     label->setObjectName(QStringLiteral("vh-progress-message"));
     column->addWidget(label);
     column->addWidget(new brisquel::BqLinearProgress(title, content));
@@ -696,8 +705,6 @@ VhProgressDialog::VhProgressDialog(VhProgressHandle* handle, QString title, std:
       handle_(handle),
       onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("vh-progress-dialog"));
-    const auto style = BqTypography::body14(this);
-    messageLabel_->setFont(style.font);
     if (handle_) connect(handle_, &VhProgressHandle::changed, this, [this] { refresh(); });
     refresh();
 }

@@ -46,11 +46,7 @@ QLabel* styledLabel(const QString& text, QWidget* parent,
         p.setColor(QPalette::WindowText, s.color.toQColor());
         label->setPalette(p);
     };
-    apply();
-    QObject::connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, label,
-                     [label, apply](QWidget* root) {
-                         if (brisquel::BqThemeHub::reaches(root, label)) apply();
-                     });
+    brisquel::BqThemeHub::restyleOnChange(label, apply);
     return label;
 }
 

@@ -142,12 +142,8 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
         if (onSubmitted)
             runtime::runGuarded(u"varnholt", u"text field submit", [this] { onSubmitted(edit_->text()); });
     });
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
-            [this](QWidget* root) {
-                if (brisquel::BqThemeHub::reaches(root, this)) applyLook();
-            });
     setController(controller);
-    applyLook();
+    brisquel::BqThemeHub::restyleOnChange(this, [this] { applyLook(); });
     setFocusProxy(edit_);
 }
 
@@ -188,6 +184,16 @@ void VhTextField::applyLook() {
     p.setColor(QPalette::Highlight, palette.selectionTint().toQColor());
     p.setColor(QPalette::HighlightedText, palette.text.toQColor());
     edit_->setPalette(p);
+    if (edit_->echoMode() == QLineEdit::Password) {
+        // One bullet per character, whatever the platform style would pick. A style sheet replaces the
+        // palette's colours, so it carries them itself.
+        edit_->setStyleSheet(
+            QStringLiteral("QLineEdit { lineedit-password-character: 8226; background: transparent; "
+                           "border: none; color: %1; }")
+                .arg(palette.text.toQColor().name(QColor::HexArgb)));
+    } else {
+        edit_->setStyleSheet(QString());
+    }
     errorLabel_->setFont(brisquel::BqTypography::small12(this).font);
     QPalette ep = errorLabel_->palette();
     ep.setColor(QPalette::WindowText, palette.text.toQColor());
@@ -201,10 +207,7 @@ void VhTextField::setHintText(const QString& hint) {
 
 void VhTextField::setObscured(bool obscured) {
     edit_->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
-    // One bullet per character, whatever the platform style would pick.
-    edit_->setStyleSheet(obscured ? QStringLiteral("QLineEdit { lineedit-password-character: 8226; }")
-                                  : QString());
-    if (obscured) applyLook();
+    applyLook();
 }
 
 void VhTextField::setPrefixIcon(std::optional<brisquel::BqIcons> icon) {
