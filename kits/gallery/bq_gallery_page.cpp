@@ -199,12 +199,19 @@ std::vector<GalleryEntry> brisquelEntries(const GalleryTexts& t) {
             {QStringLiteral("HEX"), QStringLiteral("RGB"), QStringLiteral("HSB"), QStringLiteral("HSL")},
             [](int i) { return i == 1; }, [](int) {}, 0, stage));
     }));
-    entries.push_back(entry(QStringLiteral("BqConfirmSheet"), {460, 300}, [t](QWidget* stage) {
-        auto* column = columnOn(stage);
-        column->addWidget(
-            new BqConfirmSheet(t.confirmTitle, t.confirmMessage, t.keepLabel, t.confirmLabel, stage));
-        column->addStretch(1);
-    }));
+    entries.push_back(entry(
+        QStringLiteral("BqConfirmSheet"), {540, 420}, [](QWidget* stage) { columnOn(stage)->addStretch(1); },
+        [t](QWidget* stage) {
+            openConfirmSheet(stage, t.confirmTitle, t.confirmMessage, t.keepLabel, t.confirmLabel);
+        }));
+    entries.push_back(
+        entry(QStringLiteral("BqConfirmSheet placed in a layout"), {460, 360}, [t](QWidget* stage) {
+            auto* column = columnOn(stage);
+            column->addWidget(
+                new BqConfirmSheet(t.confirmTitle, t.confirmMessage, t.keepLabel, t.confirmLabel, stage));
+            column->addStretch(1);
+        }));
+
     entries.push_back(entry(QStringLiteral("BqColorPicker"), {420, 560}, [](QWidget* stage) {
         BqColorPicker::Config config;
         config.initialColor = BqColor::fromArgb32(0xFF3D7BD9);

@@ -23,8 +23,10 @@ std::vector<GalleryEntry> galleryEntries(const GalleryOptions& options) {
         entries.insert(entries.end(), own.begin(), own.end());
     }
     if (!options.only.isEmpty()) {
+        const QStringList wanted = options.only.split(u'|', Qt::SkipEmptyParts);
         std::erase_if(entries, [&](const GalleryEntry& e) {
-            return !e.caption.contains(options.only, Qt::CaseInsensitive);
+            return std::none_of(wanted.begin(), wanted.end(),
+                                [&](const QString& w) { return e.caption.contains(w, Qt::CaseInsensitive); });
         });
     }
     return entries;

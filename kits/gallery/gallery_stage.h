@@ -30,7 +30,7 @@ struct GalleryOptions {
     // one shows how they scroll and shrink.
     QSize size{720, 460};
     GalleryKit kit = GalleryKit::all;
-    // Only the entries whose caption contains this text (any case); empty: all.
+    // Only the entries whose caption contains one of these texts, separated by "|" (any case); empty: all.
     QString only;
     // Switches animations off, so every run gives the same picture.
     bool still = true;

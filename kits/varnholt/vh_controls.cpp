@@ -33,6 +33,10 @@ void fillRounded(QPainter& p, const QRectF& rect, double radius, const BqColor& 
     p.restore();
 }
 
+// Disabled controls draw their content (label, icon, glyph) at this opacity over the palette's disabled
+// colours: in the dark palettes `mutedText` equals `text`, so the colour alone would not tell.
+constexpr double kDisabledOpacity = 0.45;
+
 void paintFocusRing(QPainter& p, const QRectF& shape, double radius, const BqPalette& palette) {
     const auto ring = palette.focusRingDecoration(brisquel::BqCornerRadii::all(radius));
     p.save();
@@ -140,6 +144,8 @@ void VhButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     fillRounded(p, box, 6, fill_->track(look.fill));
     if (look.border) strokeRounded(p, box, 6, *look.border, look.borderWidth);
 
+    p.save();
+    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
     auto style = BqTypography::label13(this);
     const QFontMetricsF fm(style.font);
     const double avail = box.width() - 24 - (icon_ ? 22 : 0);
@@ -156,7 +162,16 @@ void VhButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     p.setPen(look.foreground.toQColor());
     p.drawText(QRectF(x, 0, textWidth + 1, box.height()),
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, box, 6, palette);
+    p.restore();
+    if (s.testFlag(VhInteractionState::focused)) {
+        paintFocusRing(p, box, 6, palette);
+        // On an accent fill the accent ring would vanish: a ring of the background inside it keeps the
+        // focus visible on the default button of every dialog.
+        if (effectiveKind() == VhButtonKind::primary) {
+            const double ring = palette.focusRingDecoration(brisquel::BqCornerRadii::all(6)).width;
+            strokeRounded(p, box.adjusted(ring, ring, -ring, -ring), 6 - ring, palette.background, 1.5);
+        }
+    }
 }
 
 // ---- VhIconButton ----
@@ -211,7 +226,13 @@ void VhIconButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     }
     const QRectF box = rect();
     fillRounded(p, box, 6, fill_->track(fill));
+    p.save();
+    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
     brisquel::BqIcon::sized(this, icon_, 16, iconColor()).paint(p, centredBox(box, {16, 16}));
+    p.restore();
+    // In high contrast a button at rest still shows where it is.
+    if (palette.highContrast && !s.testFlag(VhInteractionState::disabled))
+        strokeRounded(p, box, 6, palette.text, 1.0);
     if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, box, 6, palette);
 }
 
@@ -238,7 +259,10 @@ void VhCloseButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     }
     const QRectF box = rect();
     fillRounded(p, box, 10, fill_->track(fill));
+    p.save();
+    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
     brisquel::BqIcon::sized(this, BqIcons::close, 16, palette.icon).paint(p, centredBox(box, {16, 16}));
+    p.restore();
     if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, box, 10, palette);
 }
 
@@ -328,7 +352,10 @@ void VhLabelledControl::paintInteractive(QPainter& p, VhInteractionStates s) {
     const QRect frame = glyphFrame();
     const bool hover = s.testFlag(VhInteractionState::hovered) && !s.testFlag(VhInteractionState::disabled);
     fillRounded(p, frame, radius_, fill_->track(hover ? palette.hoverOverlay() : BqColor::transparent()));
+    p.save();
+    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
     paintGlyph(p, centredBox(frame, glyph_), palette);
+    p.restore();
     if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, frame, radius_, palette);
     if (!drawsLabel()) return;
     const auto style = BqTypography::body14(this);
@@ -338,10 +365,12 @@ void VhLabelledControl::paintInteractive(QPainter& p, VhInteractionStates s) {
     double y = (height() - lines.height) / 2;
     p.setFont(style.font);
     p.setPen((isEnabledControl() ? palette.text : palette.mutedText).toQColor());
+    if (!isEnabledControl()) p.setOpacity(kDisabledOpacity);
     for (const auto& line : lines.lines) {
         p.drawText(QPointF(x, y + fm.ascent()), line);
         y += fm.lineSpacing();
     }
+    p.setOpacity(1.0);
 }
 
 // ---- VhCheckbox ----

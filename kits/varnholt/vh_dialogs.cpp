@@ -7,6 +7,7 @@
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_motion.h"
+#include "kits/varnholt/vh_panels.h"
 #include "kits/varnholt/vh_surface_shadow.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
@@ -254,6 +255,10 @@ VhDialog::VhDialog(Options options, QWidget* parent)
             brisquel::BqIcons::close, VarnholtLocalizations::of(this).close(), [this] { route_.dismiss(); },
             28, this);
         closeButton_->setObjectName(QStringLiteral("vh-dialog-close"));
+        // The dialog is built before it is placed: its catalogue is known only once it is shown.
+        brisquel::BqThemeHub::restyleOnChange(closeButton_, [button = closeButton_] {
+            button->setTooltip(VarnholtLocalizations::of(button).close());
+        });
         header->addWidget(closeButton_, 0, Qt::AlignTop);
     }
     column->addLayout(header);
@@ -278,6 +283,9 @@ VhDialog::VhDialog(Options options, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(body);
+    // The body is read, not operated: Tab goes from control to control, never to the scroll area.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    applyKitScrollBehaviour(scroll_);
     scroll_->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     scroll_->setVisible(options.message.has_value() || options.content);
@@ -605,6 +613,8 @@ class AboutFrame : public QWidget {
             this);
         close_->setDefault(true);
         close_->setObjectName(QStringLiteral("vh-about-close"));
+        brisquel::BqThemeHub::restyleOnChange(
+            close_, [button = close_] { button->setLabel(VarnholtLocalizations::of(button).close()); });
         row->addWidget(close_);
         column->addLayout(row);
     }
@@ -706,7 +716,8 @@ VhProgressDialog::VhProgressDialog(VhProgressHandle* handle, QString title, std:
       onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("vh-progress-dialog"));
     if (handle_) connect(handle_, &VhProgressHandle::changed, this, [this] { refresh(); });
-    refresh();
+    // Again once placed, where the cancel label's catalogue is known.
+    brisquel::BqThemeHub::restyleOnChange(this, [this] { refresh(); });
 }
 
 void VhProgressDialog::refresh() {

@@ -81,6 +81,37 @@ class ElidedText : public QWidget {
     QString text_;
 };
 
+// A panel title on one line that ends in an ellipsis when the bar is too narrow, never cut mid-glyph.
+class HeaderTitle : public QWidget {
+  public:
+    HeaderTitle(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+        setObjectName(QStringLiteral("vh-header-title"));
+        setAccessibleName(text_);
+        setAccessibleDescription(QStringLiteral("heading"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        brisquel::BqThemeHub::repaintOnChange(this);
+    }
+    QSize sizeHint() const override {
+        const brisquel::BqTextStyle s = Ty::strong14(this);
+        return {int(std::ceil(vhpaint::textWidth(text_, s))), int(std::ceil(vhpaint::lineHeight(s)))};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const brisquel::BqTextStyle s = Ty::strong14(this);
+        QPainter p(this);
+        p.setFont(s.font);
+        p.setPen(s.color.toQColor());
+        const QString shown = QFontMetricsF(s.font).elidedText(text_, Qt::ElideRight, width());
+        p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+
+  private:
+    QString text_;
+};
+
 // Children in lines, each line centred, wrapping when the width runs out.
 class CentredWrap : public QWidget {
   public:
@@ -323,12 +354,7 @@ VhHeaderBar::VhHeaderBar(QString title, std::vector<QWidget*> leading, std::vect
     row->setSpacing(2);
     for (QWidget* w : leading) row->addWidget(w);
     if (!leading.empty()) row->addSpacing(4);
-    QLabel* label = styledLabel(
-        title_, this, [](const QWidget* w) { return Ty::strong14(w); }, false);
-    label->setAccessibleDescription(QStringLiteral("heading"));
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(label, 1);
+    row->addWidget(new HeaderTitle(title_, this), 1);
     for (QWidget* w : trailing) row->addWidget(w);
     onStartMove = [this] {
         if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();

@@ -70,6 +70,8 @@ class VhTextField::Box : public QWidget {
   public:
     explicit Box(VhTextField* field) : QWidget(field), field_(field) {
         setMinimumHeight(32);
+        // Repainted as the pointer comes and goes: the field shows hover like the other controls.
+        setAttribute(Qt::WA_Hover);
         brisquel::BqThemeHub::repaintOnChange(this);
     }
 
@@ -78,7 +80,11 @@ class VhTextField::Box : public QWidget {
         QPainter painter(this);
         const BqPalette palette = BqPalette::of(this);
         const QRectF box(rect());
-        vhpaint::fillRounded(painter, box, 6, palette.background);
+        BqColor fill =
+            field_->isEnabled() ? palette.background : palette.background.blendedUnder(palette.tileHover);
+        if (field_->isEnabled() && underMouse() && !field_->showsFocusedBorder())
+            fill = fill.blendedUnder(palette.hoverOverlay());
+        vhpaint::fillRounded(painter, box, 6, fill);
         BqColor colour = palette.controlBorder;
         const bool strong = palette.highContrast || field_->error_.has_value();
         if (strong) colour = palette.text;
@@ -181,6 +187,7 @@ void VhTextField::applyLook() {
     p.setColor(QPalette::Window, Qt::transparent);
     p.setColor(QPalette::Text, palette.text.toQColor());
     p.setColor(QPalette::PlaceholderText, palette.placeholderText.toQColor());
+    p.setColor(QPalette::Disabled, QPalette::Text, palette.mutedText.withAlpha(0.6).toQColor());
     p.setColor(QPalette::Highlight, palette.selectionTint().toQColor());
     p.setColor(QPalette::HighlightedText, palette.text.toQColor());
     edit_->setPalette(p);
