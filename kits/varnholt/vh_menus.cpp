@@ -1131,7 +1131,10 @@ void fillPlatformMenu(QMenu* menu, const std::vector<VhMenuEntry>& entries,
             if (a->shortcut)
                 item->setShortcut(a->shortcut->forPlatform(BqTargetPlatform::macOS).keySequence());
             item->setEnabled(static_cast<bool>(a->action));
-            if (a->action) QObject::connect(item, &QAction::triggered, item, [run = a->action] { run(); });
+            if (a->action)
+                QObject::connect(item, &QAction::triggered, item,
+                                 runtime::guarded(QStringLiteral("varnholt"), QStringLiteral("menu entry"),
+                                                  [run = a->action](bool) { run(); }));
         } else if (const auto* provided = std::get_if<VhProvidedMenuItem>(&e)) {
             // Qt places the application menu's own items; the window items are plain actions.
             switch (provided->type) {
@@ -1190,9 +1193,17 @@ void WindowMenuBar::openMenu(int index) {
     if (index < 0 || index >= int(buttons.size()) || index >= int(effective_.size())) return;
     QWidget* button = buttons[index];
     openMenu_ = index;
+    // The open menu's title stays highlighted while its drop-down is shown.
+    for (int i = 0; i < int(buttons.size()); ++i) {
+        if (auto* b = qobject_cast<VhInteractive*>(buttons[i])) b->setSelected(i == index);
+    }
     auto task = showVhContextMenu(button, effective_[index].entries,
                                   button->mapToGlobal(QPoint(0, button->height())));
     if (auto menu = currentContextMenu(); menu && menu->panel) {
+        QPointer<VhInteractive> opened(qobject_cast<VhInteractive*>(button));
+        menu->route.onClosed([opened](const brisquel::BqRoute::Result&) {
+            if (opened) opened->setSelected(false);
+        });
         menu->panel->moveCurrent(1);
         QPointer<WindowMenuBar> self(this);
         const int count = int(effective_.size());
