@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pebbla::varnholt {
 
@@ -182,6 +183,9 @@ void VhTextField::applyLook() {
     const BqPalette palette = BqPalette::of(this);
     const brisquel::BqTextStyle style = brisquel::BqTypography::body14(this);
     edit_->setFont(style.font);
+    // One line of the style and the insets: 36 px with the kit's fonts, on the kit's 4 px height scale
+    // (icon buttons and chips 28, buttons and selects 32, fields 36), where QLineEdit's own hint is 41.
+    edit_->setFixedHeight(int(std::ceil(QFontMetricsF(style.font).height())));
     QPalette p = edit_->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Window, Qt::transparent);
