@@ -4,6 +4,7 @@
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/views/bq_toggle_views.h"
 #include "kits/varnholt/vh_button_look.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_popover.h"
@@ -380,13 +381,8 @@ VhCheckbox::VhCheckbox(std::optional<bool> value, std::function<void(bool)> onCh
     : VhLabelledControl(QSize(18, 18), 4, true, parent),
       value_(value),
       onChanged_(std::move(onChanged)),
-      glyph_(new brisquel::BqCheckbox(value.value_or(false), !value.has_value(), this)),
-      repaint_(new brisquel::BqAnimationController(std::chrono::milliseconds(150), 1.0, this)) {
+      glyph_(std::make_unique<brisquel::BqCheckView>(this, value.value_or(false), !value.has_value())) {
     setObjectName(QStringLiteral("vh-checkbox"));
-    glyph_->hide();
-    glyph_->resize(glyph_->sizeHint());
-    // The box animates its own change; this control repaints along with it.
-    connect(repaint_, &brisquel::BqAnimationController::valueChanged, this, [this] { update(); });
     setLabel(std::move(label));
     // The box has no disabled form: a press always reports the new value.
     setOnPressed([this] {
@@ -399,12 +395,10 @@ void VhCheckbox::setValue(std::optional<bool> value) {
     if (value == value_) return;
     value_ = value;
     glyph_->setState(value.value_or(false), !value.has_value());
-    if (brisquel::animationsDisabled(this)) {
-        update();
-    } else {
-        repaint_->forward(0.0);
-    }
+    update();
 }
+
+VhCheckbox::~VhCheckbox() = default;
 
 void VhCheckbox::addAccessibleState(QAccessible::State& state) const {
     state.checkable = true;
@@ -412,13 +406,8 @@ void VhCheckbox::addAccessibleState(QAccessible::State& state) const {
     state.checkStateMixed = !value_.has_value();
 }
 
-void VhCheckbox::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
-    const QSize natural = glyph_->size();
-    p.save();
-    p.translate(box.topLeft());
-    p.scale(box.width() / natural.width(), box.height() / natural.height());
-    glyph_->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.restore();
+void VhCheckbox::paintGlyph(QPainter& p, const QRectF& box, const BqPalette& palette) {
+    glyph_->paint(p, box, brisquel::BqCheckStyle::of(palette));
 }
 
 // ---- RadioOption ----
@@ -472,13 +461,9 @@ VhSwitch::VhSwitch(bool value, std::function<void(bool)> onChanged, std::optiona
                    QWidget* parent)
     : VhLabelledControl(QSize(41, 25), 8, false, parent),
       value_(value),
-      glyph_(new brisquel::BqSwitch(value, brisquel::BqSwitchSize::xs, this)),
-      thumb_(new brisquel::BqAnimationController(std::chrono::milliseconds(200), value ? 1.0 : 0.0, this)) {
+      glyph_(std::make_unique<brisquel::BqSwitchView>(this, brisquel::BqSwitchSize::xs, value)) {
     setObjectName(QStringLiteral("vh-switch"));
-    glyph_->hide();
-    glyph_->resize(glyph_->sizeHint());
     setLabel(std::move(label));
-    connect(thumb_, &brisquel::BqAnimationController::valueChanged, this, [this] { update(); });
     if (onChanged) {
         setOnPressed([this, onChanged = std::move(onChanged)] { onChanged(!value_); });
     }
@@ -488,27 +473,20 @@ void VhSwitch::setValue(bool value) {
     if (value == value_) return;
     value_ = value;
     glyph_->setValue(value);
-    if (brisquel::animationsDisabled(this)) {
-        thumb_->jumpTo(value ? 1.0 : 0.0);
-    } else if (value) {
-        thumb_->forward();
-    } else {
-        thumb_->reverse();
-    }
     update();
 }
+
+VhSwitch::~VhSwitch() = default;
 
 void VhSwitch::addAccessibleState(QAccessible::State& state) const {
     state.checkable = true;
     state.checked = value_;
 }
 
-void VhSwitch::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
-    const QSize natural = glyph_->size();
-    p.save();
-    p.translate(box.center() - QPointF(natural.width() / 2.0, natural.height() / 2.0));
-    glyph_->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.restore();
+void VhSwitch::paintGlyph(QPainter& p, const QRectF& box, const BqPalette& palette) {
+    // Disabled is shown by the labelled control's dimming, so the view draws the enabled switch.
+    glyph_->paint(p, box, true, brisquel::BqScope::textDirectionOf(this),
+                  brisquel::BqSwitchStyle::of(palette));
 }
 
 // ---- VhBadge ----
