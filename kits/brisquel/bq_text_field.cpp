@@ -151,6 +151,9 @@ BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* p
       errorLine_(new QLabel(this)),
       revealed_(type != BqKeyboardType::visiblePassword) {
     setObjectName(QStringLiteral("bq-text-field"));
+    // As tall as its box (and its error line when there is one): a neighbour's error line never
+    // stretches this field in a row.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     input_->setObjectName(QStringLiteral("bq-text-field-input"));
     input_->setFrame(false);
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
