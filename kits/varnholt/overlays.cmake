@@ -5,7 +5,11 @@ target_sources(pebbla_varnholt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vh_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_popover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_surface_shadow.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vh_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_dialogs.h
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/vh_dialog_parts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/vh_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/vh_about_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/vh_progress_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_toasts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_menus.h
   ${CMAKE_CURRENT_LIST_DIR}/menus/vh_menu_internal.cpp
