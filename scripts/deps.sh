@@ -10,6 +10,7 @@ PACKAGES=(
   libsqlite3-dev nlohmann-json3-dev libicu-dev
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils dbus gnome-keyring
+  fonts-noto-cjk
 )
 
 missing=()

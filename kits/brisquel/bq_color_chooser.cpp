@@ -24,8 +24,13 @@ BqColorChooser::BqColorChooser(Config config, QWidget* parent) : QWidget(parent)
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     rebuild();
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [this](QWidget* root) {
-        if (BqThemeHub::reaches(root, this)) restyle();
+    // Built before it is placed (a popover's content), the chooser learns its catalogue only then.
+    BqThemeHub::restyleOnChange(this, [this] {
+        if (&textsAt(this) != shownTexts_) {
+            rebuild();
+        } else {
+            restyle();
+        }
     });
 }
 
@@ -67,6 +72,7 @@ void BqColorChooser::rebuild() {
     rows_.clear();
     plan_ = chooserLayout(config_.selected, config_.recents, config_.favorites);
     const auto& texts = textsAt(this);
+    shownTexts_ = &texts;
 
     if (plan_.chooseTileOnly) {
         auto* tile = new BqOptionTile(texts.chooseColor(), BqIcons::palette, false, this);

@@ -43,6 +43,8 @@ class BqColorChooser : public QWidget {
 
   private:
     void rebuild();
+    // The catalogue the texts were last taken from.
+    const void* shownTexts_ = nullptr;
     void restyle();
     void addRow(const QString& title, const std::vector<BqChooserSwatch>& swatches);
     void onSwatch(const BqChooserSwatch& swatch);

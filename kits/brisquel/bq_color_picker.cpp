@@ -497,10 +497,7 @@ void BqColorPicker::build() {
 
     applyFormat();
     retranslate();
-    restyle();
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [this](QWidget* root) {
-        if (BqThemeHub::reaches(root, this)) restyle();
-    });
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 void BqColorPicker::resizeEvent(QResizeEvent* event) {

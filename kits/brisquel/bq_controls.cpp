@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/views/bq_toggle_views.h"
 #include "platform/runtime/boundary.h"
 
 #include <QAccessibleWidget>
@@ -226,25 +227,20 @@ void BqControl::focusOutEvent(QFocusEvent* event) {
 // ---- BqSwitch ----
 
 BqSwitch::Metrics BqSwitch::metrics(BqSwitchSize size) {
-    switch (size) {
-        case BqSwitchSize::m:
-            return {{52, 30}, 10, {24, 24}, 7};
-        case BqSwitchSize::s:
-            return {{52, 27}, 9, {21, 21}, 6};
-        case BqSwitchSize::xs:
-            return {{40.8, 24.3}, 8.1, {18.9, 18.9}, 5.4};
-    }
-    return {};
+    const BqSwitchView::Metrics m = BqSwitchView::metrics(size);
+    return {m.track, m.trackRadius, m.thumb, m.thumbRadius};
 }
 
 BqSwitch::BqSwitch(bool value, BqSwitchSize size, QWidget* parent)
-    : BqControl(parent),
-      value_(value),
-      size_(size),
-      motion_(new BqAnimationController(std::chrono::milliseconds(200), value ? 1.0 : 0.0, this)) {
+    : BqControl(parent), size_(size), view_(std::make_unique<BqSwitchView>(this, size, value)) {
     setObjectName(QStringLiteral("bq-switch"));
-    connect(motion_, &BqAnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+BqSwitch::~BqSwitch() = default;
+
+bool BqSwitch::value() const {
+    return view_->value();
 }
 
 QSize BqSwitch::sizeHint() const {
@@ -253,15 +249,8 @@ QSize BqSwitch::sizeHint() const {
 }
 
 void BqSwitch::setValue(bool value) {
-    if (value == value_) return;
-    value_ = value;
-    if (animationsDisabled(this)) {
-        motion_->jumpTo(value ? 1.0 : 0.0);
-    } else if (value) {
-        motion_->forward();
-    } else {
-        motion_->reverse();
-    }
+    if (value == view_->value()) return;
+    view_->setValue(value);
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.checked = true;
@@ -272,121 +261,80 @@ void BqSwitch::setValue(bool value) {
 }
 
 double BqSwitch::position() const {
-    static const QEasingCurve curve = cubicCurve(0.42, 0, 0.58, 1);
-    return curve.valueForProgress(motion_->value());
+    return view_->position();
 }
 
 QAccessible::State BqSwitch::accessibleState() const {
     QAccessible::State s;
     s.checkable = true;
-    s.checked = value_;
+    s.checked = value();
     return s;
 }
 
 void BqSwitch::activate() {
-    setValue(!value_);
-    emit toggled(value_);
+    setValue(!value());
+    emit toggled(value());
     emit activated();
 }
 
 void BqSwitch::paintEvent(QPaintEvent*) {
-    const BqPalette pal = kitPalette();
-    const Metrics m = metrics(size_);
-    const double t = position();
     QPainter p(this);
+    view_->paint(p, QRectF(rect()), isEnabled(), layoutDirection(), BqSwitchStyle::of(kitPalette()));
+    const Metrics m = metrics(size_);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = centredRect(rect(), m.track);
-    fillRounded(p, track, m.trackRadius, BqColor::lerp(pal.switchTrackOff, pal.switchTrackOn, t));
-    constexpr double inset = 3;
-    const double travel = m.track.width() - 2 * inset - m.thumb.width();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const double along = rtl ? 1.0 - t : t;
-    const QRectF thumb(track.left() + inset + travel * along, track.center().y() - m.thumb.height() / 2,
-                       m.thumb.width(), m.thumb.height());
-    fillRounded(p, thumb, m.thumbRadius, pal.switchThumb);
-    if (!isEnabled()) fillRounded(p, track, m.trackRadius, pal.background.withAlpha(0.5));
-    paintFocusRing(p, track.adjusted(-3, -3, 3, 3), m.trackRadius + 3);
+    paintFocusRing(p, centredRect(rect(), m.track).adjusted(-3, -3, 3, 3), m.trackRadius + 3);
 }
 
 // ---- BqCheckbox ----
 
 BqCheckbox::BqCheckbox(bool checked, bool mixed, QWidget* parent)
-    : BqControl(parent),
-      checked_(checked),
-      mixed_(mixed),
-      motion_(
-          new BqAnimationController(std::chrono::milliseconds(150), (checked || mixed) ? 1.0 : 0.0, this)) {
+    : BqControl(parent), view_(std::make_unique<BqCheckView>(this, checked, mixed)) {
     setObjectName(QStringLiteral("bq-checkbox"));
-    connect(motion_, &BqAnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+BqCheckbox::~BqCheckbox() = default;
+
+bool BqCheckbox::isChecked() const {
+    return view_->checked();
+}
+
+bool BqCheckbox::isMixed() const {
+    return view_->mixed();
+}
+
 void BqCheckbox::setState(bool checked, bool mixed) {
-    if (checked == checked_ && mixed == mixed_) return;
-    const bool wasActive = checked_ || mixed_;
-    checked_ = checked;
-    mixed_ = mixed;
-    const bool active = checked_ || mixed_;
-    if (active != wasActive) {
-        if (animationsDisabled(this)) {
-            motion_->jumpTo(active ? 1.0 : 0.0);
-        } else if (active) {
-            motion_->forward();
-        } else {
-            motion_->reverse();
-        }
-    }
+    view_->setState(checked, mixed);
     update();
 }
 
 double BqCheckbox::activeAmount() const {
-    return motion_->value();
+    return view_->activeAmount();
 }
 
 QAccessible::State BqCheckbox::accessibleState() const {
     QAccessible::State s;
     s.checkable = true;
-    s.checked = checked_;
-    s.checkStateMixed = mixed_;
+    s.checked = isChecked();
+    s.checkStateMixed = isMixed();
     return s;
 }
 
 void BqCheckbox::activate() {
-    const bool next = !(checked_ && !mixed_);
+    const bool next = !(isChecked() && !isMixed());
     setState(next, false);
     emit toggled(next);
     emit activated();
 }
 
 void BqCheckbox::paintEvent(QPaintEvent*) {
-    const BqPalette pal = kitPalette();
-    const double t = activeAmount();
     QPainter p(this);
+    const QRectF box = centredRect(rect(), {BqCheckView::kSide, BqCheckView::kSide});
+    if (!isEnabled()) p.setOpacity(0.45);
+    view_->paint(p, box, BqCheckStyle::of(kitPalette()));
+    p.setOpacity(1.0);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = centredRect(rect(), {24, 24});
-    constexpr double radius = 6;
-    constexpr double border = 1.5;
-    fillRounded(p, box, radius, pal.accent.withAlpha(pal.accent.a * t));
-    strokeRounded(p, box, radius, BqColor::lerp(pal.text, pal.accent, t), border);
-    if (t > 0) {
-        // The mark in an 18 px box, drawn with round caps and joins like the toolkit's rounded icons.
-        const QRectF mark = centredRect(box, {18, 18});
-        QPen pen(pal.onAccent.withAlpha(pal.onAccent.a * t).toQColor(), 2.25, Qt::SolidLine, Qt::RoundCap,
-                 Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        if (mixed_) {
-            p.drawLine(QPointF(mark.left() + 4, mark.center().y()),
-                       QPointF(mark.right() - 4, mark.center().y()));
-        } else {
-            QPainterPath check;
-            check.moveTo(mark.left() + 3.5, mark.top() + 9.5);
-            check.lineTo(mark.left() + 7.25, mark.top() + 13);
-            check.lineTo(mark.left() + 14.5, mark.top() + 5.5);
-            p.drawPath(check);
-        }
-    }
-    paintFocusRing(p, box.adjusted(-3, -3, 3, 3), radius + 3);
+    paintFocusRing(p, box.adjusted(-3, -3, 3, 3), BqCheckView::kRadius + 3);
 }
 
 // ---- BqOptionTile ----
@@ -550,17 +498,7 @@ BqSectionHeader::BqSectionHeader(QString title, QWidget* trailing, QWidget* pare
     row->setSpacing(8);
     row->addWidget(title_, 1);
     if (trailing) row->addWidget(trailing);
-    restyle();
-    QPointer<BqSectionHeader> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) self->restyle();
-    });
-}
-
-bool BqSectionHeader::event(QEvent* event) {
-    // Styles come from the scope above: read them again once the header knows where it is.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
-    return QWidget::event(event);
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 void BqSectionHeader::restyle() {
@@ -579,16 +517,7 @@ BqText::BqText(const QString& text, std::optional<BqTextStyle> style, QWidget* p
     setText(text);
     setWordWrap(true);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    restyle();
-    QPointer<BqText> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) self->restyle();
-    });
-}
-
-bool BqText::event(QEvent* event) {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
-    return QLabel::event(event);
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 void BqText::restyle() {

@@ -12,11 +12,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pebbla::brisquel {
 
 class BqAnimationController;
+class BqCheckView;
+class BqSwitchView;
 
 // Kit size steps. Only the members the program's controls use are fixed by design; the others round
 // the scales out.
@@ -94,7 +97,8 @@ class BqSwitch : public BqControl {
     static Metrics metrics(BqSwitchSize size);
 
     explicit BqSwitch(bool value = false, BqSwitchSize size = BqSwitchSize::m, QWidget* parent = nullptr);
-    bool value() const { return value_; }
+    ~BqSwitch() override;
+    bool value() const;
     // Animated unless animations are off at the place.
     void setValue(bool value);
     // 0 at off, 1 at on; the thumb's travel and the track colour follow it.
@@ -112,9 +116,8 @@ class BqSwitch : public BqControl {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    bool value_;
     BqSwitchSize size_;
-    BqAnimationController* motion_;
+    std::unique_ptr<BqSwitchView> view_;
 };
 
 // 24 x 24 checkbox with a painted check, or a dash when mixed.
@@ -122,8 +125,9 @@ class BqCheckbox : public BqControl {
     Q_OBJECT
   public:
     explicit BqCheckbox(bool checked = false, bool mixed = false, QWidget* parent = nullptr);
-    bool isChecked() const { return checked_; }
-    bool isMixed() const { return mixed_; }
+    ~BqCheckbox() override;
+    bool isChecked() const;
+    bool isMixed() const;
     void setState(bool checked, bool mixed = false);
     // 0 inactive, 1 active (checked or mixed), animated over 150 ms.
     double activeAmount() const;
@@ -141,9 +145,7 @@ class BqCheckbox : public BqControl {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    bool checked_;
-    bool mixed_;
-    BqAnimationController* motion_;
+    std::unique_ptr<BqCheckView> view_;
 };
 
 // Full-width button of a label and an optional trailing icon; accent-filled when selected.
@@ -204,9 +206,6 @@ class BqSectionHeader : public QWidget {
     explicit BqSectionHeader(QString title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
     QLabel* titleLabel() const { return title_; }
 
-  protected:
-    bool event(QEvent* event) override;
-
   private:
     void restyle();
     QLabel* title_;
@@ -218,9 +217,6 @@ class BqText : public QLabel {
   public:
     explicit BqText(const QString& text, std::optional<BqTextStyle> style = std::nullopt,
                     QWidget* parent = nullptr);
-
-  protected:
-    bool event(QEvent* event) override;
 
   private:
     void restyle();

@@ -146,8 +146,10 @@ void BqAnimationController::setStatus(Status s) {
 }
 
 BqLoopingAnimation::BqLoopingAnimation(QWidget* owner) : QObject(owner), owner_(owner) {
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [this](QWidget* root) {
-        if (BqThemeHub::reaches(root, owner_)) sync(wanted_);
+    // An owner built before it is placed learns only then whether animations are off where it lives.
+    QPointer<BqLoopingAnimation> self(this);
+    BqThemeHub::restyleOnChange(owner, [self] {
+        if (self) self->sync(self->wanted_);
     });
 }
 

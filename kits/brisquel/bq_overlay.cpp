@@ -357,8 +357,8 @@ void BqOverlayHost::remove(const std::shared_ptr<BqRoute::State>& state, BqRoute
     if (state->content) {
         QWidget* content = state->content;
         const bool hadFocus = isInside(QApplication::focusWidget(), content);
-        content->hide();
-        content->deleteLater();
+        // Focus moves first: hiding a focused widget would let Qt hand the focus to the first tab stop of
+        // the window, and the route below would take that for its own last focus.
         if (hadFocus || wasTopModal) {
             if (auto next = topModalState()) {
                 QWidget* target = next->lastFocus ? next->lastFocus.data() : nullptr;
@@ -372,6 +372,8 @@ void BqOverlayHost::remove(const std::shared_ptr<BqRoute::State>& state, BqRoute
                 focusBeforeModal_ = nullptr;
             }
         }
+        content->hide();
+        content->deleteLater();
     }
     if (stack_.empty()) {
         hide();

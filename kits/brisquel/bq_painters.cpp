@@ -282,6 +282,12 @@ void BqSegmentedTab::paintEvent(QPaintEvent*) {
         p.restore();
     }
     p.setClipping(false);
+    // White on white in high contrast: the tab keeps its shape through the palette's border rule.
+    if (highContrast()) {
+        p.setPen(QPen(kitPalette().text.toQColor(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 11.25, 11.25);
+    }
     paintFocusRing(p, QRectF(rect()), 12);
 }
 

@@ -333,8 +333,9 @@ const BqPalette& BqPalette::highContrastPalette() {
         p.extraText = black;
         p.extraSurface = white;
         p.extraMuted = grey44;
-        p.skeletonBase = hex(0xEFEFEF);
-        p.skeletonHighlight = white;
+        // Placeholders must still be seen: a 3:1 grey with a lighter band.
+        p.skeletonBase = hex(0x949494);
+        p.skeletonHighlight = hex(0xC4C4C4);
         p.highContrast = true;
         return p;
     }();

@@ -1,5 +1,8 @@
 #include "kits/brisquel/bq_scope.h"
 
+#include "platform/runtime/boundary.h"
+
+#include <QEvent>
 #include <QWidget>
 
 namespace pebbla::brisquel {
@@ -152,6 +155,40 @@ void BqThemeHub::announce(QWidget* root) {
 bool BqThemeHub::reaches(const QWidget* root, const QWidget* widget) {
     if (!widget) return false;
     return !root || root == widget || root->isAncestorOf(widget);
+}
+
+namespace {
+
+// Re-runs a widget's restyle when it lands in a new place: its own re-parenting, or its showing after
+// an ancestor was placed.
+class Restyler : public QObject {
+  public:
+    Restyler(QWidget* widget, std::function<void()> restyle) : QObject(widget), restyle_(std::move(restyle)) {
+        widget->installEventFilter(this);
+    }
+    void run() { runtime::runGuarded(u"brisquel", u"restyle", restyle_); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+            run();
+        return false;
+    }
+
+  private:
+    std::function<void()> restyle_;
+};
+
+}  // namespace
+
+void BqThemeHub::restyleOnChange(QWidget* widget, std::function<void()> restyle) {
+    if (!widget || !restyle) return;
+    auto* restyler = new Restyler(widget, std::move(restyle));
+    restyler->run();
+    QPointer<QWidget> guard(widget);
+    QObject::connect(&instance(), &BqThemeHub::scopeChanged, restyler, [guard, restyler](QWidget* root) {
+        if (guard && reaches(root, guard)) restyler->run();
+    });
 }
 
 void BqThemeHub::repaintOnChange(QWidget* widget) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -118,6 +119,11 @@ class BqThemeHub : public QObject {
     void announce(QWidget* root);
     // Repaints `widget` (update()) on every announcement that reaches it, for the widget's lifetime.
     static void repaintOnChange(QWidget* widget);
+    // The one way a kit widget follows its scope: runs `restyle` now, on every announcement that
+    // reaches `widget`, and whenever the widget is re-parented or shown. A widget built before it is
+    // placed (dialog and popover content) thus takes the theme of the scope it ends up in. `restyle`
+    // runs guarded, for the widget's lifetime.
+    static void restyleOnChange(QWidget* widget, std::function<void()> restyle);
     static bool reaches(const QWidget* root, const QWidget* widget);
 
   signals:

@@ -82,11 +82,7 @@ BqBottomSheet::BqBottomSheet(QString title, QString text, QWidget* content, QWid
         column->addLayout(body);
     }
 
-    restyle();
-    QPointer<BqBottomSheet> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) self->restyle();
-    });
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 void BqBottomSheet::restyle() {
@@ -96,9 +92,16 @@ void BqBottomSheet::restyle() {
 }
 
 bool BqBottomSheet::event(QEvent* event) {
-    // Styles come from the scope above: read them again once the sheet knows where it is.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+    // The title gives the message beside it at least half of the row, so a long title ends in an
+    // ellipsis instead of squeezing the message into a narrow column.
+    if (event->type() == QEvent::Resize)
+        title_->setMaximumWidth(std::max(0, (width() - 2 * 16 - 8 - 8 - 28) / 2));
     return QWidget::event(event);
+}
+
+int BqBottomSheet::heightForWidth(int width) const {
+    // The title row wraps the message: the sheet is as tall as that row needs at this width.
+    return layout()->totalHeightForWidth(width);
 }
 
 void BqBottomSheet::setCloseCallback(std::function<void()> callback) {
@@ -116,7 +119,8 @@ int BqBottomSheet::maxHeightIn(int overlayHeight) {
 }
 
 QSize BqBottomSheet::sizeHint() const {
-    return QWidget::sizeHint().expandedTo(QSize(360, 0));
+    const int width = std::max(QWidget::sizeHint().width(), 360);
+    return {width, heightForWidth(width)};
 }
 
 void BqBottomSheet::paintEvent(QPaintEvent*) {
@@ -172,9 +176,12 @@ BqRoute showBottomSheet(QWidget* place, BqBottomSheet* sheet) {
     options.barrier = {pal.dialogBarrierColor(), true,
                        l10n::BrisquelLocalizations::ofOrEnglish(place).close()};
     options.openedFrom = place;
-    options.placement = [](const QSize& overlay, const QSize& preferred) {
+    QPointer<BqBottomSheet> measured(sheet);
+    options.placement = [measured](const QSize& overlay, const QSize& preferred) {
         const int width = std::min(overlay.width(), std::max(preferred.width(), 480));
-        const int height = std::min(preferred.height(), BqBottomSheet::maxHeightIn(overlay.height()));
+        // The height the wrapped message needs at the width the sheet really gets.
+        const int wanted = measured ? measured->heightForWidth(width) : preferred.height();
+        const int height = std::min(wanted, BqBottomSheet::maxHeightIn(overlay.height()));
         return QRect((overlay.width() - width) / 2, overlay.height() - height, width, height);
     };
     BqRoute route = BqOverlayHost::of(place).push(sheet, options);

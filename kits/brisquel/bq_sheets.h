@@ -22,6 +22,8 @@ class BqBottomSheet : public QWidget {
     void setCloseCallback(std::function<void()> callback);
     BqIconButton* closeButton() const { return close_; }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     // The sheet's tallest size in an overlay of `overlayHeight`: the height minus the top safe area
     // (none on the desktop) minus 32.
     static int maxHeightIn(int overlayHeight);

@@ -151,6 +151,9 @@ BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* p
       errorLine_(new QLabel(this)),
       revealed_(type != BqKeyboardType::visiblePassword) {
     setObjectName(QStringLiteral("bq-text-field"));
+    // As tall as its box (and its error line when there is one): a neighbour's error line never
+    // stretches this field in a row.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     input_->setObjectName(QStringLiteral("bq-text-field-input"));
     input_->setFrame(false);
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -191,10 +194,7 @@ BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* p
     connect(input_, &QLineEdit::textEdited, this, &BqTextField::onEdited);
     connect(input_, &QLineEdit::returnPressed, this, &BqTextField::onSubmit);
     input_->installEventFilter(this);
-    QPointer<BqTextField> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        if (self && BqThemeHub::reaches(root, self)) self->restyle();
-    });
+    BqThemeHub::restyleOnChange(this, [this] { restyle(); });
 }
 
 BqTextField::~BqTextField() {

@@ -6,7 +6,8 @@ target_sources(pebbla_brisquel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bq_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_sheets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_text_field.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_painters.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/bq_painters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/bq_toggle_views.cpp)
 target_link_libraries(pebbla_brisquel PUBLIC Qt6::Svg QCoro6::Core pebbla_l10n)
 
 # The kit's own asset package (icons and images) under ":/brisquel/", read from resources only.
@@ -23,11 +24,3 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/assets/app/app_logo_glyph.svg
 qt_add_resources(pebbla_brisquel pebbla_app_assets
   PREFIX /pebbla
   FILES ${PROJECT_SOURCE_DIR}/assets/app/app_logo_glyph.svg)
-
-# The gallery of every control, for developers and for the review pictures the tests render.
-if(PEBBLA_BUILD_TESTS OR PEBBLA_DEVELOPER_HARNESS)
-  add_library(pebbla_brisquel_gallery STATIC ${CMAKE_CURRENT_LIST_DIR}/gallery/bq_gallery.cpp)
-  target_link_libraries(pebbla_brisquel_gallery PUBLIC pebbla_brisquel)
-  add_executable(bq_gallery ${CMAKE_CURRENT_LIST_DIR}/gallery/main.cpp)
-  target_link_libraries(bq_gallery PRIVATE pebbla_brisquel_gallery)
-endif()

@@ -5,8 +5,18 @@ target_sources(pebbla_varnholt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vh_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_popover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_surface_shadow.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vh_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_dialogs.h
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/vh_dialog_parts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/vh_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/vh_about_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/vh_progress_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_toasts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vh_menus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vh_menus.h
+  ${CMAKE_CURRENT_LIST_DIR}/menus/vh_menu_internal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menus/vh_menu_entries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menus/vh_menu_panel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menus/vh_context_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menus/vh_menu_typing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menus/vh_window_menu_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_import_dialog.cpp)
 target_link_libraries(pebbla_varnholt PUBLIC pebbla_l10n)

@@ -40,7 +40,8 @@ VhButtonLook buttonLook(const brisquel::BqPalette& p, VhButtonKind kind, bool is
         overlay = effective == VhButtonKind::primary ? look.foreground.withAlpha(0.08) : p.hoverOverlay();
     }
     if (overlay) look.fill = look.fill.blendedUnder(*overlay);
-    if (effective == VhButtonKind::secondary && p.highContrast) {
+    // In high contrast every button shows its edge, also a text button at rest.
+    if (effective != VhButtonKind::primary && p.highContrast) {
         look.border = p.text;
         look.borderWidth = 1.0;
     }

@@ -53,6 +53,8 @@ void VhChip::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const BqPalette palette = BqPalette::of(this);
     const QRectF box(rect());
     vhpaint::fillRounded(painter, box, 14, palette.hoverOverlay());
+    if (states.testFlag(VhInteractionState::hovered))
+        vhpaint::fillRounded(painter, box, 14, palette.hoverOverlay());
     if (states.testFlag(VhInteractionState::pressed))
         vhpaint::fillRounded(painter, box, 14, palette.pressedOverlay());
     vhpaint::strokeRounded(painter, box, 14, palette.highContrast ? palette.text : palette.controlBorder, 1);

@@ -4,6 +4,7 @@
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/views/bq_toggle_views.h"
 #include "kits/varnholt/vh_button_look.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_popover.h"
@@ -32,6 +33,10 @@ void fillRounded(QPainter& p, const QRectF& rect, double radius, const BqColor& 
     p.drawRoundedRect(rect, radius, radius);
     p.restore();
 }
+
+// Disabled controls draw their content (label, icon, glyph) at this opacity over the palette's disabled
+// colours: in the dark palettes `mutedText` equals `text`, so the colour alone would not tell.
+constexpr double kDisabledOpacity = 0.45;
 
 void paintFocusRing(QPainter& p, const QRectF& shape, double radius, const BqPalette& palette) {
     const auto ring = palette.focusRingDecoration(brisquel::BqCornerRadii::all(radius));
@@ -140,6 +145,8 @@ void VhButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     fillRounded(p, box, 6, fill_->track(look.fill));
     if (look.border) strokeRounded(p, box, 6, *look.border, look.borderWidth);
 
+    p.save();
+    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
     auto style = BqTypography::label13(this);
     const QFontMetricsF fm(style.font);
     const double avail = box.width() - 24 - (icon_ ? 22 : 0);
@@ -156,7 +163,16 @@ void VhButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     p.setPen(look.foreground.toQColor());
     p.drawText(QRectF(x, 0, textWidth + 1, box.height()),
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, box, 6, palette);
+    p.restore();
+    if (s.testFlag(VhInteractionState::focused)) {
+        paintFocusRing(p, box, 6, palette);
+        // On an accent fill the accent ring would vanish: a ring of the background inside it keeps the
+        // focus visible on the default button of every dialog.
+        if (effectiveKind() == VhButtonKind::primary) {
+            const double ring = palette.focusRingDecoration(brisquel::BqCornerRadii::all(6)).width;
+            strokeRounded(p, box.adjusted(ring, ring, -ring, -ring), 6 - ring, palette.background, 1.5);
+        }
+    }
 }
 
 // ---- VhIconButton ----
@@ -211,7 +227,13 @@ void VhIconButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     }
     const QRectF box = rect();
     fillRounded(p, box, 6, fill_->track(fill));
+    p.save();
+    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
     brisquel::BqIcon::sized(this, icon_, 16, iconColor()).paint(p, centredBox(box, {16, 16}));
+    p.restore();
+    // In high contrast a button at rest still shows where it is.
+    if (palette.highContrast && !s.testFlag(VhInteractionState::disabled))
+        strokeRounded(p, box, 6, palette.text, 1.0);
     if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, box, 6, palette);
 }
 
@@ -238,7 +260,10 @@ void VhCloseButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     }
     const QRectF box = rect();
     fillRounded(p, box, 10, fill_->track(fill));
+    p.save();
+    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
     brisquel::BqIcon::sized(this, BqIcons::close, 16, palette.icon).paint(p, centredBox(box, {16, 16}));
+    p.restore();
     if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, box, 10, palette);
 }
 
@@ -328,7 +353,10 @@ void VhLabelledControl::paintInteractive(QPainter& p, VhInteractionStates s) {
     const QRect frame = glyphFrame();
     const bool hover = s.testFlag(VhInteractionState::hovered) && !s.testFlag(VhInteractionState::disabled);
     fillRounded(p, frame, radius_, fill_->track(hover ? palette.hoverOverlay() : BqColor::transparent()));
+    p.save();
+    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
     paintGlyph(p, centredBox(frame, glyph_), palette);
+    p.restore();
     if (s.testFlag(VhInteractionState::focused)) paintFocusRing(p, frame, radius_, palette);
     if (!drawsLabel()) return;
     const auto style = BqTypography::body14(this);
@@ -338,10 +366,12 @@ void VhLabelledControl::paintInteractive(QPainter& p, VhInteractionStates s) {
     double y = (height() - lines.height) / 2;
     p.setFont(style.font);
     p.setPen((isEnabledControl() ? palette.text : palette.mutedText).toQColor());
+    if (!isEnabledControl()) p.setOpacity(kDisabledOpacity);
     for (const auto& line : lines.lines) {
         p.drawText(QPointF(x, y + fm.ascent()), line);
         y += fm.lineSpacing();
     }
+    p.setOpacity(1.0);
 }
 
 // ---- VhCheckbox ----
@@ -351,13 +381,8 @@ VhCheckbox::VhCheckbox(std::optional<bool> value, std::function<void(bool)> onCh
     : VhLabelledControl(QSize(18, 18), 4, true, parent),
       value_(value),
       onChanged_(std::move(onChanged)),
-      glyph_(new brisquel::BqCheckbox(value.value_or(false), !value.has_value(), this)),
-      repaint_(new brisquel::BqAnimationController(std::chrono::milliseconds(150), 1.0, this)) {
+      glyph_(std::make_unique<brisquel::BqCheckView>(this, value.value_or(false), !value.has_value())) {
     setObjectName(QStringLiteral("vh-checkbox"));
-    glyph_->hide();
-    glyph_->resize(glyph_->sizeHint());
-    // The box animates its own change; this control repaints along with it.
-    connect(repaint_, &brisquel::BqAnimationController::valueChanged, this, [this] { update(); });
     setLabel(std::move(label));
     // The box has no disabled form: a press always reports the new value.
     setOnPressed([this] {
@@ -370,12 +395,10 @@ void VhCheckbox::setValue(std::optional<bool> value) {
     if (value == value_) return;
     value_ = value;
     glyph_->setState(value.value_or(false), !value.has_value());
-    if (brisquel::animationsDisabled(this)) {
-        update();
-    } else {
-        repaint_->forward(0.0);
-    }
+    update();
 }
+
+VhCheckbox::~VhCheckbox() = default;
 
 void VhCheckbox::addAccessibleState(QAccessible::State& state) const {
     state.checkable = true;
@@ -383,13 +406,8 @@ void VhCheckbox::addAccessibleState(QAccessible::State& state) const {
     state.checkStateMixed = !value_.has_value();
 }
 
-void VhCheckbox::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
-    const QSize natural = glyph_->size();
-    p.save();
-    p.translate(box.topLeft());
-    p.scale(box.width() / natural.width(), box.height() / natural.height());
-    glyph_->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.restore();
+void VhCheckbox::paintGlyph(QPainter& p, const QRectF& box, const BqPalette& palette) {
+    glyph_->paint(p, box, brisquel::BqCheckStyle::of(palette));
 }
 
 // ---- RadioOption ----
@@ -443,13 +461,9 @@ VhSwitch::VhSwitch(bool value, std::function<void(bool)> onChanged, std::optiona
                    QWidget* parent)
     : VhLabelledControl(QSize(41, 25), 8, false, parent),
       value_(value),
-      glyph_(new brisquel::BqSwitch(value, brisquel::BqSwitchSize::xs, this)),
-      thumb_(new brisquel::BqAnimationController(std::chrono::milliseconds(200), value ? 1.0 : 0.0, this)) {
+      glyph_(std::make_unique<brisquel::BqSwitchView>(this, brisquel::BqSwitchSize::xs, value)) {
     setObjectName(QStringLiteral("vh-switch"));
-    glyph_->hide();
-    glyph_->resize(glyph_->sizeHint());
     setLabel(std::move(label));
-    connect(thumb_, &brisquel::BqAnimationController::valueChanged, this, [this] { update(); });
     if (onChanged) {
         setOnPressed([this, onChanged = std::move(onChanged)] { onChanged(!value_); });
     }
@@ -459,27 +473,20 @@ void VhSwitch::setValue(bool value) {
     if (value == value_) return;
     value_ = value;
     glyph_->setValue(value);
-    if (brisquel::animationsDisabled(this)) {
-        thumb_->jumpTo(value ? 1.0 : 0.0);
-    } else if (value) {
-        thumb_->forward();
-    } else {
-        thumb_->reverse();
-    }
     update();
 }
+
+VhSwitch::~VhSwitch() = default;
 
 void VhSwitch::addAccessibleState(QAccessible::State& state) const {
     state.checkable = true;
     state.checked = value_;
 }
 
-void VhSwitch::paintGlyph(QPainter& p, const QRectF& box, const BqPalette&) {
-    const QSize natural = glyph_->size();
-    p.save();
-    p.translate(box.center() - QPointF(natural.width() / 2.0, natural.height() / 2.0));
-    glyph_->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.restore();
+void VhSwitch::paintGlyph(QPainter& p, const QRectF& box, const BqPalette& palette) {
+    // Disabled is shown by the labelled control's dimming, so the view draws the enabled switch.
+    glyph_->paint(p, box, true, brisquel::BqScope::textDirectionOf(this),
+                  brisquel::BqSwitchStyle::of(palette));
 }
 
 // ---- VhBadge ----

@@ -10,12 +10,13 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pebbla::brisquel {
 class BqAnimationController;
-class BqCheckbox;
-class BqSwitch;
+class BqCheckView;
+class BqSwitchView;
 }  // namespace pebbla::brisquel
 
 namespace pebbla::varnholt {
@@ -158,6 +159,7 @@ class VhCheckbox : public VhLabelledControl {
   public:
     VhCheckbox(std::optional<bool> value, std::function<void(bool)> onChanged,
                std::optional<QString> label = std::nullopt, QWidget* parent = nullptr);
+    ~VhCheckbox() override;
     void setValue(std::optional<bool> value);
     std::optional<bool> value() const { return value_; }
 
@@ -170,9 +172,8 @@ class VhCheckbox : public VhLabelledControl {
   private:
     std::optional<bool> value_;
     std::function<void(bool)> onChanged_;
-    // The component kit's box, drawn scaled into this control rather than shown itself.
-    brisquel::BqCheckbox* glyph_;
-    brisquel::BqAnimationController* repaint_;
+    // The component kit's box, drawn scaled into this control.
+    std::unique_ptr<brisquel::BqCheckView> glyph_;
 };
 
 // One option of a group: selected when its value equals the group's value. Without a change callback
@@ -204,6 +205,7 @@ class VhSwitch : public VhLabelledControl {
   public:
     VhSwitch(bool value, std::function<void(bool)> onChanged, std::optional<QString> label = std::nullopt,
              QWidget* parent = nullptr);
+    ~VhSwitch() override;
     void setValue(bool value);
     bool value() const { return value_; }
 
@@ -215,9 +217,8 @@ class VhSwitch : public VhLabelledControl {
 
   private:
     bool value_;
-    // The component kit's extra-small switch, drawn into this control rather than shown itself.
-    brisquel::BqSwitch* glyph_;
-    brisquel::BqAnimationController* thumb_;
+    // The component kit's extra-small switch, drawn into this control.
+    std::unique_ptr<brisquel::BqSwitchView> glyph_;
 };
 
 // "999+" above 999, else the count in decimal.

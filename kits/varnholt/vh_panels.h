@@ -231,7 +231,11 @@ class VhScrollbar : public QScrollBar {
     ~VhScrollbar() override;
 
     double opacity() const;
-    QSize sizeHint() const override { return {kThickness + 2 * kCrossMargin, 0}; }
+    // A bar without length would count as empty, and Qt would never show it.
+    QSize sizeHint() const override {
+        return {kThickness + 2 * kCrossMargin, kMinThumbLength + 2 * kCrossMargin};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
     QRectF thumbRect() const;
 
   protected:

@@ -292,13 +292,15 @@ class TooltipBubble : public QWidget {
         if (!hiddenFromAccessibility)
             setAccessibleName(keys_.isEmpty() ? message_ : message_ + QStringLiteral("  ") + keys_);
     }
+    // A long message wraps at this width (the keys then take a line of their own) instead of running
+    // past the window's edge.
+    static constexpr int kMaxTextWidth = 320;
+
     QSize sizeHint() const override {
         const auto look = brisquel::BqScope::themeOf(this).tooltip;
-        const QFontMetricsF fm(font());
-        const double w = fm.horizontalAdvance(message_) +
-                         (keys_.isEmpty() ? 0 : fm.horizontalAdvance(QStringLiteral("  ") + keys_));
-        return {int(std::ceil(w + 2 * look.paddingHorizontal)) + 1,
-                int(std::ceil(fm.height() + 2 * look.paddingVertical))};
+        const QRectF text = textBox();
+        return {int(std::ceil(text.width() + 2 * look.paddingHorizontal)) + 1,
+                int(std::ceil(text.height() + 2 * look.paddingVertical))};
     }
     QFont font() const { return brisquel::BqTypography::small12(this).font; }
 
@@ -316,16 +318,47 @@ class TooltipBubble : public QWidget {
                           look.cornerRadius);
         p.setFont(font());
         const QFontMetricsF fm(font());
-        const QPointF origin(look.paddingHorizontal, look.paddingVertical + fm.ascent());
+        const QPointF origin(look.paddingHorizontal, look.paddingVertical);
         p.setPen(look.text.toQColor());
-        p.drawText(origin, message_);
+        if (!wraps()) {
+            p.drawText(origin + QPointF(0, fm.ascent()), message_);
+            if (!keys_.isEmpty()) {
+                p.setPen(palette.mutedText.toQColor());
+                p.drawText(
+                    origin + QPointF(fm.horizontalAdvance(message_ + QStringLiteral("  ")), fm.ascent()),
+                    keys_);
+            }
+            return;
+        }
+        const QRectF message = messageBox();
+        p.drawText(message.translated(origin), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, message_);
         if (!keys_.isEmpty()) {
             p.setPen(palette.mutedText.toQColor());
-            p.drawText(origin + QPointF(fm.horizontalAdvance(message_ + QStringLiteral("  ")), 0), keys_);
+            p.drawText(origin + QPointF(0, message.height() + fm.ascent()), keys_);
         }
     }
 
   private:
+    double oneLineWidth() const {
+        const QFontMetricsF fm(font());
+        return fm.horizontalAdvance(message_) +
+               (keys_.isEmpty() ? 0 : fm.horizontalAdvance(QStringLiteral("  ") + keys_));
+    }
+    bool wraps() const { return oneLineWidth() > kMaxTextWidth; }
+    QRectF messageBox() const {
+        const QFontMetricsF fm(font());
+        return fm.boundingRect(QRectF(0, 0, kMaxTextWidth, 1e6),
+                               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, message_);
+    }
+    QRectF textBox() const {
+        const QFontMetricsF fm(font());
+        if (!wraps()) return {0, 0, oneLineWidth(), fm.height()};
+        const QRectF message = messageBox();
+        const double keys = keys_.isEmpty() ? 0 : fm.horizontalAdvance(keys_);
+        return {0, 0, std::max(message.width(), keys),
+                message.height() + (keys_.isEmpty() ? 0 : fm.height())};
+    }
+
     QString message_;
     QString keys_;
 };

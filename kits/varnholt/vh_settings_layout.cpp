@@ -245,14 +245,10 @@ VhSettingsLayout::VhSettingsLayout(Options options, QWidget* parent)
         listScroll_->verticalScrollBar()->setValue(
             int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * t)));
     });
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
-            [this](QWidget* root) {
-                if (!brisquel::BqThemeHub::reaches(root, this)) return;
-                styleLabel(listTitle_, Ty::strong15(this));
-                styleLabel(title_, Ty::heading17(this));
-            });
-    styleLabel(listTitle_, Ty::strong15(this));
-    styleLabel(title_, Ty::heading17(this));
+    brisquel::BqThemeHub::restyleOnChange(this, [this] {
+        styleLabel(listTitle_, Ty::strong15(this));
+        styleLabel(title_, Ty::heading17(this));
+    });
     brisquel::BqThemeHub::repaintOnChange(this);
     rebuild(std::move(options));
 }

@@ -156,12 +156,10 @@ VhShortcutText::VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent,
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
     brisquel::BqThemeHub::repaintOnChange(this);
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
-            [this](QWidget* root) {
-                if (!brisquel::BqThemeHub::reaches(root, this)) return;
-                setAccessibleName(text());
-                updateGeometry();
-            });
+    brisquel::BqThemeHub::restyleOnChange(this, [this] {
+        setAccessibleName(text());
+        updateGeometry();
+    });
 }
 
 QString VhShortcutText::text() const {

@@ -29,6 +29,11 @@ namespace Ty = brisquel::BqTypography;
 
 // --- item ---
 
+namespace {
+// Between a row's fill and the sidebar's edges.
+constexpr double kSideInset = 6;
+}  // namespace
+
 VhSidebarItem::VhSidebarItem(Description description, QWidget* parent)
     : VhInteractive(parent), description_(std::move(description)), fill_(new VhFillAnimation(this)) {
     setObjectName(description_.key);
@@ -51,25 +56,29 @@ BqColor VhSidebarItem::targetFill() const {
 
 QSize VhSidebarItem::sizeHint() const {
     const double label = vhpaint::textWidth(description_.label, Ty::body14(this));
-    return {8 + 16 + 8 + int(std::ceil(label)) + (badge_ ? 8 + badge_->sizeHint().width() : 0) + 8, 32};
+    return {2 * kSideInset + 8 + 16 + 8 + int(std::ceil(label)) +
+                (badge_ ? 8 + badge_->sizeHint().width() : 0) + 8,
+            32};
 }
 
 void VhSidebarItem::resizeEvent(QResizeEvent* event) {
     VhInteractive::resizeEvent(event);
     if (badge_) {
         const QSize s = badge_->sizeHint();
-        badge_->setGeometry(width() - 8 - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+        badge_->setGeometry(width() - kSideInset - 8 - s.width(), (height() - s.height()) / 2, s.width(),
+                            s.height());
     }
 }
 
 void VhSidebarItem::paintInteractive(QPainter& painter, VhInteractionStates states) {
-    const QRectF box(rect());
+    // The selection fill keeps off the sidebar's edge and the pane divider.
+    const QRectF box = QRectF(rect()).adjusted(kSideInset, 0, -kSideInset, 0);
     vhpaint::fillRounded(painter, box, 6, fill_->track(targetFill()));
-    const double left = 8 + description_.indent * 16;
+    const double left = kSideInset + 8 + description_.indent * 16;
     brisquel::BqIcon::sized(this, description_.icon, 16)
         .paint(painter, QRectF(left, (height() - 16) / 2.0, 16, 16));
     const double textLeft = left + 16 + 8;
-    const double right = width() - 8 - (badge_ ? badge_->width() + 8 : 0);
+    const double right = width() - kSideInset - 8 - (badge_ ? badge_->width() + 8 : 0);
     vhpaint::text(painter, QRectF(textLeft, 0, right - textLeft, height()), description_.label,
                   isSelected() ? Ty::strong14(this) : Ty::body14(this));
     if (states.testFlag(VhInteractionState::focused)) vhpaint::focusRing(painter, this, box, 6);

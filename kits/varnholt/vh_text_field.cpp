@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pebbla::varnholt {
 
@@ -70,6 +71,8 @@ class VhTextField::Box : public QWidget {
   public:
     explicit Box(VhTextField* field) : QWidget(field), field_(field) {
         setMinimumHeight(32);
+        // Repainted as the pointer comes and goes: the field shows hover like the other controls.
+        setAttribute(Qt::WA_Hover);
         brisquel::BqThemeHub::repaintOnChange(this);
     }
 
@@ -78,7 +81,11 @@ class VhTextField::Box : public QWidget {
         QPainter painter(this);
         const BqPalette palette = BqPalette::of(this);
         const QRectF box(rect());
-        vhpaint::fillRounded(painter, box, 6, palette.background);
+        BqColor fill =
+            field_->isEnabled() ? palette.background : palette.background.blendedUnder(palette.tileHover);
+        if (field_->isEnabled() && underMouse() && !field_->showsFocusedBorder())
+            fill = fill.blendedUnder(palette.hoverOverlay());
+        vhpaint::fillRounded(painter, box, 6, fill);
         BqColor colour = palette.controlBorder;
         const bool strong = palette.highContrast || field_->error_.has_value();
         if (strong) colour = palette.text;
@@ -142,12 +149,8 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
         if (onSubmitted)
             runtime::runGuarded(u"varnholt", u"text field submit", [this] { onSubmitted(edit_->text()); });
     });
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
-            [this](QWidget* root) {
-                if (brisquel::BqThemeHub::reaches(root, this)) applyLook();
-            });
     setController(controller);
-    applyLook();
+    brisquel::BqThemeHub::restyleOnChange(this, [this] { applyLook(); });
     setFocusProxy(edit_);
 }
 
@@ -180,14 +183,28 @@ void VhTextField::applyLook() {
     const BqPalette palette = BqPalette::of(this);
     const brisquel::BqTextStyle style = brisquel::BqTypography::body14(this);
     edit_->setFont(style.font);
+    // One line of the style and the insets: 36 px with the kit's fonts, on the kit's 4 px height scale
+    // (icon buttons and chips 28, buttons and selects 32, fields 36), where QLineEdit's own hint is 41.
+    edit_->setFixedHeight(int(std::ceil(QFontMetricsF(style.font).height())));
     QPalette p = edit_->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Window, Qt::transparent);
     p.setColor(QPalette::Text, palette.text.toQColor());
     p.setColor(QPalette::PlaceholderText, palette.placeholderText.toQColor());
+    p.setColor(QPalette::Disabled, QPalette::Text, palette.mutedText.withAlpha(0.6).toQColor());
     p.setColor(QPalette::Highlight, palette.selectionTint().toQColor());
     p.setColor(QPalette::HighlightedText, palette.text.toQColor());
     edit_->setPalette(p);
+    if (edit_->echoMode() == QLineEdit::Password) {
+        // One bullet per character, whatever the platform style would pick. A style sheet replaces the
+        // palette's colours, so it carries them itself.
+        edit_->setStyleSheet(
+            QStringLiteral("QLineEdit { lineedit-password-character: 8226; background: transparent; "
+                           "border: none; color: %1; }")
+                .arg(palette.text.toQColor().name(QColor::HexArgb)));
+    } else {
+        edit_->setStyleSheet(QString());
+    }
     errorLabel_->setFont(brisquel::BqTypography::small12(this).font);
     QPalette ep = errorLabel_->palette();
     ep.setColor(QPalette::WindowText, palette.text.toQColor());
@@ -201,10 +218,7 @@ void VhTextField::setHintText(const QString& hint) {
 
 void VhTextField::setObscured(bool obscured) {
     edit_->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
-    // One bullet per character, whatever the platform style would pick.
-    edit_->setStyleSheet(obscured ? QStringLiteral("QLineEdit { lineedit-password-character: 8226; }")
-                                  : QString());
-    if (obscured) applyLook();
+    applyLook();
 }
 
 void VhTextField::setPrefixIcon(std::optional<brisquel::BqIcons> icon) {

@@ -296,27 +296,44 @@ QString VhToastWidget::shownMessage() const {
 }
 
 namespace {
+// The width beside the icon and the close button.
+int freeWidth(int width) {
+    return std::max(0, width - 2 * kPad - kIcon - kGap - 28 - kGap);
+}
+
+// An action that would take more than half the free width goes on a line of its own under the message,
+// so a long action label never squeezes the message into a narrow column.
+bool actionBelow(int width, const VhButton* action) {
+    return action && action->sizeHint().width() + kGap > freeWidth(width) / 2;
+}
+
 int messageWidth(int width, const VhButton* action) {
-    int w = width - 2 * kPad - kIcon - kGap - 28 - kGap;
-    if (action) w -= action->sizeHint().width() + kGap;
+    int w = freeWidth(width);
+    if (action && !actionBelow(width, action)) w -= action->sizeHint().width() + kGap;
     return std::max(0, w);
 }
+
+constexpr int kActionHeight = 32;
+constexpr int kActionGap = 4;
 }  // namespace
 
 void VhToastWidget::layoutParts(int width) {
     const int textWidth = messageWidth(width, action_);
     text_->setText(cutToLines(toast_.message, text_->font(), textWidth, 3));
     const int textHeight = text_->heightForWidth(textWidth);
-    const int height = std::max(28, textHeight) + 2 * kPad;
     const int rowTop = kPad;
-    const int rowHeight = height - 2 * kPad;
+    const int rowHeight = std::max(28, textHeight);
     int x = kPad + kIcon + kGap;
     text_->setGeometry(x, rowTop + (rowHeight - textHeight) / 2, textWidth, textHeight);
     x += textWidth + kGap;
-    if (action_) {
+    if (action_ && actionBelow(width, action_)) {
+        // Under the message, ending where the message ends; a label wider than that is cut by the button.
+        const int aw = std::min(action_->sizeHint().width(), freeWidth(width));
+        action_->setGeometry(kPad + kIcon + kGap + freeWidth(width) - aw, rowTop + rowHeight + kActionGap, aw,
+                             kActionHeight);
+    } else if (action_) {
         const int aw = action_->sizeHint().width();
-        action_->setGeometry(x, rowTop + (rowHeight - 32) / 2, aw, 32);
-        x += aw + kGap;
+        action_->setGeometry(x, rowTop + (rowHeight - kActionHeight) / 2, aw, kActionHeight);
     }
     close_->move(width - kPad - 28, rowTop + (rowHeight - 28) / 2);
 }
@@ -328,7 +345,8 @@ int VhToastWidget::heightForWidth(int width) const {
     const int lines = int(cut.count(QChar('\n'))) + 1;
     const int textHeight =
         std::max(text_->heightForWidth(textWidth), int(std::ceil(fm.lineSpacing() * std::min(lines, 3))));
-    return std::max(28, std::min(textHeight, int(std::ceil(fm.lineSpacing() * 3)) + 2)) + 2 * kPad;
+    const int row = std::max(28, std::min(textHeight, int(std::ceil(fm.lineSpacing() * 3)) + 2));
+    return row + (actionBelow(width, action_) ? kActionGap + kActionHeight : 0) + 2 * kPad;
 }
 
 QSize VhToastWidget::sizeHint() const {
@@ -348,7 +366,8 @@ void VhToastWidget::paintEvent(QPaintEvent*) {
     p.setPen(QPen((palette.highContrast ? palette.text : palette.toastBorder).toQColor(), border));
     const double inset = border / 2;
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
-    const QRectF icon(kPad, (height() - kIcon) / 2.0, kIcon, kIcon);
+    // Beside the message's first row, also when the action sits under it.
+    const QRectF icon(kPad, close_->geometry().center().y() + 0.5 - kIcon / 2.0, kIcon, kIcon);
     brisquel::BqIcon::sized(this, iconOf(toast_.kind), kIcon).paint(p, icon);
     QPalette pal = text_->palette();
     pal.setColor(QPalette::WindowText, palette.text.toQColor());

@@ -151,6 +151,33 @@ TEST(VhDialogTest, AnActionClosesItsOwnDialogNotTheTopmost) {
     }
 }
 
+// Closing a dialog stacked over another gives the lower one its own focus back, so Enter runs the lower
+// dialog's default action instead of pressing whichever button Qt would pick as the first tab stop.
+TEST(VhDialogTest, EnterAfterAStackedDialogClosesRunsTheLowerDefault) {
+    TestWindow w;
+    VhDialog::Options lowerOptions;
+    lowerOptions.title = QStringLiteral("Lower");
+    lowerOptions.actions = {
+        {QStringLiteral("Go"), VhDialogAction::closeWith(QStringLiteral("go")), VhButtonKind::primary, true}};
+    BqRoute lower = pushVhDialog(&w.window, lowerOptions);
+    pebbla::test::pumpEvents();
+    VhDialog::Options upperOptions;
+    upperOptions.title = QStringLiteral("Upper");
+    upperOptions.actions = {
+        {QStringLiteral("Ok"), VhDialogAction::closeWithNoValue(), VhButtonKind::primary, true}};
+    BqRoute upper = pushVhDialog(&w.window, upperOptions);
+    pebbla::test::pumpEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    pebbla::test::pumpEvents();
+    ASSERT_FALSE(upper.isOpen());
+    ASSERT_TRUE(lower.isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), dialogOf(lower));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto result = lower.result();
+    EXPECT_EQ(runTask([](auto r) -> QCoro::Task<BqRoute::Result> { co_return co_await r; }(result)),
+              BqRoute::Result(QStringLiteral("go")));
+}
+
 TEST(VhDialogTest, EnterGoesToTheFocusedFieldOrControlFirst) {
     TestWindow w;
     int defaults = 0;

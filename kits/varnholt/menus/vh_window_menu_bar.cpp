@@ -1,0 +1,329 @@
+// The window's menu bar: the in-window bar, the platform bar and the bound shortcuts.
+#include "kits/varnholt/vh_menus.h"
+
+#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_palette.h"
+#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/bq_typography.h"
+#include "kits/varnholt/menus/vh_menu_internal.h"
+#include "kits/varnholt/vh_interactive.h"
+#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/vh_motion.h"
+#include "kits/varnholt/vh_popover.h"
+#include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
+
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pebbla::varnholt {
+
+using brisquel::BqColor;
+using brisquel::BqPalette;
+using brisquel::BqRoute;
+using brisquel::BqTargetPlatform;
+namespace BqTypography = brisquel::BqTypography;
+using namespace menus_detail;
+
+// ---- WindowMenuBar ----
+
+namespace {
+// One drop-down button of the in-window bar.
+class MenuBarButton : public VhInteractive {
+  public:
+    MenuBarButton(QString label, QWidget* parent) : VhInteractive(parent), label_(std::move(label)) {
+        setObjectName(QStringLiteral("vh-menu-bar-button"));
+        setSemanticLabel(label_);
+        setFixedHeight(28);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(BqTypography::body14(this).font);
+        return {int(std::ceil(fm.horizontalAdvance(label_))) + 20, 28};
+    }
+
+  protected:
+    void paintInteractive(QPainter& p, VhInteractionStates s) override {
+        const BqPalette palette = BqPalette::of(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (s.testFlag(VhInteractionState::pressed) || s.testFlag(VhInteractionState::hovered) ||
+            isSelected()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(
+                (s.testFlag(VhInteractionState::pressed) ? palette.pressedOverlay() : palette.hoverOverlay())
+                    .toQColor());
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        p.setFont(BqTypography::body14(this).font);
+        p.setPen(palette.text.toQColor());
+        p.drawText(rect(), Qt::AlignCenter, label_);
+    }
+
+  private:
+    QString label_;
+};
+
+class MenuBarStrip : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const BqPalette palette = BqPalette::of(this);
+        QPainter p(this);
+        p.fillRect(rect(), palette.background.toQColor());
+        p.fillRect(QRect(0, height() - 1, width(), 1),
+                   (palette.highContrast ? palette.dividerStrong : palette.divider).toQColor());
+    }
+};
+
+std::vector<VhMenuEntry> rewriteEntries(const std::vector<VhMenuEntry>& entries, bool typing, bool apple,
+                                        QWidget* remembered) {
+    std::vector<VhMenuEntry> out;
+    const BqTargetPlatform platform = apple ? BqTargetPlatform::macOS : BqTargetPlatform::linuxDesktop;
+    for (const auto& e : entries) {
+        if (const auto* s = std::get_if<VhSubmenu>(&e)) {
+            out.push_back(VhSubmenu{s->label, rewriteEntries(s->entries, typing, apple, remembered)});
+        } else if (const auto* a = std::get_if<VhMenuAction>(&e)) {
+            VhMenuAction copy = *a;
+            if (typing && copy.textEditingRole) {
+                QPointer<QWidget> node(remembered);
+                const VhTextEditingRole role = *copy.textEditingRole;
+                copy.action = [node, role] { performTextEditingRole(role, node); };
+            } else if (typing && !copy.textEditingRole && copy.shortcut &&
+                       isReservedWhileTyping(copy.shortcut->forPlatform(platform), platform)) {
+                copy.shortcut.reset();
+            }
+            out.push_back(std::move(copy));
+        } else {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+void collectShortcuts(const std::vector<VhMenuEntry>& entries, std::vector<const VhMenuAction*>& out) {
+    for (const auto& e : entries) {
+        if (const auto* s = std::get_if<VhSubmenu>(&e)) collectShortcuts(s->entries, out);
+        if (const auto* a = std::get_if<VhMenuAction>(&e); a && a->shortcut && a->action) out.push_back(a);
+    }
+}
+}  // namespace
+
+WindowMenuBar::WindowMenuBar(std::vector<VhSubmenu> menus, QWidget* content, QWidget* parent)
+    : QWidget(parent), menus_(std::move(menus)), content_(content), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("vh-window-menu-bar"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    if (content_) layout_->addWidget(content_, 1);
+    connect(qApp, &QApplication::focusChanged, this, [this] { onFocusChanged(); });
+    TypingFocusTracker::refresh(*this);
+    rebuild();
+}
+
+WindowMenuBar::~WindowMenuBar() {
+    delete platformBar_;
+}
+
+void WindowMenuBar::setMenus(std::vector<VhSubmenu> menus) {
+    menus_ = std::move(menus);
+    rebuild();
+}
+
+void WindowMenuBar::onFocusChanged() {
+    if (TypingFocusTracker::refresh(*this)) rebuild();
+}
+
+bool WindowMenuBar::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        const bool apple = brisquel::isApplePlatform(brisquel::BqScope::targetPlatformOf(this));
+        if (apple != apple_) rebuild();
+    }
+    return QWidget::event(event);
+}
+
+void WindowMenuBar::rebuild() {
+    ++rebuildCounter_;
+    apple_ = brisquel::isApplePlatform(brisquel::BqScope::targetPlatformOf(this));
+    rewrite();
+    bindShortcuts();
+    buildBar();
+}
+
+void WindowMenuBar::rewrite() {
+    effective_.clear();
+    for (const auto& m : menus_) {
+        effective_.push_back(VhSubmenu{m.label, rewriteEntries(m.entries, typing_, apple_, remembered_)});
+    }
+}
+
+void WindowMenuBar::bindShortcuts() {
+    // On Apple platforms the operating system's menu items carry the shortcuts themselves.
+    // Disabled at once (two live shortcuts on one key would both be ambiguous), deleted later since a
+    // rebuild can come from inside one of their own activations.
+    for (auto* s : shortcuts_) {
+        s->setEnabled(false);
+        s->deleteLater();
+    }
+    shortcuts_.clear();
+    std::vector<const VhMenuAction*> actions;
+    if (!apple_) {
+        for (const auto& m : effective_) collectShortcuts(m.entries, actions);
+    }
+    const BqTargetPlatform platform = brisquel::BqScope::targetPlatformOf(this);
+    for (const auto* a : actions) {
+        auto* shortcut = new QShortcut(a->shortcut->forPlatform(platform).keySequence(), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(true);
+        auto action = a->action;
+        connect(shortcut, &QShortcut::activated, this,
+                runtime::guarded(QStringLiteral("varnholt"), QStringLiteral("menu shortcut"),
+                                 [action] { action(); }));
+        shortcuts_.push_back(shortcut);
+    }
+}
+
+void WindowMenuBar::buildBar() {
+    if (bar_) {
+        layout_->removeWidget(bar_);
+        bar_->hide();
+        bar_->deleteLater();
+        bar_ = nullptr;
+    }
+    // On Apple platforms the operating system's menu bar carries the menus.
+    buildPlatformBar();
+    if (apple_) return;
+    auto* strip = new MenuBarStrip(this);
+    strip->setObjectName(QStringLiteral("vh-menu-bar"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(6, 2, 6, 3);
+    row->setSpacing(2);
+    for (int i = 0; i < int(effective_.size()); ++i) {
+        auto* button = new MenuBarButton(effective_[i].label, strip);
+        button->setOnPressed([this, i] { openMenu(i); });
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    bar_ = strip;
+    layout_->insertWidget(0, strip);
+}
+
+namespace {
+void fillPlatformMenu(QMenu* menu, const std::vector<VhMenuEntry>& entries,
+                      const l10n::VarnholtLocalizations& kit) {
+    for (const auto& e : entries) {
+        if (std::holds_alternative<VhMenuDivider>(e)) {
+            menu->addSeparator();
+        } else if (const auto* s = std::get_if<VhSubmenu>(&e)) {
+            fillPlatformMenu(menu->addMenu(s->label), s->entries, kit);
+        } else if (const auto* a = std::get_if<VhMenuAction>(&e)) {
+            // `&` would be taken for a mnemonic.
+            QAction* item = menu->addAction(QString(a->label).replace(QChar('&'), QStringLiteral("&&")));
+            if (a->shortcut)
+                item->setShortcut(a->shortcut->forPlatform(BqTargetPlatform::macOS).keySequence());
+            item->setEnabled(static_cast<bool>(a->action));
+            if (a->action)
+                QObject::connect(item, &QAction::triggered, item,
+                                 runtime::guarded(QStringLiteral("varnholt"), QStringLiteral("menu entry"),
+                                                  [run = a->action](bool) { run(); }));
+        } else if (const auto* provided = std::get_if<VhProvidedMenuItem>(&e)) {
+            // Qt places the application menu's own items; the window items are plain actions.
+            switch (provided->type) {
+                case VhProvidedMenuItemType::about:
+                    menu->addAction(QString())->setMenuRole(QAction::AboutRole);
+                    break;
+                case VhProvidedMenuItemType::quit: {
+                    QAction* quit = menu->addAction(kit.menuQuit());
+                    quit->setMenuRole(QAction::QuitRole);
+                    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+                    break;
+                }
+                case VhProvidedMenuItemType::minimize:
+                    QObject::connect(menu->addAction(kit.menuMinimize()), &QAction::triggered, menu, [] {
+                        if (QWidget* w = QApplication::activeWindow()) w->showMinimized();
+                    });
+                    break;
+                case VhProvidedMenuItemType::fullScreen:
+                    QObject::connect(menu->addAction(kit.menuFullScreen()), &QAction::triggered, menu, [] {
+                        if (QWidget* w = QApplication::activeWindow()) {
+                            w->isFullScreen() ? w->showNormal() : w->showFullScreen();
+                        }
+                    });
+                    break;
+                default:
+                    // Offered by the operating system itself (services, hide, zoom...) or not at all.
+                    break;
+            }
+        }
+    }
+}
+}  // namespace
+
+void WindowMenuBar::buildPlatformBar() {
+    delete platformBar_;
+    platformBar_ = nullptr;
+    if (!apple_) return;
+    // A menu bar without a parent is the application's global one on macOS.
+    platformBar_ = new QMenuBar(nullptr);
+    platformBar_->setObjectName(QStringLiteral("vh-platform-menu-bar"));
+    const auto& kit = l10n::VarnholtLocalizations::of(this);
+    for (const auto& m : effective_) fillPlatformMenu(platformBar_->addMenu(m.label), m.entries, kit);
+}
+
+std::vector<QWidget*> WindowMenuBar::menuButtons() const {
+    std::vector<QWidget*> out;
+    if (!bar_) return out;
+    for (QObject* child : bar_->children()) {
+        if (auto* w = qobject_cast<VhInteractive*>(child)) out.push_back(w);
+    }
+    return out;
+}
+
+void WindowMenuBar::openMenu(int index) {
+    const auto buttons = menuButtons();
+    if (index < 0 || index >= int(buttons.size()) || index >= int(effective_.size())) return;
+    QWidget* button = buttons[index];
+    openMenu_ = index;
+    // The open menu's title stays highlighted while its drop-down is shown.
+    for (int i = 0; i < int(buttons.size()); ++i) {
+        if (auto* b = qobject_cast<VhInteractive*>(buttons[i])) b->setSelected(i == index);
+    }
+    auto task = showVhContextMenu(button, effective_[index].entries,
+                                  button->mapToGlobal(QPoint(0, button->height())));
+    if (auto menu = currentContextMenu(); menu && menu->panel) {
+        QPointer<VhInteractive> opened(qobject_cast<VhInteractive*>(button));
+        menu->route.onClosed([opened](const brisquel::BqRoute::Result&) {
+            if (opened) opened->setSelected(false);
+        });
+        menu->panel->moveCurrent(1);
+        QPointer<WindowMenuBar> self(this);
+        const int count = int(effective_.size());
+        menu->panel->onSwitchMenu = [self, index, count](int step) {
+            if (!self || count == 0) return;
+            const int next = (index + step + count) % count;
+            QTimer::singleShot(0, self, [self, next] {
+                if (self) self->openMenu(next);
+            });
+        };
+    }
+}
+
+}  // namespace pebbla::varnholt

@@ -1,0 +1,88 @@
+#include "kits/gallery/gallery.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QSet>
+#include <QWidget>
+
+#include <memory>
+
+using namespace pebbla::gallery;
+
+namespace {
+
+// Renders the sheet of both kits of the standard variant in every mode to build/.../gallery/*.png:
+// pictures a reviewer can open.
+TEST(KitsGalleryTest, RendersEveryModeOfOneVariant) {
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::vector<QImage> pictures;
+    for (const auto mode : {GalleryMode::light, GalleryMode::dark, GalleryMode::highContrast}) {
+        GalleryOptions options;
+        options.mode = mode;
+        const QString path = dir + QStringLiteral("/standard-") + memberName(mode) + QStringLiteral(".png");
+        QFile::remove(path);
+        ASSERT_TRUE(renderGalleryPng(options, path)) << path.toStdString();
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(image.width(), 1280);
+        EXPECT_GE(image.height(), 2000);
+        pictures.push_back(image);
+        // Painted, not blank.
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+        }
+        EXPECT_GT(colours.size(), 40) << memberName(mode).toStdString();
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_NE(pictures[1], pictures[2]);
+}
+
+// Every control of both kits has a picture: each key below is built by some entry's stage.
+TEST(KitsGalleryTest, ShowsEveryControlOfBothKits) {
+    GalleryOptions options;
+    options.variant = pebbla::brisquel::BqThemeVariant::ocean;
+    options.mode = GalleryMode::dark;
+    QSet<QString> keys;
+    QSet<QString> classes;
+    for (const GalleryEntry& entry : galleryEntries(options)) {
+        QWidget stage;
+        applyGalleryScope(&stage, options);
+        if (entry.build) entry.build(&stage);
+        for (QWidget* w : stage.findChildren<QWidget*>()) {
+            keys.insert(w->objectName());
+            classes.insert(QString::fromLatin1(w->metaObject()->className()));
+        }
+    }
+    for (const char* key :
+         {"bq-switch", "bq-checkbox", "bq-option-tile", "bq-icon-button", "bq-section-header",
+          "bq-text-field", "bq-number-field", "bq-rounded-image", "bq-flag-text", "bq-accent-scope",
+          "bq-skeleton-area", "bq-skeleton-bone", "bq-linear-progress", "bq-segmented-row",
+          "bq-confirm-sheet", "app-confirm-bottom-sheet-keep", "app-confirm-bottom-sheet-confirm",
+          "sidebar-mural", "sidebar-trash"}) {
+        EXPECT_TRUE(keys.contains(QString::fromLatin1(key))) << key;
+    }
+    for (const char* name : {"pebbla::varnholt::VhButton",         "pebbla::varnholt::VhIconButton",
+                             "pebbla::varnholt::VhCloseButton",    "pebbla::varnholt::VhCheckbox",
+                             "pebbla::varnholt::RadioOption",      "pebbla::varnholt::VhSwitch",
+                             "pebbla::varnholt::VhBadge",          "pebbla::varnholt::VhChip",
+                             "pebbla::varnholt::VhSelect",         "pebbla::varnholt::VhTextField",
+                             "pebbla::varnholt::VhSearchField",    "pebbla::varnholt::VhDropZone",
+                             "pebbla::varnholt::VhShortcutText",   "pebbla::varnholt::VhHeaderBar",
+                             "pebbla::varnholt::VhBanner",         "pebbla::varnholt::VhStatusBar",
+                             "pebbla::varnholt::VhProfileButton",  "pebbla::varnholt::EmptyStateView",
+                             "pebbla::varnholt::SettingsListItem", "pebbla::varnholt::VhSkeletonList",
+                             "pebbla::varnholt::VhResizeHandle",   "pebbla::varnholt::VhSplitLayout",
+                             "pebbla::varnholt::VhSidebar",        "pebbla::varnholt::VhWindowControlButton",
+                             "pebbla::varnholt::WindowMenuBar",    "pebbla::brisquel::BqColorPicker",
+                             "pebbla::brisquel::BqColorChooser",   "pebbla::brisquel::BqColorSwatch"}) {
+        EXPECT_TRUE(classes.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
+}  // namespace
