@@ -366,6 +366,15 @@ void SyncEntityRegistry::addKind(std::unique_ptr<SyncableKind> kind) {
     owned_.push_back(std::move(kind));
 }
 
+void SyncEntityRegistry::addKind(SyncableKind& kind) {
+    kinds_.push_back(&kind);
+}
+
+void SyncEntityRegistry::attachAll(data::HybridLogicalClock& clock, data::SyncChangeRecorder& recorder,
+                                   SyncMetaStore& meta) {
+    for (SyncableKind* kind : kinds_) kind->attach(clock, recorder, meta);
+}
+
 SyncableKind* SyncEntityRegistry::kindFor(QStringView entity) const {
     for (SyncableKind* kind : kinds_) {
         if (kind->entity() == entity) return kind;

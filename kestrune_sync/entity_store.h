@@ -111,6 +111,10 @@ class SyncEntityRegistry {
     // Adds a kind after the built-in ones. Before the engine applies anything: the registry is read on the
     // database thread without a lock.
     void addKind(std::unique_ptr<SyncableKind> kind);
+    // The same for a kind its caller owns (and keeps alive as long as the registry).
+    void addKind(SyncableKind& kind);
+    // Hands every kind, in registry order, what it needs of the engine (once, when the engine starts).
+    void attachAll(data::HybridLogicalClock& clock, data::SyncChangeRecorder& recorder, SyncMetaStore& meta);
     const std::vector<SyncableKind*>& kinds() const { return kinds_; }
     // The first kind whose entity name is `entity`.
     SyncableKind* kindFor(QStringView entity) const;
