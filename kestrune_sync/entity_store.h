@@ -93,6 +93,9 @@ class SyncEntityStore {
 
     struct Notifier;
     std::shared_ptr<Notifier> notifier_;
+    // Alive while a notice waits for the commit of the running transaction (database thread only): one
+    // notice per commit, whatever the number of writes.
+    std::weak_ptr<void> pendingNotice_;
 };
 
 // The parent uids a note payload names: the non-empty texts of its "tags" list, in order.
