@@ -106,8 +106,12 @@ SyncEntityStore::~SyncEntityStore() {
 
 void SyncEntityStore::changedAfterCommit(Connection& c) {
     // Runs only once the outermost transaction has committed (dropped on rollback), so listeners never
-    // see data that may still vanish. The writes of one commit post one delivery.
-    c.afterCommit([notifier = notifier_] {
+    // see data that may still vanish. The action holds the token until it has run or been dropped, so the
+    // writes of one transaction register it once.
+    if (!pendingNotice_.expired()) return;
+    auto token = std::make_shared<int>(0);
+    pendingNotice_ = token;
+    c.afterCommit([notifier = notifier_, token] {
         if (notifier->posted.exchange(true)) return;
         runtime::post([notifier] {
             notifier->posted = false;
@@ -364,6 +368,15 @@ SyncEntityRegistry::~SyncEntityRegistry() = default;
 void SyncEntityRegistry::addKind(std::unique_ptr<SyncableKind> kind) {
     kinds_.push_back(kind.get());
     owned_.push_back(std::move(kind));
+}
+
+void SyncEntityRegistry::addKind(SyncableKind& kind) {
+    kinds_.push_back(&kind);
+}
+
+void SyncEntityRegistry::attachAll(data::HybridLogicalClock& clock, data::SyncChangeRecorder& recorder,
+                                   SyncMetaStore& meta) {
+    for (SyncableKind* kind : kinds_) kind->attach(clock, recorder, meta);
 }
 
 SyncableKind* SyncEntityRegistry::kindFor(QStringView entity) const {

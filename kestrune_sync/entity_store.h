@@ -93,6 +93,9 @@ class SyncEntityStore {
 
     struct Notifier;
     std::shared_ptr<Notifier> notifier_;
+    // Alive while a notice waits for the commit of the running transaction (database thread only): one
+    // notice per commit, whatever the number of writes.
+    std::weak_ptr<void> pendingNotice_;
 };
 
 // The parent uids a note payload names: the non-empty texts of its "tags" list, in order.
@@ -111,6 +114,10 @@ class SyncEntityRegistry {
     // Adds a kind after the built-in ones. Before the engine applies anything: the registry is read on the
     // database thread without a lock.
     void addKind(std::unique_ptr<SyncableKind> kind);
+    // The same for a kind its caller owns (and keeps alive as long as the registry).
+    void addKind(SyncableKind& kind);
+    // Hands every kind, in registry order, what it needs of the engine (once, when the engine starts).
+    void attachAll(data::HybridLogicalClock& clock, data::SyncChangeRecorder& recorder, SyncMetaStore& meta);
     const std::vector<SyncableKind*>& kinds() const { return kinds_; }
     // The first kind whose entity name is `entity`.
     SyncableKind* kindFor(QStringView entity) const;

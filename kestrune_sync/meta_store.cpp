@@ -141,6 +141,17 @@ void SyncMetaStore::clearMetaExcept(Connection& c, const std::set<QString>& keep
     });
 }
 
+SyncStartState SyncMetaStore::readStartState(Connection& c) {
+    const auto number = [&](const char* key) -> std::optional<qint64> {
+        const auto text = get(c, QString::fromUtf8(key));
+        if (!text) return std::nullopt;
+        bool ok = false;
+        const qint64 value = text->toLongLong(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    };
+    return SyncStartState{number("cursor").value_or(0), number("last_sync_at"), countPending(c)};
+}
+
 // ---- outbox ----
 
 void SyncMetaStore::enqueue(Connection& c, const QString& entity, const QString& uid, qint64 atMs) {

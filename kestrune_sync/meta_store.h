@@ -39,6 +39,15 @@ struct ParkedRecord {
     bool operator==(const ParkedRecord&) const = default;
 };
 
+// What the engine publishes from the tables when it starts.
+struct SyncStartState {
+    qint64 cursor = 0;                   // 0 when absent or not a number
+    std::optional<qint64> lastSyncAtMs;  // none when absent or not a number
+    qint64 pending = 0;                  // rows in the outbox
+
+    bool operator==(const SyncStartState&) const = default;
+};
+
 // The one owner of the sync engine's three tables (sync_outbox, sync_meta, sync_parked). Every operation
 // is synchronous store code for the database thread and takes the running job's connection, so a page of
 // remote changes, its parking and its cursor commit in one transaction. Every operation goes through
@@ -69,6 +78,9 @@ class SyncMetaStore {
     void set(data::Connection& c, const QString& key, const std::optional<QString>& value);
     // Deletes every key but those given (all of them for an empty set).
     void clearMetaExcept(data::Connection& c, const std::set<QString>& keep);
+
+    // "cursor", "last_sync_at" and the pending count, read at engine start (the clock has its own load).
+    SyncStartState readStartState(data::Connection& c);
 
     // ---- outbox ----
     void enqueue(data::Connection& c, const QString& entity, const QString& uid, qint64 atMs);

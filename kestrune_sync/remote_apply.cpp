@@ -323,6 +323,26 @@ QCoro::Task<void> SyncPageApplier::finishSnapshot(SnapshotSeen seen, qint64 newC
     co_await std::move(job);
 }
 
+QCoro::Task<void> SyncPageApplier::runSnapshot(SnapshotFetch fetch) {
+    auto seen = std::make_shared<SnapshotSeen>();
+    std::optional<QString> after;
+    std::optional<qint64> newCursor;
+    for (;;) {
+        auto fetching = fetch(after);
+        const SyncSnapshotPage page = co_await std::move(fetching);
+        checkSchemaVersion(page.maxSchemaVersion);
+        // Only the first page's cursor counts: later pages may stand at a later sequence than the state
+        // the first ones described.
+        if (!newCursor) newCursor = page.cursor;
+        auto applying = applySnapshotPage(page, seen);
+        co_await std::move(applying);
+        if (!page.hasMore || !page.nextAfter || page.nextAfter == after) break;
+        after = page.nextAfter;
+    }
+    auto finishing = finishSnapshot(*seen, *newCursor);
+    co_await std::move(finishing);
+}
+
 QCoro::Task<void> SyncPageApplier::purgeOldParked() {
     const qint64 nowMs = clock_.nowMs();
     lastParkedPurgeMs_ = nowMs;

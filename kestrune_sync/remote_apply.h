@@ -11,7 +11,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -105,6 +107,13 @@ class SyncPageApplier {
     QCoro::Task<PullPageResult> applyPullPage(SyncPullPage page, QString ownDeviceId);
     QCoro::Task<void> applySnapshotPage(SyncSnapshotPage page, std::shared_ptr<SnapshotSeen> seen);
     QCoro::Task<void> finishSnapshot(SnapshotSeen seen, qint64 newCursor);
+
+    // Fetches the snapshot page that starts after a position (none: the first page).
+    using SnapshotFetch = std::function<QCoro::Task<SyncSnapshotPage>(std::optional<QString> after)>;
+    // The whole snapshot over `fetch`: every page in its own job, the cursor of the first page, paging
+    // until "has_more" is false or "next_after" is none or repeats, then finishSnapshot. A failure before
+    // the end leaves the cursor and "snapshot_pending" as they were.
+    QCoro::Task<void> runSnapshot(SnapshotFetch fetch);
     // Failures are swallowed; the time of the attempt counts either way (a failing purge is not retried
     // within the day).
     QCoro::Task<void> purgeOldParked();

@@ -33,6 +33,27 @@ TEST_F(EntityStore, TheRegistryListsTagThenNote) {
               (std::vector<SyncParent>{{QStringLiteral("tag"), QStringLiteral("tags"), true, false}}));
     EXPECT_EQ(registry.kindFor(u"note")->parents()[0].toString(), QStringLiteral("SyncParent(tag.tags[])"));
     EXPECT_EQ(registry.kindFor(u"settings"), nullptr);
+
+    // The engine's own kind joins after them and is attached with the rest.
+    struct SettingsLike final : SyncableKind {
+        QString entity() const override { return QStringLiteral("settings"); }
+        QStringList listUids(Connection&) override { return {}; }
+        std::optional<LocalSyncRecord> read(Connection&, const QString&) override { return std::nullopt; }
+        bool apply(Connection&, const QString&, bool, const QString&, const std::optional<Json>&,
+                   qint64) override {
+            return false;
+        }
+        void attach(pebbla::data::HybridLogicalClock&, pebbla::data::SyncChangeRecorder&,
+                    SyncMetaStore&) override {
+            ++attached;
+        }
+        int attached = 0;
+    } settings;
+    registry.addKind(settings);
+    registry.attachAll(clock, recorder, meta);
+    EXPECT_EQ(registry.kinds().back(), &settings);
+    EXPECT_EQ(registry.kindFor(u"settings"), &settings);
+    EXPECT_EQ(settings.attached, 1);
 }
 
 TEST_F(EntityStore, ALiveTagIsWrittenWithItsNameCollapsedAndItsCreationTime) {

@@ -111,3 +111,40 @@ TEST_F(MetaStore, ParkedRecords) {
     onDatabase([&](Connection& c) { meta.clearParked(c); });
     EXPECT_EQ(count("SELECT count(*) FROM sync_parked"), 0);
 }
+
+TEST_F(MetaStore, RecordingNotesForTheEngine) {
+    pebbla::data::OutboxChangeRecorder outbox(clock, time);
+    int events = 0;
+    auto subscription = outbox.onOutboxChanged([&] { ++events; });
+    onDatabase([&](Connection& c) {
+        outbox.recordMany(c, QStringLiteral("note"), {});  // the store's hook: nothing at all
+    });
+    pebbla::test::pumpEvents();
+    EXPECT_EQ(events, 0);
+    onDatabase([&](Connection& c) { outbox.recordNotes(c, {}); });  // directly: an event, no row
+    pebbla::test::pumpEvents();
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(count("SELECT count(*) FROM sync_outbox"), 0);
+    onDatabase([&](Connection& c) { outbox.recordNotes(c, {QStringLiteral("a"), QStringLiteral("b")}); });
+    pebbla::test::pumpEvents();
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(rows("SELECT entity, uid FROM sync_outbox ORDER BY uid"), (Rows{{"note", "a"}, {"note", "b"}}));
+}
+
+TEST_F(MetaStore, TheStateReadAtStartFallsBackForUnreadableValues) {
+    EXPECT_EQ(onDatabase([&](Connection& c) { return meta.readStartState(c); }),
+              (SyncStartState{0, std::nullopt, 0}));
+    onDatabase([&](Connection& c) {
+        meta.set(c, QStringLiteral("cursor"), QStringLiteral("12"));
+        meta.set(c, QStringLiteral("last_sync_at"), QStringLiteral("1780315200000"));
+        meta.enqueue(c, QStringLiteral("note"), QStringLiteral("a"), 1);
+    });
+    EXPECT_EQ(onDatabase([&](Connection& c) { return meta.readStartState(c); }),
+              (SyncStartState{12, 1780315200000, 1}));
+    onDatabase([&](Connection& c) {
+        meta.set(c, QStringLiteral("cursor"), QStringLiteral("twelve"));
+        meta.set(c, QStringLiteral("last_sync_at"), QString());
+    });
+    EXPECT_EQ(onDatabase([&](Connection& c) { return meta.readStartState(c); }),
+              (SyncStartState{0, std::nullopt, 1}));
+}

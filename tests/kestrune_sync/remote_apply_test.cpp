@@ -279,3 +279,53 @@ TEST_F(RemoteApply, TombstonesArePurgedOnlyWhenNoDeviceCanNeedThem) {
     EXPECT_EQ(rows("SELECT uid FROM note_model"), Rows{});
     EXPECT_EQ(count("SELECT count(*) FROM sync_outbox"), 0);
 }
+
+namespace {
+
+// Serves snapshot pages from a list and remembers the positions asked for.
+struct FakeSnapshotServer {
+    std::vector<SyncSnapshotPage> pages;
+    std::vector<std::optional<QString>> asked;
+
+    SyncPageApplier::SnapshotFetch fetch() {
+        return [this](std::optional<QString> after) -> QCoro::Task<SyncSnapshotPage> {
+            asked.push_back(after);
+            co_return pages.at(asked.size() - 1);
+        };
+    }
+};
+
+SyncSnapshotPage snapshotPage(std::vector<SyncChange> state, std::optional<QString> next, bool hasMore,
+                              qint64 cursor, qint64 schema = 1) {
+    return SyncSnapshotPage{std::move(state), std::move(next), hasMore, cursor, schema};
+}
+
+}  // namespace
+
+TEST_F(RemoteApply, ASnapshotTakesTheFirstPagesCursorAndStopsWhenThePositionRepeats) {
+    FakeSnapshotServer server;
+    server.pages = {snapshotPage({noteChange("a", stampAt(kNow), notePayload("a", "A"))}, "p1", true, 10),
+                    snapshotPage({noteChange("b", stampAt(kNow), notePayload("b", "B"))}, "p2", true, 20),
+                    snapshotPage({noteChange("c", stampAt(kNow), notePayload("c", "C"))}, "p2", true, 30)};
+    runTask(pages.runSnapshot(server.fetch()));
+    EXPECT_EQ(server.asked, (std::vector<std::optional<QString>>{std::nullopt, "p1", "p2"}));
+    EXPECT_EQ(metaValue("cursor"), QStringLiteral("10"));
+    EXPECT_EQ(rows("SELECT uid FROM note_model ORDER BY uid"), (Rows{{"a"}, {"b"}, {"c"}}));
+}
+
+TEST_F(RemoteApply, ASnapshotThatFailsHalfWayKeepsTheCursorAndThePendingMark) {
+    onDatabase([&](Connection& c) {
+        meta.set(c, QStringLiteral("cursor"), QStringLiteral("5"));
+        meta.set(c, QStringLiteral("snapshot_pending"), QStringLiteral("1"));
+    });
+    const QString local = localNoteUid("Not listed");
+    onDatabase([&](Connection& c) { meta.clearOutbox(c); });
+    FakeSnapshotServer server;
+    server.pages = {snapshotPage({noteChange("a", stampAt(kNow), notePayload("a", "A"))}, "p1", true, 10),
+                    snapshotPage({}, std::nullopt, false, 11, 2)};
+    EXPECT_THROW(runTask(pages.runSnapshot(server.fetch())), SyncSchemaTooNewException);
+    EXPECT_EQ(metaValue("cursor"), QStringLiteral("5"));
+    EXPECT_EQ(metaValue("snapshot_pending"), QStringLiteral("1"));
+    EXPECT_FALSE(localNote(local)->deleted);       // nothing is retired before the last page
+    EXPECT_EQ(titleOf("a"), QStringLiteral("A"));  // the pages already applied stay
+}
