@@ -41,6 +41,16 @@ class ClosePanel : public QWidget {
     QLabel* label_;
 };
 
+// The scope needs no widget: a controller or a model under a plain object finds its catalogues too.
+TEST(LocalizationScope, ObjectsOutsideAnyWidgetFindTheirScope) {
+    QObject host;
+    auto* scope = LocalizationScope::install(&host, AppLocale(QStringLiteral("fr")));
+    auto* model = new QObject(&host);
+    EXPECT_EQ(AppLocalizations::of(model).catalogueLocale(), CatalogueLocale::fr);
+    scope->setLocale(AppLocale(QStringLiteral("ja")));
+    EXPECT_EQ(PebblaCoreLocalizations::of(new QObject(model)).localeName(), QStringLiteral("ja"));
+}
+
 TEST(LocalizationScope, WidgetsFindTheCataloguesOfTheirWindow) {
     QWidget window;
     LocalizationScope::install(&window, AppLocale(QStringLiteral("de")));
