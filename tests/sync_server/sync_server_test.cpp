@@ -703,6 +703,27 @@ TEST(LiveSocket, UpgradeIsRefusedWithA401BeforeUpgrading) {
     EXPECT_EQ(h.server->openSockets(), 0u);
 }
 
+TEST(LiveSocket, InjectedAnswerRefusesTheUpgradeAndOtherPathsAreNotSockets) {
+    Harness h;
+    const Session a = h.mint("u1", deviceA);
+    h.admin("inject", {{"endpoint", "ws"}, {"status", 503}, {"retry_after", 5}});
+    for (const std::string path : {"/v1/sync/pebbla/ws", "/v1/sync/kestrune/ws"}) {
+        RawClient raw(h);
+        raw.write("GET " + path +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                  "Authorization: Bearer " +
+                  a.access + "\r\n\r\n");
+        const QByteArray answer = raw.readUntilClosed();
+        EXPECT_TRUE(
+            answer.startsWith(path.find("pebbla") != std::string::npos ? "HTTP/1.1 503 " : "HTTP/1.1 404 "))
+            << answer.constData();
+    }
+    SocketClient client(h, a.access);  // the injection was for one attempt only
+    ASSERT_TRUE(client.waitFrames(1));
+    EXPECT_EQ(h.adminGet("counters")["counters"]["ws"], 2);
+}
+
 TEST(LiveSocket, PausedHelloIsSentWhenReleased) {
     Harness h;
     const Session a = h.mint("u1", deviceA);
@@ -947,6 +968,26 @@ TEST(Bounds, IdleConnectionIsClosedAndKeepAliveServesSeveralRequests) {
     h.time.advance(1s);
     client.readUntilClosed();
     EXPECT_EQ(client.socket.state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST(Bounds, ContinueIsSentBeforeALargerBody) {
+    Harness h;
+    RawClient client(h);
+    const std::string body = R"({"refresh_token":"unknown"})";
+    client.write(
+        "POST /v1/auth/refresh HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nConnection: close\r\n"
+        "Content-Type: application/json\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n");
+    QByteArray interim;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            interim += client.socket.readAll();
+            return interim.contains("\r\n\r\n");
+        },
+        5000));
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+    client.write(body);
+    EXPECT_TRUE(client.readUntilClosed().startsWith("HTTP/1.1 401 "));
 }
 
 TEST(Bounds, ListensOnLoopbackOnly) {
