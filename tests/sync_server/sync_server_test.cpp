@@ -703,6 +703,27 @@ TEST(LiveSocket, UpgradeIsRefusedWithA401BeforeUpgrading) {
     EXPECT_EQ(h.server->openSockets(), 0u);
 }
 
+TEST(LiveSocket, InjectedAnswerRefusesTheUpgradeAndOtherPathsAreNotSockets) {
+    Harness h;
+    const Session a = h.mint("u1", deviceA);
+    h.admin("inject", {{"endpoint", "ws"}, {"status", 503}, {"retry_after", 5}});
+    for (const std::string path : {"/v1/sync/pebbla/ws", "/v1/sync/kestrune/ws"}) {
+        RawClient raw(h);
+        raw.write("GET " + path +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                  "Authorization: Bearer " +
+                  a.access + "\r\n\r\n");
+        const QByteArray answer = raw.readUntilClosed();
+        EXPECT_TRUE(
+            answer.startsWith(path.find("pebbla") != std::string::npos ? "HTTP/1.1 503 " : "HTTP/1.1 404 "))
+            << answer.constData();
+    }
+    SocketClient client(h, a.access);  // the injection was for one attempt only
+    ASSERT_TRUE(client.waitFrames(1));
+    EXPECT_EQ(h.adminGet("counters")["counters"]["ws"], 2);
+}
+
 TEST(LiveSocket, PausedHelloIsSentWhenReleased) {
     Harness h;
     const Session a = h.mint("u1", deviceA);
@@ -949,6 +970,26 @@ TEST(Bounds, IdleConnectionIsClosedAndKeepAliveServesSeveralRequests) {
     EXPECT_EQ(client.socket.state(), QAbstractSocket::UnconnectedState);
 }
 
+TEST(Bounds, ContinueIsSentBeforeALargerBody) {
+    Harness h;
+    RawClient client(h);
+    const std::string body = R"({"refresh_token":"unknown"})";
+    client.write(
+        "POST /v1/auth/refresh HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nConnection: close\r\n"
+        "Content-Type: application/json\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n");
+    QByteArray interim;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            interim += client.socket.readAll();
+            return interim.contains("\r\n\r\n");
+        },
+        5000));
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+    client.write(body);
+    EXPECT_TRUE(client.readUntilClosed().startsWith("HTTP/1.1 401 "));
+}
+
 TEST(Bounds, ListensOnLoopbackOnly) {
     Harness h;
     EXPECT_EQ(h.server->url().host(), "127.0.0.1");
@@ -1007,6 +1048,83 @@ TEST(Executable, PrintsItsEndpointAndServesTheAdminApi) {
 
     process.terminate();
     EXPECT_TRUE(process.waitForFinished(10000));
+}
+
+TEST(Executable, EndsWhenItsParentEnds) {
+    // The shell stays the server's parent (the trailing command keeps it from exec-ing the server).
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {"-c", "\"$0\" --port 0 --print-endpoint; true", PEBBLA_TEST_SERVER_PATH});
+    ASSERT_TRUE(shell.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.canReadLine(); }, 10000));
+    const Json endpoint = Json::parse(shell.readLine().toStdString());
+    const QUrl url(QString::fromStdString(endpoint["url"].get<std::string>()));
+    shell.kill();
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    const bool refused = QTest::qWaitFor(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(url.port()));
+            return !probe.waitForConnected(500);
+        },
+        10000);
+    EXPECT_TRUE(refused) << "the server still listens after its parent ended";
+}
+
+// --- the request reader ---------------------------------------------------------------------------------
+
+struct ParseCase {
+    const char* name;
+    std::string bytes;
+    HttpParseResult::Outcome outcome;
+    int errorStatus = 0;
+};
+
+class RequestReader : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(RequestReader, ReadsOrRefuses) {
+    HttpLimits limits;
+    limits.maxHeaderBytes = 256;
+    limits.maxBodyBytes = 16;
+    const ParseCase& c = GetParam();
+    const HttpParseResult result = parseHttpRequest(c.bytes, limits);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.errorStatus, c.errorStatus);
+}
+
+using Outcome = HttpParseResult::Outcome;
+INSTANTIATE_TEST_SUITE_P(
+    Table, RequestReader,
+    testing::Values(
+        ParseCase{"complete", "GET /a?b=c HTTP/1.1\r\nHost: x\r\n\r\n", Outcome::complete},
+        ParseCase{"body_awaited", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nab", Outcome::incomplete},
+        ParseCase{"headers_awaited", "GET / HTTP/1.1\r\nHost: x\r\n", Outcome::incomplete},
+        ParseCase{"header_too_large", "GET / HTTP/1.1\r\nX: " + std::string(300, 'x'), Outcome::invalid, 431},
+        ParseCase{"body_too_large", "POST / HTTP/1.1\r\nContent-Length: 17\r\n\r\n", Outcome::invalid, 413},
+        ParseCase{"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", Outcome::invalid, 501},
+        ParseCase{"two_lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+                  Outcome::invalid, 400},
+        ParseCase{"signed_length", "POST / HTTP/1.1\r\nContent-Length: +1\r\n\r\na", Outcome::invalid, 400},
+        ParseCase{"folded_header", "GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n", Outcome::invalid, 400},
+        ParseCase{"space_before_colon", "GET / HTTP/1.1\r\nHost : x\r\n\r\n", Outcome::invalid, 400},
+        ParseCase{"absolute_target", "GET http://x/ HTTP/1.1\r\n\r\n", Outcome::invalid, 400},
+        ParseCase{"other_version", "GET / HTTP/2.0\r\n\r\n", Outcome::invalid, 505},
+        ParseCase{"no_version", "GET /\r\n\r\n", Outcome::invalid, 400}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+TEST(RequestReaderValues, DecodesPathQueryAndHeaders) {
+    const std::string bytes =
+        "POST /v1/me/devices/a%2Fb?since=4&x=a+b%21 HTTP/1.1\r\nAuthorization:  Bearer t \r\nContent-Length: "
+        "2\r\n\r\n"
+        "{}GET";  // the start of a pipelined request stays unread
+    const HttpParseResult result = parseHttpRequest(bytes, HttpLimits{});
+    ASSERT_EQ(result.outcome, Outcome::complete);
+    EXPECT_EQ(result.request.path, "/v1/me/devices/a/b");
+    EXPECT_EQ(result.request.queryValue("since"), "4");
+    EXPECT_EQ(result.request.queryValue("x"), "a b!");
+    EXPECT_EQ(result.request.header("authorization"), "Bearer t");
+    EXPECT_EQ(result.request.body, "{}");
+    EXPECT_EQ(result.consumed, bytes.size() - 3);
 }
 
 }  // namespace

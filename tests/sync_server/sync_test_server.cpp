@@ -151,6 +151,12 @@ void SyncTestServer::readSocket(QTcpSocket* socket) {
     switch (parsed.outcome) {
         case HttpParseResult::Outcome::incomplete:
             connection.needed = parsed.needed;
+            // curl and others wait for this before sending a larger body.
+            if (parsed.needed > 0 && !connection.continued &&
+                parsed.request.header("expect").find("100-continue") != std::string::npos) {
+                connection.continued = true;
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
             return;
         case HttpParseResult::Outcome::invalid:
             refuseAndClose(socket, parsed.errorStatus);
@@ -164,24 +170,29 @@ void SyncTestServer::readSocket(QTcpSocket* socket) {
     }
     socket->read(static_cast<qint64>(parsed.consumed));
     connection.needed = 0;
+    connection.continued = false;
     connection.requestStarted = false;
     connection.deadline.cancel();
 
     const ServiceReply reply = service_.handle(parsed.request);
     persist();
     apply(reply.effects);
-    const bool closeAfter = parsed.request.wantsClose();
-    if (reply.delayMs > 0) {
-        connection.busy = true;
-        QPointer<QTcpSocket> guard = socket;
-        delayed_.push_back(scheduler_.singleShot(
-            std::chrono::milliseconds(reply.delayMs),
-            runtime::guarded(area, QStringLiteral("resposta atrasada"), [this, guard, reply, closeAfter] {
-                if (guard) answer(guard, reply, closeAfter);
-            })));
+    respond(socket, reply, parsed.request.wantsClose());
+}
+
+void SyncTestServer::respond(QTcpSocket* socket, const ServiceReply& reply, bool closeAfter) {
+    if (reply.delayMs <= 0) {
+        answer(socket, reply, closeAfter);
         return;
     }
-    answer(socket, reply, closeAfter);
+    if (const auto it = connections_.find(socket); it != connections_.end()) it->second.busy = true;
+    QPointer<QTcpSocket> guard = socket;
+    std::erase_if(delayed_, [](const runtime::TimerHandle& timer) { return !timer.active(); });
+    delayed_.push_back(scheduler_.singleShot(
+        std::chrono::milliseconds(reply.delayMs),
+        runtime::guarded(area, QStringLiteral("resposta atrasada"), [this, guard, reply, closeAfter] {
+            if (guard) answer(guard, reply, closeAfter);
+        })));
 }
 
 void SyncTestServer::answer(QTcpSocket* socket, const ServiceReply& reply, bool closeAfter) {
@@ -217,7 +228,7 @@ void SyncTestServer::upgrade(QTcpSocket* socket, const HttpRequest& request, std
         Connection& connection = connections_[socket];
         connection.requestStarted = false;
         connection.deadline.cancel();
-        answer(socket, check.refusal, true);
+        respond(socket, check.refusal, true);
         return;
     }
     const auto it = connections_.find(socket);
@@ -260,19 +271,23 @@ void SyncTestServer::greet(LiveSocket& live) {
 }
 
 void SyncTestServer::apply(const ServiceEffects& effects) {
+    // A socket may end (and leave sockets_) while we send or close, so work on a copy.
+    const std::vector<LiveSocket> live = sockets_;
+    auto matches = [](const LiveSocket& socket, const std::string& userId, const std::string& deviceId) {
+        return socket.socket && (userId.empty() || socket.userId == userId) &&
+               (deviceId.empty() || socket.deviceId == deviceId);
+    };
     for (const auto& frame : effects.frames)
-        for (LiveSocket& live : sockets_)
-            if (live.socket && live.userId == frame.userId &&
-                (frame.deviceId.empty() || live.deviceId == frame.deviceId))
-                live.socket->sendTextMessage(QString::fromStdString(frame.text));
+        for (const LiveSocket& socket : live)
+            if (!frame.userId.empty() && matches(socket, frame.userId, frame.deviceId))
+                socket.socket->sendTextMessage(QString::fromStdString(frame.text));
     for (const auto& close : effects.closes)
-        for (LiveSocket& live : sockets_)
-            if (live.socket && (close.userId.empty() || live.userId == close.userId) &&
-                (close.deviceId.empty() || live.deviceId == close.deviceId))
-                live.socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                                   QStringLiteral("session_ended"));
+        for (const LiveSocket& socket : live)
+            if (matches(socket, close.userId, close.deviceId))
+                socket.socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                                     QStringLiteral("session_ended"));
     if (effects.releaseHellos)
-        for (LiveSocket& live : sockets_) greet(live);
+        for (LiveSocket& socket : sockets_) greet(socket);
 }
 
 void SyncTestServer::persist() {

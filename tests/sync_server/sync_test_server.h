@@ -66,6 +66,7 @@ class SyncTestServer : public QObject {
         bool requestStarted = false;
         bool busy = false;  // an answer is still to be written (a delayed one)
         std::size_t needed = 0;
+        bool continued = false;  // "100 Continue" sent for the current request
     };
     struct LiveSocket {
         QPointer<QWebSocket> socket;
@@ -82,6 +83,7 @@ class SyncTestServer : public QObject {
     void readSocket(QTcpSocket* socket);
     void dropConnection(QTcpSocket* socket);
     void armDeadline(Connection& connection, std::chrono::milliseconds limit);
+    void respond(QTcpSocket* socket, const ServiceReply& reply, bool closeAfter);
     void answer(QTcpSocket* socket, const ServiceReply& reply, bool closeAfter);
     void refuseAndClose(QTcpSocket* socket, int status);
     void upgrade(QTcpSocket* socket, const HttpRequest& request, std::size_t consumed);
