@@ -44,8 +44,8 @@ class DatabaseLocation {
 void configureServices(ServiceRegistry& registry, HostServices host);
 void registerPlatformServices(ServiceRegistry& registry, HostServices host);
 void registerAppServices(ServiceRegistry& registry);
-// Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the delivered
-// build contains none of them and this does nothing.
+// Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the
+// delivered build contains none of them and this does nothing.
 void registerDeveloperReplacements(ServiceRegistry& registry);
 
 // The end of the process, after the event loop stopped: the database stops taking jobs and finishes the
