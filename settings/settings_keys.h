@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+namespace pebbla::settings {
+
+// The preference keys of the app's settings, as stored. The shell and the board keep keys of their own
+// in the same store (window layout, section, editor text scale); they name those themselves.
+namespace keys {
+inline const QString themeMode = QStringLiteral("theme_mode");
+inline const QString lightThemeVariant = QStringLiteral("light_theme_variant");
+inline const QString darkThemeVariant = QStringLiteral("dark_theme_variant");
+inline const QString fontFamily = QStringLiteral("font_family");
+inline const QString appLanguage = QStringLiteral("app_language");
+inline const QString scrollingHideFloatingButtons = QStringLiteral("scrolling_hide_floating_buttons");
+inline const QString scrollingHideAppBar = QStringLiteral("scrolling_hide_app_bar");
+inline const QString editorBarActions = QStringLiteral("editor_bar_actions");
+inline const QString editorBarHidden = QStringLiteral("editor_bar_hidden");
+inline const QString editorBarKeepInMenu = QStringLiteral("editor_bar_keep_in_menu");
+inline const QString editorBarMenuOrder = QStringLiteral("editor_bar_menu_order");
+inline const QString accountBarActions = QStringLiteral("account_bar_actions");
+inline const QString accountBarHidden = QStringLiteral("account_bar_hidden");
+inline const QString accountBarKeepInMenu = QStringLiteral("account_bar_keep_in_menu");
+inline const QString accountBarMenuOrder = QStringLiteral("account_bar_menu_order");
+inline const QString recentColors = QStringLiteral("recent_colors");
+inline const QString savedColors = QStringLiteral("saved_colors");
+inline const QString privacyMode = QStringLiteral("privacy_mode");
+inline const QString privacyOfferSeen = QStringLiteral("privacy_offer_seen");
+inline const QString lastExportAt = QStringLiteral("last_export_at");
+
+// Keys that start with this go to the secret vault and never touch the preferences.
+inline const QString secretPrefix = QStringLiteral("ai_api_key_");
+}  // namespace keys
+
+// The settings that follow the account, in the order every walk of the list uses.
+const std::array<QString, 17>& syncedSettingKeys();
+bool isSyncedSettingKey(QStringView key);
+// Case-sensitive, from the first character: "AI_API_KEY_groq" is an ordinary preference.
+bool isSecretSettingKey(QStringView key);
+
+// The sync id of a key: the first 32 lower-case hex digits of the SHA-256 of its UTF-8 bytes.
+QString settingSyncId(QStringView key);
+// The synced key with that sync id, tried in list order, or none.
+std::optional<QString> syncedSettingKeyForId(QStringView id);
+
+}  // namespace pebbla::settings

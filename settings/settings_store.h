@@ -1,0 +1,106 @@
+#pragma once
+
+#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/bq_typography.h"
+#include "l10n/app_languages.h"
+#include "platform/preferences/preference_store.h"
+#include "platform/runtime/named_error.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pebbla::kestrune_sync {
+class SettingsSyncSource;
+}
+
+namespace pebbla::settings {
+
+struct ScrollHidePrefs {
+    bool hideFloatingButtons = false;
+    bool hideAppBar = false;
+    friend bool operator==(const ScrollHidePrefs&, const ScrollHidePrefs&) = default;
+};
+
+// The layout of one of the two synced bars (editor, account).
+struct ToolbarLayoutPrefs {
+    QStringList actions;
+    QStringList hidden;
+    bool keepInMenu = false;
+    QStringList menuOrder;
+
+    static ToolbarLayoutPrefs editorBarDefault() {
+        return {{QStringLiteral("dictate"), QStringLiteral("pin")}, {}, false, {}};
+    }
+    static ToolbarLayoutPrefs accountBarDefault() { return {{QStringLiteral("sync")}, {}, false, {}}; }
+    friend bool operator==(const ToolbarLayoutPrefs&, const ToolbarLayoutPrefs&) = default;
+};
+
+// A key of the secret vault was used while no vault is wired in: refused rather than written to the
+// preferences, where it would lie in the clear.
+class SecretVaultMissingError : public runtime::NamedError {
+  public:
+    QString typeName() const override { return QStringLiteral("SecretVaultMissingError"); }
+};
+
+// The one way the app reads and writes its settings. It keeps no state of its own: the registry makes a
+// new one at every lookup, all of them over the same preferences and the same settings-sync notice.
+//
+// The typed readers decode by each key's stored form and never fail on bad stored text (an unknown
+// member, unreadable JSON, a wrong JSON type give the key's default); a failure of the preferences store
+// itself (PreferenceStoreException) reaches the caller, which logs it and falls back.
+class SettingsStore {
+  public:
+    explicit SettingsStore(platform::PreferenceStore& preferences,
+                           kestrune_sync::SettingsSyncSource* changeNotifier = nullptr);
+
+    QCoro::Task<std::optional<QString>> read(QString key);
+    // Stores without telling settings sync, whatever the key.
+    QCoro::Task<void> write(QString key, QString text);
+    QCoro::Task<void> remove(QString key);
+    // Stores in the preferences, then hands a synced key to settings sync and waits for it. A failed
+    // write ends here with its error and tells nobody.
+    QCoro::Task<void> writeSynced(QString key, QString text);
+
+    // none when absent; a text that names no member reads as system.
+    std::optional<brisquel::BqThemeMode> readThemeMode();
+    brisquel::BqThemeVariant readLightThemeVariant();
+    brisquel::BqThemeVariant readDarkThemeVariant();
+    brisquel::BqFontFamily readFontFamily();
+    // none when absent or when the text names no language (the platform locale then decides).
+    std::optional<l10n::AppLanguages> readAppLanguage();
+    ScrollHidePrefs readScrollHidePrefs();
+    ToolbarLayoutPrefs readEditorBarPrefs();
+    ToolbarLayoutPrefs readAccountBarPrefs();
+    QStringList readRecentColors();
+    QStringList readSavedColors();
+
+    QCoro::Task<void> writeThemeMode(brisquel::BqThemeMode mode);
+    QCoro::Task<void> writeLightThemeVariant(brisquel::BqThemeVariant variant);
+    QCoro::Task<void> writeDarkThemeVariant(brisquel::BqThemeVariant variant);
+    QCoro::Task<void> writeAppLanguage(l10n::AppLanguages language);
+    QCoro::Task<void> writeFontFamily(brisquel::BqFontFamily family);
+
+    // Stored forms, shared with whoever writes or reads lists and flags of these keys.
+    static bool decodeFlag(const std::optional<QString>& text);
+    // A JSON array of texts; anything else (not JSON, not an array, a member that is not a text) gives
+    // the empty list.
+    static QStringList decodeTextList(const QString& text);
+    static QString encodeTextList(const QStringList& list);
+    // Upper-cased, kept only when "#RRGGBB", later repeats dropped, stored order kept.
+    static QStringList decodeColorList(const std::optional<QString>& text);
+
+  private:
+    std::optional<QString> readPreference(const QString& key);
+    ToolbarLayoutPrefs readBarPrefs(const QString& actionsKey, const QString& hiddenKey,
+                                    const QString& keepInMenuKey, const QString& menuOrderKey,
+                                    const ToolbarLayoutPrefs& defaults);
+
+    platform::PreferenceStore* preferences_;
+    kestrune_sync::SettingsSyncSource* changeNotifier_;
+};
+
+}  // namespace pebbla::settings
