@@ -15,6 +15,9 @@ foreach(switch DEVELOPER_BUILD DEVELOPER_HARNESS)
     set(PEBBLA_${switch}_VALUE false)
   endif()
 endforeach()
+# The overrides become a C++ string literal: quotes and backslashes cannot break out of it.
+string(REPLACE "\\" "\\\\" PEBBLA_ACCESSIBILITY_OVERRIDES_VALUE "${PEBBLA_ACCESSIBILITY_OVERRIDES}")
+string(REPLACE "\"" "\\\"" PEBBLA_ACCESSIBILITY_OVERRIDES_VALUE "${PEBBLA_ACCESSIBILITY_OVERRIDES_VALUE}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pebbla_build_switches.h.in
   ${PROJECT_BINARY_DIR}/generated/pebbla_build_switches.h @ONLY)
 include_directories(${PROJECT_BINARY_DIR}/generated)
