@@ -28,6 +28,8 @@ window_id() {
   done
   return 1
 }
+# Whether the process still runs (an ended child stays a zombie until it is waited for).
+running() { ps -o stat= -p "$1" 2>/dev/null | grep -qv '^Z'; }
 # xwininfo lists the root's children top first: is window $1 above window $2?
 above() {
   xwininfo -root -children | awk -v a="$1" -v b="$2" '$1==a {ia=NR} $1==b {ib=NR} END {exit !(ia<ib)}'
@@ -65,10 +67,24 @@ xwininfo -id "$id" | grep -q 'Absolute upper-left X:  211' || fail "the window d
 kill -TERM "$again"; wait "$again"; rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after the restart"
 
-# 4. Background-only: the process runs, but no window is ever viewable.
+# 4. Closing the window (the window manager's close) quits through the guards as well: the move just
+#    before it is stored, and the process ends with 0.
+"$bin" & closing=$!; pids+=("$closing")
+id=$(window_id) || fail "no window for the close"
+sleep 1
+"$tool" move "$id" 333 44 || fail "could not move the window"
+for _ in $(seq 50); do xwininfo -id "$id" | grep -q 'Absolute upper-left X:  333' && break; sleep 0.02; done
+"$tool" close "$id" || fail "could not send the close"
+for _ in $(seq 100); do running "$closing" || break; sleep 0.1; done
+if running "$closing"; then fail "closing the window did not end the program"; kill -TERM "$closing"; fi
+wait "$closing"; rc=$?
+[ "$rc" = 0 ] || fail "exit code $rc after closing the window"
+grep -q 'desktop_window_bounds=.*\\"x\\":333.0,\\"y\\":44.0' "$prefs" || fail "the bounds before the close were not stored"
+
+# 5. Background-only: the process runs, but no window is ever viewable.
 PEBBLA_PROVA_FUNDO=1 "$bin" & hidden=$!; pids+=("$hidden")
 sleep 3
-kill -0 "$hidden" 2>/dev/null || fail "the background-only process ended"
+running "$hidden" || fail "the background-only process ended"
 if xwininfo -root -children | grep '"Pebbla"' | awk '{print $1}' | while read -r w; do
      xwininfo -id "$w" | grep -q 'IsViewable' && exit 0; done; then
   fail "a Pebbla window is viewable in background-only mode"
@@ -77,4 +93,4 @@ kill -TERM "$hidden"; wait "$hidden"; rc=$?
 [ "$rc" = 0 ] || fail "background-only exit code $rc"
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
-echo "one instance, raised on a second launch; SIGTERM stored the bounds and exited 0; background-only mapped nothing"
+echo "one instance, raised on a second launch; SIGTERM and closing the window stored the bounds and exited 0; background-only mapped nothing"
