@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace pebbla::gallery {
@@ -274,33 +275,41 @@ std::vector<GalleryEntry> varnholtEntries(const GalleryTexts& t, QSize window) {
                            1);
             row->addWidget(new VhSkeletonList(3, 48, true, stage), 1);
         }));
-    entries.push_back(entry(QStringLiteral("VhDropZone, scroll bar, resize handle, rubber band"), {900, 200},
-                            [t](QWidget* stage) {
-                                auto* row = rowOn(stage);
-                                auto* inner = new QLabel(t.dropLabel);
-                                inner->setAlignment(Qt::AlignCenter);
-                                row->addWidget(new VhDropZone(inner, t.dropLabel, stage), 1);
-                                auto* scroll = new QScrollArea(stage);
-                                auto* tall = new QLabel(t.confirmMessage + u'\n' + t.bannerMessage + u'\n' +
-                                                        t.emptyMessage + u'\n' + t.confirmMessage);
-                                tall->setWordWrap(true);
-                                tall->setMinimumHeight(600);
-                                scroll->setWidget(tall);
-                                scroll->setWidgetResizable(true);
-                                applyKitScrollBehaviour(scroll);
-                                row->addWidget(scroll, 1);
-                                row->addWidget(new VhResizeHandle(stage));
-                                class Band : public QWidget {
-                                  public:
-                                    using QWidget::QWidget;
-                                    void paintEvent(QPaintEvent*) override {
-                                        QPainter p(this);
-                                        const QRectF band(20, 20, width() - 60, height() - 60);
-                                        paintSelectionHighlight(p, this, band, QRectF(rect()));
-                                    }
-                                };
-                                row->addWidget(new Band(stage), 1);
-                            }));
+    entries.push_back(entry(
+        QStringLiteral("VhDropZone, scroll bar, resize handle, rubber band"), {900, 200},
+        [t](QWidget* stage) {
+            auto* row = rowOn(stage);
+            auto* inner = new QLabel(t.dropLabel);
+            inner->setAlignment(Qt::AlignCenter);
+            row->addWidget(new VhDropZone(inner, t.dropLabel, stage), 1);
+            auto* scroll = new QScrollArea(stage);
+            auto* tall = new QLabel(t.confirmMessage + u'\n' + t.bannerMessage + u'\n' + t.emptyMessage +
+                                    u'\n' + t.confirmMessage);
+            tall->setWordWrap(true);
+            tall->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            tall->setMinimumHeight(600);
+            scroll->setObjectName(QStringLiteral("gallery-scroll"));
+            scroll->setWidget(tall);
+            scroll->setWidgetResizable(true);
+            applyKitScrollBehaviour(scroll);
+            row->addWidget(scroll, 1);
+            row->addWidget(new VhResizeHandle(stage));
+            class Band : public QWidget {
+              public:
+                using QWidget::QWidget;
+                void paintEvent(QPaintEvent*) override {
+                    QPainter p(this);
+                    const QRectF band(20, 20, width() - 60, height() - 60);
+                    paintSelectionHighlight(p, this, band, QRectF(rect()));
+                }
+            };
+            row->addWidget(new Band(stage), 1);
+        },
+        [](QWidget* stage) {
+            // A scroll wakes the bar, which rests faded out.
+            if (auto* scroll = stage->findChild<QScrollArea*>(QStringLiteral("gallery-scroll")))
+                scroll->verticalScrollBar()->setValue(40);
+        }));
     entries.push_back(entry(
         QStringLiteral("VhSplitLayout with VhSidebar (selected, hovered, counts)"),
         QSize(std::max(900, window.width()), window.height()),
