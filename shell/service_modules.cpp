@@ -1,5 +1,7 @@
 #include "shell/service_modules.h"
 
+#include "pebbla_build_switches.h"
+
 #include "data/data_change_listeners.h"
 #include "data/note_store.h"
 #include "data/notes_database.h"
@@ -80,8 +82,12 @@ void registerPlatformServices(ServiceRegistry& registry, HostServices host) {
     registry.registerLazySingleton<DatabaseLocation>([](R&) { return std::make_shared<DatabaseLocation>(); });
     registry.registerLazySingleton<data::DataChangeHook>(
         [](R&) { return std::make_shared<data::DataChangeHook>(); });
-    registry.registerLazySingleton<AccessibilityFlagsHolder>(
-        [](R&) { return std::make_shared<AccessibilityFlagsHolder>(); });
+    // The build-time overrides are the holder's own flags: the host's reports can add to them, never clear
+    // them.
+    registry.registerLazySingleton<AccessibilityFlagsHolder>([](R&) {
+        return std::make_shared<AccessibilityFlagsHolder>(
+            AccessibilityFlags::fromOverrides(QString::fromUtf8(build::accessibilityOverrides)));
+    });
     registry.registerLazySingleton<SystemBrightness>([](R&) { return std::make_shared<SystemBrightness>(); });
     registry.registerLazySingleton<AppearanceChannelClient>(
         [](R& r) { return buildOver<AppearanceChannelClient>(r.resolve<embedding::Messenger>()); });

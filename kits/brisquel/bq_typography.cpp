@@ -69,7 +69,7 @@ BqTextStyle BqTextStyle::copyWith(int pixelSize, std::optional<int> weight, cons
 namespace BqTypography {
 
 BqTextStyle styleForFamily(BqFontFamily family, std::optional<int> weight) {
-    BqFonts::ensureLoaded();
+    BqFonts::ensureFamilyLoaded(family);
     QFont font;
     // Only the kit's family is named: characters it lacks (Japanese) come from the system's fallback.
     font.setFamilies({fontFamilyName(family)});
@@ -163,23 +163,31 @@ BqTextStyle title20(const QWidget* place) {
 
 namespace BqFonts {
 
-int ensureLoaded() {
-    static const int loaded = [] {
-        int count = 0;
-        for (const char* prefix : kFilePrefixes) {
-            for (const char* weight : kWeightFiles) {
-                const QString path = kResourceRoot + QLatin1String(prefix) + u'-' + QLatin1String(weight) +
-                                     QStringLiteral(".ttf");
-                if (QFontDatabase::addApplicationFont(path) >= 0) {
-                    ++count;
-                } else {
-                    runtime::logFailure(u"app", u"falha ao carregar a fonte", path);
-                }
-            }
+int ensureFamilyLoaded(BqFontFamily family) {
+    // Each family once per process; its four files are parsed only when the family is first used.
+    static std::mutex mutex;
+    static std::map<BqFontFamily, int> loaded;
+    std::lock_guard lock(mutex);
+    if (auto found = loaded.find(family); found != loaded.end()) return found->second;
+    int count = 0;
+    const char* prefix = kFilePrefixes[static_cast<int>(family)];
+    for (const char* weight : kWeightFiles) {
+        const QString path =
+            kResourceRoot + QLatin1String(prefix) + u'-' + QLatin1String(weight) + QStringLiteral(".ttf");
+        if (QFontDatabase::addApplicationFont(path) >= 0) {
+            ++count;
+        } else {
+            runtime::logFailure(u"app", u"falha ao carregar a fonte", path);
         }
-        return count;
-    }();
-    return loaded;
+    }
+    loaded.emplace(family, count);
+    return count;
+}
+
+int ensureLoaded() {
+    int count = 0;
+    for (const BqFontFamily family : allFontFamilies()) count += ensureFamilyLoaded(family);
+    return count;
 }
 
 std::span<const Licence> licences() {

@@ -72,6 +72,9 @@ namespace BqFonts {
 // database once per process. Returns how many are usable; a file that fails is logged and skipped, and
 // text then falls back to a system font. Scripts the families lack (Japanese) fall back to a system font.
 int ensureLoaded();
+// The four files of one family, registered the first time the family is used (the others stay unparsed,
+// which keeps start-up and memory down). Returns how many are usable.
+int ensureFamilyLoaded(BqFontFamily family);
 // Resource paths of the licence texts ("OFL.txt", "OFL-IBMPlexSans.txt", "OFL-Manrope.txt").
 struct Licence {
     BqFontFamily family;

@@ -1,0 +1,196 @@
+#include "shell/startup_sequence.h"
+
+#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/bq_typography.h"
+#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/vh_window_chrome.h"
+#include "l10n/date_format.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
+#include "platform/runtime/scheduler.h"
+#include "settings/font_licences.h"
+#include "settings/settings_store.h"
+#include "settings/startup_appearance.h"
+#include "shell/app_root.h"
+#include "shell/computer_name.h"
+#include "shell/host_channels.h"
+#include "shell/service_registry.h"
+#include "shell/startup_services.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+
+namespace pebbla::shell {
+
+QElapsedTimer& launchStopwatch() {
+    static QElapsedTimer stopwatch;
+    return stopwatch;
+}
+
+int purgeDictationRecordings(const QString& temporaryFolder) {
+    try {
+        QDir folder(temporaryFolder + QStringLiteral("/pebbla_dictation"));
+        if (!folder.exists()) return 0;
+        static const QRegularExpression ownName(QStringLiteral("\\Astt_[0-9]+\\.m4a\\z"));
+        int removed = 0;
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            if (!ownName.match(name).hasMatch()) continue;
+            if (folder.remove(name)) ++removed;
+        }
+        return removed;
+    } catch (...) {
+        runtime::logFailure(runtime::area::ditado, u"a pasta não foi limpa",
+                            runtime::errorKindName(std::current_exception()));
+        return 0;
+    }
+}
+
+namespace {
+
+// Prints the launch stopwatch after the first paint of the ready screen, once.
+class FirstFrameMark : public QObject {
+  public:
+    explicit FirstFrameMark(QWidget* screen) : QObject(screen) { screen->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        // After the paint has been handled, so the frame really holds the ready screen.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::printf("pebbla-startup-mark first-frame-ms=%lld\n",
+                            static_cast<long long>(launchStopwatch().elapsed()));
+                std::fflush(stdout);
+                deleteLater();
+            },
+            Qt::QueuedConnection);
+        watched->removeEventFilter(this);
+        return false;
+    }
+};
+
+void watchForReadyFrame(AppRoot* root) {
+    if (!qEnvironmentVariableIsSet(kStartupMarkVariable)) return;
+    auto mark = [root] {
+        if (root->status() == AppRootStatus::ready && root->screen()) new FirstFrameMark(root->screen());
+    };
+    QObject::connect(
+        root, &AppRoot::statusChanged, root,
+        runtime::guarded(runtime::area::app.toString(), QStringLiteral("marca do primeiro quadro"),
+                         [mark](AppRootStatus) { mark(); }));
+    mark();
+}
+
+// The window's colour before its first frame: the seeds' theme as it stands now.
+void paintBackgroundEarly(QWidget* window, const settings::StartupAppearance& seeds,
+                          const AccessibilityFlags& flags, bool systemDark) {
+    const brisquel::BqPalette palette = startupBackgroundPalette(
+        seeds, runtime::systemClock(),
+        systemDark ? brisquel::BqBrightness::dark : brisquel::BqBrightness::light, flags.increaseContrast);
+    QPalette qt = window->palette();
+    qt.setColor(QPalette::Window, palette.background.toQColor());
+    window->setPalette(qt);
+    window->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
+                                     embedding::Messenger* messenger) {
+    // 1-2: the toolkit exists (the host made the application object); the stopwatch starts now.
+    launchStopwatch().start();
+    const QPointer<QWidget> window(mainWindow);
+
+    // 4: the computer's name, for the device descriptor (none on failure; start-up goes on).
+    {
+        auto reading = readComputerName();
+        setComputerName(co_await std::move(reading));
+    }
+
+    // 6: every registration before anything is built.
+    registerStartupServices(registry);
+
+    // 9: leftover recordings go alongside the remaining steps.
+    QThreadPool::globalInstance()->start([folder = QDir::tempPath()] { purgeDictationRecordings(folder); });
+
+    // 11-13: fonts come only from the kit's own files (nothing is fetched); their licences are listed for
+    // the credits; the Esperanto date data is in place before the first date is formatted.
+    settings::registerFontLicences();
+    l10n::registerEsperantoDateFormats();
+
+    // 14: the start settings, each with its own fallback.
+    const settings::StartupAppearance seeds =
+        settings::readStartupAppearance(*registry.resolve<settings::SettingsStore>());
+
+    // 15: the chosen family in the four weights, so the first frame needs no font swap. The other two
+    // families are parsed only when something shows them (the font choice of the settings).
+    brisquel::BqFonts::ensureFamilyLoaded(seeds.fontFamily);
+    for (const int weight : {400, 500, 600, 700}) {
+        const brisquel::BqTextStyle& style =
+            brisquel::BqTypography::cachedWeightedStyle(seeds.fontFamily, weight);
+        QFontMetricsF(style.font).height();
+    }
+
+    // 16: the saved layout (the default one when nothing valid is stored).
+    auto layoutPrefs = registry.resolve<varnholt::WindowLayoutPrefs>();
+    auto loading = layoutPrefs->load();
+    const varnholt::VhWindowLayout layout = co_await std::move(loading);
+    if (!window) co_return;
+
+    // The first frame the window manager shows is already the theme's background, not white.
+    paintBackgroundEarly(window, seeds, registry.resolve<AccessibilityFlagsHolder>()->value(), false);
+    // The frameless window's invisible edge margin hands resizing to the window manager.
+    new varnholt::VhEdgeResizer(window);
+
+    // 17: bounds, sizes, title and the hidden title bar; the window is shown and focused.
+    auto vhWindow = registry.resolve<varnholt::VhWindow>();
+    auto settingUp = vhWindow->setUp(layout.bounds, QSizeF(1280, 820), QSizeF(900, 600),
+                                     QStringLiteral("Pebbla"), varnholt::VhTitleBarStyle::hidden, messenger);
+    co_await std::move(settingUp);
+    if (!window) co_return;
+
+    // 18: build-time overrides merged with what the host reports, now and on every change.
+    const auto accessibility = registry.resolve<AccessibilityFlagsHolder>();
+    const auto brightness = registry.resolve<SystemBrightness>();
+    {
+        auto query = registry.resolve<AppearanceChannelClient>()->listenAndQuery(*accessibility, *brightness);
+        co_await std::move(query);
+    }
+    if (!window) co_return;
+
+    // 19: the root view; the toolkit schedules the first frame.
+    auto* root = new AppRoot(registry, seeds, layout, *vhWindow, *accessibility, runtime::systemClock(),
+                             runtime::systemScheduler(), window);
+    root->setSystemBrightness(brightness->dark() ? brisquel::BqBrightness::dark
+                                                 : brisquel::BqBrightness::light);
+    QObject::connect(brightness.get(), &SystemBrightness::changed, root,
+                     runtime::guarded(runtime::area::app.toString(),
+                                      QStringLiteral("falha ao seguir o sistema"), [root](bool dark) {
+                                          root->setSystemBrightness(dark ? brisquel::BqBrightness::dark
+                                                                         : brisquel::BqBrightness::light);
+                                      }));
+    if (!window->layout()) {
+        auto* fill = new QVBoxLayout(window);
+        fill->setContentsMargins(0, 0, 0, 0);
+    }
+    window->layout()->addWidget(root);
+    // The frameless window's own controls stay above the screens.
+    for (QWidget* controls : window->findChildren<varnholt::VhWindowControls*>(Qt::FindDirectChildrenOnly))
+        controls->raise();
+    root->show();
+    watchForReadyFrame(root);
+}
+
+}  // namespace pebbla::shell

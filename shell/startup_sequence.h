@@ -1,0 +1,36 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QElapsedTimer>
+#include <QString>
+
+class QWidget;
+
+namespace pebbla::embedding {
+class Messenger;
+}
+
+namespace pebbla::shell {
+
+class ServiceRegistry;
+
+// Started right after the toolkit exists; read for the time to the first frame.
+QElapsedTimer& launchStopwatch();
+
+// The App's start-up: wires the services, reads what the first frame needs (appearance settings, fonts,
+// window layout, accessibility flags), sets the window up and attaches the root view, in that order, each
+// step finished before the next begins. Only the removal of leftover recordings runs alongside. The
+// window is shown with the seeds' background already set, so no frame is ever painted blank.
+QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
+                                     embedding::Messenger* messenger);
+
+// Deletes the app's own leftover recordings ("stt_" + milliseconds + ".m4a" in "pebbla_dictation" of the
+// temporary folder) and gives how many; a failure is logged and gives 0.
+int purgeDictationRecordings(const QString& temporaryFolder);
+
+// With PEBBLA_STARTUP_MARK set, prints one line with the launch stopwatch once the ready screen has
+// painted its first frame: "pebbla-startup-mark first-frame-ms=<ms>".
+inline constexpr const char* kStartupMarkVariable = "PEBBLA_STARTUP_MARK";
+
+}  // namespace pebbla::shell

@@ -1,0 +1,95 @@
+#include "app/app_entry.h"
+#include "kits/brisquel/bq_theme.h"
+#include "platform/embedding/host_context.h"
+#include "platform/embedding/messenger.h"
+#include "platform/preferences/ini_preference_store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pebbla;
+
+// Grabs what the X server shows of the window right after each of its paints.
+class FrameRecorder : public QObject {
+  public:
+    explicit FrameRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    std::vector<QImage> frames;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (QScreen* screen = window_->screen())
+                        frames.push_back(screen->grabWindow(window_->winId()).toImage());
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+};
+
+// A fresh start with a stored dark theme, a variant and a font: the very first frame the X server shows
+// is already the theme's background, and the ready screen draws in the stored font.
+TEST(StartupWindowTest, TheFirstFrameAlreadyHasTheStoredThemeAndFont) {
+    {
+        platform::IniPreferenceStore preferences;
+        preferences.write(QStringLiteral("theme_mode"), QStringLiteral("dark"));
+        preferences.write(QStringLiteral("dark_theme_variant"), QStringLiteral("midnight"));
+        preferences.write(QStringLiteral("font_family"), QStringLiteral("manrope"));
+    }
+    embedding::MessengerPair channels;
+    QWidget window;
+    FrameRecorder recorder(&window);
+    embedding::HostContext context{&window, &channels.app};
+    ASSERT_EQ(pebblaAppMain(&context), 0);
+
+    QElapsedTimer waited;
+    waited.start();
+    QLabel* title = nullptr;
+    while (waited.elapsed() < 15000) {
+        QTest::qWait(20);
+        title = window.findChild<QLabel*>(QStringLiteral("home-placeholder-title"));
+        if (title && title->isVisible() && recorder.frames.size() >= 2) break;
+    }
+    ASSERT_NE(title, nullptr) << "the ready screen never showed";
+    QTest::qWait(200);
+    ASSERT_FALSE(recorder.frames.empty());
+
+    const QColor expected =
+        brisquel::ThemeBuilder::paletteFor(brisquel::BqBrightness::dark, brisquel::BqThemeVariant::midnight)
+            .background.toQColor();
+    const QImage& first = recorder.frames.front();
+    ASSERT_FALSE(first.isNull());
+    // Away from the title strip and the window controls: the middle and a lower corner.
+    for (const QPoint at :
+         {QPoint(first.width() / 2, first.height() * 3 / 4), QPoint(20, first.height() - 20)}) {
+        EXPECT_EQ(first.pixelColor(at).name(), expected.name()) << at.x() << "," << at.y();
+    }
+    const QString pictures = QStringLiteral(PEBBLA_TEST_PICTURES);
+    QDir().mkpath(pictures);
+    first.save(pictures + QStringLiteral("/startup-first-frame.png"));
+    recorder.frames.back().save(pictures + QStringLiteral("/startup-ready.png"));
+
+    EXPECT_EQ(title->font().family(), QStringLiteral("Manrope"));
+    EXPECT_EQ(window.minimumSize(), QSize(900, 600));
+    EXPECT_EQ(window.size(), QSize(1280, 820));  // nothing saved: the default size, centred
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "kits/brisquel/bq_palette.h"
+#include "kits/brisquel/bq_scope.h"
+#include "kits/varnholt/vh_controls.h"
+#include "l10n/app_locale.h"
+#include "settings/settings_keys.h"
+#include "shell/startup_error_view.h"
+#include "tests/settings/settings_fixture.h"
+#include "tests/shell/startup_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pebbla;
+using brisquel::BqBrightness;
+using brisquel::BqPalette;
+using shell::AppRootStatus;
+using shell::StartupErrorView;
+
+using AppRootTest = test::StartupTest;
+
+void waitForStatus(shell::AppRoot& root, AppRootStatus status) {
+    for (int i = 0; i < 200 && root.status() != status; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(5);  // the database thread answers in real time
+    }
+    ASSERT_EQ(root.status(), status);
+}
+
+TEST_F(AppRootTest, ADatabaseThatCannotBeOpenedShowsTheErrorViewUntilARetryWorks) {
+    blockDataFolder();
+    test::LogCapture log;
+    root = makeRoot();
+    EXPECT_EQ(root->status(), AppRootStatus::preparing);
+    EXPECT_EQ(root->screen()->objectName(), "startup-placeholder");
+    waitForStatus(*root, AppRootStatus::failed);
+    EXPECT_EQ(log.lines(), QStringList{"app: falha ao preparar o mural: SqliteException"});
+
+    auto* error = qobject_cast<StartupErrorView*>(root->screen());
+    ASSERT_NE(error, nullptr);
+    const auto labels = error->findChildren<QLabel*>();
+    QStringList texts;
+    for (const QLabel* label : labels) texts << label->text();
+    EXPECT_TRUE(texts.contains("Couldn't open your board"));
+    EXPECT_TRUE(texts.contains("None of your notes changed. Try again."));
+    EXPECT_EQ(error->retryButton()->label(), "Try again");
+    EXPECT_EQ(error->findChild<varnholt::VhButton*>("error-show-data-folder")->label(), "Show Data Folder");
+
+    QStringList opened;
+    root->showDataFolder = [&opened](QWidget*) { opened << "folder"; };
+    error->showDataFolderButton()->activate();
+    EXPECT_EQ(opened, QStringList{"folder"});
+
+    // Still broken: placeholder, then the error view again, and no sync start.
+    error->retryButton()->activate();
+    EXPECT_EQ(root->status(), AppRootStatus::preparing);
+    waitForStatus(*root, AppRootStatus::failed);
+    EXPECT_EQ(coordinator()->starts(), 0);
+
+    unblockDataFolder();
+    qobject_cast<StartupErrorView*>(root->screen())->retryButton()->activate();
+    waitForStatus(*root, AppRootStatus::ready);
+    EXPECT_EQ(root->screen()->objectName(), "home-placeholder");
+    EXPECT_EQ(coordinator()->starts(), 1);
+    EXPECT_TRUE(registry.resolve<kestrune_sync::FirstPullGuard>()->started());
+}
+
+// Holds the database thread inside the purge until the test lets it go.
+class BlockingHook : public data::DataChangeHook {
+  public:
+    void notifyChanged() override {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool waitEntered() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [this] { return entered; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+
+TEST_F(AppRootTest, ASlowTrashPurgeIsLoggedAtTenSecondsAndNeverHoldsStartUpBack) {
+    BlockingHook blocking;
+    purge = std::make_unique<data::TrashPurgeUseCase>(*notes, blocking, time);
+    const qint64 now = time.nowSeconds();
+    test::runTask(database->run([&](data::Connection& c) {
+        data::NoteDraft draft;
+        draft.title = "old";
+        draft.content = "trashed long ago";
+        const qint64 id = notes->createNote(c, draft, now);
+        notes->setNoteTrashedAt(c, id, now - 31 * 24 * 3600);
+    }));
+
+    test::LogCapture log;
+    root = makeRoot();
+    waitForStatus(*root, AppRootStatus::ready);
+    ASSERT_TRUE(blocking.waitEntered());
+    time.advance(std::chrono::milliseconds(9999));
+    EXPECT_TRUE(log.lines().isEmpty());
+    time.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(log.lines(), QStringList{"splash: falha ao limpar a Lixeira: TimeoutException(10000 ms)"});
+    blocking.release();
+    test::runTask(database->run([](data::Connection&) {}));  // the purge has finished
+    test::pumpEvents();
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(root->status(), AppRootStatus::ready);
+    EXPECT_EQ(
+        test::runTask(database->run([](data::Connection& c) {
+            return c.queryInt64("SELECT COUNT(*) FROM note_model WHERE deleted_at IS NULL").value_or(-1);
+        })),
+        0);
+}
+
+qint64 localMs(QDate day, QTime at) {
+    return QDateTime(day, at).toMSecsSinceEpoch();
+}
+
+TEST_F(AppRootTest, TheScheduledThemeSwitchesAtEightAndSixWithoutAnyUserAction) {
+    preferences.values.insert(settings::keys::themeMode, "scheduled");
+    struct Case {
+        QDate day;
+        QTime at;
+        BqBrightness before;
+        QDateTime nextSwitch;
+    };
+    const QDate june(2026, 6, 1);
+    const std::vector<Case> cases = {
+        {june, QTime(0, 0), BqBrightness::dark, QDateTime(june, QTime(8, 0))},
+        {june, QTime(7, 59, 59), BqBrightness::dark, QDateTime(june, QTime(8, 0))},
+        {june, QTime(8, 0), BqBrightness::light, QDateTime(june, QTime(18, 0))},
+        {june, QTime(17, 59, 30), BqBrightness::light, QDateTime(june, QTime(18, 0))},
+        {june, QTime(18, 0), BqBrightness::dark, QDateTime(june.addDays(1), QTime(8, 0))},
+        {QDate(2027, 1, 31), QTime(23, 0), BqBrightness::dark, QDateTime(QDate(2027, 2, 1), QTime(8, 0))},
+    };
+    for (const Case& c : cases) {
+        const std::string label = QDateTime(c.day, c.at).toString(Qt::ISODate).toStdString();
+        time.setWallClock(localMs(c.day, c.at));
+        root = makeRoot({brisquel::BqThemeMode::scheduled});
+        waitForStatus(*root, AppRootStatus::ready);
+        EXPECT_EQ(root->brightness(), c.before) << label;
+        EXPECT_TRUE(root->themeTimerArmed()) << label;
+        const qint64 wait = c.nextSwitch.toMSecsSinceEpoch() - time.nowMs();
+        time.advance(std::chrono::milliseconds(wait - 1));
+        EXPECT_EQ(root->brightness(), c.before) << label;
+        time.advance(std::chrono::milliseconds(1));
+        EXPECT_NE(root->brightness(), c.before) << label;
+        EXPECT_TRUE(root->themeTimerArmed()) << label;
+        root.reset();
+    }
+}
+
+TEST_F(AppRootTest, ASuspendAcrossASwitchTimeIsCaughtOnResume) {
+    preferences.values.insert(settings::keys::themeMode, "scheduled");
+    time.setWallClock(localMs(QDate(2026, 6, 1), QTime(17, 0)));
+    root = makeRoot({brisquel::BqThemeMode::scheduled});
+    EXPECT_EQ(root->brightness(), BqBrightness::light);
+    time.suspend(std::chrono::hours(2));  // timers did not count the time asleep
+    root->onResume();
+    EXPECT_EQ(root->brightness(), BqBrightness::dark);
+}
+
+TEST_F(AppRootTest, LeavingScheduledCancelsTheTimer) {
+    preferences.values.insert(settings::keys::themeMode, "scheduled");
+    root = makeRoot({brisquel::BqThemeMode::scheduled});
+    ASSERT_TRUE(root->themeTimerArmed());
+    preferences.values.insert(settings::keys::themeMode, "light");
+    root->settings().add(settings::SettingsReloadRequested{});
+    EXPECT_FALSE(root->themeTimerArmed());
+    EXPECT_EQ(root->brightness(), BqBrightness::light);
+}
+
+TEST_F(AppRootTest, HighContrastGivesBothThemesTheHighContrastPalette) {
+    preferences.values.insert(settings::keys::lightThemeVariant, "sage");
+    preferences.values.insert(settings::keys::darkThemeVariant, "midnight");
+    root = makeRoot();
+    const BqPalette& sage =
+        brisquel::ThemeBuilder::paletteFor(BqBrightness::light, brisquel::BqThemeVariant::sage);
+    const BqPalette& midnight =
+        brisquel::ThemeBuilder::paletteFor(BqBrightness::dark, brisquel::BqThemeVariant::midnight);
+    EXPECT_EQ(BqPalette::defaultLight(), sage);
+    EXPECT_EQ(BqPalette::defaultDark(), midnight);
+    EXPECT_FALSE(brisquel::BqScope::mediaOf(root->screen()).highContrast);
+
+    accessibility.setValue({true, false});
+    EXPECT_EQ(BqPalette::defaultLight(), BqPalette::highContrastPalette());
+    EXPECT_EQ(BqPalette::defaultDark(), BqPalette::highContrastPalette());
+    EXPECT_EQ(*root->lightTheme().palette, BqPalette::highContrastPalette());
+    EXPECT_EQ(*root->darkTheme().palette, BqPalette::highContrastPalette());
+    EXPECT_TRUE(brisquel::BqScope::mediaOf(root->screen()).highContrast);
+
+    accessibility.setValue({false, true});
+    EXPECT_EQ(BqPalette::defaultLight(), sage);
+    EXPECT_EQ(*root->darkTheme().palette, midnight);
+    EXPECT_TRUE(brisquel::BqScope::mediaOf(root->screen()).disableAnimations);
+}
+
+// The error view in light, dark and high contrast, with long (German) and Japanese texts: nothing is cut
+// and the pictures are left for a look.
+TEST_F(AppRootTest, TheErrorViewFitsInEveryThemeAndLanguage) {
+    blockDataFolder();
+    struct Case {
+        const char* mode;
+        const char* language;
+        bool highContrast;
+    };
+    const QString pictures = QStringLiteral(PEBBLA_TEST_PICTURES);
+    QDir().mkpath(pictures);
+    for (const Case& c : {Case{"light", "english", false}, Case{"dark", "deutsch", false},
+                          Case{"light", "japanese", true}, Case{"dark", "japanese", false}}) {
+        preferences.values.insert(settings::keys::themeMode, c.mode);
+        preferences.values.insert(settings::keys::appLanguage, c.language);
+        accessibility.setValue({c.highContrast, false});
+        root = makeRoot();
+        root->resize(900, 560);
+        waitForStatus(*root, AppRootStatus::failed);
+        test::pumpEvents();
+        auto* error = qobject_cast<StartupErrorView*>(root->screen());
+        ASSERT_NE(error, nullptr);
+        error->grab();  // lays the view out
+        for (QWidget* control : {static_cast<QWidget*>(error->retryButton()),
+                                 static_cast<QWidget*>(error->showDataFolderButton())}) {
+            EXPECT_GE(control->width(), control->sizeHint().width()) << c.language;
+            EXPECT_TRUE(error->rect().contains(
+                control->geometry().translated(control->parentWidget()->mapTo(error, QPoint()))))
+                << c.language;
+        }
+        for (const QLabel* label : error->findChildren<QLabel*>())
+            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
+                << label->text().toStdString();
+        root->grab().save(
+            pictures +
+            QStringLiteral("/error-%1-%2%3.png").arg(c.mode, c.language, c.highContrast ? "-hc" : ""));
+        root.reset();
+        test::pumpEvents();
+    }
+    accessibility.setValue({false, false});
+    unblockDataFolder();
+}
+
+TEST_F(AppRootTest, ASyncedSettingFromAnotherDeviceRebuildsWithTheNewLanguage) {
+    root = makeRoot();
+    EXPECT_EQ(root->locale(), l10n::AppLocale("en"));
+    preferences.values.insert(settings::keys::appLanguage, "brazillianPortuguese");
+    registry.resolve<kestrune_sync::SettingsSyncTracker>()->notifyChanged(settings::keys::appLanguage);
+    EXPECT_EQ(root->locale(), l10n::AppLocale("pt", "BR"));
+    EXPECT_EQ(l10n::currentAppLocale(), l10n::AppLocale("pt", "BR"));
+    preferences.values.insert(settings::keys::appLanguage, "portuguese");
+    root->onResume();
+    EXPECT_EQ(root->locale(), l10n::AppLocale("pt"));
+}
+
+}  // namespace
