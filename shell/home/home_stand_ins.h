@@ -1,0 +1,124 @@
+#pragma once
+
+// Neutral stand-ins for the services the home window attaches to that other parts of the program will
+// provide: privacy auto-hide, dictation, the account and the backup flow. They offer nothing the program
+// cannot do yet (no dictation, no account, no backup), so the window shows those commands disabled with
+// the "Coming in a future version." hint and binds none of their keys; what they do is harmless: hiding
+// private notes hides them, and nothing claims to have happened that did not. The issues that build the
+// real services replace this file with them under the same names.
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace pebbla::shell {
+
+// Why private notes were hidden.
+enum class PrivateHideReason { account, idle, minimize, sleep, window };
+
+// Hides private content after inactivity, on sleep, on minimise and when the window goes. The stand-in
+// has no idle detector: it only runs the window's hide action when asked to and something private shows.
+class PrivacyAutoHide {
+  public:
+    void attach(std::function<void()> hide, std::function<bool()> privateContentVisible) {
+        hide_ = std::move(hide);
+        visible_ = std::move(privateContentVisible);
+    }
+    void detach() {
+        hide_ = {};
+        visible_ = {};
+    }
+    bool attached() const { return static_cast<bool>(hide_); }
+    // Hides at once when something private is on show; each hide counts its reason.
+    void hideNow(PrivateHideReason reason) {
+        if (!hide_ || !visible_ || !visible_()) return;
+        ++hides_[reason];
+        hide_();
+    }
+    int hidesFor(PrivateHideReason reason) const {
+        const auto found = hides_.find(reason);
+        return found == hides_.end() ? 0 : found->second;
+    }
+
+  private:
+    std::function<void()> hide_;
+    std::function<bool()> visible_;
+    std::map<PrivateHideReason, int> hides_;
+};
+
+// The one holder of the active dictation. Without dictation nothing is ever active.
+class DictationController : public QObject {
+    Q_OBJECT
+  public:
+    bool isActive() const { return false; }
+    QCoro::Task<void> cancelActive() { co_return; }
+    // Set by the home window: opens the dictation settings (after the open note is saved).
+    std::function<void()> openDictationSettings;
+
+  signals:
+    void changed();
+};
+
+// Whether dictation can be offered at all (a provider and its key are set up). Never, for now.
+class DictationGate : public QObject {
+    Q_OBJECT
+  public:
+    bool available() const { return false; }
+    QCoro::Task<void> refresh() {
+        ++refreshes_;
+        co_return;
+    }
+    int refreshes() const { return refreshes_; }
+
+  signals:
+    void changed();
+
+  private:
+    int refreshes_ = 0;
+};
+
+// The signed-in account. Nobody signs in yet, so there is never a session.
+class AccountService : public QObject {
+    Q_OBJECT
+  public:
+    bool hasSession() const { return false; }
+
+  signals:
+    void changed();
+};
+
+// Account operations. A switch guard runs before the signed-in account changes; none ever does yet.
+class AccountActions {
+  public:
+    using SwitchGuard = std::function<QCoro::Task<bool>()>;
+    void addSwitchGuard(SwitchGuard guard) { guard_ = std::move(guard); }
+    void removeSwitchGuard() { guard_ = {}; }
+    bool hasSwitchGuard() const { return static_cast<bool>(guard_); }
+    // What an account change runs first (tests call it).
+    QCoro::Task<bool> runSwitchGuard() {
+        if (!guard_) co_return true;
+        auto running = guard_();
+        co_return co_await std::move(running);
+    }
+
+  private:
+    SwitchGuard guard_;
+};
+
+// Backup export and import. Not available yet: the File menu's entries stay disabled and the window's
+// drop zone does not take files.
+class BackupFlow : public QObject {
+    Q_OBJECT
+  public:
+    bool available() const { return false; }
+    bool busy() const { return false; }
+
+  signals:
+    void changed();
+};
+
+}  // namespace pebbla::shell
