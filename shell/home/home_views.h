@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/board_values.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,12 +10,14 @@
 
 namespace pebbla::board {
 class BoardController;
+class NoteActions;
 class NoteEditorController;
 }  // namespace pebbla::board
 
 namespace pebbla::runtime {
 class Clock;
-}
+class Scheduler;
+}  // namespace pebbla::runtime
 
 namespace pebbla::varnholt {
 class VhWindow;
@@ -26,10 +30,14 @@ namespace pebbla::shell {
 struct HomeViewInputs {
     board::BoardController& board;
     board::NoteEditorController& editor;
+    board::NoteActions& noteActions;
     varnholt::VhWindow& window;
     runtime::Clock& clock;
+    runtime::Scheduler& scheduler;
     std::function<void()> newNote;
     std::function<void()> leaveEditor;
+    // A section chosen in the sidebar (the window then gives the board the keyboard focus).
+    std::function<void(const board::MuralSection&)> showSection;
     // Opens the sign-in; empty while an account is signed in or signing in is not offered.
     std::function<void()> signIn;
     bool signedIn = false;
@@ -40,6 +48,13 @@ struct HomeBoardView {
     QWidget* view = nullptr;
     QPointer<QWidget> searchField;
     QPointer<QWidget> grid;
+};
+
+// The editor view and its two text fields, whose focus survives switching to and from full width.
+struct HomeEditorView {
+    QWidget* view = nullptr;
+    QPointer<QWidget> titleField;
+    QPointer<QWidget> contentField;
 };
 
 // Builds the panes of the home window. The board and editor views live in their own library; the window
@@ -53,13 +68,14 @@ class HomeViews {
     // first in the toolbar.
     virtual HomeBoardView createBoard(const HomeViewInputs& inputs, QWidget* leading) = 0;
     // The note editor: in the inspector pane, or full width over the board with a leading inset.
-    virtual QWidget* createEditor(const HomeViewInputs& inputs, bool fullWidth, int leadingInset) = 0;
+    virtual HomeEditorView createEditor(const HomeViewInputs& inputs, bool fullWidth, int leadingInset) = 0;
     // The inspector's summary while two or more notes are selected.
     virtual QWidget* createSelectionSummary(const HomeViewInputs& inputs) = 0;
 };
 
-// Plain views that let the window work until the real board and editor views are linked: a search
-// field, a list of the notes on show, and a title and text field bound to the editor.
+// Plain views that let the window work until the real board and editor views are linked: the sections
+// and tags in the sidebar, a search field and a list of the notes on show, and a title and text field
+// bound to the editor.
 std::unique_ptr<HomeViews> makePlaceholderHomeViews();
 
 }  // namespace pebbla::shell
