@@ -50,7 +50,7 @@ QLabel* plainLabel(QWidget* parent, const QString& key) {
 // A pane filled with one colour of the palette.
 class PaneSurface : public QWidget {
   public:
-    PaneSurface(bool card, QWidget* parent = nullptr) : QWidget(parent), card_(card) {
+    PaneSurface(bool card, QWidget* parent) : QWidget(parent), card_(card) {
         brisquel::BqThemeHub::repaintOnChange(this);
     }
 
@@ -69,7 +69,8 @@ class PaneSurface : public QWidget {
 
 class PlaceholderSidebar : public PaneSurface {
   public:
-    explicit PlaceholderSidebar(const HomeViewInputs& inputs) : PaneSurface(true), inputs_(inputs) {
+    PlaceholderSidebar(const HomeViewInputs& inputs, QWidget* parent)
+        : PaneSurface(true, parent), inputs_(inputs) {
         setObjectName(QStringLiteral("home-sidebar"));
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
@@ -235,7 +236,8 @@ class PlaceholderNoteList : public QListWidget {
 
 class PlaceholderBoard : public PaneSurface {
   public:
-    PlaceholderBoard(const HomeViewInputs& inputs, QWidget* leading) : PaneSurface(false), inputs_(inputs) {
+    PlaceholderBoard(const HomeViewInputs& inputs, QWidget* leading, QWidget* parent)
+        : PaneSurface(false, parent), inputs_(inputs) {
         setObjectName(QStringLiteral("board-view"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -295,7 +297,8 @@ class PlaceholderBoard : public PaneSurface {
 
 class PlaceholderEditor : public PaneSurface {
   public:
-    PlaceholderEditor(const HomeViewInputs& inputs, int leadingInset) : PaneSurface(true), inputs_(inputs) {
+    PlaceholderEditor(const HomeViewInputs& inputs, int leadingInset, QWidget* parent)
+        : PaneSurface(true, parent), inputs_(inputs) {
         setObjectName(QStringLiteral("note-editor"));
         stack_ = new QStackedLayout(this);
         empty_ = plainLabel(this, QStringLiteral("editor-empty"));
@@ -397,7 +400,8 @@ class PlaceholderEditor : public PaneSurface {
 
 class PlaceholderSummary : public PaneSurface {
   public:
-    explicit PlaceholderSummary(const HomeViewInputs& inputs) : PaneSurface(true), inputs_(inputs) {
+    PlaceholderSummary(const HomeViewInputs& inputs, QWidget* parent)
+        : PaneSurface(true, parent), inputs_(inputs) {
         setObjectName(QStringLiteral("selection-summary"));
         auto* column = new QVBoxLayout(this);
         label_ = plainLabel(this, QStringLiteral("selection-summary-count"));
@@ -420,17 +424,20 @@ class PlaceholderSummary : public PaneSurface {
 
 class PlaceholderHomeViews final : public HomeViews {
   public:
-    QWidget* createSidebar(const HomeViewInputs& inputs) override { return new PlaceholderSidebar(inputs); }
-    HomeBoardView createBoard(const HomeViewInputs& inputs, QWidget* leading) override {
-        auto* board = new PlaceholderBoard(inputs, leading);
+    QWidget* createSidebar(const HomeViewInputs& inputs, QWidget* parent) override {
+        return new PlaceholderSidebar(inputs, parent);
+    }
+    HomeBoardView createBoard(const HomeViewInputs& inputs, QWidget* leading, QWidget* parent) override {
+        auto* board = new PlaceholderBoard(inputs, leading, parent);
         return HomeBoardView{board, board->searchField(), board->grid()};
     }
-    HomeEditorView createEditor(const HomeViewInputs& inputs, bool, int leadingInset) override {
-        auto* editor = new PlaceholderEditor(inputs, leadingInset);
+    HomeEditorView createEditor(const HomeViewInputs& inputs, bool, int leadingInset,
+                                QWidget* parent) override {
+        auto* editor = new PlaceholderEditor(inputs, leadingInset, parent);
         return HomeEditorView{editor, editor->titleField(), editor->contentField()};
     }
-    QWidget* createSelectionSummary(const HomeViewInputs& inputs) override {
-        return new PlaceholderSummary(inputs);
+    QWidget* createSelectionSummary(const HomeViewInputs& inputs, QWidget* parent) override {
+        return new PlaceholderSummary(inputs, parent);
     }
 };
 

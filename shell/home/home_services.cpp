@@ -104,7 +104,9 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.accountActions = r.resolve<AccountActions>();
     s.backupFlow = r.resolve<BackupFlow>();
     s.clock = r.resolve<runtime::Clock>().get();
-    s.scheduler = &runtime::systemScheduler();
+    // Tests put their fake time in the registry; the program runs on the event loop's timers.
+    s.scheduler = r.isRegistered<runtime::Scheduler>() ? r.resolve<runtime::Scheduler>().get()
+                                                       : &runtime::systemScheduler();
     return s;
 }
 

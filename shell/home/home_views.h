@@ -59,18 +59,20 @@ struct HomeEditorView {
 
 // Builds the panes of the home window. The board and editor views live in their own library; the window
 // knows them only through this, so it runs (and is tested) with whichever set is linked.
+// Each view is created under `parent`, so it finds the window's texts and theme from the start.
 class HomeViews {
   public:
     virtual ~HomeViews() = default;
     // The tag sidebar.
-    virtual QWidget* createSidebar(const HomeViewInputs& inputs) = 0;
+    virtual QWidget* createSidebar(const HomeViewInputs& inputs, QWidget* parent) = 0;
     // The board with its toolbar; `leading` (the sidebar toggle, owned by the view from then on) goes
     // first in the toolbar.
-    virtual HomeBoardView createBoard(const HomeViewInputs& inputs, QWidget* leading) = 0;
+    virtual HomeBoardView createBoard(const HomeViewInputs& inputs, QWidget* leading, QWidget* parent) = 0;
     // The note editor: in the inspector pane, or full width over the board with a leading inset.
-    virtual HomeEditorView createEditor(const HomeViewInputs& inputs, bool fullWidth, int leadingInset) = 0;
+    virtual HomeEditorView createEditor(const HomeViewInputs& inputs, bool fullWidth, int leadingInset,
+                                        QWidget* parent) = 0;
     // The inspector's summary while two or more notes are selected.
-    virtual QWidget* createSelectionSummary(const HomeViewInputs& inputs) = 0;
+    virtual QWidget* createSelectionSummary(const HomeViewInputs& inputs, QWidget* parent) = 0;
 };
 
 // Plain views that let the window work until the real board and editor views are linked: the sections

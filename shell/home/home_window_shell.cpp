@@ -327,14 +327,14 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     sidebarToggle_->setObjectName(QStringLiteral("window-sidebar-toggle"));
     sidebarToggle_->setShortcut(homeCommandShortcut(HomeCommand::sidebar));
 
-    QWidget* sidebar = views_->createSidebar(*viewInputs_);
-    content_ = new QWidget();
+    QWidget* sidebar = views_->createSidebar(*viewInputs_, this);
+    content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("home-content"));
     auto* contentStack = new QStackedLayout(content_);
     contentStack->setContentsMargins(0, 0, 0, 0);
-    boardView_ = views_->createBoard(*viewInputs_, sidebarToggle_);
+    boardView_ = views_->createBoard(*viewInputs_, sidebarToggle_, content_);
     contentStack->addWidget(boardView_.view);
-    inspector_ = new QWidget();
+    inspector_ = new QWidget(this);
     inspector_->setObjectName(QStringLiteral("home-inspector"));
     auto* inspectorStack = new QStackedLayout(inspector_);
     inspectorStack->setContentsMargins(0, 0, 0, 0);
@@ -730,14 +730,15 @@ void HomeWindowShell::buildEditorPane() {
                                 isApple(brisquel::BqScope::targetPlatformOf(this)) &&
                                 !boundsSaver_.layout().sidebarVisible;
         editorView_ =
-            views_->createEditor(*viewInputs_, editorExpanded_, editorExpanded_ && appleInset ? 72 : 0);
+            views_->createEditor(*viewInputs_, editorExpanded_, editorExpanded_ && appleInset ? 72 : 0,
+                                 editorExpanded_ ? content_ : inspector_);
         editorView_.view->setObjectName(editorExpanded_ ? QStringLiteral("home-full-width-editor")
                                                         : editorView_.view->objectName());
         (editorExpanded_ ? contentStack : inspectorStack)->addWidget(editorView_.view);
         shownEditorStatus_ = editor_->status();
     }
     if (summary && !summaryView_) {
-        summaryView_ = views_->createSelectionSummary(*viewInputs_);
+        summaryView_ = views_->createSelectionSummary(*viewInputs_, inspector_);
         inspectorStack->addWidget(summaryView_);
     }
     if (editorExpanded_) {
@@ -906,6 +907,12 @@ void HomeWindowShell::rebuild() {
     if (summary != inspectorShowsSummary_) buildEditorPane();
     dropZone_->setEnabledZone(services_.backupFlow->available());
     emit rebuilt();
+}
+
+void HomeWindowShell::changeEvent(QEvent* event) {
+    // A new language: the menus and tooltips are built again in it.
+    if (event->type() == QEvent::LanguageChange) scheduleRebuild();
+    QWidget::changeEvent(event);
 }
 
 void HomeWindowShell::paintEvent(QPaintEvent*) {

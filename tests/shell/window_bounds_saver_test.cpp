@@ -116,10 +116,11 @@ TEST_F(BoundsSaverTest, PaneSettersNotifyStoreTheChangedFieldAndSurviveARestart)
     saver.setInspectorVisible(false);
     pebbla::test::pumpEvents();
     EXPECT_EQ(notified, 4);
-    EXPECT_EQ(store->writes, (std::vector<std::pair<QString, QString>>{{"desktop_sidebar_width", "312.5"},
-                                                                       {"desktop_sidebar_visible", "false"},
-                                                                       {"desktop_inspector_width", "400.0"},
-                                                                       {"desktop_inspector_visible", "false"}}));
+    EXPECT_EQ(store->writes,
+              (std::vector<std::pair<QString, QString>>{{"desktop_sidebar_width", "312.5"},
+                                                        {"desktop_sidebar_visible", "false"},
+                                                        {"desktop_inspector_width", "400.0"},
+                                                        {"desktop_inspector_visible", "false"}}));
     // The next start reads what was stored.
     const varnholt::VhWindowLayout loaded = runTask(WindowLayoutPrefs::overStore(store)->load());
     EXPECT_EQ(loaded.sidebarWidth, 312.5);

@@ -140,6 +140,9 @@ WindowMenuBar::WindowMenuBar(std::vector<VhSubmenu> menus, QWidget* content, QWi
 }
 
 WindowMenuBar::~WindowMenuBar() {
+    // The children go after this body, and a focused one moves the focus as it goes: the bar must not
+    // hear of it any more.
+    if (qApp) disconnect(qApp, nullptr, this, nullptr);
     delete platformBar_;
 }
 
