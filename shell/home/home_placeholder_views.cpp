@@ -115,7 +115,7 @@ class PlaceholderSidebar : public PaneSurface {
                  QStringLiteral("sidebar-trash"),
                  next.trashCount > 0 ? std::optional<qint64>(next.trashCount) : std::nullopt)};
         std::vector<varnholt::VhSidebarSection*> sections{
-            new varnholt::VhSidebarSection(app.board(), std::move(places))};
+            new varnholt::VhSidebarSection(QStringLiteral("Pebbla"), std::move(places))};
         if (!next.tags.empty()) {
             std::vector<QWidget*> tagItems;
             for (const auto& [id, name] : next.tags)
@@ -253,8 +253,9 @@ class PlaceholderBoard : public PaneSurface {
         row->addWidget(title_, 1);
         search_ = new varnholt::VhSearchField(toolbar);
         search_->setObjectName(QStringLiteral("board-search"));
-        search_->setMinimumWidth(180);
-        search_->setMaximumWidth(280);
+        // Room for the longest hint ("Notizen durchsuchen") beside the caps of its shortcut.
+        search_->setMinimumWidth(240);
+        search_->setMaximumWidth(300);
         search_->onChanged = [this](const QString& text) { inputs_.board.setSearchQuery(text); };
         row->addWidget(search_);
         column->addWidget(toolbar);

@@ -862,14 +862,8 @@ HomeMenuActions HomeWindowShell::menuActions() {
     if (board_->visibleCount() > 0) m.selectAll = guard([this] { board_->selection().selectAll(); });
     m.restore = note(&board::NoteActions::restore);
     m.togglePrivate = note(&board::NoteActions::togglePrivate);
-    if (targets) {
-        m.colour = guard([this, actions] {
-            runNoteCommand([actions](CommandContextPtr c) { return actions->changeColour(std::move(c)); });
-        });
-        m.tags = guard([this, actions] {
-            runNoteCommand([actions](CommandContextPtr c) { return actions->editTags(std::move(c)); });
-        });
-    }
+    // Color… and Tags… open the note colour and tags dialogs, which the window does not have yet: until it
+    // does they stay disabled with the hint, rather than open nothing.
     m.showGrid = guard([this] { board_->setExpandedView(false); });
     m.showList = guard([this] { board_->setExpandedView(true); });
     m.toggleTags = guard([this] { board_->setTagsVisible(!board_->tagsVisible()); });

@@ -323,8 +323,9 @@ TEST_F(HomeWindowTest, TheWindowInEveryThemeAndLanguage) {
         const QImage picture = hostWindow.grab().toImage();
         picture.save(pictures + QStringLiteral("/home-%1.png").arg(QLatin1String(c.name)));
         for (const QLabel* label : home.findChildren<QLabel*>())
-            if (label->isVisible() && !label->wordWrap())
+            if (label->isVisible() && !label->wordWrap()) {
                 EXPECT_LE(label->sizeHint().width(), label->width() + 1) << label->text().toStdString();
+            }
         root.reset();
         test::pumpEvents();
     }
