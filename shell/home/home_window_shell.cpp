@@ -724,7 +724,11 @@ void HomeWindowShell::buildEditorPane() {
         editorView_.view && shownEditorStatus_.has_value() &&
         editorView_.view->parentWidget() == (editorExpanded_ ? content_ : inspector_);
     if (!sameEditorPlace) {
-        if (editorView_.view) editorView_.view->deleteLater();
+        if (editorView_.view) {
+            // Gone from view now, deleted once the event loop is back (a key of its own may be running).
+            editorView_.view->hide();
+            editorView_.view->deleteLater();
+        }
         editorView_ = {};
         const bool appleInset = window_.titleBarHidden() &&
                                 isApple(brisquel::BqScope::targetPlatformOf(this)) &&

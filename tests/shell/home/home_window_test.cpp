@@ -120,8 +120,11 @@ class HomeWindowTest : public testing::Test {
             save->call(data::SaveNoteRequest{data::NoteDraft{title, content, {}, {}, false, false}, {}}));
         return result.noteId.value_or(0);
     }
+    // The text field of the editor on show (one that was replaced may not have gone yet).
     QTextEdit* contentField() const {
-        return shell()->findChild<QTextEdit*>(QStringLiteral("editor-content"));
+        for (auto* field : shell()->findChildren<QTextEdit*>(QStringLiteral("editor-content")))
+            if (field->isVisible()) return field;
+        return nullptr;
     }
 };
 
@@ -263,6 +266,41 @@ TEST_F(HomeWindowTest, EnterHeldKeepsTheFocusOnTheBoard) {
 
     home.focusEditorAfterEnter(id);
     waitUntil([&] { return home.editor().focusRequest() == before + 1; });
+}
+
+// The full-width editor lies over the board, which stays built; Escape brings the three panes back with
+// the focus in the field that had it; a closed note drops the full width by itself.
+TEST_F(HomeWindowTest, TheFullWidthEditorKeepsTheBoardAndTheFocus) {
+    const qint64 id = createNote(QStringLiteral("Wide"), QStringLiteral("text"));
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    QWidget* boardView = home.boardFocusNode()->parentWidget();
+    // Nothing open: the command is not offered.
+    EXPECT_FALSE(home.commands().available(HomeCommand::fullWidthEditor));
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    contentField()->setFocus();
+    settle();
+    QTest::keyClick(contentField(), Qt::Key_Backslash, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    ASSERT_TRUE(home.editorExpanded());
+    EXPECT_FALSE(home.paneLayout()->settings().inspectorVisible);
+    EXPECT_TRUE(storedLayout().inspectorVisible);  // not the user's choice: nothing stored
+    EXPECT_FALSE(boardView->isVisible());
+    ASSERT_NE(contentField(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), contentField());
+
+    QTest::keyClick(contentField(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(home.editorExpanded());
+    EXPECT_TRUE(boardView->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), contentField());
+
+    home.toggleEditorExpanded();
+    ASSERT_TRUE(home.editorExpanded());
+    test::runTask(home.editor().close());
+    settle();
+    EXPECT_FALSE(home.editorExpanded());
 }
 
 // The lifecycle reactions for each change of the application's state.
