@@ -66,6 +66,9 @@ void runPhase(const QString& phase) {
                 if (board->item(i)->text().contains(kTyped)) return true;
             return false;
         })) << "the note is not on the board";
+        QTest::qWait(100);
+        QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
+        window.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-real-window.png"));
         QTimer::singleShot(0, &window, [&] { window.close(); });
     } else {
         QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);

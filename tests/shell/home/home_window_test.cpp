@@ -364,6 +364,20 @@ TEST_F(HomeWindowTest, TheWindowInEveryThemeAndLanguage) {
             if (label->isVisible() && !label->wordWrap()) {
                 EXPECT_LE(label->sizeHint().width(), label->width() + 1) << label->text().toStdString();
             }
+        // The Note menu open, then the keyboard shortcuts dialog.
+        home.menuBar()->openMenu(2);
+        settle();
+        hostWindow.grab().save(pictures +
+                               QStringLiteral("/home-%1-note-menu.png").arg(QLatin1String(c.name)));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &hostWindow,
+                        Qt::Key_Escape);
+        settle();
+        home.commands()[HomeCommand::keyboardShortcuts]();
+        waitUntil([&] { return !home.isTopmost(); });
+        settle();
+        hostWindow.grab().save(pictures +
+                               QStringLiteral("/home-%1-shortcuts.png").arg(QLatin1String(c.name)));
+        brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
         root.reset();
         test::pumpEvents();
     }
