@@ -885,7 +885,22 @@ void HomeWindowShell::rebuild() {
     commands_ = buildHomeCommands(commandState(), commandActions());
     keyScope_->setCommands(commands_, platform);
     const HomeMenuTexts texts{l10n::AppLocalizations::of(this), l10n::VarnholtLocalizations::of(this)};
-    menuBar_->setMenus(buildHomeMenus(platform, menuState(), commands_, menuActions(), texts));
+    // A drop-down that is open keeps the entries it opened with: the bar is rebuilt when it closes, so a
+    // save or a reload in the background never pulls the menu away under the pointer.
+    if (auto open = varnholt::currentContextMenu(); open && open->route.isOpen()) {
+        if (!menuRebuildDeferred_) {
+            menuRebuildDeferred_ = true;
+            const QPointer<HomeWindowShell> self(this);
+            open->route.onClosed(runtime::guarded(runtime::area::janela, u"falha ao atualizar o menu",
+                                                  [self](const brisquel::BqRoute::Result&) {
+                                                      if (!self) return;
+                                                      self->menuRebuildDeferred_ = false;
+                                                      self->scheduleRebuild();
+                                                  }));
+        }
+    } else {
+        menuBar_->setMenus(buildHomeMenus(platform, menuState(), commands_, menuActions(), texts));
+    }
 
     const auto& layout = boundsSaver_.layout();
     varnholt::VhSplitSettings split = panes_->settings();

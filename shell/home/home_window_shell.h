@@ -204,6 +204,7 @@ class HomeWindowShell : public QWidget {
     bool editorExpanded_ = false;
     int lastSelectionCount_ = 0;
     bool rebuildPending_ = false;
+    bool menuRebuildDeferred_ = false;
     std::optional<board::NoteEditorStatus> shownEditorStatus_;
     bool inspectorShowsSummary_ = false;
     std::set<int> enterKeysDown_;

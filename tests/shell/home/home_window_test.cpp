@@ -303,6 +303,25 @@ TEST_F(HomeWindowTest, TheFullWidthEditorKeepsTheBoardAndTheFocus) {
     EXPECT_FALSE(home.editorExpanded());
 }
 
+// A drop-down stays open while the board changes behind it; the bar takes the change once it closes.
+TEST_F(HomeWindowTest, AnOpenMenuStaysWhileTheBoardChanges) {
+    HomeWindowShell& home = start();
+    home.menuBar()->openMenu(2);
+    settle();
+    ASSERT_TRUE(varnholt::currentContextMenu().has_value());
+    const int builds = home.menuBar()->rebuildCount();
+    createNote(QStringLiteral("Behind"), QStringLiteral("the menu"));
+    settle();
+    time.advance(board::BoardController::reloadDelay);
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    settle();
+    EXPECT_EQ(home.menuBar()->rebuildCount(), builds);
+    ASSERT_TRUE(varnholt::currentContextMenu().has_value());
+    varnholt::currentContextMenu()->route.dismiss();
+    settle();
+    EXPECT_GT(home.menuBar()->rebuildCount(), builds);
+}
+
 // The lifecycle reactions for each change of the application's state.
 TEST(HomeLifecycleTest, ReactionsFollowTheStateChanges) {
     using S = HomeLifecycleState;
@@ -348,7 +367,8 @@ TEST_F(HomeWindowTest, TheWindowInEveryThemeAndLanguage) {
           Case{"dark-de", brisquel::BqThemeMode::dark, l10n::AppLanguages::deutsch, false},
           Case{"hc-ja", brisquel::BqThemeMode::light, l10n::AppLanguages::japanese, true},
           Case{"dark-ja", brisquel::BqThemeMode::dark, l10n::AppLanguages::japanese, false}}) {
-        registry.resolve<AccessibilityFlagsHolder>()->setValue({c.highContrast, false});
+        // Without motion, menus and dialogs are whole at once for the pictures.
+        registry.resolve<AccessibilityFlagsHolder>()->setValue({c.highContrast, true});
         settings::StartupAppearance seeds;
         seeds.themeMode = c.mode;
         seeds.language = c.language;
