@@ -2,14 +2,18 @@
 #include "kits/brisquel/bq_scope.h"
 #include "kits/varnholt/vh_controls.h"
 #include "l10n/app_locale.h"
+#include "settings/privacy_auto_hide.h"
+#include "settings/private_notes_access.h"
 #include "settings/settings_keys.h"
 #include "shell/startup_error_view.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/shell/startup_fixture.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -262,6 +266,31 @@ TEST_F(AppRootTest, ASyncedSettingFromAnotherDeviceRebuildsWithTheNewLanguage) {
     preferences.values.insert(settings::keys::appLanguage, "portuguese");
     root->onResume();
     EXPECT_EQ(root->locale(), l10n::AppLocale("pt"));
+}
+
+// Pointer and key input anywhere under the root is presence: the shown private notes stay until five
+// minutes pass without any.
+TEST_F(AppRootTest, InputUnderTheRootKeepsPrivateNotesShown) {
+    using namespace std::chrono_literals;
+    root = makeRoot();
+    auto access = registry.resolve<settings::PrivateNotesAccess>();
+    auto autoHide = registry.resolve<settings::PrivacyAutoHide>();
+    autoHide->attach([&access] { return access->reveal().shown(); }, {});
+    ASSERT_EQ(test::runTask(access->requestShow("To show private notes")), board::PrivateAccess::granted);
+    ASSERT_TRUE(autoHide->armed());
+
+    time.advance(200s);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(root->screen(), &move);
+    time.advance(200s);
+    QTest::keyClick(root->screen(), Qt::Key_Shift);
+    time.advance(299s);
+    EXPECT_TRUE(access->reveal().shown());
+    time.advance(1s);
+    EXPECT_FALSE(access->reveal().shown());
+    EXPECT_EQ(autoHide->hideCount(settings::PrivateHideReason::idle), 1);
+    autoHide->detach();
 }
 
 }  // namespace
