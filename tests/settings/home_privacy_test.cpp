@@ -119,6 +119,19 @@ TEST_F(HomePrivacyTest, SigningOutHidesTheBoardsPrivateNotes) {
     EXPECT_EQ(autoHide->hideCount(PrivateHideReason::account), 1);
 }
 
+// Granted, but the editor moved on to another note meanwhile (or shows it already): nothing is revealed.
+TEST_F(HomePrivacyTest, UnmaskingANoteTheEditorNoLongerShowsChangesNothing) {
+    const qint64 first = addNote(QStringLiteral("First"), QStringLiteral("One"), false, true);
+    const qint64 second = addNote(QStringLiteral("Second"), QStringLiteral("Two"), false, true);
+    ASSERT_TRUE(await(editor->open(second)));
+    varnholt::VhToastQueue toasts(time);
+    EXPECT_EQ(await(unmaskPrivateNote(nullptr, toasts, *access, *editor, first)), PrivateAccess::granted);
+    EXPECT_EQ(editor->status(), NoteEditorStatus::masked);
+    EXPECT_EQ(editor->noteId(), second);
+    EXPECT_FALSE(autoHide->armed());
+    EXPECT_TRUE(toasts.toasts().empty());
+}
+
 // A window closing after a newer one attached must not take the newer one's guard with it.
 TEST_F(HomePrivacyTest, AnOlderWindowGoingAwayLeavesTheNewerAttached) {
     auto newer = std::make_unique<HomePrivacyAttachment>(*autoHide, *editor);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 namespace {
 
 using namespace pebbla;
@@ -120,6 +123,56 @@ TEST_F(SettingsStoreTest, PrivacyKeysReadTolerantlyAndStayLocal) {
     EXPECT_EQ(preferences.values.value(keys::privacyMode), "protected");
     EXPECT_TRUE(store.protectionOfferSeen());
     EXPECT_TRUE(sync.keys.isEmpty());
+}
+
+// Every enumeration key reads the name after the last ".", case-sensitively; anything else gives the
+// key's fallback ("<none>" where the key has none).
+TEST_F(SettingsStoreTest, EnumerationsReadTheNameAfterTheLastDot) {
+    const std::map<QString, std::function<QString()>> readers = {
+        {keys::themeMode,
+         [&] {
+             const auto mode = store.readThemeMode();
+             return mode ? brisquel::memberName(*mode) : QString("<none>");
+         }},
+        {keys::lightThemeVariant, [&] { return brisquel::memberName(store.readLightThemeVariant()); }},
+        {keys::darkThemeVariant, [&] { return brisquel::memberName(store.readDarkThemeVariant()); }},
+        {keys::fontFamily, [&] { return brisquel::memberName(store.readFontFamily()); }},
+        {keys::appLanguage,
+         [&] {
+             const auto language = store.readAppLanguage();
+             return language ? l10n::appLanguageName(*language) : QString("<none>");
+         }},
+        {keys::privacyMode, [&] { return memberName(store.readPrivacyMode()); }},
+    };
+    struct Case {
+        QString key;
+        std::optional<QString> stored;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {keys::themeMode, std::nullopt, "<none>"},
+        {keys::themeMode, "BqThemeMode.light", "light"},
+        {keys::themeMode, "a.b.scheduled", "scheduled"},
+        {keys::themeMode, "dark.", "system"},
+        {keys::lightThemeVariant, std::nullopt, "standard"},
+        {keys::lightThemeVariant, "BqThemeVariant.nope", "standard"},
+        {keys::darkThemeVariant, "MIDNIGHT", "standard"},
+        {keys::fontFamily, std::nullopt, "notoSans"},
+        {keys::fontFamily, "BqFontFamily.ibmPlexSans", "ibmPlexSans"},
+        {keys::fontFamily, "Manrope", "notoSans"},
+        {keys::appLanguage, std::nullopt, "<none>"},
+        {keys::appLanguage, "AppLanguages.japanese", "japanese"},
+        {keys::appLanguage, "Japanese", "<none>"},
+        {keys::appLanguage, "", "<none>"},
+        {keys::privacyMode, std::nullopt, "unprotected"},
+        {keys::privacyMode, " protected", "unprotected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString() + " = " + c.stored.value_or("<absent>").toStdString());
+        preferences.values.remove(c.key);
+        if (c.stored) put(c.key, *c.stored);
+        EXPECT_EQ(readers.at(c.key)(), c.expected);
+    }
 }
 
 // The flags of each kind as stored: "true" alone is on for the synced bars and scrolling, "false" alone
