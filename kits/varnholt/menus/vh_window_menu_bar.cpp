@@ -211,7 +211,7 @@ void WindowMenuBar::bindShortcuts() {
         shortcut->setAutoRepeat(true);
         auto action = a->action;
         connect(shortcut, &QShortcut::activated, this,
-                runtime::guarded(QStringLiteral("varnholt"), QStringLiteral("menu shortcut"),
+                runtime::guarded(runtime::area::varnholt, QStringLiteral("menu shortcut"),
                                  [action] { action(); }));
         shortcuts_.push_back(shortcut);
     }
@@ -261,7 +261,7 @@ void fillPlatformMenu(QMenu* menu, const std::vector<VhMenuEntry>& entries,
             item->setEnabled(static_cast<bool>(a->action));
             if (a->action)
                 QObject::connect(item, &QAction::triggered, item,
-                                 runtime::guarded(QStringLiteral("varnholt"), QStringLiteral("menu entry"),
+                                 runtime::guarded(runtime::area::varnholt, QStringLiteral("menu entry"),
                                                   [run = a->action](bool) { run(); }));
         } else if (const auto* provided = std::get_if<VhProvidedMenuItem>(&e)) {
             // Qt places the application menu's own items; the window items are plain actions.
