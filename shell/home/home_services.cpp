@@ -6,6 +6,8 @@
 #include "kits/varnholt/vh_toasts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
+#include "settings/privacy_auto_hide.h"
+#include "settings/private_notes_access.h"
 #include "shell/clipboard_service.h"
 #include "shell/service_modules.h"
 
@@ -28,6 +30,23 @@ class ClipboardText final : public board::TextClipboard {
     std::shared_ptr<ClipboardService> clipboard_;
 };
 
+// The note commands ask the privacy layer's one access check (and its flag) for private notes.
+class AccessPort final : public board::PrivateNotesAccessPort {
+  public:
+    explicit AccessPort(std::shared_ptr<settings::PrivateNotesAccess> access) : access_(std::move(access)) {}
+    QCoro::Task<board::PrivateAccess> check(QString reason) override {
+        auto checking = access_->check(std::move(reason));
+        co_return co_await std::move(checking);
+    }
+    QCoro::Task<board::PrivateAccess> requestShow(QString reason) override {
+        auto showing = access_->requestShow(std::move(reason));
+        co_return co_await std::move(showing);
+    }
+
+  private:
+    std::shared_ptr<settings::PrivateNotesAccess> access_;
+};
+
 class RegistryHomeScreenFactory final : public HomeScreenFactory {
   public:
     explicit RegistryHomeScreenFactory(R& registry) : registry_(registry) {}
@@ -48,14 +67,9 @@ void registerStandIn(R& registry) {
 }  // namespace
 
 void registerHomeServices(ServiceRegistry& registry) {
-    if (!registry.isRegistered<board::MemoryPrivateReveal>())
-        registry.registerLazySingleton<board::MemoryPrivateReveal>(
-            [](R&) { return std::make_shared<board::MemoryPrivateReveal>(); });
     if (!registry.isRegistered<board::PrivateNotesAccessPort>())
-        registry.registerLazySingleton<board::PrivateNotesAccessPort>([](R& r) {
-            return std::static_pointer_cast<board::PrivateNotesAccessPort>(
-                buildOver<board::UnprotectedPrivateNotesAccess>(r.resolve<board::MemoryPrivateReveal>()));
-        });
+        registry.registerLazySingleton<board::PrivateNotesAccessPort>(
+            [](R& r) { return std::make_shared<AccessPort>(r.resolve<settings::PrivateNotesAccess>()); });
     if (!registry.isRegistered<board::DeviceNameLookup>())
         registry.registerLazySingleton<board::DeviceNameLookup>(
             [](R&) { return std::make_shared<board::NoDeviceNames>(); });
@@ -65,7 +79,6 @@ void registerHomeServices(ServiceRegistry& registry) {
     if (!registry.isRegistered<board::KeepAwake>())
         registry.registerLazySingleton<board::KeepAwake>(
             [](R&) { return std::make_shared<board::DirectKeepAwake>(); });
-    registerStandIn<PrivacyAutoHide>(registry);
     registerStandIn<DictationController>(registry);
     registerStandIn<DictationGate>(registry);
     registerStandIn<AccountService>(registry);
@@ -89,7 +102,7 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.bulk = r.resolve<data::BulkNoteActionUseCase>();
     s.emptyTrash = r.resolve<data::EmptyTrashUseCase>();
     s.saveTag = r.resolve<data::SaveTagUseCase>();
-    s.privateReveal = r.resolve<board::MemoryPrivateReveal>();
+    s.privateReveal = r.resolve<board::PrivateReveal>();
     s.privateAccess = r.resolve<board::PrivateNotesAccessPort>();
     s.deviceNames = r.resolve<board::DeviceNameLookup>();
     s.preferences = r.resolve<platform::PreferenceStore>();
@@ -97,7 +110,7 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.keepAwake = r.resolve<board::KeepAwake>();
     s.closeGuards = r.resolve<CloseGuards>();
     s.toasts = r.resolve<varnholt::VhToastQueue>();
-    s.privacyAutoHide = r.resolve<PrivacyAutoHide>();
+    s.privacyAutoHide = r.resolve<settings::PrivacyAutoHide>();
     s.dictation = r.resolve<DictationController>();
     s.dictationGate = r.resolve<DictationGate>();
     s.accountService = r.resolve<AccountService>();

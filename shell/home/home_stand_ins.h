@@ -1,10 +1,10 @@
 #pragma once
 
 // Neutral stand-ins for the services the home window attaches to that other parts of the program will
-// provide: privacy auto-hide, dictation, the account and the backup flow. They offer nothing the program
+// provide: dictation, the account and the backup flow. They offer nothing the program
 // cannot do yet (no dictation, no account, no backup), so the window shows those commands disabled with
-// the "Coming in a future version." hint and binds none of their keys; what they do is harmless: hiding
-// private notes hides them, and nothing claims to have happened that did not. The issues that build the
+// the "Coming in a future version." hint and binds none of their keys; what they do is harmless, and
+// nothing claims to have happened that did not. The issues that build the
 // real services replace this file with them under the same names.
 
 #include <qcoro/qcorotask.h>
@@ -12,43 +12,9 @@
 #include <QObject>
 
 #include <functional>
-#include <map>
 #include <optional>
 
 namespace pebbla::shell {
-
-// Why private notes were hidden.
-enum class PrivateHideReason { account, idle, minimize, sleep, window };
-
-// Hides private content after inactivity, on sleep, on minimise and when the window goes. The stand-in
-// has no idle detector: it only runs the window's hide action when asked to and something private shows.
-class PrivacyAutoHide {
-  public:
-    void attach(std::function<void()> hide, std::function<bool()> privateContentVisible) {
-        hide_ = std::move(hide);
-        visible_ = std::move(privateContentVisible);
-    }
-    void detach() {
-        hide_ = {};
-        visible_ = {};
-    }
-    bool attached() const { return static_cast<bool>(hide_); }
-    // Hides at once when something private is on show; each hide counts its reason.
-    void hideNow(PrivateHideReason reason) {
-        if (!hide_ || !visible_ || !visible_()) return;
-        ++hides_[reason];
-        hide_();
-    }
-    int hidesFor(PrivateHideReason reason) const {
-        const auto found = hides_.find(reason);
-        return found == hides_.end() ? 0 : found->second;
-    }
-
-  private:
-    std::function<void()> hide_;
-    std::function<bool()> visible_;
-    std::map<PrivateHideReason, int> hides_;
-};
 
 // The one holder of the active dictation. Without dictation nothing is ever active.
 class DictationController : public QObject {

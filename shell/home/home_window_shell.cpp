@@ -19,6 +19,8 @@
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
+#include "settings/home_privacy.h"
+#include "settings/privacy_auto_hide.h"
 #include "shell/home/key_command_scope.h"
 #include "shell/home/shortcut_help_dialog.h"
 #include "shell/input_areas.h"
@@ -240,13 +242,9 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     startTask(u"falha ao atualizar o ditado", s.dictationGate->refresh());
 
     // 8. The auto-hide hides what is private on show, and asks first whether anything is.
-    s.privacyAutoHide->attach(
-        runtime::guarded(runtime::area::privacidade.toString(), QStringLiteral("falha ao esconder as notas"),
-                         [this] { hidePrivateContent(); }),
-        [this] {
-            if (board_->privateNotesShown()) return true;
-            return editor_->status() == NoteEditorStatus::ready && editor_->isPrivate();
-        });
+    privacy_ = std::make_unique<settings::HomePrivacyAttachment>(*s.privacyAutoHide, *editor_, [self] {
+        if (self) self->startTask(u"falha ao parar o ditado", self->services_.dictation->cancelActive());
+    });
 
     // 9. The window was hidden.
     listen(&window_, &varnholt::VhWindow::shown, [this](bool shown) { onWindowShown(shown); });
@@ -268,7 +266,7 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
                     auto flushing = e.flushPendingSave();
                     co_await std::move(flushing);
                 }(*editor_));
-                services_.privacyAutoHide->hideNow(PrivateHideReason::window);
+                privacy_->windowGoingAway();
             }});
     connections_.push_back(connect(qApp, &QGuiApplication::applicationStateChanged, this,
                                    runtime::guarded(area, QStringLiteral("falha ao seguir o aplicativo"),
@@ -382,7 +380,7 @@ HomeWindowShell::~HomeWindowShell() {
     // Dispose, in the order that leaves nothing attached to a page that is going.
     if (currentShell == this) currentShell = nullptr;
     s.accountActions->removeSwitchGuard();
-    s.privacyAutoHide->detach();
+    privacy_.reset();
     s.dictation->openDictationSettings = {};
     for (const auto id : flushGuards_) s.closeGuards->removeFlushGuard(id);
     flushGuards_.clear();
@@ -562,9 +560,7 @@ void HomeWindowShell::focusSearch() {
 }
 
 void HomeWindowShell::hidePrivateContent() {
-    startTask(u"falha ao parar o ditado", services_.dictation->cancelActive());
-    services_.privateReveal->hide();
-    startTask(u"falha ao esconder a nota", editor_->maskIfPrivate());
+    privacy_->hidePrivateContent();
 }
 
 QCoro::Task<void> HomeWindowShell::openSettingsAt(QString) {
@@ -576,7 +572,7 @@ QCoro::Task<void> HomeWindowShell::openSettingsAt(QString) {
 
 QCoro::Task<void> HomeWindowShell::minimizeWindow() {
     const std::weak_ptr<bool> alive = alive_;
-    services_.privacyAutoHide->hideNow(PrivateHideReason::minimize);
+    privacy_->beforeMinimize();
     auto settling = editor_->settle();
     co_await std::move(settling);
     if (alive.expired() || !*alive.lock()) co_return;
@@ -598,7 +594,7 @@ QCoro::Task<bool> HomeWindowShell::prepareForSignOut() {
     auto cancelling = services_.dictation->cancelActive();
     co_await std::move(cancelling);
     if (alive.expired() || !*alive.lock()) co_return true;
-    services_.privacyAutoHide->hideNow(PrivateHideReason::account);
+    privacy_->beforeSignOut();
     board_->selection().clear();
     auto closing = editor_->close();
     const bool closed = co_await std::move(closing);
@@ -615,9 +611,8 @@ QCoro::Task<bool> HomeWindowShell::stopDictationOnWindowClose() {
 }
 
 QCoro::Task<bool> HomeWindowShell::hidePrivateOnWindowClose() {
-    const bool editorPrivate = editor_->status() == NoteEditorStatus::ready && editor_->isPrivate();
-    if (!board_->privateNotesShown() && !editorPrivate) co_return true;
-    services_.privacyAutoHide->hideNow(PrivateHideReason::window);
+    if (!privacy_->visible()) co_return true;
+    privacy_->windowGoingAway();
     auto masking = editor_->maskIfPrivate();
     co_await std::move(masking);
     co_return true;
@@ -630,7 +625,7 @@ void HomeWindowShell::onLifecycleChange(HomeLifecycleState state) {
 void HomeWindowShell::onWindowShown(bool shown) {
     if (shown) return;
     startTask(u"falha ao parar o ditado", services_.dictation->cancelActive());
-    services_.privacyAutoHide->hideNow(PrivateHideReason::window);
+    privacy_->windowGoingAway();
 }
 
 void HomeWindowShell::onSelectionChanged() {

@@ -25,6 +25,10 @@
 namespace pebbla::board {
 class NoteActions;
 }
+namespace pebbla::settings {
+class HomePrivacyAttachment;
+class PrivacyAutoHide;
+}  // namespace pebbla::settings
 namespace pebbla::varnholt {
 class VhDropZone;
 class VhIconButton;
@@ -54,7 +58,7 @@ struct HomeWindowServices {
     std::shared_ptr<data::BulkNoteActionUseCase> bulk;
     std::shared_ptr<data::EmptyTrashUseCase> emptyTrash;
     std::shared_ptr<data::SaveTagUseCase> saveTag;
-    std::shared_ptr<board::MemoryPrivateReveal> privateReveal;
+    std::shared_ptr<board::PrivateReveal> privateReveal;
     std::shared_ptr<board::PrivateNotesAccessPort> privateAccess;
     std::shared_ptr<board::DeviceNameLookup> deviceNames;
     std::shared_ptr<platform::PreferenceStore> preferences;
@@ -62,7 +66,7 @@ struct HomeWindowServices {
     std::shared_ptr<board::KeepAwake> keepAwake;
     std::shared_ptr<CloseGuards> closeGuards;
     std::shared_ptr<varnholt::VhToastQueue> toasts;
-    std::shared_ptr<PrivacyAutoHide> privacyAutoHide;
+    std::shared_ptr<settings::PrivacyAutoHide> privacyAutoHide;
     std::shared_ptr<DictationController> dictation;
     std::shared_ptr<DictationGate> dictationGate;
     std::shared_ptr<AccountService> accountService;
@@ -198,6 +202,7 @@ class HomeWindowShell : public QWidget {
     std::unique_ptr<board::NoteActions> noteActions_;
     std::unique_ptr<HomeViewInputs> viewInputs_;
     std::unique_ptr<HomeLifecycle> lifecycle_;
+    std::unique_ptr<settings::HomePrivacyAttachment> privacy_;
     // Flows that resume after a wait check this before touching the page.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -2,6 +2,7 @@
 // folder, real preferences) with fake time: the panes, the guards, the lifecycle and the keys.
 
 #include "board/actions/note_actions.h"
+#include "board/private_reveal.h"
 #include "data/repositories.h"
 #include "kits/varnholt/vh_menus.h"
 #include "kits/varnholt/vh_split_layout.h"
@@ -10,6 +11,8 @@
 #include "kits/varnholt/vh_window_records.h"
 #include "platform/embedding/messenger.h"
 #include "platform/preferences/preference_store.h"
+#include "settings/privacy_auto_hide.h"
+#include "settings/private_notes_access.h"
 #include "settings/startup_appearance.h"
 #include "shell/app_root.h"
 #include "shell/close_guards.h"
@@ -320,6 +323,38 @@ TEST_F(HomeWindowTest, AnOpenMenuStaysWhileTheBoardChanges) {
     varnholt::currentContextMenu()->route.dismiss();
     settle();
     EXPECT_GT(home.menuBar()->rebuildCount(), builds);
+}
+
+// Private notes on show are hidden once with reason window, whether the flush guard or the window's shown
+// stream gets there first; the other finds nothing left to hide.
+TEST_F(HomeWindowTest, PrivateNotesHideOnceWhenTheWindowGoes) {
+    createNote(QStringLiteral("Secret"), QStringLiteral("pin 1234"));
+    HomeWindowShell& home = start();
+    auto reveal = registry.resolve<board::PrivateReveal>();
+    auto autoHide = registry.resolve<settings::PrivacyAutoHide>();
+    auto& access = autoHide->access();
+    static_cast<board::MemoryPrivateReveal&>(access.reveal()).setShown(true);
+    settle();
+    ASSERT_TRUE(reveal->shown());
+    const int before = autoHide->hideCount(settings::PrivateHideReason::window);
+
+    EXPECT_TRUE(test::runTask(home.hidePrivateOnWindowClose()));
+    EXPECT_FALSE(reveal->shown());
+    emit registry.resolve<varnholt::VhWindow>()->shown(false);
+    settle();
+    EXPECT_EQ(autoHide->hideCount(settings::PrivateHideReason::window), before + 1);
+
+    // Leaving the application for another one stores the text but leaves private notes alone; hiding it
+    // hides them.
+    static_cast<board::MemoryPrivateReveal&>(access.reveal()).setShown(true);
+    home.onLifecycleChange(HomeLifecycleState::resumed);
+    home.onLifecycleChange(HomeLifecycleState::inactive);
+    settle();
+    EXPECT_TRUE(reveal->shown());
+    home.onLifecycleChange(HomeLifecycleState::hidden);
+    settle();
+    EXPECT_FALSE(reveal->shown());
+    EXPECT_EQ(autoHide->hideCount(settings::PrivateHideReason::window), before + 2);
 }
 
 // The lifecycle reactions for each change of the application's state.
