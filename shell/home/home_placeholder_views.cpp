@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -172,6 +173,12 @@ class PlaceholderNoteList : public QListWidget {
         const bool privateShown = inputs_.board.privateNotesShown();
         std::vector<board::NoteSummaryPtr> cards = inputs_.board.pinnedCards();
         cards.insert(cards.end(), inputs_.board.otherCards().begin(), inputs_.board.otherCards().end());
+        // A reload after every autosave must not move the list under the user: the scroll position and
+        // the current row stay.
+        const int scrolled = verticalScrollBar()->value();
+        const std::optional<qint64> current =
+            currentItem() ? std::optional<qint64>(currentItem()->data(Qt::UserRole).toLongLong())
+                          : std::nullopt;
         syncing_ = true;
         clear();
         for (const auto& card : cards) {
@@ -202,6 +209,13 @@ class PlaceholderNoteList : public QListWidget {
             item->setFlags(Qt::NoItemFlags);
             item->setSizeHint(QSize(0, 32));
         }
+        if (current)
+            for (int i = 0; i < count(); ++i)
+                if (item(i)->data(Qt::UserRole).toLongLong() == *current) {
+                    setCurrentItem(item(i), QItemSelectionModel::NoUpdate);
+                    break;
+                }
+        verticalScrollBar()->setValue(scrolled);
         syncing_ = false;
         syncSelection();
     }
