@@ -144,6 +144,8 @@ class PlaceholderNoteList : public QListWidget {
         : QListWidget(parent), inputs_(inputs) {
         setObjectName(QStringLiteral("board-grid"));
         setFrameShape(QFrame::NoFrame);
+        // The rows keep clear of the pane's edges, as the toolbar above them does.
+        setViewportMargins(8, 0, 8, 0);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setUniformItemSizes(true);
         follow(&inputs_.board, &BoardController::changed, this, [this] { sync(); });

@@ -194,12 +194,15 @@ TEST_F(HomeWindowTest, KeysGoToTheFieldWhileTypingAndToTheCommandsElsewhere) {
 
 // The sidebar toggled by its key is stored, and the next start shows the panes as they were left.
 TEST_F(HomeWindowTest, ThePaneLayoutSurvivesARestart) {
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});  // panes without their slide
     {
         HomeWindowShell& home = start();
         EXPECT_TRUE(home.paneLayout()->settings().sidebarVisible);
         QTest::keyClick(&hostWindow, Qt::Key_Backslash, Qt::ControlModifier);
         settle();
         EXPECT_FALSE(home.paneLayout()->settings().sidebarVisible);
+        QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
+        hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-sidebar-hidden.png"));
         home.paneLayout()->onInspectorWidthChanged(420);
         settle();
     }
@@ -275,6 +278,7 @@ TEST_F(HomeWindowTest, EnterHeldKeepsTheFocusOnTheBoard) {
 // the focus in the field that had it; a closed note drops the full width by itself.
 TEST_F(HomeWindowTest, TheFullWidthEditorKeepsTheBoardAndTheFocus) {
     const qint64 id = createNote(QStringLiteral("Wide"), QStringLiteral("text"));
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});  // panes without their slide
     HomeWindowShell& home = start();
     waitUntil([&] { return home.board().visibleCount() == 1; });
     QWidget* boardView = home.boardFocusNode()->parentWidget();
@@ -292,6 +296,8 @@ TEST_F(HomeWindowTest, TheFullWidthEditorKeepsTheBoardAndTheFocus) {
     EXPECT_FALSE(boardView->isVisible());
     ASSERT_NE(contentField(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), contentField());
+    QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-full-width-editor.png"));
 
     QTest::keyClick(contentField(), Qt::Key_Escape);
     settle();
