@@ -42,6 +42,7 @@ using namespace pebbla;
 using namespace pebbla::shell;
 using namespace std::chrono_literals;
 using board::NoteEditorStatus;
+using brisquel::BqTargetPlatform;
 
 namespace {
 
@@ -185,8 +186,19 @@ TEST_F(HomeWindowTest, KeysGoToTheFieldWhileTypingAndToTheCommandsElsewhere) {
     waitUntil([&] { return storedNotes(true).size() == 1; });
     EXPECT_TRUE(storedNotes().empty());
     EXPECT_EQ(storedNotes(true).front().note.content, QStringLiteral("bc"));
-    // The key scope binds each available command once, and the menu bar binds nothing.
-    EXPECT_TRUE(home.menuBar()->boundShortcuts().empty());
+    // Control+Z on the board is the Edit menu's Undo: the note comes back.
+    ASSERT_NE(home.noteActions().pendingUndo(), nullptr);
+    home.boardFocusNode()->setFocus();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    time.advance(board::BoardController::reloadDelay);
+    waitUntil([&] { return storedNotes().size() == 1; });
+    // The key scope binds each available command once; the menu bar binds only the text-editing entries,
+    // which no command uses.
+    for (QShortcut* shortcut : home.menuBar()->boundShortcuts())
+        for (HomeCommand c : allHomeCommands())
+            EXPECT_NE(shortcut->key(),
+                      homeCommandShortcut(c).forPlatform(BqTargetPlatform::linuxDesktop).keySequence())
+                << toString(c).toStdString();
     EXPECT_EQ(home.keyScope().boundCount(),
               int(std::count_if(allHomeCommands().begin(), allHomeCommands().end(),
                                 [&](HomeCommand c) { return home.commands().available(c); })));
