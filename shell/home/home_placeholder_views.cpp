@@ -104,9 +104,10 @@ class PlaceholderSidebar : public PaneSurface {
             description.count = count;
             description.selected = inputs_.board.section() == section;
             description.key = std::move(key);
-            description.onTap = [show = inputs_.showSection, section] {
-                if (show) show(section);
-            };
+            description.onTap = runtime::guarded(runtime::area::barraLateral, u"falha ao mostrar a seção",
+                                                 [show = inputs_.showSection, section] {
+                                                     if (show) show(section);
+                                                 });
             return static_cast<QWidget*>(new varnholt::VhSidebarItem(std::move(description)));
         };
         std::vector<QWidget*> places{
@@ -272,7 +273,9 @@ class PlaceholderBoard : public PaneSurface {
         // Room for the longest hint ("Notizen durchsuchen") beside the caps of its shortcut.
         search_->setMinimumWidth(240);
         search_->setMaximumWidth(300);
-        search_->onChanged = [this](const QString& text) { inputs_.board.setSearchQuery(text); };
+        search_->onChanged =
+            runtime::guarded(runtime::area::mural, u"falha ao buscar",
+                             [this](const QString& text) { inputs_.board.setSearchQuery(text); });
         row->addWidget(search_);
         column->addWidget(toolbar);
         list_ = new PlaceholderNoteList(inputs_, this);

@@ -320,8 +320,11 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
                                  s.accountService->hasSession()};
     viewInputs_ = std::make_unique<HomeViewInputs>(std::move(inputs));
 
-    sidebarToggle_ = new varnholt::VhIconButton(
-        brisquel::BqIcons::panelLeftClose, QString(), [this] { boundsSaver_.toggleSidebar(); }, 28);
+    sidebarToggle_ =
+        new varnholt::VhIconButton(brisquel::BqIcons::panelLeftClose, QString(),
+                                   runtime::guarded(area, QStringLiteral("falha ao mostrar a barra lateral"),
+                                                    [this] { boundsSaver_.toggleSidebar(); }),
+                                   28, this);
     sidebarToggle_->setObjectName(QStringLiteral("window-sidebar-toggle"));
     sidebarToggle_->setShortcut(homeCommandShortcut(HomeCommand::sidebar));
 
