@@ -12,11 +12,13 @@
 #include "platform/runtime/log_areas.h"
 #include "shell/home/home_views.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -138,86 +140,123 @@ class PlaceholderSidebar : public PaneSurface {
 
 // ---- board ----
 
-// One line per note on show, pinned notes first; private notes stay masked while they are hidden.
-class PlaceholderNoteList : public QListWidget {
+// The notes on show as rows, read from the board's shared cards when a row is drawn: no copy per note.
+class NoteRowsModel final : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void reset(std::vector<board::NoteSummaryPtr> cards, bool privateShown, QString emptyText) {
+        beginResetModel();
+        cards_ = std::move(cards);
+        privateShown_ = privateShown;
+        emptyText_ = std::move(emptyText);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid()) return 0;
+        return cards_.empty() ? 1 : int(cards_.size());
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return cards_.empty() ? Qt::NoItemFlags : QAbstractListModel::flags(index);
+    }
+    std::optional<qint64> idAt(int row) const {
+        if (row < 0 || row >= int(cards_.size())) return std::nullopt;
+        return cards_[row]->id;
+    }
+    int rowOf(qint64 id) const {
+        for (int i = 0; i < int(cards_.size()); ++i)
+            if (cards_[i]->id == id) return i;
+        return -1;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        // Rows as tall as the sidebar's, so the two columns read alike.
+        if (role == Qt::SizeHintRole) return QSize(0, 32);
+        if (cards_.empty()) return role == Qt::DisplayRole ? QVariant(emptyText_) : QVariant();
+        if (!index.isValid() || index.row() >= int(cards_.size())) return {};
+        const auto& card = cards_[index.row()];
+        switch (role) {
+            case Qt::DisplayRole:
+                return textOf(*card);
+            case Qt::UserRole:
+                return card->id;
+            case Qt::FontRole:
+                // Pinned notes stand out by weight; the real cards show the pin.
+                if (card->isPinned) {
+                    QFont bold;
+                    bold.setBold(true);
+                    return bold;
+                }
+                return {};
+            default:
+                return {};
+        }
+    }
+
+  private:
+    QString textOf(const board::NoteSummary& card) const {
+        if (card.isPrivate && !privateShown_) return QStringLiteral("•••");
+        QString text = card.title.trimmed();
+        const QString body = card.preview.trimmed().section(QLatin1Char('\n'), 0, 0);
+        if (text.isEmpty()) return body;
+        if (!body.isEmpty()) text += QStringLiteral(" — ") + body;
+        return text;
+    }
+
+    std::vector<board::NoteSummaryPtr> cards_;
+    bool privateShown_ = false;
+    QString emptyText_;
+};
+
+// One row per note on show, pinned notes first; private notes stay masked while they are hidden.
+class PlaceholderNoteList : public QListView {
   public:
     explicit PlaceholderNoteList(const HomeViewInputs& inputs, QWidget* parent)
-        : QListWidget(parent), inputs_(inputs) {
+        : QListView(parent), inputs_(inputs), rows_(new NoteRowsModel(this)) {
         setObjectName(QStringLiteral("board-grid"));
         setFrameShape(QFrame::NoFrame);
         // The rows keep clear of the pane's edges, as the toolbar above them does.
         setViewportMargins(8, 0, 8, 0);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setUniformItemSizes(true);
+        setModel(rows_);
         follow(&inputs_.board, &BoardController::changed, this, [this] { sync(); });
         follow(&inputs_.board.selection(), &board::SelectionSet::changed, this, [this] { syncSelection(); });
-        connect(this, &QListWidget::itemSelectionChanged, this,
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 runtime::guarded(runtime::area::mural.toString(), QStringLiteral("falha ao selecionar"),
                                  [this] { takeSelection(); }));
         sync();
     }
 
+    const NoteRowsModel& rows() const { return *rows_; }
+
   protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
-            const qint64 id = currentItem()->data(Qt::UserRole).toLongLong();
+        const auto id = rows_->idAt(currentIndex().row());
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && id) {
             runtime::runGuarded(runtime::area::mural, u"falha ao abrir a nota", [&] {
-                inputs_.board.focusNote(id);
-                if (inputs_.board.onCardOpened) inputs_.board.onCardOpened(id);
+                inputs_.board.focusNote(*id);
+                if (inputs_.board.onCardOpened) inputs_.board.onCardOpened(*id);
             });
             return;
         }
-        QListWidget::keyPressEvent(event);
+        QListView::keyPressEvent(event);
     }
 
   private:
     void sync() {
         const auto& app = l10n::AppLocalizations::of(this);
-        const bool privateShown = inputs_.board.privateNotesShown();
         std::vector<board::NoteSummaryPtr> cards = inputs_.board.pinnedCards();
         cards.insert(cards.end(), inputs_.board.otherCards().begin(), inputs_.board.otherCards().end());
         // A reload after every autosave must not move the list under the user: the scroll position and
         // the current row stay.
         const int scrolled = verticalScrollBar()->value();
-        const std::optional<qint64> current =
-            currentItem() ? std::optional<qint64>(currentItem()->data(Qt::UserRole).toLongLong())
-                          : std::nullopt;
+        const auto current = rows_->idAt(currentIndex().row());
         syncing_ = true;
-        clear();
-        for (const auto& card : cards) {
-            QString text;
-            if (card->isPrivate && !privateShown) {
-                text = QStringLiteral("•••");
-            } else {
-                text = card->title.trimmed();
-                const QString body = card->preview.trimmed().section(QLatin1Char('\n'), 0, 0);
-                if (text.isEmpty())
-                    text = body;
-                else if (!body.isEmpty())
-                    text += QStringLiteral(" — ") + body;
-            }
-            auto* item = new QListWidgetItem(text, this);
-            // Pinned notes stand out by weight; the real cards show the pin.
-            if (card->isPinned) {
-                QFont bold = font();
-                bold.setBold(true);
-                item->setFont(bold);
-            }
-            item->setData(Qt::UserRole, card->id);
-            item->setSizeHint(QSize(0, 32));
-        }
-        if (cards.empty()) {
-            auto* item = new QListWidgetItem(
-                inputs_.board.section().isTrash() ? app.trash() : app.boardEmptyTitle(), this);
-            item->setFlags(Qt::NoItemFlags);
-            item->setSizeHint(QSize(0, 32));
-        }
+        rows_->reset(std::move(cards), inputs_.board.privateNotesShown(),
+                     inputs_.board.section().isTrash() ? app.trash() : app.boardEmptyTitle());
         if (current)
-            for (int i = 0; i < count(); ++i)
-                if (item(i)->data(Qt::UserRole).toLongLong() == *current) {
-                    setCurrentItem(item(i), QItemSelectionModel::NoUpdate);
-                    break;
-                }
+            if (const int row = rows_->rowOf(*current); row >= 0)
+                selectionModel()->setCurrentIndex(rows_->index(row), QItemSelectionModel::NoUpdate);
         verticalScrollBar()->setValue(scrolled);
         syncing_ = false;
         syncSelection();
@@ -225,19 +264,21 @@ class PlaceholderNoteList : public QListWidget {
 
     void syncSelection() {
         syncing_ = true;
-        for (int i = 0; i < count(); ++i) {
-            QListWidgetItem* it = item(i);
-            if (!(it->flags() & Qt::ItemIsSelectable)) continue;
-            const qint64 id = it->data(Qt::UserRole).toLongLong();
-            it->setSelected(inputs_.board.selection().isSelected(id) || inputs_.board.focusedId() == id);
+        QItemSelection wanted;
+        for (int row = 0; row < rows_->rowCount(); ++row) {
+            const auto id = rows_->idAt(row);
+            if (id && (inputs_.board.selection().isSelected(*id) || inputs_.board.focusedId() == id))
+                wanted.select(rows_->index(row), rows_->index(row));
         }
+        selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
         syncing_ = false;
     }
 
     void takeSelection() {
         if (syncing_) return;
         board::SelectionSet::IdSet ids;
-        for (QListWidgetItem* it : selectedItems()) ids.insert(it->data(Qt::UserRole).toLongLong());
+        for (const QModelIndex& index : selectionModel()->selectedRows())
+            if (const auto id = rows_->idAt(index.row())) ids.insert(*id);
         if (ids.size() == 1) {
             const qint64 id = *ids.begin();
             inputs_.board.selection().clear();
@@ -248,6 +289,7 @@ class PlaceholderNoteList : public QListWidget {
     }
 
     HomeViewInputs inputs_;
+    NoteRowsModel* rows_;
     bool syncing_ = false;
 };
 

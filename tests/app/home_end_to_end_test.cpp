@@ -8,10 +8,11 @@
 #include "platform/embedding/host_context.h"
 #include "platform/embedding/messenger.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,13 +58,14 @@ void runPhase(const QString& phase) {
         auto* home = window.findChild<QWidget*>(QStringLiteral("home-window"));
         return home && home->isVisible();
     })) << "the board never showed";
-    auto* board = window.findChild<QListWidget*>(QStringLiteral("board-grid"));
+    auto* board = window.findChild<QListView*>(QStringLiteral("board-grid"));
     ASSERT_NE(board, nullptr);
 
     if (phase == QStringLiteral("read")) {
         ASSERT_TRUE(waitFor([&] {
-            for (int i = 0; i < board->count(); ++i)
-                if (board->item(i)->text().contains(kTyped)) return true;
+            const QAbstractItemModel* rows = board->model();
+            for (int i = 0; i < rows->rowCount(); ++i)
+                if (rows->index(i, 0).data().toString().contains(kTyped)) return true;
             return false;
         })) << "the note is not on the board";
         QTest::qWait(100);

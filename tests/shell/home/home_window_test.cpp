@@ -33,7 +33,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QShortcut>
 #include <QTest>
 #include <QTextEdit>
