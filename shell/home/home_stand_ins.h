@@ -4,8 +4,8 @@
 // provide: dictation, the account and the backup flow. They offer nothing the program
 // cannot do yet (no dictation, no account, no backup), so the window shows those commands disabled with
 // the "Coming in a future version." hint and binds none of their keys; what they do is harmless, and
-// nothing claims to have happened that did not. The issues that build the
-// real services replace this file with them under the same names.
+// nothing claims to have happened that did not. The real services replace this file under the same
+// names.
 
 #include <qcoro/qcorotask.h>
 
