@@ -28,7 +28,8 @@ runtime::SharedResult<DictationGateState> DictationGate::refresh() {
     return result;
 }
 
-QCoro::Task<void> DictationGate::run(QPointer<DictationGate> gate, runtime::SharedResult<DictationGateState> result) {
+QCoro::Task<void> DictationGate::run(QPointer<DictationGate> gate,
+                                     runtime::SharedResult<DictationGateState> result) {
     auto evaluating = gate->evaluate();
     const DictationGateState state = co_await std::move(evaluating);
     result.setValue(state);
@@ -52,7 +53,8 @@ QCoro::Task<DictationGateState> DictationGate::evaluate() {
         bool available = false;
         if (prefs.dictationEnabled) {
             auto resolving = transcription->resolver().resolve();
-            available = (co_await std::move(resolving)).has_value();
+            const std::optional<AiProvider> provider = co_await std::move(resolving);
+            available = provider.has_value();
         }
         state.available = available;
         // Switched off or without a provider, the recorder is never asked.

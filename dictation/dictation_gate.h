@@ -44,7 +44,8 @@ class DictationGate : public QObject {
     void stateChanged();
 
   private:
-    static QCoro::Task<void> run(QPointer<DictationGate> gate, runtime::SharedResult<DictationGateState> result);
+    static QCoro::Task<void> run(QPointer<DictationGate> gate,
+                                 runtime::SharedResult<DictationGateState> result);
     void publish(DictationGateState state);
 
     std::function<std::shared_ptr<TranscriptionService>()> transcription_;

@@ -295,7 +295,11 @@ QCoro::Task<std::optional<QString>> ScriptedDictationRecorder::stop() {
     endTicks();
     if (!currentFile_) co_return std::nullopt;
     const QFileInfo info(*currentFile_);
-    if (info.isFile() && info.size() > 0) co_return *currentFile_;
+    if (info.isFile() && info.size() > 0) {
+        // A copy: GCC 12 would move out of the member that co_return names, losing the file to delete.
+        const QString path = *currentFile_;
+        co_return path;
+    }
     deleteCurrentFile();
     co_return std::nullopt;
 }

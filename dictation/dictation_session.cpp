@@ -12,11 +12,16 @@ namespace pebbla::dictation {
 
 QString memberName(DictationPhase phase) {
     switch (phase) {
-        case DictationPhase::starting: return QStringLiteral("starting");
-        case DictationPhase::recording: return QStringLiteral("recording");
-        case DictationPhase::transcribing: return QStringLiteral("transcribing");
-        case DictationPhase::finished: return QStringLiteral("finished");
-        case DictationPhase::failed: return QStringLiteral("failed");
+        case DictationPhase::starting:
+            return QStringLiteral("starting");
+        case DictationPhase::recording:
+            return QStringLiteral("recording");
+        case DictationPhase::transcribing:
+            return QStringLiteral("transcribing");
+        case DictationPhase::finished:
+            return QStringLiteral("finished");
+        case DictationPhase::failed:
+            return QStringLiteral("failed");
     }
     return {};
 }
@@ -24,26 +29,40 @@ QString memberName(DictationPhase phase) {
 QString memberName(DictationNotice notice) {
     using N = DictationNotice;
     switch (notice) {
-        case N::micDenied: return QStringLiteral("micDenied");
-        case N::micBlocked: return QStringLiteral("micBlocked");
-        case N::micNone: return QStringLiteral("micNone");
-        case N::missingTools: return QStringLiteral("missingTools");
-        case N::unsupported: return QStringLiteral("unsupported");
-        case N::nothingHeard: return QStringLiteral("nothingHeard");
-        case N::sttNotSupported: return QStringLiteral("sttNotSupported");
-        case N::noConnection: return QStringLiteral("noConnection");
-        case N::timedOut: return QStringLiteral("timedOut");
-        case N::transcriptionFailed: return QStringLiteral("transcriptionFailed");
+        case N::micDenied:
+            return QStringLiteral("micDenied");
+        case N::micBlocked:
+            return QStringLiteral("micBlocked");
+        case N::micNone:
+            return QStringLiteral("micNone");
+        case N::missingTools:
+            return QStringLiteral("missingTools");
+        case N::unsupported:
+            return QStringLiteral("unsupported");
+        case N::nothingHeard:
+            return QStringLiteral("nothingHeard");
+        case N::sttNotSupported:
+            return QStringLiteral("sttNotSupported");
+        case N::noConnection:
+            return QStringLiteral("noConnection");
+        case N::timedOut:
+            return QStringLiteral("timedOut");
+        case N::transcriptionFailed:
+            return QStringLiteral("transcriptionFailed");
     }
     return {};
 }
 
 DictationNotice noticeForProblem(DictationRecorderProblem problem) {
     switch (problem) {
-        case DictationRecorderProblem::permissionDenied: return DictationNotice::micBlocked;
-        case DictationRecorderProblem::noInputDevice: return DictationNotice::micNone;
-        case DictationRecorderProblem::missingTools: return DictationNotice::missingTools;
-        case DictationRecorderProblem::unsupported: return DictationNotice::unsupported;
+        case DictationRecorderProblem::permissionDenied:
+            return DictationNotice::micBlocked;
+        case DictationRecorderProblem::noInputDevice:
+            return DictationNotice::micNone;
+        case DictationRecorderProblem::missingTools:
+            return DictationNotice::missingTools;
+        case DictationRecorderProblem::unsupported:
+            return DictationNotice::unsupported;
     }
     return DictationNotice::micNone;
 }
@@ -85,7 +104,8 @@ QCoro::Task<void> DictationSession::deleteRecording() {
 }
 
 QCoro::Task<void> DictationSession::start() {
-    if (result_.isDone() || phase_ == DictationPhase::recording || phase_ == DictationPhase::transcribing) co_return;
+    if (result_.isDone() || phase_ == DictationPhase::recording || phase_ == DictationPhase::transcribing)
+        co_return;
     const auto self = shared_from_this();
     elapsedMs_ = 0;
     levels_.clear();
@@ -196,12 +216,24 @@ QCoro::Task<void> DictationSession::stopAndTranscribe() {
     switch (*kind) {
         case AiClientErrorKind::providerKeyRejected:
         case AiClientErrorKind::providerLimitReached:
-        case AiClientErrorKind::noApiKey: complete(DictationResult{std::nullopt, *kind}); break;
-        case AiClientErrorKind::cancelled: complete(std::nullopt); break;
-        case AiClientErrorKind::sttNotSupported: fail(DictationNotice::sttNotSupported); break;
-        case AiClientErrorKind::noConnection: fail(DictationNotice::noConnection); break;
-        case AiClientErrorKind::timedOut: fail(DictationNotice::timedOut); break;
-        case AiClientErrorKind::requestFailed: fail(DictationNotice::transcriptionFailed); break;
+        case AiClientErrorKind::noApiKey:
+            complete(DictationResult{std::nullopt, *kind});
+            break;
+        case AiClientErrorKind::cancelled:
+            complete(std::nullopt);
+            break;
+        case AiClientErrorKind::sttNotSupported:
+            fail(DictationNotice::sttNotSupported);
+            break;
+        case AiClientErrorKind::noConnection:
+            fail(DictationNotice::noConnection);
+            break;
+        case AiClientErrorKind::timedOut:
+            fail(DictationNotice::timedOut);
+            break;
+        case AiClientErrorKind::requestFailed:
+            fail(DictationNotice::transcriptionFailed);
+            break;
     }
 }
 

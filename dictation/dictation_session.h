@@ -55,7 +55,8 @@ class DictationSession : public QObject, public std::enable_shared_from_this<Dic
     static constexpr int kMaxLevels = 25;
     static constexpr int kLevelIntervalMs = 100;
 
-    DictationSession(std::shared_ptr<DictationRecorder> recorder, std::shared_ptr<TranscriptionService> service);
+    DictationSession(std::shared_ptr<DictationRecorder> recorder,
+                     std::shared_ptr<TranscriptionService> service);
     ~DictationSession() override;
 
     DictationPhase phase() const { return phase_; }

@@ -8,9 +8,8 @@
 
 namespace pebbla::dictation {
 
-QCoro::Task<std::optional<DictationResult>> ResultWaitingPopover::show(std::shared_ptr<DictationSession> session,
-                                                                      QStringList,
-                                                                      std::function<void(DictationNotice)>) {
+QCoro::Task<std::optional<DictationResult>> ResultWaitingPopover::show(
+    std::shared_ptr<DictationSession> session, QStringList, std::function<void(DictationNotice)>) {
     shown_ = session;
     auto result = session->result();
     co_return co_await result.wait();
@@ -21,9 +20,11 @@ QCoro::Task<void> ResultWaitingPopover::showProviderProblem(AiClientErrorKind ki
     co_return;
 }
 
-QCoro::Task<void> startDictation(EditorDictationServices services, std::shared_ptr<DictationEditorPort> editor) {
+QCoro::Task<void> startDictation(EditorDictationServices services,
+                                 std::shared_ptr<DictationEditorPort> editor) {
     DictationController& controller = services.controller;
-    if (!editor->ready() || controller.activeSession() || !isDictationAvailable(services.gate.state())) co_return;
+    if (!editor->ready() || controller.activeSession() || !isDictationAvailable(services.gate.state()))
+        co_return;
 
     const DictationTarget target = editor->targetField();
     const TranscriptFieldValue kept = editor->fieldValue(target);
@@ -84,6 +85,11 @@ QCoro::Task<void> startDictation(EditorDictationServices services, std::shared_p
                                                             [&controller] { controller.openSettings(); });
         co_await std::move(showing);
     }
+}
+
+int registerEditorDictation(EditorDictationServices services, std::shared_ptr<DictationEditorPort> editor) {
+    return services.controller.registerStart(
+        [services, editor]() { return startDictation(services, editor); });
 }
 
 }  // namespace pebbla::dictation

@@ -42,11 +42,12 @@ class DictationEditorPort {
 class DictationPopoverPort {
   public:
     virtual ~DictationPopoverPort() = default;
-    virtual QCoro::Task<std::optional<DictationResult>> show(std::shared_ptr<DictationSession> session,
-                                                            QStringList missingTools,
-                                                            std::function<void(DictationNotice)> privacyPage) = 0;
+    virtual QCoro::Task<std::optional<DictationResult>> show(
+        std::shared_ptr<DictationSession> session, QStringList missingTools,
+        std::function<void(DictationNotice)> privacyPage) = 0;
     // The provider problem dialog; its action runs openSettings.
-    virtual QCoro::Task<void> showProviderProblem(AiClientErrorKind kind, std::function<void()> openSettings) = 0;
+    virtual QCoro::Task<void> showProviderProblem(AiClientErrorKind kind,
+                                                  std::function<void()> openSettings) = 0;
 };
 
 // Shows nothing and answers the session's result when it comes: the popover's place until the real one
@@ -54,8 +55,9 @@ class DictationPopoverPort {
 class ResultWaitingPopover final : public DictationPopoverPort {
   public:
     QCoro::Task<std::optional<DictationResult>> show(std::shared_ptr<DictationSession> session, QStringList,
-                                                    std::function<void(DictationNotice)>) override;
-    QCoro::Task<void> showProviderProblem(AiClientErrorKind kind, std::function<void()> openSettings) override;
+                                                     std::function<void(DictationNotice)>) override;
+    QCoro::Task<void> showProviderProblem(AiClientErrorKind kind,
+                                          std::function<void()> openSettings) override;
 
     // What was asked of it, for whoever drives it.
     std::shared_ptr<DictationSession> shownSession() const { return shown_.lock(); }
@@ -79,6 +81,11 @@ struct EditorDictationServices {
 
 // The editor's start path: checks, creates and starts the session, shows the popover, cleans up after it
 // and inserts the transcript where the caret was. Runs through the controller's start function.
-QCoro::Task<void> startDictation(EditorDictationServices services, std::shared_ptr<DictationEditorPort> editor);
+QCoro::Task<void> startDictation(EditorDictationServices services,
+                                 std::shared_ptr<DictationEditorPort> editor);
+
+// Registers the editor's start path with the controller while the editor is shown; the answer is the
+// token that removes it again (only while it is still this editor's).
+int registerEditorDictation(EditorDictationServices services, std::shared_ptr<DictationEditorPort> editor);
 
 }  // namespace pebbla::dictation

@@ -63,11 +63,8 @@ void NoteEditorDictationPort::setFieldValue(DictationTarget field, const Transcr
 void NoteEditorDictationPort::focusField(DictationTarget field) {
     if (!editor_) return;
     editor_->fieldFocused(editorField(field));
-    if (focusView) runtime::runGuarded(runtime::area::ditado, u"foco do campo", [&] { focusView(editorField(field)); });
-}
-
-int registerEditorDictation(EditorDictationServices services, std::shared_ptr<DictationEditorPort> editor) {
-    return services.controller.registerStart([services, editor]() { return startDictation(services, editor); });
+    if (focusView)
+        runtime::runGuarded(runtime::area::ditado, u"foco do campo", [&] { focusView(editorField(field)); });
 }
 
 }  // namespace pebbla::dictation

@@ -31,8 +31,4 @@ class NoteEditorDictationPort final : public DictationEditorPort {
     QPointer<board::NoteEditorController> editor_;
 };
 
-// Registers the editor's start path with the controller while the editor is shown; the answer removes
-// it again (only if it is still this editor's).
-int registerEditorDictation(EditorDictationServices services, std::shared_ptr<DictationEditorPort> editor);
-
 }  // namespace pebbla::dictation

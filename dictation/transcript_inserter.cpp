@@ -16,8 +16,8 @@ TranscriptFieldValue TranscriptInserter::insert(const TranscriptFieldValue& valu
     if (text.isEmpty()) return value;
 
     const int length = static_cast<int>(value.text.size());
-    const bool valid = value.selectionStart >= 0 && value.selectionEnd >= 0 && value.selectionStart <= length &&
-                       value.selectionEnd <= length;
+    const bool valid = value.selectionStart >= 0 && value.selectionEnd >= 0 &&
+                       value.selectionStart <= length && value.selectionEnd <= length;
     const int from = valid ? std::min(value.selectionStart, value.selectionEnd) : length;
     const int to = valid ? std::max(value.selectionStart, value.selectionEnd) : length;
     const QString before = value.text.left(from);

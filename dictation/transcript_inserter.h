@@ -21,7 +21,8 @@ struct TranscriptFieldValue {
 // begins with a letter or a digit. In a title every line break becomes one space. The caret ends right
 // after the inserted words, with no composing region.
 struct TranscriptInserter {
-    static TranscriptFieldValue insert(const TranscriptFieldValue& value, const QString& transcript, bool isTitle);
+    static TranscriptFieldValue insert(const TranscriptFieldValue& value, const QString& transcript,
+                                       bool isTitle);
 };
 
 }  // namespace pebbla::dictation

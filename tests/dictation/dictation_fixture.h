@@ -32,7 +32,9 @@ class MemoryVault final : public platform::SecretVault {
         ++reads;
         const auto found = values.find(key);
         if (found == values.end()) co_return std::nullopt;
-        co_return found->second;
+        // A copy first: GCC 12 moves from a non-local lvalue named by co_return.
+        const QString value = found->second;
+        co_return value;
     }
     QCoro::Task<void> write(QString key, QString value) override {
         values[key] = value;

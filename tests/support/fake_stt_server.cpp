@@ -59,7 +59,8 @@ QList<FakeSttServer::Part> parseMultipart(const QByteArray& body, const QByteArr
                 static const QRegularExpression fileName(QStringLiteral(";\\s*filename=\"([^\"]*)\""));
                 const QString text = QString::fromUtf8(value);
                 if (const auto match = fieldName.match(text); match.hasMatch()) part.name = match.captured(1);
-                if (const auto match = fileName.match(text); match.hasMatch()) part.fileName = match.captured(1);
+                if (const auto match = fileName.match(text); match.hasMatch())
+                    part.fileName = match.captured(1);
             }
         }
         part.data = body.mid(headersEnd + 4, next - headersEnd - 4);
@@ -84,7 +85,8 @@ FakeSttServer::Answer FakeSttServer::status(int code) {
 }
 
 FakeSttServer::FakeSttServer(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
-    if (!server_->listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("the fake STT server cannot listen");
+    if (!server_->listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("the fake STT server cannot listen");
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_->nextPendingConnection()) {
             ++connectionsSeen_;
