@@ -280,6 +280,8 @@ QCoro::Task<void> ScriptedDictationRecorder::start() {
     deleteCurrentFile();
     const QString folder = prepareRecordingsFolder(temporaryFolder_ ? temporaryFolder_() : QString());
     const QString path = folder + QLatin1Char('/') + recordingFileName(clock_.nowMs());
+    // A leftover of ours under the same name would make the copy fail; ffmpeg overwrites it likewise.
+    deleteOwnRecording(path);
     if (!QFile::copy(fixture_, path)) throw FixtureUnreadable();
     currentFile_ = path;
     tick_ = 0;

@@ -1,5 +1,6 @@
 #include "tests/support/fake_stt_server.h"
 
+#include "platform/runtime/boundary.h"
 #include "tests/sync_server/http_message.h"
 
 #include <QHostAddress>
@@ -87,17 +88,21 @@ FakeSttServer::Answer FakeSttServer::status(int code) {
 FakeSttServer::FakeSttServer(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
     if (!server_->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("the fake STT server cannot listen");
-    connect(server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = server_->nextPendingConnection()) {
-            ++connectionsSeen_;
-            buffers_[socket];
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                buffers_.erase(socket);
-                socket->deleteLater();
-            });
-        }
-    });
+    connect(server_, &QTcpServer::newConnection, this,
+            runtime::guarded(runtime::area::ditado, u"servidor de teste", [this] {
+                while (QTcpSocket* socket = server_->nextPendingConnection()) {
+                    ++connectionsSeen_;
+                    buffers_[socket];
+                    connect(socket, &QTcpSocket::readyRead, this,
+                            runtime::guarded(runtime::area::ditado, u"servidor de teste",
+                                             [this, socket] { onReadable(socket); }));
+                    connect(socket, &QTcpSocket::disconnected, this,
+                            runtime::guarded(runtime::area::ditado, u"servidor de teste", [this, socket] {
+                                buffers_.erase(socket);
+                                socket->deleteLater();
+                            }));
+                }
+            }));
 }
 
 FakeSttServer::~FakeSttServer() = default;
