@@ -8,13 +8,18 @@
 #include "settings/settings_store.h"
 #include "tests/support/fake_time.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -24,6 +29,22 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace pebbla::test {
+
+// Runs the event loop until `done` holds: real processes and sockets need real events. Waits for events,
+// never for a fixed time; fails after 10 s.
+inline bool waitUntil(const std::function<bool()>& done) {
+    if (done()) return true;
+    const QDeadlineTimer deadline(10000);
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired()) loop.quit();
+    });
+    look.start();
+    loop.exec();
+    return done();
+}
 
 // The secret vault in memory; counts its reads.
 class MemoryVault final : public platform::SecretVault {

@@ -19,16 +19,6 @@ namespace {
 using dictation::AiClientErrorKind;
 using dictation::AiProvider;
 
-// Runs the event loop until `done` holds (real network traffic needs real events); fails after 10 s.
-bool waitUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 class TranscriptionTest : public DictationTest {
   protected:
     FakeSttServer server;
