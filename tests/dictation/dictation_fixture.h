@@ -4,8 +4,8 @@
 #include "dictation/transcription_service.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/log.h"
-#include "platform/vault/secret_vault.h"
 #include "settings/settings_store.h"
+#include "tests/dictation/dictation_support.h"
 #include "tests/support/fake_time.h"
 
 #include <QCoreApplication>
@@ -29,47 +29,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace pebbla::test {
-
-// Runs the event loop until `done` holds: real processes and sockets need real events. Waits for events,
-// never for a fixed time; fails after 10 s.
-inline bool waitUntil(const std::function<bool()>& done) {
-    if (done()) return true;
-    const QDeadlineTimer deadline(10000);
-    QEventLoop loop;
-    QTimer look;
-    look.setInterval(5);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) loop.quit();
-    });
-    look.start();
-    loop.exec();
-    return done();
-}
-
-// The secret vault in memory; counts its reads.
-class MemoryVault final : public platform::SecretVault {
-  public:
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        ++reads;
-        const auto found = values.find(key);
-        if (found == values.end()) co_return std::nullopt;
-        // A copy first: GCC 12 moves from a non-local lvalue named by co_return.
-        const QString value = found->second;
-        co_return value;
-    }
-    QCoro::Task<void> write(QString key, QString value) override {
-        values[key] = value;
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override {
-        values.erase(key);
-        co_return;
-    }
-    QCoro::Task<platform::VaultStatus> probe() override { co_return platform::VaultStatus{}; }
-
-    std::map<QString, QString> values;
-    int reads = 0;
-};
 
 // Settings, vault and resolver in memory, with fake time; log lines collected.
 class DictationTest : public ::testing::Test {

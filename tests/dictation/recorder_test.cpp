@@ -6,6 +6,7 @@
 #include "platform/runtime/boundary.h"
 #include "tests/dictation/dictation_fixture.h"
 #include "tests/dictation/session_fakes.h"
+#include "tests/support/temp_xdg.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,42 +23,23 @@ namespace {
 using dictation::DictationRecorderProblem;
 using dictation::RecorderCheck;
 
-// Interleaved stereo s16le: `frames` frames with every sample at `value`.
-QByteArray pcm(int frames, qint16 value) {
-    QByteArray bytes;
-    bytes.reserve(frames * 4);
-    for (int i = 0; i < frames * 2; ++i) {
-        const auto sample = static_cast<quint16>(value);
-        bytes.append(static_cast<char>(sample & 0xFF));
-        bytes.append(static_cast<char>(sample >> 8));
-    }
-    return bytes;
-}
-
-const QByteArray kSources =
-    "0\talsa_output.pci-0000_00_1f.3.analog-stereo.monitor\tmodule-alsa-card.c\ts16le 2ch "
-    "44100Hz\tSUSPENDED\n"
-    "1\talsa_input.pci-0000_00_1f.3.analog-stereo\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tSUSPENDED\n";
 const QByteArray kMonitorsOnly =
     "0\talsa_output.pci-0000_00_1f.3.analog-stereo.monitor\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tIDLE\n";
 
-// Fake recorder tools in a folder of their own, which is the whole PATH the recorder sees. Each script
-// notes its arguments in the folder, so the test reads what the recorder ran.
-class RecorderTest : public DictationTest {
+// The Linux recorder over fake tools in the test's own folder.
+class RecorderTest : public DictationTest, public FakeRecorderTools {
   public:
-    QTemporaryDir root;
-    QString bin, temporary, folder, pcmFile;
+    RecorderTest() : FakeRecorderTools(TempXdg::current().root() + QStringLiteral("/tools")) {}
+
+    QString temporary, folder;
     QList<double> levels;
     std::unique_ptr<dictation::PlatformDictationRecorder> recorder;
     dictation::LevelStream::Subscription subscription;
 
     void SetUp() override {
         DictationTest::SetUp();
-        bin = root.path() + QStringLiteral("/bin");
-        temporary = root.path() + QStringLiteral("/run");
+        temporary = root + QStringLiteral("/run");
         folder = temporary + QStringLiteral("/pebbla_dictation");
-        pcmFile = root.path() + QStringLiteral("/input.pcm");
-        ASSERT_TRUE(QDir().mkpath(bin));
         pactl(kSources);
         parecord(/*endsByItself=*/false);
         ffmpeg(QStringLiteral("exit 0"));
@@ -83,39 +65,6 @@ class RecorderTest : public DictationTest {
         return made;
     }
 
-    void script(const QString& name, const QString& body, bool executable = true) {
-        const QString path = bin + QLatin1Char('/') + name;
-        QFile::remove(path);
-        writeFile(path, ("#!/bin/sh\n" + body + "\n").toUtf8());
-        QFile::setPermissions(
-            path, executable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    void pactl(const QByteArray& sources) {
-        writeFile(root.path() + QStringLiteral("/sources"), sources);
-        script(QStringLiteral("pactl"), QStringLiteral("cat '%1/sources'").arg(root.path()));
-    }
-    // Writes the scripted PCM, then records silence-free nothing until ended (or ends by itself).
-    void parecord(bool endsByItself, const QString& before = {}) {
-        script(QStringLiteral("parecord"),
-               before +
-                   QStringLiteral("echo \"$@\" > '%1/parecord.args'\ncat '%2' 2>/dev/null\n")
-                       .arg(root.path(), pcmFile) +
-                   (endsByItself ? QStringLiteral("exit 0") : QStringLiteral("exec sleep 600")));
-    }
-    // Copies its input to the file named by its last argument, notes that its input closed, then `after`.
-    void ffmpeg(const QString& after) {
-        script(QStringLiteral("ffmpeg"),
-               QStringLiteral("for a; do out=\"$a\"; done\necho \"$@\" > '%1/ffmpeg.args'\n"
-                              "cat > \"${out#file:}\"\ntouch '%1/ffmpeg.closed'\n")
-                       .arg(root.path()) +
-                   after);
-    }
-    QString noted(const QString& name) {
-        QFile file(root.path() + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(file.readAll()).trimmed();
-    }
     QByteArray contents(const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return {};
@@ -138,7 +87,7 @@ TEST_F(RecorderTest, TheCheckLooksForTheToolsAndTheSources) {
         QString path;  // "%1" is the tools' folder
         RecorderCheck expected;
     };
-    const QString empty = root.path() + QStringLiteral("/empty");
+    const QString empty = root + QStringLiteral("/empty");
     QDir().mkpath(empty);
     const Row rows[] = {
         {"ready", [](RecorderTest&) {}, QStringLiteral("%1"), {}},
@@ -215,7 +164,7 @@ TEST_F(RecorderTest, RecordsThePcmThroughFfmpegWithLevelsThatFollowTheAudio) {
     EXPECT_EQ(stopped, path);
     // Everything parecord wrote reached ffmpeg, whose input was then closed so it could finish the file.
     EXPECT_EQ(contents(path), audio);
-    EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/ffmpeg.closed")));
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("/ffmpeg.closed")));
     EXPECT_EQ(levels.size(), 3);
     EXPECT_NEAR(levels.value(0), 0.0, 1e-9);
     EXPECT_NEAR(levels.value(1), -50.05, 0.01);
@@ -261,7 +210,7 @@ TEST_F(RecorderTest, CancelKillsBothAndLeavesNoFile) {
     EXPECT_TRUE(filesIn(folder).isEmpty());
     pumpEvents();
     // Killed, not closed: ffmpeg never saw the end of its input.
-    EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/ffmpeg.closed")));
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/ffmpeg.closed")));
 }
 
 TEST_F(RecorderTest, AToolThatEndsDuringTheRecordingEndsItAsAStopWould) {
@@ -270,7 +219,7 @@ TEST_F(RecorderTest, AToolThatEndsDuringTheRecordingEndsItAsAStopWould) {
     parecord(/*endsByItself=*/true);
     runTask(recorder->start());
     const QString path = *recorder->currentFile();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(root.path() + QStringLiteral("/ffmpeg.closed")); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(root + QStringLiteral("/ffmpeg.closed")); }));
     const auto stopped = runTask(recorder->stop());
     EXPECT_EQ(stopped, path);
     EXPECT_EQ(contents(path), audio);
@@ -288,7 +237,7 @@ TEST_F(RecorderTest, AFileFfmpegDidNotFinishIsNeverAnswered) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QFile::remove(root.path() + QStringLiteral("/ffmpeg.closed"));
+        QFile::remove(root + QStringLiteral("/ffmpeg.closed"));
         levels.clear();
         writeFile(pcmFile, pcm(4410, 3000));
         ffmpeg(row.after);
@@ -301,7 +250,7 @@ TEST_F(RecorderTest, AFileFfmpegDidNotFinishIsNeverAnswered) {
                                    auto stopping = r.stop();
                                    out = co_await std::move(stopping);
                                }(*recorder, answer));
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(root.path() + QStringLiteral("/ffmpeg.closed")); }));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(root + QStringLiteral("/ffmpeg.closed")); }));
         if (row.hangs) {
             pumpEvents();
             time.advance(platform::LinuxAudioRecorder::kStopLimit - std::chrono::milliseconds(1));
@@ -409,22 +358,22 @@ TEST_F(RecorderTest, TheFolderIsPrivateAndALinkOrAForeignFolderIsRefused) {
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
 
-    const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    const QString elsewhere = root + QStringLiteral("/elsewhere");
     QDir().mkpath(elsewhere + QStringLiteral("/pebbla_dictation"));
-    const QString linked = root.path() + QStringLiteral("/linked");
+    const QString linked = root + QStringLiteral("/linked");
     QDir().mkpath(linked);
     ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/pebbla_dictation"),
                             linked + QStringLiteral("/pebbla_dictation")));
     EXPECT_THROW(dictation::prepareRecordingsFolder(linked), dictation::RecordingsFolderRefused);
     // A plain file in its place is refused too.
-    const QString filed = root.path() + QStringLiteral("/filed");
+    const QString filed = root + QStringLiteral("/filed");
     QDir().mkpath(filed);
     writeFile(filed + QStringLiteral("/pebbla_dictation"), "x");
     EXPECT_THROW(dictation::prepareRecordingsFolder(filed), dictation::RecordingsFolderRefused);
 }
 
 TEST_F(RecorderTest, ARefusedFolderFailsTheStartAsAnOrdinaryError) {
-    const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    const QString elsewhere = root + QStringLiteral("/elsewhere");
     QDir().mkpath(elsewhere);
     QDir().mkpath(temporary);
     ASSERT_TRUE(QFile::link(elsewhere, folder));
@@ -450,7 +399,7 @@ TEST_F(RecorderTest, ThePurgeDeletesOnlyOurOwnRecordings) {
     for (const char* name : {"stt_1.m4a", "stt_1700000000000.m4a", "stt_2.wav", "notes.txt", "stt_x.m4a"})
         writeFile(folder + QLatin1Char('/') + QString::fromUtf8(name), "x");
     QDir().mkpath(folder + QStringLiteral("/stt_3.m4a"));  // a folder of that name stays
-    const QString outside = root.path() + QStringLiteral("/stt_9.m4a");
+    const QString outside = root + QStringLiteral("/stt_9.m4a");
     writeFile(outside, "x");
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/stt_4.m4a")));
     EXPECT_EQ(dictation::purgeDictationRecordings([this] { return temporary; }), 2);
