@@ -47,6 +47,8 @@ void registerAppServices(ServiceRegistry& registry);
 // Voice dictation: providers and transcription, the recorder of this computer, the gate and the controller.
 // Developer builds take the API base override and the recorder choice from the environment.
 void registerDictationServices(ServiceRegistry& registry);
+// Private-note access, local authentication and the auto-hide (shell/privacy_services.cpp).
+void registerPrivacyServices(ServiceRegistry& registry);
 // Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the
 // delivered build contains none of them and this does nothing.
 void registerDeveloperReplacements(ServiceRegistry& registry);

@@ -108,6 +108,11 @@ struct FakeRecorderTools {
     }
 };
 
+// No file at all in the folder (or no folder).
+inline bool noFilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
+
 // Interleaved stereo s16le: `frames` frames with every sample at `value`.
 inline QByteArray pcm(int frames, qint16 value) {
     QByteArray bytes;
