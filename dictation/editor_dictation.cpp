@@ -12,7 +12,9 @@ QCoro::Task<std::optional<DictationResult>> ResultWaitingPopover::show(
     std::shared_ptr<DictationSession> session, QStringList, std::function<void(DictationNotice)>) {
     shown_ = session;
     auto result = session->result();
-    co_return co_await result.wait();
+    auto waiting = result.wait();
+    std::optional<DictationResult> answer = co_await waiting;
+    co_return answer;
 }
 
 QCoro::Task<void> ResultWaitingPopover::showProviderProblem(AiClientErrorKind kind, std::function<void()>) {

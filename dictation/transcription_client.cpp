@@ -195,7 +195,10 @@ QCoro::Task<QString> TranscriptionClient::send(QString filePath, StopSignal stop
         }
     } cleanup{timer, stop, stopListener, reply};
 
-    if (!reply->isFinished()) co_await exchange->done.wait();
+    if (!reply->isFinished()) {
+        auto finishing = exchange->done.wait();
+        co_await finishing;
+    }
     if (!reply) throw AiClientException(AiClientErrorKind::requestFailed);
     if (!exchange->tooLarge && !exchange->aborted) {
         const QByteArray rest = reply->readAll();

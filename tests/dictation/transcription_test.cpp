@@ -165,7 +165,9 @@ TEST_F(TranscriptionTest, AnswersByStatusAndBody) {
         const auto kind =
             outcome(client().transcribe(recording, dictation::StopSignal(), QStringLiteral("en")), &text);
         EXPECT_EQ(kind, row.kind);
-        if (!row.kind) EXPECT_EQ(text, row.text);
+        if (!row.kind) {
+            EXPECT_EQ(text, row.text);
+        }
         // Exactly one request: a refused key is not retried.
         EXPECT_EQ(server.requests().size(), before + 1);
     }
