@@ -173,10 +173,11 @@ QCoro::Task<QString> TranscriptionClient::send(QString filePath, StopSignal stop
                                       [exchange] { exchange->done.setValue(); }));
 
     // One limit over the whole exchange, sending the file and reading the whole answer.
-    runtime::TimerHandle timer = scheduler_->singleShot(kTimeLimit, [exchange, abort] {
-        exchange->timedOut = true;
-        abort();
-    });
+    runtime::TimerHandle timer = scheduler_->singleShot(
+        kTimeLimit, runtime::guarded(runtime::area::ditado, u"limite da transcrição", [exchange, abort] {
+            exchange->timedOut = true;
+            abort();
+        }));
     const int stopListener = stop.onFire(abort);
 
     struct Cleanup {

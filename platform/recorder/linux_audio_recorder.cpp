@@ -94,7 +94,9 @@ QCoro::Task<bool> waitForExit(QProcess& process, runtime::Scheduler& scheduler,
                                                               if (error == QProcess::FailedToStart)
                                                                   ended.setValue(true);
                                                           }));
-    runtime::TimerHandle timer = scheduler.singleShot(limit, [ended]() mutable { ended.setValue(false); });
+    runtime::TimerHandle timer =
+        scheduler.singleShot(limit, runtime::guarded(runtime::area::ditado, u"limite da ferramenta",
+                                                     [ended]() mutable { ended.setValue(false); }));
     auto waiting = ended.wait();
     const bool result = co_await waiting;
     QObject::disconnect(finished);
