@@ -27,6 +27,7 @@ class FakeRecorder final : public dictation::DictationRecorder {
     bool permission = true;
     std::optional<dictation::DictationRecorderProblem> startProblem;
     bool startFailsOtherwise = false;
+    bool stopFails = false;
     std::optional<QString> stopAnswer = QStringLiteral("/run/user/1/pebbla_dictation/stt_1.m4a");
 
     std::optional<runtime::SharedResult<void>> checkHold, permissionHold, startHold, stopHold;
@@ -58,6 +59,7 @@ class FakeRecorder final : public dictation::DictationRecorder {
     QCoro::Task<std::optional<QString>> stop() override {
         ++stops;
         if (stopHold) co_await stopHold->wait();
+        if (stopFails) throw ScriptedFailure();
         const std::optional<QString> answer = stopAnswer;
         co_return answer;
     }

@@ -164,6 +164,18 @@ TEST_F(SessionTest, ASecondStopWhileStoppingDoesNothing) {
     EXPECT_EQ(transcription->transcribedPaths.size(), 1);
 }
 
+TEST_F(SessionTest, AFailingStopGoesToTheCallerAndAllowsAnotherStop) {
+    record();
+    recorder->stopFails = true;
+    EXPECT_THROW(runTask(session->stopAndTranscribe()), ScriptedFailure);
+    EXPECT_FALSE(session->stopping());
+    EXPECT_EQ(session->phase(), DictationPhase::recording);
+    recorder->stopFails = false;
+    runTask(session->stopAndTranscribe());
+    EXPECT_EQ(recorder->stops, 2);
+    EXPECT_EQ(session->phase(), DictationPhase::finished);
+}
+
 TEST_F(SessionTest, LevelsKeepTheLast25AndElapsedFollowsThem) {
     record();
     // Samples 1..30 at distinct levels: -50 + n dB gives bar n / 50.
