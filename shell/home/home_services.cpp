@@ -3,6 +3,8 @@
 #include "board/actions/command_context.h"
 #include "board/editor/editor_services.h"
 #include "board/private_reveal.h"
+#include "dictation/dictation_controller.h"
+#include "dictation/dictation_gate.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
@@ -79,8 +81,6 @@ void registerHomeServices(ServiceRegistry& registry) {
     if (!registry.isRegistered<board::KeepAwake>())
         registry.registerLazySingleton<board::KeepAwake>(
             [](R&) { return std::make_shared<board::DirectKeepAwake>(); });
-    registerStandIn<DictationController>(registry);
-    registerStandIn<DictationGate>(registry);
     registerStandIn<AccountService>(registry);
     registerStandIn<AccountActions>(registry);
     registerStandIn<BackupFlow>(registry);
@@ -111,8 +111,8 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.closeGuards = r.resolve<CloseGuards>();
     s.toasts = r.resolve<varnholt::VhToastQueue>();
     s.privacyAutoHide = r.resolve<settings::PrivacyAutoHide>();
-    s.dictation = r.resolve<DictationController>();
-    s.dictationGate = r.resolve<DictationGate>();
+    s.dictation = r.resolve<dictation::DictationController>();
+    s.dictationGate = r.resolve<dictation::DictationGate>();
     s.accountService = r.resolve<AccountService>();
     s.accountActions = r.resolve<AccountActions>();
     s.backupFlow = r.resolve<BackupFlow>();

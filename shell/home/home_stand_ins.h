@@ -1,8 +1,8 @@
 #pragma once
 
 // Neutral stand-ins for the services the home window attaches to that other parts of the program will
-// provide: dictation, the account and the backup flow. They offer nothing the program
-// cannot do yet (no dictation, no account, no backup), so the window shows those commands disabled with
+// provide: the account and the backup flow. They offer nothing the program cannot do yet (no account, no
+// backup), so the window shows those commands disabled with
 // the "Coming in a future version." hint and binds none of their keys; what they do is harmless, and
 // nothing claims to have happened that did not. The real services replace this file under the same
 // names.
@@ -15,37 +15,6 @@
 #include <optional>
 
 namespace pebbla::shell {
-
-// The one holder of the active dictation. Without dictation nothing is ever active.
-class DictationController : public QObject {
-    Q_OBJECT
-  public:
-    bool isActive() const { return false; }
-    QCoro::Task<void> cancelActive() { co_return; }
-    // Set by the home window: opens the dictation settings (after the open note is saved).
-    std::function<void()> openDictationSettings;
-
-  signals:
-    void changed();
-};
-
-// Whether dictation can be offered at all (a provider and its key are set up). Never, for now.
-class DictationGate : public QObject {
-    Q_OBJECT
-  public:
-    bool available() const { return false; }
-    QCoro::Task<void> refresh() {
-        ++refreshes_;
-        co_return;
-    }
-    int refreshes() const { return refreshes_; }
-
-  signals:
-    void changed();
-
-  private:
-    int refreshes_ = 0;
-};
 
 // The signed-in account. Nobody signs in yet, so there is never a session.
 class AccountService : public QObject {

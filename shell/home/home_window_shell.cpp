@@ -2,6 +2,8 @@
 
 #include "board/actions/note_actions.h"
 #include "board/board_pane_models.h"
+#include "dictation/dictation_controller.h"
+#include "dictation/dictation_gate.h"
 #include "kits/brisquel/bq_overlay.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
@@ -207,8 +209,9 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     listen(noteActions_.get(), &board::NoteActions::changed, [this] { scheduleRebuild(); });
     listen(&boundsSaver_, &WindowBoundsSaver::layoutChanged, [this] { scheduleRebuild(); });
     listen(s.backupFlow.get(), &BackupFlow::changed, [this] { scheduleRebuild(); });
-    listen(s.dictationGate.get(), &DictationGate::changed, [this] { scheduleRebuild(); });
-    listen(s.dictation.get(), &DictationController::changed, [this] { scheduleRebuild(); });
+    listen(s.dictationGate.get(), &dictation::DictationGate::stateChanged, [this] { scheduleRebuild(); });
+    listen(s.dictation.get(), &dictation::DictationController::activeSessionChanged,
+           [this] { scheduleRebuild(); });
 
     // 4. Neither is awaited.
     startTask(u"falha ao carregar o mural", board_->start());
@@ -230,7 +233,7 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     }));
 
     // 6. and 7.
-    s.dictation->openDictationSettings = [self] {
+    s.dictation->setOpenSettings([self] {
         if (!self) return;
         self->startTask(u"falha ao abrir as configurações",
                         self->runAfterEditorSaved([self]() -> QCoro::Task<void> {
@@ -238,8 +241,8 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
                             auto opening = self->openSettingsAt(QStringLiteral("dictation"));
                             co_await std::move(opening);
                         }));
-    };
-    startTask(u"falha ao atualizar o ditado", s.dictationGate->refresh());
+    });
+    startTask(u"falha ao atualizar o ditado", refreshDictationGate());
 
     // 8. The auto-hide hides what is private on show, and asks first whether anything is.
     privacy_ = std::make_unique<settings::HomePrivacyAttachment>(*s.privacyAutoHide, *editor_, [self] {
@@ -259,7 +262,7 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
                     co_await std::move(flushing);
                 }(*editor_));
             },
-            [this] { startTask(u"falha ao atualizar o ditado", services_.dictationGate->refresh()); },
+            [this] { startTask(u"falha ao atualizar o ditado", refreshDictationGate()); },
             [this] {
                 startTask(u"falha ao parar o ditado", services_.dictation->cancelActive());
                 startTask(u"falha ao gravar a nota", [](NoteEditorController& e) -> QCoro::Task<void> {
@@ -384,7 +387,7 @@ HomeWindowShell::~HomeWindowShell() {
     if (currentShell == this) currentShell = nullptr;
     s.accountActions->removeSwitchGuard();
     privacy_.reset();
-    s.dictation->openDictationSettings = {};
+    s.dictation->clearOpenSettings();
     for (const auto id : flushGuards_) s.closeGuards->removeFlushGuard(id);
     flushGuards_.clear();
     for (const auto& connection : connections_) disconnect(connection);
@@ -422,6 +425,20 @@ void HomeWindowShell::startTask(QStringView what, QCoro::Task<void> task) {
 }
 
 // ---- operations ----
+
+QCoro::Task<void> HomeWindowShell::refreshDictationGate() {
+    auto refreshing = services_.dictationGate->refresh();
+    co_await refreshing;
+}
+
+bool HomeWindowShell::dictationActive() const {
+    return services_.dictation->activeSession() != nullptr;
+}
+
+bool HomeWindowShell::dictationAvailable() const {
+    return dictation::isDictationAvailable(services_.dictationGate->state()) &&
+           services_.dictation->hasStart();
+}
 
 QCoro::Task<void> HomeWindowShell::runAfterEditorSaved(std::function<QCoro::Task<void>()> action) {
     const std::weak_ptr<bool> alive = alive_;
@@ -569,7 +586,7 @@ void HomeWindowShell::hidePrivateContent() {
 QCoro::Task<void> HomeWindowShell::openSettingsAt(QString) {
     // The settings dialog is not part of the window yet: the command that opens it is not offered, and
     // only the dictation gate is refreshed, as after the dialog closes.
-    auto refreshing = services_.dictationGate->refresh();
+    auto refreshing = refreshDictationGate();
     co_await std::move(refreshing);
 }
 
@@ -644,7 +661,7 @@ void HomeWindowShell::onSelectionChanged() {
 }
 
 void HomeWindowShell::onEditorChanged() {
-    if (services_.dictation->isActive() && editor_->status() != NoteEditorStatus::ready)
+    if (dictationActive() && editor_->status() != NoteEditorStatus::ready)
         startTask(u"falha ao parar o ditado", services_.dictation->cancelActive());
     if (editorExpanded_ && !editorShowsNote(editor_->status())) {
         editorExpanded_ = false;
@@ -763,8 +780,8 @@ HomeCommandState HomeWindowShell::commandState() const {
     s.privateNotesShown = board_->privateNotesShown();
     s.editorStatus = editor_->status();
     s.editorExpanded = editorExpanded_;
-    s.dictationAvailable = services_.dictationGate->available();
-    s.dictationActive = services_.dictation->isActive();
+    s.dictationAvailable = dictationAvailable();
+    s.dictationActive = dictationActive();
     s.signedIn = services_.accountService->hasSession();
     return s;
 }
@@ -831,8 +848,9 @@ HomeCommandActions HomeWindowShell::commandActions() {
     a[HomeCommand::smallerText] = [this] { editor_->stepTextScale(-1); };
     a[HomeCommand::actualSize] = [this] { editor_->stepTextScale(std::nullopt); };
     a[HomeCommand::fullWidthEditor] = [this] { toggleEditorExpanded(); };
-    // Settings, dictation and Sync Now open parts of the program that are not in the window yet: their
-    // commands stay absent, so the menu shows them disabled and their keys reach the focused control.
+    a[HomeCommand::dictate] = [this] { startTask(u"falha no ditado", services_.dictation->toggle()); };
+    // Settings and Sync Now open parts of the program that are not in the window yet: their commands stay
+    // absent, so the menu shows them disabled and their keys reach the focused control.
     a.runIfTopmost = [this](const std::function<void()>& action) { runIfTopmost(action); };
     return a;
 }

@@ -25,6 +25,10 @@
 namespace pebbla::board {
 class NoteActions;
 }
+namespace pebbla::dictation {
+class DictationController;
+class DictationGate;
+}  // namespace pebbla::dictation
 namespace pebbla::settings {
 class HomePrivacyAttachment;
 class PrivacyAutoHide;
@@ -67,8 +71,8 @@ struct HomeWindowServices {
     std::shared_ptr<CloseGuards> closeGuards;
     std::shared_ptr<varnholt::VhToastQueue> toasts;
     std::shared_ptr<settings::PrivacyAutoHide> privacyAutoHide;
-    std::shared_ptr<DictationController> dictation;
-    std::shared_ptr<DictationGate> dictationGate;
+    std::shared_ptr<dictation::DictationController> dictation;
+    std::shared_ptr<dictation::DictationGate> dictationGate;
     std::shared_ptr<AccountService> accountService;
     std::shared_ptr<AccountActions> accountActions;
     std::shared_ptr<BackupFlow> backupFlow;
@@ -191,6 +195,10 @@ class HomeWindowShell : public QWidget {
     HomeMenuActions menuActions();
     void runNoteCommand(std::function<QCoro::Task<void>(board::CommandContextPtr)> command);
     void startTask(QStringView what, QCoro::Task<void> task);
+    QCoro::Task<void> refreshDictationGate();
+    bool dictationActive() const;
+    // The gate offers dictation and an editor has registered the way to start one.
+    bool dictationAvailable() const;
 
     HomeWindowServices services_;
     WindowBoundsSaver& boundsSaver_;
