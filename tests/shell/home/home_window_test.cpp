@@ -4,6 +4,7 @@
 #include "board/actions/note_actions.h"
 #include "board/private_reveal.h"
 #include "data/repositories.h"
+#include "dictation/dictation_controller.h"
 #include "kits/varnholt/vh_menus.h"
 #include "kits/varnholt/vh_split_layout.h"
 #include "kits/varnholt/vh_toasts.h"
@@ -373,6 +374,35 @@ TEST_F(HomeWindowTest, PrivateNotesHideOnceWhenTheWindowGoes) {
     settle();
     EXPECT_FALSE(reveal->shown());
     EXPECT_EQ(autoHide->hideCount(settings::PrivateHideReason::window), before + 2);
+}
+
+// Dictate is offered only while the gate allows it and an editor can start one: with no provider set up its
+// key reaches the text field. The window's settings opener goes with the window.
+TEST_F(HomeWindowTest, DictateWaitsForTheGateAndTheEditor) {
+    const qint64 id = createNote(QStringLiteral("Dictated"), QStringLiteral("x"));
+    HomeWindowShell& home = start();
+    auto controller = registry.resolve<dictation::DictationController>();
+    int starts = 0;
+    const int token = controller->registerStart([&]() -> QCoro::Task<void> {
+        ++starts;
+        co_return;
+    });
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    home.rebuildNow();
+    EXPECT_FALSE(home.commandState().dictationAvailable);
+    EXPECT_FALSE(home.commands().available(HomeCommand::dictate));
+    contentField()->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(starts, 0);
+
+    controller->openSettings();  // the window's opener: saves first, then refreshes the gate
+    settle();
+    root.reset();
+    test::pumpEvents();
+    controller->openSettings();  // cleared with the window: nothing runs
+    controller->removeStart(token);
 }
 
 // The lifecycle reactions for each change of the application's state.
