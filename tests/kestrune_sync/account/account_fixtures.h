@@ -5,6 +5,7 @@
 // start a task and look at it while virtual time moves.
 
 #include "kestrune_sync/account/session_store.h"
+#include "kestrune_sync/account/sign_in.h"
 #include "platform/runtime/shared_result.h"
 #include "tests/support/fake_time.h"
 #include "tests/sync_server/sync_test_server.h"
@@ -207,5 +208,73 @@ class ScriptedServer {
     QTcpServer server_;
     Script script_;
 };
+
+// A provider that answers what the test set, and counts.
+class FakeProvider final : public sync::SignInProvider {
+  public:
+    sync::ProviderSignInResult next = sync::ProviderSignInResult::failed(sync::SignInFailure::failed);
+    int signIns = 0;
+    int signOuts = 0;
+    QCoro::Task<sync::ProviderSignInResult> signIn() override {
+        ++signIns;
+        co_return next;
+    }
+    QCoro::Task<void> signOut() override {
+        ++signOuts;
+        co_return;
+    }
+    bool isConfigured() const override { return true; }
+    // A credential carrying an ID token the test server accepts for `sub`.
+    void signInAs(ServerFixture& server, const std::string& sub, const std::string& email) {
+        const ServerJson token =
+            server.admin("POST", "id_token", {{"sub", sub}, {"email", email}, {"name", sub}});
+        next = sync::ProviderSignInResult::success(sync::SignInCredential{
+            QStringLiteral("google"), QString::fromStdString(token["id_token"].get<std::string>()),
+            std::nullopt});
+    }
+};
+
+// One HTTP exchange over a raw socket, as a browser would make it: the whole answer up to the server's
+// close.
+struct RawAnswer {
+    int status = 0;  // 0: no answer (the connection was cut)
+    QByteArray head;
+    QByteArray body;
+    bool closedByServer = false;
+
+    QByteArray header(const QByteArray& name) const {
+        for (const QByteArray& line : head.split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.toLower().startsWith(name.toLower() + ':'))
+                return trimmed.mid(name.size() + 1).trimmed();
+        }
+        return {};
+    }
+};
+
+inline RawAnswer rawRequest(quint16 port, const QByteArray& bytes) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    RawAnswer answer;
+    if (!waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; })) return answer;
+    socket.write(bytes);
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+    waitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+    received += socket.readAll();
+    answer.closedByServer = socket.state() == QAbstractSocket::UnconnectedState;
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0) return answer;
+    answer.head = received.left(end);
+    answer.body = received.mid(end + 4);
+    const QList<QByteArray> statusLine = answer.head.left(answer.head.indexOf("\r\n")).split(' ');
+    if (statusLine.size() >= 2) answer.status = statusLine[1].toInt();
+    return answer;
+}
+
+inline RawAnswer rawGet(quint16 port, const QByteArray& target) {
+    return rawRequest(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                                "\r\nConnection: close\r\n\r\n");
+}
 
 }  // namespace pebbla::test::account

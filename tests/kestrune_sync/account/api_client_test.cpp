@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+
 using namespace pebbla::sync;
 using namespace pebbla::test::account;
 using pebbla::test::FakeTime;
@@ -31,6 +36,26 @@ E caught(const std::function<void()>& run) {
     throw std::logic_error("no error");
 }
 
+// A self-signed certificate for 127.0.0.1, which no system trusts.
+constexpr char kSelfSignedCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBgDCCASWgAwIBAgIUHJbfEGFCYSu1Y6ifAk/Qw+QX/u8wCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIzMTE1NDgwNVoYDzIxMjYxMjA3
+MTU0ODA1WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAQ1xVFj7ycR6beY8cKcJ/oP0im3tjdXdPJqukLPoD+X98XHuUNgPSDO
+FCmFf+BR2B+bLaharU/CaJjA8XNyMAKvo1MwUTAdBgNVHQ4EFgQUrw9oDX9d+PP4
+NF7zNrKHtR9jk0EwHwYDVR0jBBgwFoAUrw9oDX9d+PP4NF7zNrKHtR9jk0EwDwYD
+VR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNJADBGAiEAi7rcERN7HQi0glGZ8vZz
+9CJXiqmqqyjfx1DVaGBtSDICIQDfvYqeGI8XT6vhSB0aBnoqx0H1UHYpi9HmVu5v
+GHaHPQ==
+-----END CERTIFICATE-----
+)";
+constexpr char kSelfSignedKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgDy/jD6YbkoeBq7fc
+DLAJEipBluiY30AMb/ENXTQnEM6hRANCAAQ1xVFj7ycR6beY8cKcJ/oP0im3tjdX
+dPJqukLPoD+X98XHuUNgPSDOFCmFf+BR2B+bLaharU/CaJjA8XNyMAKv
+-----END PRIVATE KEY-----
+)";
+
 }  // namespace
 
 TEST(ApiClientAnswers, ReadsTheServersAnswersAsThePartsSay) {
@@ -51,19 +76,55 @@ TEST(ApiClientAnswers, ReadsTheServersAnswersAsThePartsSay) {
     };
     const ErrorCase errors[] = {
         {"401 with details",
-         {{"status", 401}, {"body", {{"error", "unauthorized"}, {"message", "token_expired"}, {"hint", "x"}}}},
-         401, "unauthorized", "token_expired", R"({"hint":"x"})", std::nullopt},
-        {"429 retry-after 12", {{"status", 429}, {"body", {{"message", "slow_down"}}}, {"retry_after", "12"}}, 429,
-         "internal", "slow_down", "{}", std::chrono::seconds(12)},
-        {"429 retry-after abc", {{"status", 429}, {"retry_after", "abc"}}, 429, "injected", "injected", "{}",
+         {{"status", 401},
+          {"body", {{"error", "unauthorized"}, {"message", "token_expired"}, {"hint", "x"}}}},
+         401,
+         "unauthorized",
+         "token_expired",
+         R"({"hint":"x"})",
          std::nullopt},
-        {"429 retry-after -5", {{"status", 429}, {"retry_after", "-5"}}, 429, "injected", "injected", "{}",
+        {"429 retry-after 12",
+         {{"status", 429}, {"body", {{"message", "slow_down"}}}, {"retry_after", "12"}},
+         429,
+         "internal",
+         "slow_down",
+         "{}",
+         std::chrono::seconds(12)},
+        {"429 retry-after abc",
+         {{"status", 429}, {"retry_after", "abc"}},
+         429,
+         "injected",
+         "injected",
+         "{}",
          std::nullopt},
-        {"html 500", {{"status", 500}, {"raw_body", "<html>oops</html>"}}, 500, "internal", "bad_response", "{}",
+        {"429 retry-after -5",
+         {{"status", 429}, {"retry_after", "-5"}},
+         429,
+         "injected",
+         "injected",
+         "{}",
          std::nullopt},
-        {"error and message not texts", {{"status", 400}, {"body", {{"error", 1}, {"message", nullptr}}}}, 400,
-         "internal", "bad_response", "{}", std::nullopt},
-        {"404 empty", {{"status", 404}, {"raw_body", ""}}, 404, "internal", "bad_response", "{}", std::nullopt},
+        {"html 500",
+         {{"status", 500}, {"raw_body", "<html>oops</html>"}},
+         500,
+         "internal",
+         "bad_response",
+         "{}",
+         std::nullopt},
+        {"error and message not texts",
+         {{"status", 400}, {"body", {{"error", 1}, {"message", nullptr}}}},
+         400,
+         "internal",
+         "bad_response",
+         "{}",
+         std::nullopt},
+        {"404 empty",
+         {{"status", 404}, {"raw_body", ""}},
+         404,
+         "internal",
+         "bad_response",
+         "{}",
+         std::nullopt},
     };
     for (const ErrorCase& c : errors) {
         SCOPED_TRACE(c.name);
@@ -124,24 +185,36 @@ TEST(ApiClientTransport, MapsEveryTransportFailureToItsReason) {
         std::vector<std::chrono::milliseconds> advances;  // virtual time moved while the request waits
         const char* reason;
     };
-    const auto answer = [](QByteArray bytes) {
-        return [bytes](QTcpSocket& socket) { socket.write(bytes); };
-    };
+    const auto answer = [](QByteArray bytes) { return [bytes](QTcpSocket& socket) { socket.write(bytes); }; };
     std::vector<Case> cases;
-    cases.push_back({"headers withheld", [](QTcpSocket&) {}, QStringLiteral("http"),
-                     {std::chrono::milliseconds(29'999), std::chrono::milliseconds(2)}, "timeout"});
-    cases.push_back({"body stalled", answer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":"),
+    cases.push_back({"headers withheld",
+                     [](QTcpSocket&) {},
+                     QStringLiteral("http"),
+                     {std::chrono::milliseconds(29'999), std::chrono::milliseconds(2)},
+                     "timeout"});
+    cases.push_back({"body stalled",
+                     answer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":"),
                      QStringLiteral("http"),
                      {std::chrono::milliseconds(20'000), std::chrono::milliseconds(20'000),
                       std::chrono::milliseconds(10'001)},
                      "timeout"});
-    cases.push_back({"not HTTP at all", answer("SSH-2.0-nope\r\n\r\n"), QStringLiteral("http"), {}, "client"});
-    cases.push_back({"TLS handshake with a plain server", answer("HTTP/1.1 400 Bad Request\r\n\r\n"),
-                     QStringLiteral("https"), {}, "tls"});
-    cases.push_back({"reset before the answer", [](QTcpSocket& socket) { socket.abort(); }, QStringLiteral("http"),
-                     {}, "socket"});
-    cases.push_back({"invalid UTF-8", answer("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"a\":\"\xff\"}"),
-                     QStringLiteral("http"), {}, "bad_response"});
+    cases.push_back(
+        {"not HTTP at all", answer("SSH-2.0-nope\r\n\r\n"), QStringLiteral("http"), {}, "client"});
+    cases.push_back({"TLS handshake with a plain server",
+                     answer("HTTP/1.1 400 Bad Request\r\n\r\n"),
+                     QStringLiteral("https"),
+                     {},
+                     "tls"});
+    cases.push_back({"reset before the answer",
+                     [](QTcpSocket& socket) { socket.abort(); },
+                     QStringLiteral("http"),
+                     {},
+                     "socket"});
+    cases.push_back({"invalid UTF-8",
+                     answer("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"a\":\"\xff\"}"),
+                     QStringLiteral("http"),
+                     {},
+                     "bad_response"});
 
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,16 +244,17 @@ TEST(ApiClientTransport, MapsEveryTransportFailureToItsReason) {
     closed.listen(QHostAddress(QHostAddress::LocalHost), 0);
     const quint16 port = closed.serverPort();
     closed.close();
-    AccountApiClient refused(ApiClientConfig{QStringLiteral("http://127.0.0.1:") + QString::number(port), {}, {}});
-    EXPECT_EQ(caught<SyncNetworkException>([&] { runTask(refused.request("GET", QStringLiteral("/v1/me/devices"))); })
-                  .reason(),
+    AccountApiClient refused(
+        ApiClientConfig{QStringLiteral("http://127.0.0.1:") + QString::number(port), {}, {}});
+    EXPECT_EQ(caught<SyncNetworkException>([&] {
+                  runTask(refused.request("GET", QStringLiteral("/v1/me/devices")));
+              }).reason(),
               "socket");
 }
 
 TEST(ApiClientTransport, NeverFollowsARedirect) {
-    ScriptedServer target([](QTcpSocket& socket) {
-        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
-    });
+    ScriptedServer target(
+        [](QTcpSocket& socket) { socket.write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"); });
     const QByteArray location = target.url().toLatin1() + "/stolen";
     ScriptedServer redirecting([location](QTcpSocket& socket) {
         socket.write("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 2\r\n\r\n{}");
@@ -200,15 +274,45 @@ TEST(ApiClientReadOnly, LetsOnlyReadsAndTheAuthCallsThrough) {
     ServerFixture server;
     ReadOnlyRequestGuard client(ApiClientConfig{server.url(), {}, {}});
     server.inject({{"endpoint", "auth/refresh"}, {"status", 204}});
-    EXPECT_NO_THROW(runTask(client.request("POST", QStringLiteral("/v1/auth/refresh"), withBody(Json::object()))));
-    EXPECT_EQ(caught<SyncNetworkException>([&] {
-                  runTask(client.request("DELETE", QStringLiteral("/v1/me"), withBody(Json{{"confirm", "x"}})));
-              }).reason(),
-              "read_only");
+    EXPECT_NO_THROW(
+        runTask(client.request("POST", QStringLiteral("/v1/auth/refresh"), withBody(Json::object()))));
+    EXPECT_EQ(
+        caught<SyncNetworkException>([&] {
+            runTask(client.request("DELETE", QStringLiteral("/v1/me"), withBody(Json{{"confirm", "x"}})));
+        }).reason(),
+        "read_only");
     EXPECT_EQ(caught<SyncNetworkException>([&] {
                   runTask(client.request("post", QStringLiteral("/v1/auth/google")));
               }).reason(),
               "read_only");
-    EXPECT_EQ(client.refused(), (QStringList{QStringLiteral("DELETE /v1/me"), QStringLiteral("post /v1/auth/google")}));
+    EXPECT_EQ(client.refused(),
+              (QStringList{QStringLiteral("DELETE /v1/me"), QStringLiteral("post /v1/auth/google")}));
     EXPECT_EQ(server.counter("me/delete"), 0);
+}
+
+TEST(ApiClientTransport, RefusesAServerWhoseCertificateNobodyTrusts) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(QByteArray(kSelfSignedCertificate), QSsl::Pem));
+    tls.setPrivateKey(QSslKey(QByteArray(kSelfSignedKey), QSsl::Ec, QSsl::Pem));
+    ASSERT_FALSE(tls.localCertificate().isNull());
+    ASSERT_FALSE(tls.privateKey().isNull());
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    int accepted = 0;
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, &server, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            ++accepted;
+            socket->setParent(&server);
+        }
+    });
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    AccountApiClient client(
+        ApiClientConfig{QStringLiteral("https://127.0.0.1:") + QString::number(server.serverPort()), {}, {}});
+    ApiRequestOptions options;
+    options.token = QStringLiteral("secret-token");
+    EXPECT_EQ(caught<SyncNetworkException>([&] {
+                  runTask(client.request("GET", QStringLiteral("/v1/me/devices"), options));
+              }).reason(),
+              "tls");
+    EXPECT_EQ(accepted, 0);  // the handshake never completed, so no request was read
 }

@@ -30,10 +30,9 @@ SessionRecord sample() {
     return record;
 }
 
-const char* kStored =
-    R"({"access_token":"acc","access_expires_at":1780315200123,"refresh_token":"ref",)"
-    R"("user":{"id":"u1","display_name":"Ana","email":null},"provider":"google",)"
-    R"("photo_url":"https://p/x.png","photo_resolved":true,"photo_hidden":false})";
+const char* kStored = R"({"access_token":"acc","access_expires_at":1780315200123,"refresh_token":"ref",)"
+                      R"("user":{"id":"u1","display_name":"Ana","email":null},"provider":"google",)"
+                      R"("photo_url":"https://p/x.png","photo_resolved":true,"photo_hidden":false})";
 
 }  // namespace
 
@@ -62,9 +61,11 @@ TEST(SessionRecordJson, ReadsTheLenientFieldsAndRefusesEverythingElse) {
     const Case cases[] = {
         {"empty photo url", R"({"photo_url":""})", true, std::nullopt, true},
         {"photo url a number", R"({"photo_url":5})", true, std::nullopt, true},
-        {"resolved the text true", R"({"photo_resolved":"true"})", true, QStringLiteral("https://p/x.png"), false},
+        {"resolved the text true", R"({"photo_resolved":"true"})", true, QStringLiteral("https://p/x.png"),
+         false},
         {"resolved 1", R"({"photo_resolved":1})", true, QStringLiteral("https://p/x.png"), false},
-        {"hidden null", R"({"photo_hidden":null,"photo_resolved":null})", true, QStringLiteral("https://p/x.png")},
+        {"hidden null", R"({"photo_hidden":null,"photo_resolved":null})", true,
+         QStringLiteral("https://p/x.png")},
         {"hidden true", R"({"photo_hidden":true})", true, QStringLiteral("https://p/x.png"), true, true},
         {"user null", R"({"user":null})", false},
         {"user id a number", R"({"user":{"id":1,"display_name":null,"email":null}})", false},
@@ -72,7 +73,8 @@ TEST(SessionRecordJson, ReadsTheLenientFieldsAndRefusesEverythingElse) {
         {"expiry a real", R"({"access_expires_at":1.0})", false},
         {"expiry a text", R"({"access_expires_at":"1"})", false},
         {"expiry past the range", R"({"access_expires_at":8640000000000001})", false},
-        {"expiry at the range", R"({"access_expires_at":-8640000000000000})", true, QStringLiteral("https://p/x.png"), true},
+        {"expiry at the range", R"({"access_expires_at":-8640000000000000})", true,
+         QStringLiteral("https://p/x.png"), true},
         {"provider null", R"({"provider":null})", false},
         {"refresh token missing", R"({"refresh_token":null})", false},
     };
@@ -141,7 +143,8 @@ TEST(DeviceDescriptor, NamesTheDeviceFromTheComputerNameOrTheHostName) {
         {QString(), QString(), QStringLiteral("Linux")},
         {std::nullopt, QStringLiteral(".local"), QStringLiteral("Linux")},
         {name79 + QStringLiteral("\U0001F600"), QString(), name79},
-        {QString(78, QLatin1Char('b')) + QStringLiteral(" \U0001F600"), QString(), QString(78, QLatin1Char('b'))},
+        {QString(78, QLatin1Char('b')) + QStringLiteral(" \U0001F600"), QString(),
+         QString(78, QLatin1Char('b'))},
         // e + combining acute is one character: cut as a whole
         {name79 + QStringLiteral("e\u0301"), QString(), name79},
         {QString(80, QLatin1Char('c')) + QStringLiteral("d"), QString(), QString(80, QLatin1Char('c'))},
@@ -153,7 +156,8 @@ TEST(DeviceDescriptor, NamesTheDeviceFromTheComputerNameOrTheHostName) {
 }
 
 TEST(DeviceDescriptor, WritesTheDeviceObjectInItsOrder) {
-    const DeviceDescriptor device = DeviceDescriptor::forThisDevice(QStringLiteral("Desk"), QStringLiteral("h"));
+    const DeviceDescriptor device =
+        DeviceDescriptor::forThisDevice(QStringLiteral("Desk"), QStringLiteral("h"));
     EXPECT_EQ(device.toJson(QStringLiteral("0123456789abcdef0123456789abcdef")).dump(),
               R"({"id":"0123456789abcdef0123456789abcdef","app_id":"pebbla","platform":"linux",)"
               R"("name":"Desk","app_version":"0.1.0"})");
@@ -174,10 +178,11 @@ TEST(ApiClient, ReadsRetryAfterAsWholeSecondsWithinADay) {
 TEST(ApiClient, BuildsUrlsFromTheBaseAsTextAndMergesTheQuery) {
     AccountApiClient client(ApiClientConfig{QStringLiteral("https://api.example.test/base/"), {}, {}});
     EXPECT_EQ(client.baseUrl(), "https://api.example.test/base");
-    EXPECT_EQ(client.requestUrl(QStringLiteral("/v1/me"), {}).toString(), "https://api.example.test/base/v1/me");
-    const QUrl merged = client.requestUrl(QStringLiteral("/v1/sync/pebbla/pull?since=3&x=1"),
-                                          {{QStringLiteral("since"), QStringLiteral("7")},
-                                           {QStringLiteral("limit"), QStringLiteral("500")}});
+    EXPECT_EQ(client.requestUrl(QStringLiteral("/v1/me"), {}).toString(),
+              "https://api.example.test/base/v1/me");
+    const QUrl merged = client.requestUrl(
+        QStringLiteral("/v1/sync/pebbla/pull?since=3&x=1"),
+        {{QStringLiteral("since"), QStringLiteral("7")}, {QStringLiteral("limit"), QStringLiteral("500")}});
     EXPECT_EQ(merged.path(), "/base/v1/sync/pebbla/pull");
     const QUrlQuery query(merged);
     EXPECT_EQ(query.allQueryItemValues(QStringLiteral("since")), QStringList{QStringLiteral("7")});
@@ -185,7 +190,8 @@ TEST(ApiClient, BuildsUrlsFromTheBaseAsTextAndMergesTheQuery) {
     EXPECT_EQ(query.queryItemValue(QStringLiteral("limit")), "500");
 
     AccountApiClient twoSlashes(ApiClientConfig{QStringLiteral("https://api.example.test//"), {}, {}});
-    EXPECT_EQ(twoSlashes.requestUrl(QStringLiteral("/v1/me"), {}).toString(), "https://api.example.test//v1/me");
+    EXPECT_EQ(twoSlashes.requestUrl(QStringLiteral("/v1/me"), {}).toString(),
+              "https://api.example.test//v1/me");
 
     // Tokens travel in the clear only to this machine.
     for (const char* base : {"http://api.example.test", "ws://api.example.test", "ftp://127.0.0.1", ""}) {
@@ -209,7 +215,8 @@ TEST(BrowserSignInPieces, ChallengeOfTheRfc7636Vector) {
 TEST(BrowserSignInPieces, TakesOnlyAnHttpsPictureFromTheIdToken) {
     auto token = [](const QByteArray& payload) {
         return QStringLiteral("h.") +
-               QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+               QString::fromLatin1(
+                   payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
                QStringLiteral(".s");
     };
     EXPECT_EQ(idTokenPicture(token(R"({"picture":"https://p/me.png"})")), QStringLiteral("https://p/me.png"));
