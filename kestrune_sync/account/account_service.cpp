@@ -269,7 +269,7 @@ QCoro::Task<QString> AccountService::accessToken(bool force) {
         auto refreshing = refreshShared();
         co_return co_await std::move(refreshing);
     }
-    co_return current_->accessToken;
+    co_return QString(current_->accessToken);
 }
 
 QCoro::Task<QString> AccountService::refreshShared() {
@@ -339,7 +339,7 @@ QCoro::Task<QString> AccountService::refresh() {
             if (!still()) co_return tokenOfChangedSession(old);
         }
         if (current_->accessExpiresAt - fromUnixMillis(clock_.nowMs()) > kRefreshMargin)
-            co_return current_->accessToken;
+            co_return QString(current_->accessToken);
     }
 
     Json body = Json::object();
@@ -378,7 +378,7 @@ QCoro::Task<QString> AccountService::refresh() {
     });
     co_await std::move(writing);
     if (!adopted) co_return tokenOfChangedSession(old);
-    co_return current_->accessToken;
+    co_return QString(current_->accessToken);
 }
 
 QCoro::Task<ApiResponse> AccountService::authorized(Call call) {

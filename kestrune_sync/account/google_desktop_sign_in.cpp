@@ -285,7 +285,8 @@ void GoogleDesktopSignIn::acceptConnections(const std::shared_ptr<Attempt>& atte
             socket, &QTcpSocket::disconnected, socket,
             runtime::guarded(runtime::area::conta, u"falha no retorno do navegador", [weak, socket] {
                 if (auto alive = weak.lock()) {
-                    if (const auto found = alive->connections.find(socket); found != alive->connections.end()) {
+                    if (const auto found = alive->connections.find(socket);
+                        found != alive->connections.end()) {
                         found->second.idle.cancel();
                         alive->connections.erase(found);
                     }

@@ -91,7 +91,9 @@ class MemoryStore final : public sync::SessionStore {
             auto waiting = gate();
             co_await waiting;
         }
-        co_return stored;
+        // A copy made here: GCC 12 moves a member named in co_return.
+        std::optional<sync::SessionRecord> copy = stored;
+        co_return copy;
     }
     QCoro::Task<void> writeSession(sync::SessionRecord session) override {
         ++writes;
@@ -110,7 +112,8 @@ class MemoryStore final : public sync::SessionStore {
     }
     QCoro::Task<QString> deviceId() override {
         if (storedDeviceId.isEmpty()) storedDeviceId = QStringLiteral("0123456789abcdef0123456789abcdef");
-        co_return storedDeviceId;
+        QString copy = storedDeviceId;
+        co_return copy;
     }
 
   private:
@@ -256,7 +259,12 @@ inline RawAnswer rawRequest(quint16 port, const QByteArray& bytes) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     RawAnswer answer;
-    if (!waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; })) return answer;
+    // Connected, or refused (nobody listens any more).
+    waitFor([&] {
+        return socket.state() == QAbstractSocket::ConnectedState ||
+               socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    if (socket.state() != QAbstractSocket::ConnectedState) return answer;
     socket.write(bytes);
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });

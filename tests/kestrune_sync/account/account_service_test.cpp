@@ -32,7 +32,7 @@ struct AccountFixture {
     explicit AccountFixture(QString baseUrl = {}) {
         AccountService::Inputs inputs;
         inputs.api = std::make_shared<AccountApiClient>(
-            ApiClientConfig{baseUrl.isNull() ? server.url() : baseUrl, {}, {}}, time);
+            ApiClientConfig{.baseUrl = baseUrl.isNull() ? server.url() : baseUrl}, time);
         inputs.store = store;
         inputs.device = DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"), {});
         inputs.google = google;
@@ -289,7 +289,6 @@ TEST(AccountTokens, ARefusedOrFailedRefreshEndsOrKeepsTheSession) {
         {"401 ends the session", {{"status", 401}, {"body", {{"message", "session_revoked"}}}}, true},
         {"500 keeps it", {{"status", 500}}, false},
         {"malformed answer keeps it", {{"status", 200}, {"body", {{"access_token", "a"}}}}, false},
-        {"connection dropped keeps it", {{"drop_after_commit", true}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,16 +325,37 @@ TEST(AccountTokens, ARefusedOrFailedRefreshEndsOrKeepsTheSession) {
     }
 }
 
-TEST(AccountTokens, StrictRotationSignsOutAfterARefreshAnswerLostInTransit) {
-    // The server rotated but the answer never arrived: the kept refresh token is spent.
-    AccountFixture f;
-    f.signIn();
-    f.server.inject({{"endpoint", "auth/refresh"}, {"drop_after_commit", true}});
-    EXPECT_THROW(runTask(f.account->accessToken(true)), SyncNetworkException);
-    ASSERT_TRUE(f.account->currentSession());
-    EXPECT_EQ(caught<SyncSessionLostException>([&] { runTask(f.account->accessToken(true)); }).reason(),
-              "refresh_token_reused");
-    EXPECT_FALSE(f.account->currentSession());
+TEST(AccountTokens, ARefreshAnswerLostInTransitEndsTheSessionUnderStrictRotationOnly) {
+    // The server rotates, then the connection drops before the answer. Qt's HTTP stack sends the request
+    // again by itself on a new connection, so the spent refresh token reaches the server a second time.
+    {
+        SCOPED_TRACE("strict rotation: the second use is refused and the session ends");
+        AccountFixture f;
+        f.signIn();
+        f.server.inject({{"endpoint", "auth/refresh"}, {"drop_after_commit", true}});
+        EXPECT_EQ(caught<SyncSessionLostException>([&] { runTask(f.account->accessToken(true)); }).reason(),
+                  "refresh_token_reused");
+        EXPECT_FALSE(f.account->currentSession());
+        EXPECT_FALSE(f.store->stored);
+    }
+    {
+        SCOPED_TRACE("grace mode: the old token still works and the session goes on");
+        AccountFixture f;
+        f.signIn();
+        f.server.admin("POST", "config", {{"rotation", "grace"}});
+        const QString before = f.account->currentSession()->refreshToken;
+        f.server.inject({{"endpoint", "auth/refresh"}, {"drop_after_commit", true}});
+        std::optional<QString> token;
+        try {
+            token = runTask(f.account->accessToken(true));
+        } catch (const SyncNetworkException&) {
+            // A stack that does not resend reports the drop; the next refresh then works.
+            token = runTask(f.account->accessToken(true));
+        }
+        ASSERT_TRUE(f.account->currentSession());
+        EXPECT_EQ(f.account->currentSession()->accessToken, token);
+        EXPECT_NE(f.account->currentSession()->refreshToken, before);
+    }
 }
 
 TEST(AccountTokens, ARefreshFinishingAfterSignOutDoesNotBringTheSessionBack) {

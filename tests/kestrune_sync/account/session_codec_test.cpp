@@ -176,7 +176,7 @@ TEST(ApiClient, ReadsRetryAfterAsWholeSecondsWithinADay) {
 }
 
 TEST(ApiClient, BuildsUrlsFromTheBaseAsTextAndMergesTheQuery) {
-    AccountApiClient client(ApiClientConfig{QStringLiteral("https://api.example.test/base/"), {}, {}});
+    AccountApiClient client(ApiClientConfig{.baseUrl = QStringLiteral("https://api.example.test/base/")});
     EXPECT_EQ(client.baseUrl(), "https://api.example.test/base");
     EXPECT_EQ(client.requestUrl(QStringLiteral("/v1/me"), {}).toString(),
               "https://api.example.test/base/v1/me");
@@ -189,23 +189,23 @@ TEST(ApiClient, BuildsUrlsFromTheBaseAsTextAndMergesTheQuery) {
     EXPECT_EQ(query.queryItemValue(QStringLiteral("x")), "1");
     EXPECT_EQ(query.queryItemValue(QStringLiteral("limit")), "500");
 
-    AccountApiClient twoSlashes(ApiClientConfig{QStringLiteral("https://api.example.test//"), {}, {}});
+    AccountApiClient twoSlashes(ApiClientConfig{.baseUrl = QStringLiteral("https://api.example.test//")});
     EXPECT_EQ(twoSlashes.requestUrl(QStringLiteral("/v1/me"), {}).toString(),
               "https://api.example.test//v1/me");
 
     // Tokens travel in the clear only to this machine.
     for (const char* base : {"http://api.example.test", "ws://api.example.test", "ftp://127.0.0.1", ""}) {
         SCOPED_TRACE(base);
-        AccountApiClient refused(ApiClientConfig{QString::fromLatin1(base), {}, {}});
+        AccountApiClient refused(ApiClientConfig{.baseUrl = QString::fromLatin1(base)});
         EXPECT_THROW(refused.requestUrl(QStringLiteral("/v1/me"), {}), SyncNetworkException);
     }
-    AccountApiClient loopback(ApiClientConfig{QStringLiteral("http://127.0.0.1:9"), {}, {}});
+    AccountApiClient loopback(ApiClientConfig{.baseUrl = QStringLiteral("http://127.0.0.1:9")});
     EXPECT_NO_THROW(loopback.requestUrl(QStringLiteral("/v1/me"), {}));
 }
 
 TEST(BrowserSignInPieces, ChallengeOfTheRfc7636Vector) {
-    EXPECT_EQ(pkceChallenge(QStringLiteral("dBjftJeZ4CVP-1mB92mVcs6vl1f6WYOg5vYGKUpJGl0")),
-              "E9Melhoa2OwvWrQ7EfTZ8kIOkHZ3Z9mZHqTIL2JUsYc");  // the RFC's own example
+    EXPECT_EQ(pkceChallenge(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");  // the RFC's own example
     QRandomGenerator random(42);
     EXPECT_EQ(randomUrlToken(32, random).size(), 43);
     EXPECT_EQ(randomUrlToken(48, random).size(), 64);

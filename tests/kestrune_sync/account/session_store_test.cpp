@@ -49,6 +49,13 @@ class ScriptedSecureStore final : public pebbla::platform::SecureStore {
         co_return SecureStoreResult{};
     }
 
+    // Lets every held step finish (so no coroutine is left suspended at the end of a test).
+    void releaseAll() {
+        stuck = false;
+        for (auto& held : keep_) held.setValue();
+        keep_.clear();
+    }
+
   private:
     QCoro::Task<void> hold() {
         if (!stuck) co_return;
@@ -144,6 +151,8 @@ TEST(KeychainSessionStore, FailsAStepThatTakesLongerThanTenSecondsAndReportsAMis
     } catch (const KeychainException& error) {
         EXPECT_EQ(error.code(), "timeout");
     }
+    secure->releaseAll();
+    QTest::qWait(10);
 
     auto missing = std::make_shared<ScriptedSecureStore>();
     missing->noBackend = true;

@@ -130,7 +130,8 @@ TEST(BrowserSignIn, RunsTheWholeFlowThroughTheFakeProviderWithPkce) {
     const ProviderSignInResult result = finished(pending);
     ASSERT_TRUE(result.credential);
     EXPECT_EQ(result.credential->provider, "google");
-    EXPECT_EQ(result.credential->photoUrl, std::nullopt);  // the test identity's picture is empty
+    EXPECT_EQ(result.credential->photoUrl,
+              QStringLiteral("https://example.com/photo.png"));  // from the ID token
     EXPECT_FALSE(result.credential->idToken.isEmpty());
     // The server checked client, secret, redirect, single use and the verifier against the challenge.
     EXPECT_EQ(server.counter("oauth/token"), 1);
@@ -314,7 +315,7 @@ TEST(AccountEndToEnd, SignsInRefreshesListsRevokesAndDeletesWithoutLoggingASecre
 
     auto store = std::make_shared<MemoryStore>();
     AccountService::Inputs inputs;
-    inputs.api = std::make_shared<AccountApiClient>(ApiClientConfig{server.url(), {}, {}}, flow.time);
+    inputs.api = std::make_shared<AccountApiClient>(ApiClientConfig{.baseUrl = server.url()}, flow.time);
     inputs.store = store;
     inputs.device = DeviceDescriptor::forThisDevice(std::nullopt, QStringLiteral("office-mini-2.local"));
     inputs.google = flow.provider;
@@ -359,7 +360,7 @@ TEST(AccountEndToEnd, SignsInRefreshesListsRevokesAndDeletesWithoutLoggingASecre
     devices = runTask(account->listDevices());
     ASSERT_EQ(devices.size(), 2u);
     runTask(account->revokeDevice(phone));
-    AccountApiClient phoneClient(ApiClientConfig{server.url(), {}, {}});
+    AccountApiClient phoneClient(ApiClientConfig{.baseUrl = server.url()});
     ApiRequestOptions asPhone;
     asPhone.token = QString::fromStdString(phoneTokens["access_token"].get<std::string>());
     try {
