@@ -1,6 +1,8 @@
 #include "kestrune_sync/account/json_file_session_store.h"
 #include "kestrune_sync/account/server_settings.h"
+#include "pebbla_build_switches.h"
 #include "platform/vault/file_vault.h"
+#include "settings/local_auth.h"
 #include "shell/clipboard_service.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
@@ -17,8 +19,9 @@ QString fromEnvironment(const char* name, const QString& fallback) {
 
 }  // namespace
 
-// Developer builds keep their secrets, clipboard and opened links in files of the developer data folder, so
-// an automated run needs no keyring and opens nothing outside.
+// Developer builds keep their secrets, clipboard, opened links and session in files of the developer data
+// folder, so an automated run needs no keyring and opens nothing outside; local authentication answers a
+// fixed outcome, and the server comes from the environment.
 void registerDeveloperReplacements(ServiceRegistry& registry) {
     registry.registerLazySingleton<platform::SecretVault>([](ServiceRegistry& r) {
         return std::make_shared<platform::FileSecretVault>(r.resolve<AppFolders>()->developerData() +
@@ -53,6 +56,12 @@ void registerDeveloperReplacements(ServiceRegistry& registry) {
             fromEnvironment("PEBBLA_GOOGLE_AUTHORIZATION_ENDPOINT", settings->authorizationEndpoint);
         settings->tokenEndpoint = fromEnvironment("PEBBLA_GOOGLE_TOKEN_ENDPOINT", settings->tokenEndpoint);
         return settings;
+    });
+    // The outcome is fixed when the app is built; the configuration refuses a name that is no outcome.
+    registry.registerLazySingleton<settings::LocalAuthService>([](ServiceRegistry&) {
+        const auto outcome = settings::devAuthOutcomeFromText(QString::fromUtf8(build::devAuthOutcome));
+        return std::make_shared<settings::ScriptedLocalAuth>(
+            outcome.value_or(settings::DevAuthOutcome::pass));
     });
 }
 
