@@ -222,9 +222,14 @@ class FakeProvider final : public sync::SignInProvider {
         ++signIns;
         co_return next;
     }
+    // A provider whose sign-out never finishes until the test releases it.
+    bool hangSignOut = false;
+    runtime::SharedResult<void> signOutGate;
     QCoro::Task<void> signOut() override {
         ++signOuts;
-        co_return;
+        if (!hangSignOut) co_return;
+        auto waiting = signOutGate.wait();
+        co_await waiting;
     }
     bool isConfigured() const override { return true; }
     // A credential carrying an ID token the test server accepts for `sub`.

@@ -490,6 +490,24 @@ TEST(AccountCalls, LogoutClearsTheSessionWhateverTheServerSays) {
     EXPECT_EQ(f.server.counter("auth/logout"), 0);
 }
 
+TEST(AccountCalls, AProviderThatDoesNotSignOutHoldsLogoutForTwoSecondsAtMost) {
+    AccountFixture f;
+    f.signIn();
+    f.google->hangSignOut = true;
+    auto leaving = start(f.account->logout());
+    ASSERT_TRUE(waitFor([&] { return !f.account->currentSession(); }));
+    QTest::qWait(10);
+    EXPECT_FALSE(leaving->done);
+    f.time.advance(AccountService::kProviderSignOutLimit - 1ms);
+    QTest::qWait(10);
+    EXPECT_FALSE(leaving->done);
+    f.time.advance(1ms);
+    ASSERT_TRUE(waitFor([&] { return leaving->done; }));
+    EXPECT_FALSE(leaving->error);
+    f.google->signOutGate.setValue();
+    QTest::qWait(10);
+}
+
 TEST(AccountCalls, SetsThePhotoHiddenOnlyWhenItChanges) {
     AccountFixture f;
     f.signIn();

@@ -201,6 +201,14 @@ TEST(ApiClient, BuildsUrlsFromTheBaseAsTextAndMergesTheQuery) {
     }
     AccountApiClient loopback(ApiClientConfig{.baseUrl = QStringLiteral("http://127.0.0.1:9")});
     EXPECT_NO_THROW(loopback.requestUrl(QStringLiteral("/v1/me"), {}));
+    for (const char* allowed :
+         {"https://api.example.test", "wss://api.example.test/v1/sync/pebbla/ws", "http://127.0.0.1:9",
+          "ws://127.0.0.1:9/ws", "http://localhost", "http://[::1]:8"})
+        EXPECT_TRUE(isAllowedServerUrl(QUrl(QString::fromLatin1(allowed)))) << allowed;
+    for (const char* refused :
+         {"http://api.example.test", "ws://api.example.test/ws", "http://127.0.0.1.evil.test",
+          "ftp://127.0.0.1", "wss://", "http://192.168.1.2"})
+        EXPECT_FALSE(isAllowedServerUrl(QUrl(QString::fromLatin1(refused)))) << refused;
 }
 
 TEST(BrowserSignInPieces, ChallengeOfTheRfc7636Vector) {
