@@ -273,9 +273,13 @@ QCoro::Task<QString> AccountService::accessToken(bool force) {
 }
 
 QCoro::Task<QString> AccountService::refreshShared() {
-    if (!pendingRefresh_) {
+    // A refresh still running for a user who has signed out since renews nothing for the one signed in
+    // now: that one gets a refresh of its own.
+    const QString user = current_ ? current_->user.id : QString();
+    if (!pendingRefresh_ || pendingRefreshUser_ != user) {
         runtime::SharedResult<QString> result;
         pendingRefresh_ = result;
+        pendingRefreshUser_ = user;
         const quint64 id = ++pendingRefreshId_;
         runtime::startDetached(runtime::area::conta, u"falha ao renovar a sessão", runRefresh(result, id));
     }

@@ -389,6 +389,23 @@ TEST(AccountTokens, ARefreshForOneUserDoesNotOverwriteTheNextUsersSession) {
     EXPECT_EQ(f.store->stored, bob);
 }
 
+TEST(AccountTokens, ANewUserDoesNotWaitForTheRefreshOfThePreviousOne) {
+    AccountFixture f;
+    f.signIn("alice", "alice@example.test");
+    f.server.inject({{"endpoint", "auth/refresh"}, {"delay_ms", 1000}});
+    auto alices = start(f.account->accessToken(true));
+    ASSERT_TRUE(waitFor([&] { return f.refreshes() == 1; }));
+    f.signIn("bob", "bob@example.test");
+    // Bob's forced refresh is his own request, answered while Alice's is still held.
+    const QString token = runTask(f.account->accessToken(true));
+    EXPECT_EQ(f.refreshes(), 2);
+    EXPECT_EQ(f.account->currentSession()->accessToken, token);
+    EXPECT_EQ(f.account->currentUser()->email, QStringLiteral("bob@example.test"));
+    f.server.serverTime.advance(1000ms);
+    ASSERT_TRUE(waitFor([&] { return alices->done; }));
+    EXPECT_EQ(f.account->currentSession()->accessToken, token);
+}
+
 TEST(AccountCalls, RetryOnceAfterAnExpiredTokenAndEndTheSessionOnOtherRefusals) {
     {
         SCOPED_TRACE("the server's own expiry: one refresh, one retry");
