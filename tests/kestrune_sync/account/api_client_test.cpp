@@ -153,7 +153,10 @@ TEST(ApiClientAnswers, ReadsTheServersAnswersAsThePartsSay) {
 TEST(ApiClientAnswers, SendsTheHeadersAndBodiesOfThePart) {
     std::vector<QByteArray> heads;
     ScriptedServer server([&](QTcpSocket& socket) {
-        socket.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        // A cookie offered by the server is never sent back.
+        socket.write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nSet-Cookie: s=1; Path=/\r\n"
+            "Content-Length: 2\r\n\r\n{}");
         socket.disconnectFromHost();
     });
     AccountApiClient client(ApiClientConfig{.baseUrl = server.url()});
