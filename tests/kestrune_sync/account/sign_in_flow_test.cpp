@@ -1,5 +1,6 @@
 // The browser sign-in against the test server's fake OAuth provider, with the test acting as the browser.
 #include "kestrune_sync/account/account_service.h"
+#include "kestrune_sync/account/device_name_directory.h"
 #include "kestrune_sync/account/google_desktop_sign_in.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
 
@@ -370,6 +371,14 @@ TEST(AccountEndToEnd, SignsInRefreshesListsRevokesAndDeletesWithoutLoggingASecre
         EXPECT_EQ(error.status(), 401);
         EXPECT_NE(error.message(), "token_expired");
     }
+
+    // A background failure is logged (its type name only).
+    auto names = std::make_shared<DeviceNameDirectory>(account, flow.time);
+    server.inject({{"endpoint", "me/devices"}, {"status", 500}, {"body", {{"message", "boom"}}}});
+    runTask(names->refresh());
+    ASSERT_TRUE(
+        LogCapture::captured().contains(QStringLiteral("conta: falha ao ler os aparelhos: SyncApiException")))
+        << LogCapture::captured().join(u'\n').toStdString();
 
     // The account goes; so does every session of it.
     const QString confirm = first.user.email.value_or(first.user.id);
