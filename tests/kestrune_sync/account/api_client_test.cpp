@@ -229,11 +229,11 @@ TEST(ApiClientTransport, MapsEveryTransportFailureToItsReason) {
         auto pending = start(client.request("GET", QStringLiteral("/v1/me/devices")));
         if (!c.advances.empty()) {
             ASSERT_TRUE(waitFor([&] { return server.requests == 1; }));
-            QTest::qWait(50);  // the answer's first bytes reach the client
+            QTest::qWait(150);  // the answer's first bytes reach the client
             for (std::size_t i = 0; i < c.advances.size(); ++i) {
                 EXPECT_FALSE(pending->done) << "before step " << i;
                 time.advance(c.advances[i]);
-                QTest::qWait(20);
+                QTest::qWait(150);  // what the step released reaches the client
             }
         }
         ASSERT_TRUE(waitFor([&] { return pending->done; }));

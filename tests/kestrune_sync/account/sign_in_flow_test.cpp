@@ -214,7 +214,7 @@ TEST(BrowserSignIn, ServesNothingElseAndBoundsWhatABrowserMaySend) {
     QTcpSocket silent;
     silent.connectToHost(QHostAddress(QHostAddress::LocalHost), flow.port());
     ASSERT_TRUE(silent.waitForConnected(2000));
-    QTest::qWait(50);
+    QTest::qWait(150);  // the provider accepts it and starts its idle timer
     flow.time.advance(GoogleDesktopSignIn::kConnectionIdleLimit);
     EXPECT_TRUE(waitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_FALSE(pending->done);
