@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkInterface>
 #include <QUrlQuery>
 
 #include <mutex>
@@ -105,9 +106,16 @@ TEST(BrowserSignIn, RunsTheWholeFlowThroughTheFakeProviderWithPkce) {
     EXPECT_EQ(query.queryItemValue(QStringLiteral("prompt")), "select_account");
     EXPECT_EQ(query.queryItemValue(QStringLiteral("state")).size(), 43);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
-    QTcpSocket ipv6;
-    ipv6.connectToHost(QHostAddress(QHostAddress::LocalHostIPv6), flow.port());
-    EXPECT_FALSE(ipv6.waitForConnected(1000));
+    // Nothing answers on any other address of this machine.
+    QList<QHostAddress> others = QNetworkInterface::allAddresses();
+    others.append(QHostAddress(QHostAddress::LocalHostIPv6));
+    for (const QHostAddress& address : others) {
+        if (address == QHostAddress(QHostAddress::LocalHost)) continue;
+        SCOPED_TRACE(address.toString().toStdString());
+        QTcpSocket other;
+        other.connectToHost(address, flow.port());
+        EXPECT_FALSE(other.waitForConnected(1000));
+    }
 
     // An icon request first does not end the sign-in.
     EXPECT_EQ(rawGet(flow.port(), "/favicon.ico").status, 404);
