@@ -59,7 +59,7 @@ dPJqukLPoD+X98XHuUNgPSDOFCmFf+BR2B+bLaharU/CaJjA8XNyMAKv
 
 }  // namespace
 
-TEST(ApiClientAnswers, ReadsTheServersAnswersAsThePartsSay) {
+TEST(ApiClientAnswers, ReadsEveryKindOfServerAnswer) {
     ServerFixture server;
     AccountApiClient client(ApiClientConfig{.baseUrl = server.url()});
     auto refresh = [&] {
@@ -150,7 +150,7 @@ TEST(ApiClientAnswers, ReadsTheServersAnswersAsThePartsSay) {
     EXPECT_TRUE(refresh().body["a"].is_number_float());
 }
 
-TEST(ApiClientAnswers, SendsTheHeadersAndBodiesOfThePart) {
+TEST(ApiClientAnswers, SendsTheHeadersAndBodiesTheServerExpects) {
     std::vector<QByteArray> heads;
     ScriptedServer server([&](QTcpSocket& socket) {
         // A cookie offered by the server is never sent back.

@@ -154,7 +154,7 @@ TEST(BrowserSignIn, RunsTheWholeFlowThroughTheFakeProviderWithPkce) {
     EXPECT_EQ(flow.follow(callback).status, 0);
 }
 
-TEST(BrowserSignIn, AnswersEachCallbackAsThePartSays) {
+TEST(BrowserSignIn, AnswersEachCallbackByItsRules) {
     struct Case {
         const char* name;
         std::function<QByteArray(Flow&)> target;  // the browser's request target
