@@ -1,5 +1,6 @@
 // The desktop's appearance read from a stand-in for the portal's Settings interface on the private
-// session bus of dbus-run-session, as the real portal serves it.
+// session bus of dbus-run-session. The stand-in runs in a child process, as the real portal does: QtDBus
+// treats a service of its own process differently.
 
 #include "host/host_channels.h"
 #include "platform/embedding/method_channel.h"
@@ -7,14 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
-#include <QSignalSpy>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -31,56 +38,126 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const char* const kPortalChild = "PEBBLA_FAKE_PORTAL";
 
-// Answers Read from its table, the value wrapped in a second variant as the portal does; a namespace it
+using Key = std::pair<QString, QString>;
+const std::map<QString, Key> kSettings = {
+    {QStringLiteral("scheme"),
+     {QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")}},
+    {QStringLiteral("contrast"),
+     {QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast")}},
+    {QStringLiteral("animations"),
+     {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")}},
+};
+
+// "true"/"false" are booleans, digits an unsigned number, anything else a string.
+QVariant valueOf(const QString& text) {
+    if (text == QStringLiteral("true") || text == QStringLiteral("false"))
+        return text == QStringLiteral("true");
+    bool number = false;
+    const uint value = text.toUInt(&number);
+    return number ? QVariant::fromValue(value) : QVariant(text);
+}
+
+// Answers Read from its table, the value wrapped in a second variant as the portal does; a setting it
 // does not hold is the portal's NotFound error.
 class FakePortal : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
   public:
-    explicit FakePortal(std::map<std::pair<QString, QString>, QVariant> values)
-        : values_(std::move(values)),
-          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"))) {}
-    ~FakePortal() override {
-        bus_.unregisterObject(kPath);
-        bus_.unregisterService(kService);
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
-    }
-    bool publish() {
-        return bus_.isConnected() && bus_.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
-               bus_.registerService(kService);
-    }
-    void change(const QString& nameSpace, const QString& key, const QVariant& value) {
-        values_[{nameSpace, key}] = value;
+    std::map<Key, QVariant> values;
+
+    void change(const QString& name, const QString& text) {
+        const Key& key = kSettings.at(name);
+        values[key] = valueOf(text);
         QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
-        signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
-        bus_.send(signal);
+        signal << key.first << key.second << QVariant::fromValue(QDBusVariant(values[key]));
+        QDBusConnection::sessionBus().send(signal);
     }
 
   public slots:
     QDBusVariant Read(const QString& nameSpace, const QString& key, const QDBusMessage& message) {
-        const auto found = values_.find({nameSpace, key});
-        if (found == values_.end()) {
+        const auto found = values.find({nameSpace, key});
+        if (found == values.end()) {
             message.setDelayedReply(true);
-            bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                               QStringLiteral("Requested setting not found")));
+            QDBusConnection::sessionBus().send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                         QStringLiteral("Requested setting not found")));
             return {};
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(found->second)));
     }
-
-  private:
-    std::map<std::pair<QString, QString>, QVariant> values_;
-    QDBusConnection bus_;
 };
 
-const std::pair<QString, QString> kScheme{QStringLiteral("org.freedesktop.appearance"),
-                                          QStringLiteral("color-scheme")};
-const std::pair<QString, QString> kContrast{QStringLiteral("org.gnome.desktop.a11y.interface"),
-                                            QStringLiteral("high-contrast")};
-const std::pair<QString, QString> kAnimations{QStringLiteral("org.gnome.desktop.interface"),
-                                              QStringLiteral("enable-animations")};
+// The child half: serves the settings named in the environment ("scheme=1;contrast=true"), says "ready",
+// then applies each line "<setting> <value>" read from stdin as a change, until stdin closes.
+TEST(FakePortalChild, Serves) {
+    if (!qEnvironmentVariableIsSet(kPortalChild)) GTEST_SKIP() << "runs only as the child";
+    FakePortal portal;
+    for (const QString& pair : qEnvironmentVariable(kPortalChild).split(u';', Qt::SkipEmptyParts)) {
+        const QStringList parts = pair.split(u'=');
+        portal.values[kSettings.at(parts.at(0))] = valueOf(parts.at(1));
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(kPath, &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(kService));
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    bool open = true;
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            open = false;
+            return;
+        }
+        pending.append(buffer, got);
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QStringList parts = QString::fromUtf8(pending.left(end)).split(u' ');
+            pending.remove(0, end + 1);
+            if (parts.size() == 2) portal.change(parts[0], parts[1]);
+        }
+    });
+    (void)QTest::qWaitFor([&] { return !open; }, 60'000);
+}
+
+// The stand-in portal in a child process, for the length of one test.
+class PortalProcess {
+  public:
+    explicit PortalProcess(const QString& settings) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kPortalChild), settings);
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=FakePortalChild.Serves")});
+    }
+    ~PortalProcess() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10'000)) process_.kill();
+    }
+    bool ready() {
+        QByteArray output;
+        while (!output.contains("ready\n")) {
+            if (!process_.waitForReadyRead(10'000)) return false;
+            output += process_.readAllStandardOutput();
+        }
+        return true;
+    }
+    void change(const char* line) {
+        process_.write(line);
+        process_.write("\n");
+        process_.waitForBytesWritten(5000);
+    }
+
+  private:
+    QProcess process_;
+};
 
 // The App's side of the channel: what the host sent it.
 struct AppSide {
@@ -95,6 +172,12 @@ struct AppSide {
     std::vector<std::pair<std::string, EncodableValue>> calls;
 };
 
+EncodableValue flags(bool highContrast, bool reduceMotion) {
+    return EncodableMap{{"increaseContrast", highContrast},
+                        {"reduceMotion", reduceMotion},
+                        {"differentiateWithoutColor", false}};
+}
+
 class DesktopPortalTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -102,51 +185,42 @@ class DesktopPortalTest : public testing::Test {
     }
 };
 
-TEST_F(DesktopPortalTest, ReadsTheThreeSettingsAndFollowsTheirChanges) {
-    FakePortal portal({{kScheme, QVariant::fromValue(uint(1))},
-                       {kContrast, QVariant(true)},
-                       {kAnimations, QVariant(false)}});
-    ASSERT_TRUE(portal.publish());
+TEST_F(DesktopPortalTest, ReadsTheThreeSettingsAndSendsEachChangeOnOnce) {
+    PortalProcess portal(QStringLiteral("scheme=1;contrast=true;animations=false"));
+    ASSERT_TRUE(portal.ready());
     embedding::MessengerPair link;
     host::DesktopAppearanceSource source;
     host::AppearanceChannelHost appearance(link.host, source);
     AppSide app(link.app);
     embedding::MethodChannel asking(link.app, host::AppearanceChannelHost::kChannel);
     EXPECT_EQ(runTask(asking.invoke("brightness")), EncodableValue("dark"));
-    EXPECT_EQ(
-        runTask(asking.invoke("accessibility")),
-        (EncodableValue(EncodableMap{
-            {"increaseContrast", true}, {"reduceMotion", true}, {"differentiateWithoutColor", false}})));
+    EXPECT_EQ(runTask(asking.invoke("accessibility")), flags(true, true));
 
-    // The desktop turns light: only the brightness is sent on.
-    QSignalSpy changed(&source, &host::DesktopAppearanceSource::changed);
-    portal.change(kScheme.first, kScheme.second, QVariant::fromValue(uint(2)));
-    ASSERT_TRUE(changed.wait(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.calls.empty(); }, 5000));
-    EXPECT_EQ(app.calls.back(),
-              (std::pair<std::string, EncodableValue>{"brightnessChanged", EncodableValue("light")}));
+    // The desktop turns light: the brightness is sent on (the first change sends the flags along).
+    const std::pair<std::string, EncodableValue> light{"brightnessChanged", EncodableValue("light")};
+    portal.change("scheme 2");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::count(app.calls.begin(), app.calls.end(), light) == 1; }, 5000))
+        << "the change never arrived";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.calls.size() == 2; }, 5000));
 
-    // Animations back on: only the accessibility flags are sent on.
+    // Animations back on: the accessibility flags are sent on.
     app.calls.clear();
-    portal.change(kAnimations.first, kAnimations.second, QVariant(true));
+    portal.change("animations true");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.calls.empty(); }, 5000));
     ASSERT_EQ(app.calls.size(), 1u);
-    EXPECT_EQ(app.calls.front().first, "accessibilityChanged");
-    EXPECT_EQ(app.calls.front().second, (EncodableValue(EncodableMap{{"increaseContrast", true},
-                                                                     {"reduceMotion", false},
-                                                                     {"differentiateWithoutColor", false}})));
+    EXPECT_EQ(app.calls.front(),
+              (std::pair<std::string, EncodableValue>{"accessibilityChanged", flags(true, false)}));
+    EXPECT_EQ(runTask(asking.invoke("brightness")), EncodableValue("light"));
 }
 
 TEST_F(DesktopPortalTest, AMissingNamespaceOrAValueOfAnotherTypeStaysNeutral) {
-    // A desktop other than GNOME has only the portal's own colour scheme; a key of the wrong type is
+    // A desktop other than GNOME has only the portal's own colour scheme; a value of the wrong type is
     // ignored.
-    FakePortal portal({{kScheme, QVariant(QStringLiteral("dark"))}});
-    ASSERT_TRUE(portal.publish());
+    PortalProcess portal(QStringLiteral("scheme=dark"));
+    ASSERT_TRUE(portal.ready());
     host::DesktopAppearanceSource source;
-    const host::DesktopAppearance read = runTask(source.current());
-    EXPECT_FALSE(read.dark);
-    EXPECT_FALSE(read.highContrast);
-    EXPECT_FALSE(read.reduceMotion);
+    EXPECT_EQ(runTask(source.current()), host::DesktopAppearance{});
 }
 
 }  // namespace
