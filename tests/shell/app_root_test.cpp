@@ -1,9 +1,6 @@
-<<<<<<< HEAD
 #include "kits/brisquel/bq_controls.h"
 #include "kits/brisquel/bq_motion.h"
-=======
 #include "kits/brisquel/bq_overlay.h"
->>>>>>> main
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/varnholt/vh_controls.h"
