@@ -1,6 +1,6 @@
 // The desktop's appearance read from a stand-in for the portal's Settings interface on the private
-// session bus of dbus-run-session. The stand-in runs in a child process, as the real portal does: QtDBus
-// treats a service of its own process differently.
+// session bus of dbus-run-session. The stand-in runs in a child process, as the real portal does, so the
+// source talks to another bus client exactly as it does on a desktop.
 
 #include "host/host_channels.h"
 #include "platform/embedding/method_channel.h"
