@@ -43,11 +43,13 @@ QCoro::Task<std::optional<BqColor>> pickCustomColor(QWidget* context, BqColor in
     brisquel::BqColorPicker::Config config;
     config.initialColor = initial;
     if (settings) config.favorites = brisquel::normalizeFavoriteColors(settings->state().savedColors);
-    config.onColorChanged = [picked](const BqColor& colour, const std::optional<QString>&) { *picked = colour; };
+    config.onColorChanged = [picked](const BqColor& colour, const std::optional<QString>&) {
+        *picked = colour;
+    };
     config.onFavoritesChanged = runtime::guarded(
-        runtime::area::editor, u"falha ao guardar as cores", [settings](const std::vector<BqColor>& favourites) {
-            if (settings)
-                settings->add(settings::SavedColorsChanged{brisquel::storedColorList(favourites)});
+        runtime::area::editor, u"falha ao guardar as cores",
+        [settings](const std::vector<BqColor>& favourites) {
+            if (settings) settings->add(settings::SavedColorsChanged{brisquel::storedColorList(favourites)});
         });
     auto* picker = new brisquel::BqColorPicker(std::move(config));
     picker->setObjectName(QStringLiteral("note-color-picker"));
@@ -58,8 +60,9 @@ QCoro::Task<std::optional<BqColor>> pickCustomColor(QWidget* context, BqColor in
     options.title = l10n::PebblaCoreLocalizations::of(context).chooseColor();
     options.content = picker;
     options.size = varnholt::VhDialogSize::medium;
-    options.actions = {{kit.cancel(), VhDialogAction::closeWithNoValue(), VhButtonKind::secondary},
-                       {colours.useThisColor(), VhDialogAction::closeWith(true), VhButtonKind::primary, true}};
+    options.actions = {
+        {kit.cancel(), VhDialogAction::closeWithNoValue(), VhButtonKind::secondary},
+        {colours.useThisColor(), VhDialogAction::closeWith(true), VhButtonKind::primary, true}};
     auto showing = varnholt::showVhDialog(context, std::move(options));
     const auto answer = co_await std::move(showing);
     if (!answer || !answer->toBool()) co_return std::nullopt;
@@ -94,10 +97,10 @@ QCoro::Task<std::optional<data::PostItColor>> chooseNoteColor(QWidget* context, 
     config.selected = shown;
     config.recents = recents;
     config.favorites = saved;
-    config.onColorChosen = runtime::guarded(runtime::area::editor, u"falha ao escolher a cor",
-                                            [route](const BqColor& colour) {
-                                                if (route->isOpen()) route->close(answerOf(customOf(colour)));
-                                            });
+    config.onColorChosen =
+        runtime::guarded(runtime::area::editor, u"falha ao escolher a cor", [route](const BqColor& colour) {
+            if (route->isOpen()) route->close(answerOf(customOf(colour)));
+        });
     config.onNoColor = runtime::guarded(runtime::area::editor, u"falha ao escolher a cor", [route] {
         if (route->isOpen()) route->close(answerOf(data::PostItColor()));
     });
@@ -105,26 +108,28 @@ QCoro::Task<std::optional<data::PostItColor>> chooseNoteColor(QWidget* context, 
     const BqColor pickerStart = shown.value_or(BqColor::fromArgb32(0xFFFFF3A6u));
     config.onMoreColors = runtime::guarded(runtime::area::editor, u"falha ao escolher a cor", [=] {
         if (!place) return;
-        runtime::startDetached(runtime::area::editor, u"falha ao escolher a cor",
-                               [](QPointer<QWidget> place, std::shared_ptr<brisquel::BqRoute> route, BqColor start,
-                                  QPointer<settings::SettingsBloc> settings) -> QCoro::Task<void> {
-                                   auto picking = pickCustomColor(place, start, settings);
-                                   const auto colour = co_await std::move(picking);
-                                   if (colour && route->isOpen()) route->close(answerOf(customOf(*colour)));
-                               }(place, route, pickerStart, settings));
+        runtime::startDetached(
+            runtime::area::editor, u"falha ao escolher a cor",
+            [](QPointer<QWidget> place, std::shared_ptr<brisquel::BqRoute> route, BqColor start,
+               QPointer<settings::SettingsBloc> settings) -> QCoro::Task<void> {
+                auto picking = pickCustomColor(place, start, settings);
+                const auto colour = co_await std::move(picking);
+                if (colour && route->isOpen()) route->close(answerOf(customOf(*colour)));
+            }(place, route, pickerStart, settings));
     });
     auto* chooser = new brisquel::BqColorChooser(std::move(config), content);
     chooser->setObjectName(QStringLiteral("note-color-chooser"));
     column->addWidget(chooser);
 
     if (recents.empty() && saved.empty() && current != data::PostItColor()) {
-        auto* none = new varnholt::VhButton(
-            l10n::BrisquelLocalizations::ofOrEnglish(context).noColor(),
-            runtime::guarded(runtime::area::editor, u"falha ao escolher a cor",
-                             [route] {
-                                 if (route->isOpen()) route->close(answerOf(data::PostItColor()));
-                             }),
-            VhButtonKind::secondary, content);
+        auto* none =
+            new varnholt::VhButton(l10n::BrisquelLocalizations::ofOrEnglish(context).noColor(),
+                                   runtime::guarded(runtime::area::editor, u"falha ao escolher a cor",
+                                                    [route] {
+                                                        if (route->isOpen())
+                                                            route->close(answerOf(data::PostItColor()));
+                                                    }),
+                                   VhButtonKind::secondary, content);
         none->setObjectName(QString::fromLatin1(kNoteColorNoneKey));
         column->addWidget(none, 0, Qt::AlignLeft);
     }

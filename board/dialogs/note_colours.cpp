@@ -33,7 +33,8 @@ brisquel::BqTheme themeForNoteColor(const brisquel::BqTheme& theme, const data::
     const auto custom = noteColorFor(colour, theme.brightness);
     const BqColor chosen = brisquel::readableTextOn(*theme.palette, custom);
     if (chosen == theme.palette->text) return theme;
-    return brisquel::withPalette(theme, brisquel::paletteOnNoteColour(*theme.palette, custom, theme.brightness));
+    return brisquel::withPalette(theme,
+                                 brisquel::paletteOnNoteColour(*theme.palette, custom, theme.brightness));
 }
 
 }  // namespace pebbla::board

@@ -11,7 +11,8 @@ namespace pebbla::board {
 
 // The colour a note is drawn in for a brightness: a custom colour is itself, a named colour its shade of
 // that brightness, none has none.
-std::optional<brisquel::BqColor> noteColorFor(const data::PostItColor& colour, brisquel::BqBrightness brightness);
+std::optional<brisquel::BqColor> noteColorFor(const data::PostItColor& colour,
+                                              brisquel::BqBrightness brightness);
 
 // The note's face: its colour in the theme's brightness, else the palette's card colour.
 brisquel::BqColor noteBackgroundOf(const brisquel::BqTheme& theme, const data::PostItColor& colour);

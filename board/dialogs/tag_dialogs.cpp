@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace pebbla::board {
 
 using varnholt::VhButtonKind;
@@ -28,12 +30,12 @@ inline constexpr int kTagListMaxHeight = 280;
 
 std::optional<bool> checkValue(TagCheck check) {
     switch (check) {
-    case TagCheck::checked:
-        return true;
-    case TagCheck::unchecked:
-        return false;
-    case TagCheck::mixed:
-        return std::nullopt;
+        case TagCheck::checked:
+            return true;
+        case TagCheck::unchecked:
+            return false;
+        case TagCheck::mixed:
+            return std::nullopt;
     }
     return false;
 }
@@ -43,7 +45,8 @@ QLabel* plainLabel(QWidget* parent, bool muted) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    const auto style = muted ? brisquel::BqTypography::small12(parent) : brisquel::BqTypography::body14(parent);
+    const auto style =
+        muted ? brisquel::BqTypography::small12(parent) : brisquel::BqTypography::body14(parent);
     label->setFont(style.font);
     if (muted) {
         const auto theme = brisquel::BqScope::themeOf(parent);
@@ -133,11 +136,11 @@ void NoteTagsDialogView::rebuildRows() {
     int at = 0;
     for (const auto& tag : model_->tags()) {
         const qint64 id = tag.id;
-        auto* check = new varnholt::VhCheckbox(
-            checkValue(model_->current(id)),
-            runtime::guarded(runtime::area::mural, u"falha ao marcar a etiqueta",
-                             [this, id](bool) { model_->toggle(id); }),
-            tag.name, rows_->parentWidget());
+        auto* check =
+            new varnholt::VhCheckbox(checkValue(model_->current(id)),
+                                     runtime::guarded(runtime::area::mural, u"falha ao marcar a etiqueta",
+                                                      [this, id](bool) { model_->toggle(id); }),
+                                     tag.name, rows_->parentWidget());
         check->setObjectName(QStringLiteral("note-tags-dialog-tag-") + QString::number(id));
         rows_->insertWidget(at++, check);
         checks_[id] = check;
@@ -163,8 +166,8 @@ void NoteTagsDialogView::refresh() {
     if (model_->busy())
         create_->setAction({});
     else
-        create_->setAction(runtime::guarded(runtime::area::mural, u"falha ao criar a etiqueta",
-                                            [this] { createTag(); }));
+        create_->setAction(
+            runtime::guarded(runtime::area::mural, u"falha ao criar a etiqueta", [this] { createTag(); }));
 }
 
 void NoteTagsDialogView::changeEvent(QEvent* event) {
@@ -219,9 +222,10 @@ QCoro::Task<void> showTagNameDialog(QWidget* context, std::optional<Tag> tag, Ta
     column->addWidget(field);
 
     auto route = std::make_shared<brisquel::BqRoute>();
-    auto submit = runtime::guarded(runtime::area::etiquetas, u"falha ao guardar a etiqueta", [model] {
-        runtime::startDetached(runtime::area::etiquetas, u"falha ao guardar a etiqueta", model->submit());
-    });
+    const std::function<void()> submit =
+        runtime::guarded(runtime::area::etiquetas, u"falha ao guardar a etiqueta", [model] {
+            runtime::startDetached(runtime::area::etiquetas, u"falha ao guardar a etiqueta", model->submit());
+        });
     field->onChanged = runtime::guarded(runtime::area::etiquetas, u"falha ao editar o nome",
                                         [model](const QString& text) { model->setName(text); });
     field->onSubmitted = [submit](const QString&) { submit(); };
