@@ -131,7 +131,10 @@ void NoteTagsDialogView::createTag() {
 }
 
 void NoteTagsDialogView::rebuildRows() {
-    for (auto& [id, check] : checks_) delete check;
+    for (auto& [id, check] : checks_) {
+        check->hide();
+        check->deleteLater();
+    }
     checks_.clear();
     int at = 0;
     for (const auto& tag : model_->tags()) {
