@@ -6,6 +6,7 @@
 #include "kits/varnholt/vh_popover.h"
 #include "kits/varnholt/vh_text_field.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
 
@@ -108,8 +109,9 @@ void EditorTagsEntry::paintInteractive(QPainter& p, varnholt::VhInteractionState
 
 // ---- the field ----
 
-EditorTagsField::EditorTagsField(std::shared_ptr<EditorTagsModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+EditorTagsField::EditorTagsField(std::shared_ptr<EditorTagsModel> model, const l10n::AppLocalizations& texts,
+                                 QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), texts_(&texts) {
     setObjectName(QStringLiteral("editor-tags"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
@@ -127,6 +129,12 @@ EditorTagsField::EditorTagsField(std::shared_ptr<EditorTagsModel> model, QWidget
     empty_->setObjectName(QStringLiteral("editor-tags-empty"));
     empty_->setTextFormat(Qt::PlainText);
     empty_->setWordWrap(true);
+    brisquel::BqThemeHub::restyleOnChange(empty_, [label = empty_] {
+        label->setFont(brisquel::BqTypography::small12(label).font);
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, brisquel::BqPalette::of(label).mutedText.toQColor());
+        label->setPalette(colours);
+    });
     column->addWidget(empty_);
 
     scroll_ = new QScrollArea(this);
@@ -153,7 +161,7 @@ EditorTagsField::~EditorTagsField() {
 }
 
 void EditorTagsField::refresh() {
-    const auto& texts = l10n::AppLocalizations::of(this);
+    const auto& texts = *texts_;
     query_->setHintText(texts.searchOrCreateTag());
     query_->setErrorText(model_->problem()
                              ? std::optional<QString>(tagNameProblemText(*model_->problem(), texts))
@@ -201,10 +209,6 @@ void EditorTagsField::refresh() {
     empty_->setVisible(nothing);
     if (nothing) {
         empty_->setText(model_->tags().empty() ? texts.noTagsYetTypeName() : texts.noTagWithThatName());
-        empty_->setFont(brisquel::BqTypography::small12(this).font);
-        QPalette colours = empty_->palette();
-        colours.setColor(QPalette::WindowText, brisquel::BqPalette::of(this).mutedText.toQColor());
-        empty_->setPalette(colours);
     }
     scroll_->setVisible(!nothing);
     int height = 0;
@@ -248,7 +252,9 @@ bool EditorTagsField::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorTagsField::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::LanguageChange &&
+        l10n::LocalizationScope::findProviding(this, l10n::CatalogueId::app)) {
+        texts_ = &l10n::AppLocalizations::of(this);
         runtime::runGuarded(runtime::area::editor, u"falha ao mostrar as etiquetas", [this] { refresh(); });
     }
 }
@@ -258,10 +264,11 @@ QCoro::Task<void> showEditorTagsPopover(QWidget* context, std::optional<QRect> a
                                         TagCreator createTag) {
     if (!context) co_return;
     auto model = std::make_shared<EditorTagsModel>(editor, std::move(tagsByName), std::move(createTag));
-    const QString label = l10n::AppLocalizations::of(context).tagsEllipsis();
+    const auto* texts = &l10n::AppLocalizations::of(context);
     auto showing = varnholt::showAnchoredPopover(
-        context, anchor, [model](const brisquel::BqRoute&) -> QWidget* { return new EditorTagsField(model); },
-        label, kEditorTagsPopoverWidth);
+        context, anchor,
+        [model, texts](const brisquel::BqRoute&) -> QWidget* { return new EditorTagsField(model, *texts); },
+        texts->tagsEllipsis(), kEditorTagsPopoverWidth);
     co_await std::move(showing);
     model->close();
 }

@@ -59,7 +59,9 @@ class EditorTagsEntry : public varnholt::VhInteractive {
 class EditorTagsField : public QWidget {
     Q_OBJECT
   public:
-    explicit EditorTagsField(std::shared_ptr<EditorTagsModel> model, QWidget* parent = nullptr);
+    // `texts`: the catalogue of the place the popover opens from (the view is built before it is placed).
+    EditorTagsField(std::shared_ptr<EditorTagsModel> model, const l10n::AppLocalizations& texts,
+                    QWidget* parent = nullptr);
     ~EditorTagsField() override;
 
     EditorTagsModel& model() const { return *model_; }
@@ -76,6 +78,7 @@ class EditorTagsField : public QWidget {
     void refresh();
 
     std::shared_ptr<EditorTagsModel> model_;
+    const l10n::AppLocalizations* texts_;
     varnholt::VhTextField* query_ = nullptr;
     QLabel* empty_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -1,11 +1,13 @@
 #include "board/dialogs/tag_dialogs.h"
 
+#include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
 #include "kits/varnholt/vh_text_field.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
@@ -40,36 +42,37 @@ std::optional<bool> checkValue(TagCheck check) {
     return false;
 }
 
-// User values (tag names) and catalogue texts alike are shown as plain text, never as rich text.
+// User values (tag names) and catalogue texts alike are shown as plain text, never as rich text. The
+// look follows the scope the label ends up in (dialog content is built before it is placed).
 QLabel* plainLabel(QWidget* parent, bool muted) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    const auto style =
-        muted ? brisquel::BqTypography::small12(parent) : brisquel::BqTypography::body14(parent);
-    label->setFont(style.font);
-    if (muted) {
-        const auto theme = brisquel::BqScope::themeOf(parent);
-        if (theme.palette) {
-            QPalette colours = label->palette();
-            colours.setColor(QPalette::WindowText, theme.palette->mutedText.toQColor());
-            label->setPalette(colours);
-        }
-    }
+    brisquel::BqThemeHub::restyleOnChange(label, [label, muted] {
+        const auto style =
+            muted ? brisquel::BqTypography::small12(label) : brisquel::BqTypography::body14(label);
+        label->setFont(style.font);
+        QPalette colours = label->palette();
+        const auto palette = brisquel::BqPalette::of(label);
+        colours.setColor(QPalette::WindowText, (muted ? palette.mutedText : palette.text).toQColor());
+        label->setPalette(colours);
+    });
     return label;
 }
 
-std::optional<QString> problemText(const std::optional<TagNameProblem>& problem, const QWidget* place) {
+std::optional<QString> problemText(const std::optional<TagNameProblem>& problem,
+                                   const l10n::AppLocalizations& texts) {
     if (!problem) return std::nullopt;
-    return tagNameProblemText(*problem, l10n::AppLocalizations::of(place));
+    return tagNameProblemText(*problem, texts);
 }
 
 }  // namespace
 
 // ---- the note tags dialog ----
 
-NoteTagsDialogView::NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+NoteTagsDialogView::NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> model,
+                                       const l10n::AppLocalizations& texts, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), texts_(&texts) {
     setObjectName(QStringLiteral("note-tags-dialog"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -153,7 +156,7 @@ void NoteTagsDialogView::rebuildRows() {
 
 void NoteTagsDialogView::refresh() {
     if (model_->tags().size() != shownTags_) rebuildRows();
-    const auto& texts = l10n::AppLocalizations::of(this);
+    const auto& texts = *texts_;
     hint_->setText(texts.tagsDialogMixedHint());
     hint_->setVisible(model_->targetCount() >= 2);
     empty_->setText(texts.tagsDialogEmpty());
@@ -164,7 +167,7 @@ void NoteTagsDialogView::refresh() {
     int height = 0;
     for (auto& [id, check] : checks_) height += check->sizeHint().height() + rows_->spacing();
     scroll_->setFixedHeight(std::min(height, kTagListMaxHeight));
-    field_->setErrorText(problemText(model_->problem(), this));
+    field_->setErrorText(problemText(model_->problem(), texts));
     create_->setLabel(texts.tagsDialogCreate());
     if (model_->busy())
         create_->setAction({});
@@ -175,7 +178,11 @@ void NoteTagsDialogView::refresh() {
 
 void NoteTagsDialogView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) refresh();
+    if (event->type() == QEvent::LanguageChange &&
+        l10n::LocalizationScope::findProviding(this, l10n::CatalogueId::app)) {
+        texts_ = &l10n::AppLocalizations::of(this);
+        refresh();
+    }
 }
 
 QCoro::Task<std::optional<TagSetChange>> showNoteTagsDialog(QWidget* context, NoteTagsRequest request) {
@@ -184,7 +191,7 @@ QCoro::Task<std::optional<TagSetChange>> showNoteTagsDialog(QWidget* context, No
     const auto& texts = l10n::AppLocalizations::of(context);
     varnholt::VhDialog::Options options;
     options.title = texts.tags();
-    options.content = new NoteTagsDialogView(model);
+    options.content = new NoteTagsDialogView(model, texts);
     options.size = varnholt::VhDialogSize::medium;
     // Neither action is the Enter default: Enter belongs to the name field.
     options.actions = {
@@ -253,7 +260,7 @@ QCoro::Task<void> showTagNameDialog(QWidget* context, std::optional<Tag> tag, Ta
     auto wasBusy = std::make_shared<bool>(false);
     QObject::connect(model.get(), &TagNameDialogModel::changed, content,
                      runtime::guarded(runtime::area::etiquetas, u"falha ao mostrar o nome", [=] {
-                         if (shownField) shownField->setErrorText(problemText(model->problem(), shownField));
+                         if (shownField) shownField->setErrorText(problemText(model->problem(), texts));
                          if (dialog && *wasBusy != model->busy()) {
                              *wasBusy = model->busy();
                              dialog->setActions(actions(*wasBusy));

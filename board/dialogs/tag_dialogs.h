@@ -29,7 +29,9 @@ namespace pebbla::board {
 class NoteTagsDialogView : public QWidget {
     Q_OBJECT
   public:
-    explicit NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> model, QWidget* parent = nullptr);
+    // `texts`: the catalogue of the place the dialog opens from (the view is built before it is placed).
+    NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> model, const l10n::AppLocalizations& texts,
+                       QWidget* parent = nullptr);
 
     NoteTagsDialogModel& model() const { return *model_; }
     varnholt::VhTextField* nameField() const { return field_; }
@@ -45,6 +47,7 @@ class NoteTagsDialogView : public QWidget {
     void createTag();
 
     std::shared_ptr<NoteTagsDialogModel> model_;
+    const l10n::AppLocalizations* texts_;
     QLabel* hint_ = nullptr;
     QLabel* empty_ = nullptr;
     QScrollArea* scroll_ = nullptr;
