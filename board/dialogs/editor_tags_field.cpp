@@ -1,5 +1,7 @@
 #include "board/dialogs/editor_tags_field.h"
 
+#include "board/dialogs/bounded_scroll_area.h"
+
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
@@ -137,18 +139,13 @@ EditorTagsField::EditorTagsField(std::shared_ptr<EditorTagsModel> model, const l
     });
     column->addWidget(empty_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget(scroll_);
+    scroll_ = new BoundedScrollArea(kListMaxHeight, this);
+    auto* list = new QWidget;
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
     rows_->addStretch(1);
-    scroll_->setWidget(list);
-    scroll_->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
+    scroll_->setContent(list);
     column->addWidget(scroll_);
 
     connect(model_.get(), &EditorTagsModel::changed, this,
@@ -211,9 +208,6 @@ void EditorTagsField::refresh() {
         empty_->setText(model_->tags().empty() ? texts.noTagsYetTypeName() : texts.noTagWithThatName());
     }
     scroll_->setVisible(!nothing);
-    int height = 0;
-    for (auto* entry : entries_) height += entry->sizeHint().height();
-    scroll_->setFixedHeight(std::min(height, kListMaxHeight));
     // Keep the highlighted entry in view while the arrows move it.
     const int highlighted = model_->highlight();
     if (highlighted >= 0 && highlighted < int(entries_.size())) {

@@ -14,7 +14,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace pebbla::varnholt {
@@ -22,6 +21,8 @@ class VhTextField;
 }
 
 namespace pebbla::board {
+
+class BoundedScrollArea;
 
 inline constexpr int kEditorTagsPopoverWidth = 300;
 
@@ -81,7 +82,7 @@ class EditorTagsField : public QWidget {
     const l10n::AppLocalizations* texts_;
     varnholt::VhTextField* query_ = nullptr;
     QLabel* empty_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
+    BoundedScrollArea* scroll_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     std::vector<EditorTagsEntry*> entries_;
 };

@@ -1,5 +1,7 @@
 #include "board/dialogs/tag_dialogs.h"
 
+#include "board/dialogs/bounded_scroll_area.h"
+
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
@@ -12,6 +14,7 @@
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,19 +89,13 @@ NoteTagsDialogView::NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> mode
     empty_->setObjectName(QStringLiteral("note-tags-dialog-empty"));
     column->addWidget(empty_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setMaximumHeight(kTagListMaxHeight);
-    auto* list = new QWidget(scroll_);
-    list->setAutoFillBackground(false);
+    scroll_ = new BoundedScrollArea(kTagListMaxHeight, this);
+    auto* list = new QWidget;
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(2);
     rows_->addStretch(1);
-    scroll_->setWidget(list);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setContent(list);
     column->addWidget(scroll_);
 
     auto* entry = new QHBoxLayout;
@@ -109,7 +106,7 @@ NoteTagsDialogView::NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> mode
                                          [this](const QString& text) { model_->setName(text); });
     field_->onSubmitted = runtime::guarded(runtime::area::mural, u"falha ao criar a etiqueta",
                                            [this](const QString&) { createTag(); });
-    entry->addWidget(field_, 1, Qt::AlignTop);
+    entry->addWidget(field_, 1);
     create_ = new varnholt::VhButton(QString(), {}, VhButtonKind::secondary, this);
     create_->setObjectName(QStringLiteral("note-tags-dialog-create"));
     entry->addWidget(create_, 0, Qt::AlignTop);
@@ -163,10 +160,6 @@ void NoteTagsDialogView::refresh() {
     empty_->setVisible(model_->tags().empty());
     scroll_->setVisible(!model_->tags().empty());
     for (auto& [id, check] : checks_) check->setValue(checkValue(model_->current(id)));
-    // The list grows with its rows up to its limit, then scrolls.
-    int height = 0;
-    for (auto& [id, check] : checks_) height += check->sizeHint().height() + rows_->spacing();
-    scroll_->setFixedHeight(std::min(height, kTagListMaxHeight));
     field_->setErrorText(problemText(model_->problem(), texts));
     create_->setLabel(texts.tagsDialogCreate());
     if (model_->busy())
@@ -183,6 +176,21 @@ void NoteTagsDialogView::changeEvent(QEvent* event) {
         texts_ = &l10n::AppLocalizations::of(this);
         refresh();
     }
+}
+
+bool NoteTagsDialogView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The dialog's body scrolls, so a change of this view's height (a message under the field, a new
+    // row) stops there: tell the dialog, which sizes itself to its body.
+    if (event->type() == QEvent::LayoutRequest) {
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (auto* dialog = qobject_cast<varnholt::VhDialog*>(up)) {
+                QCoreApplication::postEvent(dialog, new QEvent(QEvent::LayoutRequest));
+                break;
+            }
+        }
+    }
+    return handled;
 }
 
 QCoro::Task<std::optional<TagSetChange>> showNoteTagsDialog(QWidget* context, NoteTagsRequest request) {

@@ -13,7 +13,6 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace pebbla::varnholt {
@@ -23,6 +22,8 @@ class VhTextField;
 }  // namespace pebbla::varnholt
 
 namespace pebbla::board {
+
+class BoundedScrollArea;
 
 // The body of the note tags dialog: a three-state check box per tag, the name field with its Create
 // button, the failure text under it. It shows its model and sends the user's input back to it.
@@ -40,6 +41,7 @@ class NoteTagsDialogView : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void rebuildRows();
@@ -50,7 +52,7 @@ class NoteTagsDialogView : public QWidget {
     const l10n::AppLocalizations* texts_;
     QLabel* hint_ = nullptr;
     QLabel* empty_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
+    BoundedScrollArea* scroll_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     std::map<qint64, varnholt::VhCheckbox*> checks_;
     varnholt::VhTextField* field_ = nullptr;

@@ -72,6 +72,9 @@ struct Window {
         l10n::LocalizationScope::install(&window, l10n::AppLocale(language));
         const auto theme = themeFor(look);
         brisquel::BqScopeProvider::on(&window).setTheme(theme);
+        // Pictures show the finished frame, not a fade in progress.
+        brisquel::BqScopeProvider::on(&window).setMedia(
+            brisquel::BqMediaFlags{look == Look::highContrast, true});
         window.setPalette(theme.qtPalette());
         window.setAutoFillBackground(true);
         window.resize(size);
@@ -118,6 +121,41 @@ void typeInto(QLineEdit* edit, const QString& text) {
 
 const l10n::AppLocalizations& en() {
     return l10n::AppLocalizations::english();
+}
+
+// The looks and languages every view is checked in: light, dark and high contrast, German (long texts)
+// and Japanese.
+struct Shot {
+    const char* language;
+    Look look;
+};
+constexpr Shot kShots[] = {{"en", Look::light},
+                           {"en", Look::dark},
+                           {"en", Look::highContrast},
+                           {"de", Look::light},
+                           {"ja", Look::dark}};
+
+// Opens a view in each look and language and lays the window grabs side by side in one picture under
+// the build's pictures folder.
+void renderSheet(const QString& name, const std::function<void(Window&, const Shot&)>& open,
+                 QSize size = {560, 460}) {
+    std::vector<QImage> frames;
+    for (const auto& shot : kShots) {
+        Window w(QString::fromLatin1(shot.language), shot.look, size);
+        open(w, shot);
+        settleUi();
+        frames.push_back(w.window.grab().toImage());
+    }
+    QImage sheet(size.width() * 3 + 8, size.height() * 2 + 4, QImage::Format_ARGB32);
+    sheet.fill(Qt::gray);
+    QPainter painter(&sheet);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        painter.drawImage(QPoint(int(i % 3) * (size.width() + 4), int(i / 3) * (size.height() + 4)),
+                          frames[i]);
+    painter.end();
+    const QString folder = QStringLiteral(PEBBLA_TEST_PICTURES);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(sheet.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
 }
 
 // ---- the note colour dialog ----
@@ -430,6 +468,57 @@ TEST_F(DialogViewsTest, AViewsContextShowsToastsOnlyWhileItsWidgetLives) {
     queue.dismissAll();
 }
 
+TEST_F(DialogViewsTest, RendersEveryDialogInEachLookAndLanguage) {
+    FakeTime time{1780315200000};
+    platform::MemoryPreferenceStore preferences;
+    settings::SettingsBloc bloc{settings::SettingsStore(preferences), time};
+    bloc.add(settings::RecentColorsChanged{
+        {QStringLiteral("#FFF3A6"), QStringLiteral("#1E3A5F"), QStringLiteral("#E8B4D8")}});
+    settleUi();
+    std::vector<QCoro::Task<void>> open;
+    auto keep = [&](auto task) {
+        open.push_back([](auto t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task)));
+    };
+    renderSheet(QStringLiteral("note-color-dialog"), [&](Window& w, const Shot&) {
+        keep(board::chooseNoteColor(&w.window, PostItColor::custom(0xFF1E3A5Fu), &bloc));
+    });
+    renderSheet(QStringLiteral("note-color-dialog-empty"), [&](Window& w, const Shot&) {
+        keep(board::chooseNoteColor(&w.window, PostItColor::named(NoteColor::yellow), nullptr));
+    });
+    renderSheet(QStringLiteral("note-tags-dialog"), [&](Window& w, const Shot&) {
+        answers = {std::nullopt};
+        keep(board::showNoteTagsDialog(
+            &w.window,
+            {{card(1, {10}), card(2, {10, 11}), card(3, {})},
+             {tag(10, QStringLiteral("Reisen 旅行")), tag(11, QStringLiteral("<b>Work</b> & &play")),
+              tag(12,
+                  QStringLiteral("A rather long tag name that has to wrap or be cut somewhere on the row"))},
+             creator()}));
+        auto* view = w.dialog()->findChild<board::NoteTagsDialogView*>();
+        typeInto(view->nameField()->lineEdit(), QStringLiteral("Garten"));
+        click(view->createButton());
+        EXPECT_TRUE(view->nameField()->errorText().has_value());
+    });
+    renderSheet(QStringLiteral("tag-name-dialog"), [&](Window& w, const Shot&) {
+        answers = {SaveTagResult{SaveTagStatus::nameTaken, std::nullopt}};
+        keep(board::showTagNameDialog(&w.window, tag(5, QStringLiteral("Reisen")), saver()));
+        click(w.dialog()->actionButtons().back());
+    });
+    renderSheet(QStringLiteral("delete-forever-confirmation"), [&](Window& w, const Shot&) {
+        const auto& texts = l10n::AppLocalizations::of(&w.window);
+        keep(board::showDeleteForeverConfirmation(&w.window, texts.deleteForever(),
+                                                  texts.deleteNotesForeverTitle(3)));
+    });
+    renderSheet(QStringLiteral("delete-tag-confirmation"), [&](Window& w, const Shot&) {
+        const auto& texts = l10n::AppLocalizations::of(&w.window);
+        keep(board::showDeleteTagConfirmation(&w.window,
+                                              texts.deleteTagConfirmTitle(QStringLiteral("<i>Reisen</i>")),
+                                              texts.deleteTagConfirmMessage(3)));
+    });
+    // The windows are gone: every dialog was dismissed with them.
+    for (auto& task : open) runTask(std::move(task));
+}
+
 // ---- the editor's tags field, over the real store ----
 
 class EditorTagsFieldTest : public ActionsTest {
@@ -495,6 +584,36 @@ TEST_F(EditorTagsFieldTest, ArrowsWrapTypingFiltersAndEnterCreatesAndChecksTheTa
     EXPECT_EQ(field->entries()[2]->checked(), false);
     brisquel::BqOverlayHost::of(&w.window).topModal().dismiss();
     runTask(std::move(showing));
+}
+
+TEST_F(EditorTagsFieldTest, RendersInEachLookAndLanguage) {
+    const qint64 cafe = addTag(QStringLiteral("cafe"));
+    addTag(QStringLiteral("Reisen 旅行"));
+    addTag(QStringLiteral("A rather long tag name that is cut at the end of its row"));
+    const qint64 note = addNote(QStringLiteral("n"));
+    start();
+    openNote(note);
+    run(editor->updateAttributes(EditorAttributeChange{.tagIds = std::vector<qint64>{cafe}}));
+    std::vector<QCoro::Task<void>> open;
+    renderSheet(QStringLiteral("editor-tags-field"),
+                [&](Window& w, const Shot&) {
+                    open.push_back(board::showEditorTagsPopover(&w.window, QRect(40, 20, 120, 28), *editor,
+                                                                allTags(), creator()));
+                    drain();
+                    auto* field = w.window.window()->findChild<board::EditorTagsField*>();
+                    type(field, QStringLiteral("e"));
+                    key(field, Qt::Key_Down);
+                },
+                {420, 360});
+    renderSheet(QStringLiteral("editor-tags-field-create"),
+                [&](Window& w, const Shot&) {
+                    open.push_back(board::showEditorTagsPopover(&w.window, QRect(40, 20, 120, 28), *editor,
+                                                                allTags(), creator()));
+                    drain();
+                    type(w.window.window()->findChild<board::EditorTagsField*>(), QStringLiteral("Garten"));
+                },
+                {420, 360});
+    for (auto& task : open) runTask(std::move(task));
 }
 
 TEST_F(EditorTagsFieldTest, AnEmptyListSaysWhyAndAFailedCreationSaysItFailed) {
