@@ -2,7 +2,11 @@
 
 #include "board/dialogs/note_color_dialog.h"
 #include "board/dialogs/tag_dialogs.h"
+#include "kits/varnholt/vh_dialogs.h"
 #include "kits/varnholt/vh_toasts.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/log_areas.h"
+#include "settings/private_notes_access.h"
 #include "settings/settings_state.h"
 
 namespace pebbla::board {
@@ -85,11 +89,49 @@ QCoro::Task<void> WidgetCommandContext::openTagNameDialog(std::optional<Tag> tag
 }
 
 void WidgetCommandContext::showAccessFailure(PrivateAccess access) {
-    if (access == PrivateAccess::granted || !place_) return;
+    if (!place_ || !services_.privacy) return;
+    const auto text = services_.privacy->accessFailureText(access, appTexts());
+    if (!text) return;
     ActionToast toast;
-    toast.message = appTexts().authFailedNothingChanged();
+    toast.message = *text;
     toast.kind = ActionToastKind::error;
     showToast(std::move(toast));
+}
+
+void WidgetCommandContext::offerProtection() {
+    if (!place_ || !services_.privacy) return;
+    const QPointer<QWidget> place = place_;
+    auto& toasts = services_.toasts;
+    settings::ProtectionOfferUi ui;
+    ui.mounted = [place] { return !place.isNull(); };
+    ui.confirm = [place](QString title, QString message, QString confirm,
+                         QString cancel) -> QCoro::Task<bool> {
+        if (!place) co_return false;
+        const varnholt::VhConfirmDialog dialog{std::move(title), std::move(message), std::move(confirm),
+                                               std::move(cancel)};
+        auto asking = dialog.show(place);
+        co_return co_await std::move(asking);
+    };
+    ui.toast = [place, &toasts](QString message, bool error) {
+        if (!place) return;
+        varnholt::VhToastOptions options;
+        options.kind = error ? varnholt::VhToastKind::error : varnholt::VhToastKind::info;
+        toasts.show(place, std::move(message), std::move(options));
+    };
+    auto offering = services_.privacy->offerProtection(std::move(ui), appTexts());
+    runtime::startDetached(
+        runtime::area::privacidade, u"falha ao oferecer a proteção",
+        [](QCoro::Task<bool> task) -> QCoro::Task<void> { co_await std::move(task); }(std::move(offering)));
+}
+
+QCoro::Task<PrivateAccess> SettingsPrivateNotesAccess::check(QString reason) {
+    auto checking = access_.check(std::move(reason));
+    co_return co_await std::move(checking);
+}
+
+QCoro::Task<PrivateAccess> SettingsPrivateNotesAccess::requestShow(QString reason) {
+    auto asking = access_.requestShow(std::move(reason));
+    co_return co_await std::move(asking);
 }
 
 }  // namespace pebbla::board

@@ -9,8 +9,9 @@
 #include <memory>
 
 namespace pebbla::settings {
+class PrivateNotesAccess;
 class SettingsBloc;
-}
+}  // namespace pebbla::settings
 namespace pebbla::varnholt {
 class VhToastQueue;
 }
@@ -18,12 +19,25 @@ class VhToastQueue;
 namespace pebbla::board {
 
 // What a view's command context reaches besides its widget: the window's toast queue, the settings
-// state holder (recent and saved colours; none leaves both lists empty) and the tag saver that the tag
-// name dialog submits to.
+// state holder (recent and saved colours; none leaves both lists empty), the tag saver that the tag
+// name dialog submits to, and the privacy layer for its refusal notices and its protection offer
+// (none: neither is ever shown).
 struct WidgetCommandServices {
     varnholt::VhToastQueue& toasts;
     settings::SettingsBloc* settings = nullptr;
     TagSaver saveTag;
+    settings::PrivateNotesAccess* privacy = nullptr;
+};
+
+// The privacy layer's access as the note commands ask it.
+class SettingsPrivateNotesAccess final : public PrivateNotesAccessPort {
+  public:
+    explicit SettingsPrivateNotesAccess(settings::PrivateNotesAccess& access) : access_(access) {}
+    QCoro::Task<PrivateAccess> check(QString reason) override;
+    QCoro::Task<PrivateAccess> requestShow(QString reason) override;
+
+  private:
+    settings::PrivateNotesAccess& access_;
 };
 
 // The command context of a view: mounted while its widget lives, texts from the catalogues in force
@@ -46,6 +60,7 @@ class WidgetCommandContext final : public CommandContext {
     QCoro::Task<std::optional<TagSetChange>> chooseNoteTags(NoteTagsRequest request) override;
     QCoro::Task<void> openTagNameDialog(std::optional<Tag> tag) override;
     void showAccessFailure(PrivateAccess access) override;
+    void offerProtection() override;
 
   private:
     QPointer<QWidget> place_;
