@@ -1,6 +1,7 @@
 #include "board/dialogs/tag_dialogs.h"
 
 #include "board/dialogs/bounded_scroll_area.h"
+#include "board/dialogs/dialog_body.h"
 
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
@@ -75,7 +76,7 @@ std::optional<QString> problemText(const std::optional<TagNameProblem>& problem,
 
 NoteTagsDialogView::NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> model,
                                        const l10n::AppLocalizations& texts, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), texts_(&texts) {
+    : DialogBody(parent), model_(std::move(model)), texts_(&texts) {
     setObjectName(QStringLiteral("note-tags-dialog"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -170,27 +171,12 @@ void NoteTagsDialogView::refresh() {
 }
 
 void NoteTagsDialogView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+    DialogBody::changeEvent(event);
     if (event->type() == QEvent::LanguageChange &&
         l10n::LocalizationScope::findProviding(this, l10n::CatalogueId::app)) {
         texts_ = &l10n::AppLocalizations::of(this);
         refresh();
     }
-}
-
-bool NoteTagsDialogView::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // The dialog's body scrolls, so a change of this view's height (a message under the field, a new
-    // row) stops there: tell the dialog, which sizes itself to its body.
-    if (event->type() == QEvent::LayoutRequest) {
-        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-            if (auto* dialog = qobject_cast<varnholt::VhDialog*>(up)) {
-                QCoreApplication::postEvent(dialog, new QEvent(QEvent::LayoutRequest));
-                break;
-            }
-        }
-    }
-    return handled;
 }
 
 QCoro::Task<std::optional<TagSetChange>> showNoteTagsDialog(QWidget* context, NoteTagsRequest request) {
@@ -223,7 +209,7 @@ QCoro::Task<void> showTagNameDialog(QWidget* context, std::optional<Tag> tag, Ta
     const QString confirmLabel = model->renaming() ? texts.rename() : texts.create();
     const QString cancelLabel = l10n::VarnholtLocalizations::of(context).cancel();
 
-    auto* content = new QWidget;
+    auto* content = new DialogBody;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

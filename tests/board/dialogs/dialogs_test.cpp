@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -468,6 +470,33 @@ TEST_F(DialogViewsTest, AViewsContextShowsToastsOnlyWhileItsWidgetLives) {
     EXPECT_EQ(queue.toasts().size(), 1u);
     EXPECT_EQ(runTask(context->confirmDeleteForever(QStringLiteral("Delete forever"), QStringLiteral("?"))),
               false);
+    queue.dismissAll();
+}
+
+// A refused access shows the privacy layer's notice, in the view's language; a granted one shows none.
+TEST_F(DialogViewsTest, ARefusedAccessShowsThePrivacyNotice) {
+    FakeTime time{1780315200000};
+    varnholt::VhToastQueue queue{time};
+    platform::MemoryPreferenceStore preferences;
+    preferences.write(settings::keys::privacyMode, settings::memberName(settings::PrivacyMode::protected_));
+    settings::ScriptedLocalAuth auth(settings::DevAuthOutcome::lockedOut);
+    settings::PrivateNotesAccess privacy(settings::SettingsStore(preferences), auth,
+                                         settings::ProtectionSystem::windows);
+    board::SettingsPrivateNotesAccess access(privacy);
+    Window w(QStringLiteral("de"));
+    auto context = board::WidgetCommandContext::of(&w.window, {queue, nullptr, saver(), &privacy});
+
+    const PrivateAccess refused = runTask(access.check(QStringLiteral("To make this note public")));
+    EXPECT_EQ(refused, PrivateAccess::denied);
+    context->showAccessFailure(refused);
+    ASSERT_EQ(queue.toasts().size(), 1u);
+    EXPECT_EQ(queue.toasts()[0].kind, varnholt::VhToastKind::error);
+    EXPECT_EQ(queue.toasts()[0].message,
+              privacy.accessFailureText(refused, l10n::AppLocalizations::of(&w.window)).value_or(QString()));
+    EXPECT_FALSE(queue.toasts()[0].message.isEmpty());
+
+    context->showAccessFailure(PrivateAccess::granted);
+    EXPECT_EQ(queue.toasts().size(), 1u);
     queue.dismissAll();
 }
 
