@@ -148,7 +148,8 @@ void renderSheet(const QString& name, const std::function<void(Window&, const Sh
     for (const auto& shot : kShots) {
         Window w(QString::fromLatin1(shot.language), shot.look, size);
         open(w, shot);
-        settleUi();
+        // A dialog that re-measured itself moves its shadow on the next round of events.
+        for (int i = 0; i < 3; ++i) settleUi();
         frames.push_back(w.window.grab().toImage());
     }
     QImage sheet(size.width() * 3 + 8, size.height() * 2 + 4, QImage::Format_ARGB32);
