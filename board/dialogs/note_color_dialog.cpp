@@ -1,6 +1,5 @@
 #include "board/dialogs/note_color_dialog.h"
 
-#include "board/dialogs/dialog_body.h"
 #include "board/dialogs/note_colours.h"
 #include "kits/brisquel/bq_color_chooser.h"
 #include "kits/brisquel/bq_color_picker.h"
@@ -88,7 +87,7 @@ QCoro::Task<std::optional<data::PostItColor>> chooseNoteColor(QWidget* context, 
 
     // The dialog's own route, known once it is pushed; the chooser's answers close that route only.
     auto route = std::make_shared<brisquel::BqRoute>();
-    auto* content = new DialogBody;
+    auto* content = new QWidget;
     content->setObjectName(QStringLiteral("note-color-dialog"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

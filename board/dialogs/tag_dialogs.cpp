@@ -1,7 +1,6 @@
 #include "board/dialogs/tag_dialogs.h"
 
 #include "board/dialogs/bounded_scroll_area.h"
-#include "board/dialogs/dialog_body.h"
 
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
@@ -76,7 +75,7 @@ std::optional<QString> problemText(const std::optional<TagNameProblem>& problem,
 
 NoteTagsDialogView::NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> model,
                                        const l10n::AppLocalizations& texts, QWidget* parent)
-    : DialogBody(parent), model_(std::move(model)), texts_(&texts) {
+    : QWidget(parent), model_(std::move(model)), texts_(&texts) {
     setObjectName(QStringLiteral("note-tags-dialog"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -171,7 +170,7 @@ void NoteTagsDialogView::refresh() {
 }
 
 void NoteTagsDialogView::changeEvent(QEvent* event) {
-    DialogBody::changeEvent(event);
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange &&
         l10n::LocalizationScope::findProviding(this, l10n::CatalogueId::app)) {
         texts_ = &l10n::AppLocalizations::of(this);
@@ -209,7 +208,7 @@ QCoro::Task<void> showTagNameDialog(QWidget* context, std::optional<Tag> tag, Ta
     const QString confirmLabel = model->renaming() ? texts.rename() : texts.create();
     const QString cancelLabel = l10n::VarnholtLocalizations::of(context).cancel();
 
-    auto* content = new DialogBody;
+    auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

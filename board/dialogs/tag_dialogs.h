@@ -2,7 +2,6 @@
 
 #include "board/actions/command_context.h"
 #include "board/actions/tag_models.h"
-#include "board/dialogs/dialog_body.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +27,7 @@ class BoundedScrollArea;
 
 // The body of the note tags dialog: a three-state check box per tag, the name field with its Create
 // button, the failure text under it. It shows its model and sends the user's input back to it.
-class NoteTagsDialogView : public DialogBody {
+class NoteTagsDialogView : public QWidget {
     Q_OBJECT
   public:
     // `texts`: the catalogue of the place the dialog opens from (the view is built before it is placed).
