@@ -261,6 +261,10 @@ TEST(VhDialogTest, GrowsWithItsContentAndKeepsItsScrollBarOffWhileItFits) {
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
     EXPECT_GE(later->mapTo(dialog, QPoint(0, later->height())).y(), 0);
     EXPECT_LE(later->mapTo(scroll->viewport(), QPoint(0, later->height())).y(), scroll->viewport()->height());
+    // Its shadow is cast by the new size, not the one it opened with.
+    VhSurfaceShadow* shadow = VhSurfaceShadow::of(dialog);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->shape().rect.height(), dialog->height());
     route.dismiss();
 }
 
