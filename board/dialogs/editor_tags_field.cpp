@@ -269,7 +269,8 @@ void EditorTagsField::changeEvent(QEvent* event) {
 QCoro::Task<void> showEditorTagsPopover(QWidget* context, std::optional<QRect> anchor,
                                         NoteEditorController& editor, std::vector<Tag> tagsByName,
                                         TagCreator createTag) {
-    if (!context) co_return;
+    // The picker edits the open note: without a ready note there is nothing to put tags on.
+    if (!context || editor.status() != NoteEditorStatus::ready) co_return;
     auto model = std::make_shared<EditorTagsModel>(editor, std::move(tagsByName), std::move(createTag));
     const auto* texts = &l10n::AppLocalizations::of(context);
     auto showing = varnholt::showAnchoredPopover(

@@ -652,8 +652,11 @@ TEST_F(EditorTagsFieldTest, RendersInEachLookAndLanguage) {
 TEST_F(EditorTagsFieldTest, AnEmptyListSaysWhyAndAFailedCreationSaysItFailed) {
     const qint64 note = addNote(QStringLiteral("n"));
     start();
-    openNote(note);
     Window w;
+    // No open note: the picker does not open.
+    run(board::showEditorTagsPopover(&w.window, std::nullopt, *editor, {}, creator()));
+    EXPECT_EQ(w.window.window()->findChild<board::EditorTagsField*>(), nullptr);
+    openNote(note);
     auto model = std::make_shared<board::EditorTagsModel>(*editor, std::vector<Tag>{},
                                                           [](QString) -> QCoro::Task<data::SaveTagResult> {
                                                               throw std::runtime_error("disk");
