@@ -1,0 +1,102 @@
+#pragma once
+
+#include "board/views/note_command_port.h"
+#include "kits/brisquel/bq_motion.h"
+#include "kits/gallery/gallery_stage.h"
+#include "kits/varnholt/vh_keys.h"
+#include "tests/board/board_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace pebbla::test {
+
+// The note commands as the views see them: every call is recorded, nothing is run.
+class RecordingCommands final : public NoteCommandPort {
+  public:
+    explicit RecordingCommands(const BoardController& board) : state_(board) {}
+
+    const NoteActionsState& state() const override { return state_; }
+    bool hasTargets() const override { return targets; }
+    bool undoPending() const override { return undo; }
+    void run(NoteCommand command, QWidget*) override { runs.push_back(command); }
+    void runOnNote(NoteCommand command, qint64 noteId, QWidget*) override {
+        noteRuns.emplace_back(command, noteId);
+    }
+    void emptyTrash(QWidget*) override { ++emptyTrashCalls; }
+    void toggleShowPrivateNotes(QWidget*) override { ++revealCalls; }
+    void undoLast(QWidget*) override { ++undoCalls; }
+
+    void setProgress(std::optional<int> count) {
+        state_.progress = count;
+        emit changed();
+    }
+
+    bool targets = true;
+    bool undo = false;
+    std::vector<NoteCommand> runs;
+    std::vector<std::pair<NoteCommand, qint64>> noteRuns;
+    int emptyTrashCalls = 0;
+    int revealCalls = 0;
+    int undoCalls = 0;
+
+  private:
+    BoardNoteActionsState state_;
+};
+
+// A board over the real store with a themed window to put views in. Animations are off unless a test
+// turns them on, so every paint shows the final colours.
+class ViewsFixture : public BoardFixture {
+  protected:
+    ViewsFixture() {
+        brisquel::setMotionTime(&time, &time);
+        varnholt::VhKeyState::ensureInstalled();
+        varnholt::VhKeyState::instance().clear();
+        window = std::make_unique<QWidget>();
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        gallery::applyGalleryScope(window.get(), galleryOptions);
+    }
+    ~ViewsFixture() override {
+        window.reset();
+        pumpEvents();
+        brisquel::setMotionTime(nullptr, nullptr);
+    }
+
+    void startBoard() {
+        startController();
+        commands = std::make_unique<RecordingCommands>(*controller);
+    }
+    void show(QWidget* view, QSize size = {1000, 700}) {
+        if (view->parentWidget() != window.get()) view->setParent(window.get());
+        window->resize(size);
+        view->setGeometry(QRect(QPoint(0, 0), size));
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        pumpEvents();
+    }
+    void restyle(gallery::GalleryMode mode, const QString& locale = QStringLiteral("en")) {
+        galleryOptions.mode = mode;
+        galleryOptions.locale = locale;
+        gallery::applyGalleryScope(window.get(), galleryOptions);
+        pumpEvents();
+    }
+    // The control with an element key that is on show (a rebuilt panel's old controls linger hidden until
+    // their deferred deletion).
+    template <typename T = QWidget>
+    T* byKey(const QString& key) const {
+        for (T* found : window->findChildren<T*>(key)) {
+            if (found->isVisibleTo(window.get())) return found;
+        }
+        return nullptr;
+    }
+
+    gallery::GalleryOptions galleryOptions;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<RecordingCommands> commands;
+};
+
+}  // namespace pebbla::test
