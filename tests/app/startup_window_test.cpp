@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,10 @@ TEST(StartupWindowTest, TheFirstFrameAlreadyHasTheStoredThemeAndFont) {
     EXPECT_EQ(title->font().family(), QStringLiteral("Manrope"));
     EXPECT_EQ(window.minimumSize(), QSize(900, 600));
     EXPECT_EQ(window.size(), QSize(1280, 820));  // nothing saved: the default size, centred
+
+    // The App tears its services down as the event loop stops, before the window goes.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 }  // namespace
