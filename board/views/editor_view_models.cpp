@@ -80,12 +80,4 @@ std::vector<EditorBannerModel> buildEditorBanners(const NoteEditorController& ed
     return out;
 }
 
-QString joinTitleAndContent(const QString& title, const QString& content) {
-    const QString t = title.trimmed();
-    const QString c = content.trimmed();
-    if (t.isEmpty()) return c;
-    if (c.isEmpty()) return t;
-    return t + QStringLiteral("\n\n") + c;
-}
-
 }  // namespace pebbla::board

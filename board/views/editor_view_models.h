@@ -52,7 +52,4 @@ struct EditorBannerModel {
 std::vector<EditorBannerModel> buildEditorBanners(const NoteEditorController& editor,
                                                   const l10n::AppLocalizations& app);
 
-// Both texts trimmed and joined by a blank line, or whichever is not empty.
-QString joinTitleAndContent(const QString& title, const QString& content);
-
 }  // namespace pebbla::board
