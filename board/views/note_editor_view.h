@@ -19,7 +19,8 @@ class QLabel;
 
 namespace pebbla::brisquel {
 class BqRoute;
-}
+enum class BqBrightness;
+}  // namespace pebbla::brisquel
 namespace pebbla::runtime {
 class Clock;
 }
@@ -82,6 +83,11 @@ class NoteEditorView : public QWidget {
     void copyText(const QString& title, const QString& content);
     void openTagsPopover(QWidget* anchor);
     void openMoreMenu();
+    // The banners' copy actions and the toolbar's buttons, for the tests and the developer hooks.
+    QWidget* toolbar() const { return toolbar_; }
+    QWidget* bannerArea() const { return banners_; }
+    QWidget* footer() const { return footer_; }
+    ElidedLine* footerText() const { return footerText_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +95,7 @@ class NoteEditorView : public QWidget {
 
   private:
     void buildFaces();
+    void showFace(QWidget* face);
     void buildEditorFace();
     void syncEditorFace();
     void syncBanners();
@@ -137,6 +144,9 @@ class NoteEditorView : public QWidget {
     int lastFocusRequest_ = 0;
     double appliedScale_ = 0;
     std::optional<data::PostItColor> appliedColour_;
+    std::optional<brisquel::BqBrightness> appliedBrightness_;
+    QWidget* maskedBody_ = nullptr;
+    std::vector<QWidget*> tagChips_;
     bool syncing_ = false;
     bool titleComposing_ = false;
     bool contentComposing_ = false;

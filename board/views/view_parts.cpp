@@ -46,6 +46,12 @@ void ElidedLine::setText(const QString& text) {
     update();
 }
 
+void ElidedLine::setAlignment(Qt::Alignment alignment) {
+    if (alignment_ == alignment) return;
+    alignment_ = alignment;
+    update();
+}
+
 QString ElidedLine::shownText() const {
     return QFontMetricsF(style_(this).font).elidedText(text_, Qt::ElideRight, width());
 }
@@ -65,7 +71,7 @@ void ElidedLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(s.font);
     p.setPen(s.color.toQColor());
-    p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+    p.drawText(QRectF(rect()), alignment_ | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 brisquel::BqIcons iconOf(EmptyStateIcon icon) {

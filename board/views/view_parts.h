@@ -31,6 +31,8 @@ class ElidedLine : public QWidget {
     ElidedLine(QString text, TextStyleOf style, QWidget* parent = nullptr);
     void setText(const QString& text);
     const QString& text() const { return text_; }
+    // Left (the default) or right; the vertical centre stays.
+    void setAlignment(Qt::Alignment alignment);
     // The text as painted at the current width.
     QString shownText() const;
     QSize sizeHint() const override;
@@ -42,6 +44,7 @@ class ElidedLine : public QWidget {
   private:
     QString text_;
     TextStyleOf style_;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
 brisquel::BqIcons iconOf(EmptyStateIcon icon);
