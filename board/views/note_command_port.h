@@ -34,6 +34,9 @@ class NoteCommandPort : public QObject {
     virtual void emptyTrash(QWidget* context) = 0;
     virtual void toggleShowPrivateNotes(QWidget* context) = 0;
     virtual void undoLast(QWidget* context) = 0;
+    // The sidebar's tag menu: the tag name dialog, and deleting the tag after its confirmation.
+    virtual void renameTag(const Tag& tag, QWidget* context) = 0;
+    virtual void deleteTag(const Tag& tag, QWidget* context) = 0;
 
   signals:
     // After every change of state(), hasTargets() or undoPending().

@@ -30,6 +30,8 @@ class RecordingCommands final : public NoteCommandPort {
     void emptyTrash(QWidget*) override { ++emptyTrashCalls; }
     void toggleShowPrivateNotes(QWidget*) override { ++revealCalls; }
     void undoLast(QWidget*) override { ++undoCalls; }
+    void renameTag(const Tag& tag, QWidget*) override { renamedTags.push_back(tag.id); }
+    void deleteTag(const Tag& tag, QWidget*) override { deletedTags.push_back(tag.id); }
 
     void setProgress(std::optional<int> count) {
         state_.progress = count;
@@ -43,6 +45,8 @@ class RecordingCommands final : public NoteCommandPort {
     int emptyTrashCalls = 0;
     int revealCalls = 0;
     int undoCalls = 0;
+    std::vector<qint64> renamedTags;
+    std::vector<qint64> deletedTags;
 
   private:
     BoardNoteActionsState state_;
