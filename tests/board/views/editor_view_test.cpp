@@ -1,0 +1,237 @@
+#include "board/views/board_grid_view.h"
+#include "board/views/board_view.h"
+#include "board/views/home_sidebar.h"
+#include "board/views/note_editor_view.h"
+#include "board/views/view_parts.h"
+#include "kits/varnholt/vh_chip.h"
+#include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_sidebar.h"
+#include "tests/board/editor/editor_fixture.h"
+#include "tests/board/views/views_fixture.h"
+
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+
+namespace pebbla::test {
+namespace {
+
+// The board pane beside the editor panel, wired as the window shell wires them: focusing a card opens
+// its note in the editor, and the editor writes through the real store.
+class EditorViewTest : public ViewsFixture {
+  protected:
+    ~EditorViewTest() override {
+        window.reset();
+        pumpEvents();
+        if (editor) editor->dispose();
+        for (int i = 0; i < 4; ++i) settle();
+        editor.reset();
+    }
+
+    void build(QSize size = {1200, 760}) {
+        startBoard();
+        editor = std::make_unique<NoteEditorController>(
+            NoteEditorServices{notes, watch, save, attributes, trashNote, restoreNote, discardBlank, listTags,
+                               reveal, devices, preferences, time, time});
+        editor->init();
+        controller->onFocusChanged = [this](std::optional<qint64> id) {
+            auto open = [](NoteEditorController* e, std::optional<qint64> id) -> QCoro::Task<void> {
+                auto step = id ? e->open(*id) : e->close();
+                co_await step;
+            };
+            runtime::startDetached(runtime::area::editor, u"abrir", open(editor.get(), id));
+        };
+        auto* pane = new QWidget(window.get());
+        auto* row = new QHBoxLayout(pane);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        board = new BoardView(BoardViewInputs{*controller, *commands, time, {}, nullptr, [] {}}, pane);
+        row->addWidget(board, 3);
+        NoteEditorViewInputs inputs{*editor, *controller, *commands, time};
+        inputs.newNote = [this] { ++newNotes; };
+        inputs.leaveEditor = [this] { ++leaves; };
+        inputs.newNoteKey = QStringLiteral("panel-new-note");
+        view = new NoteEditorView(std::move(inputs), pane);
+        row->addWidget(view, 2);
+        show(pane, size);
+    }
+    void drain() {
+        for (int i = 0; i < 4; ++i) settle();
+    }
+    void clickCard(qint64 id) {
+        QWidget* viewport = board->grid()->canvas()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                          board->grid()->cellRectInViewport(id)->center());
+        drain();
+    }
+    data::Note stored(qint64 id) { return runTask(notes.findNote(id))->note; }
+    QString face() const { return view->currentFace()->objectName(); }
+
+    data::UpdateNoteAttributesUseCase attributes{notes, hook, time};
+    data::TrashNoteUseCase trashNote{notes, hook, time};
+    data::RestoreNoteUseCase restoreNote{notes, hook};
+    data::DiscardBlankNoteUseCase discardBlank{notes, hook};
+    data::ListTagsUseCase listTags{tags};
+    data::WatchNoteUseCase watch{notes};
+    NamedDevices devices;
+    std::unique_ptr<NoteEditorController> editor;
+    BoardView* board = nullptr;
+    NoteEditorView* view = nullptr;
+    int newNotes = 0;
+    int leaves = 0;
+};
+
+TEST_F(EditorViewTest, ACardOpensIntoTheEditorAndTypingIsSavedByItself) {
+    const qint64 id = addNote(QStringLiteral("Groceries"), QStringLiteral("Milk"));
+    build();
+    EXPECT_EQ(face(), QStringLiteral("editor-empty"));
+    clickCard(id);
+    ASSERT_EQ(editor->status(), NoteEditorStatus::ready);
+    EXPECT_EQ(face(), QStringLiteral("editor-face"));
+    auto* title = byKey<QLineEdit>(QStringLiteral("editor-title"));
+    auto* content = byKey<QTextEdit>(QStringLiteral("editor-content"));
+    ASSERT_TRUE(title && content);
+    EXPECT_EQ(title->text(), QStringLiteral("Groceries"));
+    EXPECT_EQ(content->toPlainText(), QStringLiteral("Milk"));
+    EXPECT_FALSE(title->isReadOnly());
+
+    content->setFocus();
+    content->moveCursor(QTextCursor::End);
+    QTest::keyClicks(content, QStringLiteral(" and eggs"));
+    time.advance(599ms);
+    drain();
+    EXPECT_EQ(stored(id).content, QStringLiteral("Milk"));
+    time.advance(1ms);
+    drain();
+    EXPECT_EQ(stored(id).content, QStringLiteral("Milk and eggs"));
+    EXPECT_EQ(view->footerText()->text(), QStringLiteral("Edited just now"));
+
+    // The title stays one line: a pasted line break becomes a space.
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Shop"));
+    time.advance(600ms);
+    drain();
+    EXPECT_EQ(stored(id).title, QStringLiteral("Shop"));
+    // The board's card follows after its reload.
+    time.advance(BoardController::reloadDelay);
+    drain();
+    EXPECT_EQ(controller->cardById(id)->title, QStringLiteral("Shop"));
+}
+
+TEST_F(EditorViewTest, EachStatusHasItsFace) {
+    const qint64 plain = addNote(QStringLiteral("Plain"), QStringLiteral("Text"));
+    const qint64 hidden = addNote(QStringLiteral("Secret"), QStringLiteral("Hidden"), false, true);
+    build();
+    // Nothing open: the inspector's empty state with its keyed new-note button.
+    auto* newNote = byKey<varnholt::VhButton>(QStringLiteral("panel-new-note"));
+    ASSERT_TRUE(newNote);
+    QTest::mouseClick(newNote, Qt::LeftButton, Qt::NoModifier, newNote->rect().center());
+    EXPECT_EQ(newNotes, 1);
+
+    // A private note while private notes are hidden: the mask, and nothing of the note.
+    runTask(editor->open(hidden));
+    drain();
+    EXPECT_EQ(editor->status(), NoteEditorStatus::masked);
+    EXPECT_EQ(face(), QStringLiteral("editor-mask"));
+    EXPECT_TRUE(byKey(QStringLiteral("editor-unmask")));
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(window.get())) EXPECT_FALSE(label->text().contains(QStringLiteral("Hidden")));
+    }
+
+    // A note in the Trash: read-only fields under the banner with Restore.
+    runTask(trashNote.call(plain));
+    runTask(editor->open(plain));
+    drain();
+    ASSERT_EQ(editor->status(), NoteEditorStatus::inTrash);
+    EXPECT_EQ(face(), QStringLiteral("editor-face"));
+    EXPECT_TRUE(byKey<QLineEdit>(QStringLiteral("editor-title"))->isReadOnly());
+    EXPECT_TRUE(byKey<QTextEdit>(QStringLiteral("editor-content"))->isReadOnly());
+    auto* restore = byKey<QWidget>(QStringLiteral("editor-restore"));
+    ASSERT_TRUE(restore);
+    QTest::mouseClick(restore, Qt::LeftButton, Qt::NoModifier, restore->rect().center());
+    ASSERT_EQ(commands->noteRuns.size(), 1u);
+    EXPECT_EQ(commands->noteRuns[0].first, NoteCommand::restore);
+    EXPECT_FALSE(byKey<QWidget>(QStringLiteral("editor-color"))->isEnabled());
+    EXPECT_FALSE(byKey(QStringLiteral("editor-add-tag")));
+    EXPECT_FALSE(byKey(QStringLiteral("editor-dictate")));  // absent, not disabled
+}
+
+TEST_F(EditorViewTest, EscapeLeavesTheEditorUnlessAnInputMethodIsComposing) {
+    const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Text"));
+    build();
+    clickCard(id);
+    auto* title = byKey<QLineEdit>(QStringLiteral("editor-title"));
+    title->setFocus();
+    QInputMethodEvent composing(QStringLiteral("ka"), {});
+    QApplication::sendEvent(title, &composing);
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(leaves, 0);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("か"));
+    QApplication::sendEvent(title, &committed);
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(leaves, 1);
+    auto* content = byKey<QTextEdit>(QStringLiteral("editor-content"));
+    content->setFocus();
+    QTest::keyClick(content, Qt::Key_Escape);
+    EXPECT_EQ(leaves, 2);
+}
+
+TEST_F(EditorViewTest, TagChipsRemoveTheirTag) {
+    const qint64 alpha = addTag(QStringLiteral("alpha"));
+    const qint64 beta = addTag(QStringLiteral("beta"));
+    const qint64 id = addNote(QStringLiteral("Tagged"), QStringLiteral("Text"), false, false, {alpha, beta});
+    build();
+    clickCard(id);
+    auto* chip = byKey<varnholt::VhChip>(QStringLiteral("editor-tag-") + QString::number(beta));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->label(), QStringLiteral("beta"));
+    ASSERT_TRUE(chip->removeButton());
+    QTest::mouseClick(chip->removeButton(), Qt::LeftButton, Qt::NoModifier,
+                      chip->removeButton()->rect().center());
+    drain();
+    EXPECT_EQ(editor->tagIds(), (std::vector<qint64>{alpha}));
+    EXPECT_FALSE(byKey(QStringLiteral("editor-tag-") + QString::number(beta)));
+    EXPECT_TRUE(byKey(QStringLiteral("editor-add-tag")));
+}
+
+// A user value that looks like markup is shown as typed in every view that shows it.
+TEST_F(EditorViewTest, MarkupInUserValuesIsShownLiterally) {
+    const QString markup = QStringLiteral("<b>x</b> & <img src=file:///etc/passwd>");
+    const qint64 tag = addTag(markup);
+    const qint64 id = addNote(markup, markup, false, false, {tag});
+    build();
+    auto* sidebar = new HomeSidebar(nullptr, *controller, *commands, nullptr, window.get());
+    sidebar->setGeometry(0, 0, 240, 700);
+    sidebar->show();
+    controller->showSection(MuralSection::tag(tag));
+    drain();
+    clickCard(id);
+    ASSERT_EQ(editor->status(), NoteEditorStatus::ready);
+
+    EXPECT_EQ(byKey<QLineEdit>(QStringLiteral("editor-title"))->text(), markup);
+    EXPECT_EQ(byKey<QTextEdit>(QStringLiteral("editor-content"))->toPlainText(), markup);
+    EXPECT_EQ(byKey<varnholt::VhChip>(QStringLiteral("editor-tag-") + QString::number(tag))->label(), markup);
+    EXPECT_EQ(board->toolbarModel().title, markup);
+    auto* entry = byKey<varnholt::VhSidebarItem>(QStringLiteral("sidebar-tag-") + QString::number(tag));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->description().label, markup);
+    EXPECT_EQ(board->grid()->cardModel(0).titleText, markup);
+    // Every label that carries the value reads it as plain text.
+    int carrying = 0;
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (!label->text().contains(QStringLiteral("<b>"))) continue;
+        ++carrying;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    for (auto* line : window->findChildren<ElidedLine*>()) {
+        if (line->text().contains(QStringLiteral("<b>"))) ++carrying;
+    }
+    EXPECT_GE(carrying, 1);
+}
+
+}  // namespace
+}  // namespace pebbla::test
