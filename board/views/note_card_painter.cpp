@@ -141,8 +141,6 @@ NoteCardColours noteCardColours(const PostItColor& colour, const NoteCardModel& 
             c.borderWidth = 1;
             break;
     }
-    // High contrast outlines every card, so coloured cards do not melt into each other.
-    if (hc && model.border == CardBorder::invisible) c.border = palette.text;
     c.ring = palette.focusRingDecoration().color;
     return c;
 }

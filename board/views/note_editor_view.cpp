@@ -224,9 +224,7 @@ void NoteEditorView::buildFaces() {
         column->setContentsMargins(24, 24, 24, 24);
         column->setSpacing(8);
         column->addStretch(1);
-        auto* lock = new varnholt::VhIconButton(BqIcons::lock, QString(), nullptr, 32, maskedFace_);
-        lock->setEnabled(false);
-        lock->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* lock = new IconMark(BqIcons::lock, 28, maskedFace_);
         column->addWidget(lock, 0, Qt::AlignHCenter);
         auto* title = themedLabel(
             app.privateNote(), maskedFace_, [](const QWidget* w) { return Ty::title20(w); }, true);
@@ -281,8 +279,9 @@ void NoteEditorView::buildEditorFace() {
     if (in_.leadingInset > 0) bar->addSpacing(in_.leadingInset);
     auto button = [&](BqIcons icon, const QString& key, const QString& tooltip,
                       std::function<void()> action) {
-        auto* b = new varnholt::VhIconButton(icon, tooltip, std::move(action), 28, toolbar_);
+        auto* b = new varnholt::VhIconButton(icon, tooltip, action, 28, toolbar_);
         b->setObjectName(key);
+        readyActions_.emplace_back(b, std::move(action));
         bar->addWidget(b);
         return b;
     };
@@ -390,9 +389,7 @@ void NoteEditorView::buildEditorFace() {
     auto* footerRow = new QHBoxLayout(footer_);
     footerRow->setContentsMargins(16, 0, 16, 0);
     footerRow->setSpacing(6);
-    auto* warning = new varnholt::VhIconButton(BqIcons::warning, QString(), nullptr, 20, footer_);
-    warning->setAttribute(Qt::WA_TransparentForMouseEvents);
-    footerIcon_ = warning;
+    footerIcon_ = new IconMark(BqIcons::warning, 16, footer_);
     footerRow->addWidget(footerIcon_);
     footerText_ = new ElidedLine(
         QString(),
@@ -512,18 +509,17 @@ void NoteEditorView::syncEditorFace() {
     title_->setReadOnly(!ready);
     content_->setReadOnly(!ready);
 
-    colourButton_->setEnabled(ready);
-    tagsButton_->setEnabled(ready);
-    pinButton_->setEnabled(ready);
+    for (auto& [button, action] : readyActions_) {
+        button->setEnabled(ready);
+        button->setAction(ready ? action : std::function<void()>());
+    }
     pinButton_->setSelected(in_.editor.pinned());
     pinButton_->setTooltip(in_.editor.pinned() ? app.unpin() : app.pin());
-    privateButton_->setEnabled(ready);
     privateButton_->setSelected(in_.editor.isPrivate());
     privateButton_->setTooltip(in_.editor.isPrivate() ? app.makePublic() : app.makePrivate());
     const bool dictation = in_.dictationAvailable && in_.dictationAvailable();
     dictateButton_->setVisible(dictation && ready);
     dictateButton_->setSelected(in_.dictationRunning && in_.dictationRunning());
-    moreButton_->setEnabled(ready);
 
     syncBanners();
     syncTags();

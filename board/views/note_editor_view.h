@@ -147,6 +147,8 @@ class NoteEditorView : public QWidget {
     std::optional<brisquel::BqBrightness> appliedBrightness_;
     QWidget* maskedBody_ = nullptr;
     std::vector<QWidget*> tagChips_;
+    // The toolbar's buttons with their actions: the kit draws a button without an action as disabled.
+    std::vector<std::pair<varnholt::VhIconButton*, std::function<void()>>> readyActions_;
     bool syncing_ = false;
     bool titleComposing_ = false;
     bool contentComposing_ = false;

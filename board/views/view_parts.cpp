@@ -1,5 +1,6 @@
 #include "board/views/view_parts.h"
 
+#include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_paint.h"
@@ -72,6 +73,18 @@ void ElidedLine::paintEvent(QPaintEvent*) {
     p.setFont(s.font);
     p.setPen(s.color.toQColor());
     p.drawText(QRectF(rect()), alignment_ | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+}
+
+IconMark::IconMark(brisquel::BqIcons icon, int size, QWidget* parent)
+    : QWidget(parent), icon_(icon), size_(size) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    brisquel::BqThemeHub::repaintOnChange(this);
+}
+
+void IconMark::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    brisquel::BqIcon::sized(this, icon_, size_, brisquel::BqPalette::of(this).text).paint(p, QRectF(rect()));
 }
 
 brisquel::BqIcons iconOf(EmptyStateIcon icon) {

@@ -47,6 +47,20 @@ class ElidedLine : public QWidget {
     Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
+// An icon of the kit in the place's text colour, as a mark beside or above text (not a control).
+class IconMark : public QWidget {
+    Q_OBJECT
+  public:
+    IconMark(brisquel::BqIcons icon, int size, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    brisquel::BqIcons icon_;
+    int size_;
+};
+
 brisquel::BqIcons iconOf(EmptyStateIcon icon);
 
 // A kit button with its element key.

@@ -6,7 +6,6 @@
 #include "kits/varnholt/vh_chip.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_sidebar.h"
-#include "tests/board/editor/editor_fixture.h"
 #include "tests/board/views/views_fixture.h"
 
 #include <QHBoxLayout>
@@ -20,29 +19,11 @@ namespace {
 
 // The board pane beside the editor panel, wired as the window shell wires them: focusing a card opens
 // its note in the editor, and the editor writes through the real store.
-class EditorViewTest : public ViewsFixture {
+class EditorViewTest : public EditorViewsFixture {
   protected:
-    ~EditorViewTest() override {
-        window.reset();
-        pumpEvents();
-        if (editor) editor->dispose();
-        for (int i = 0; i < 4; ++i) settle();
-        editor.reset();
-    }
-
     void build(QSize size = {1200, 760}) {
-        startBoard();
-        editor = std::make_unique<NoteEditorController>(
-            NoteEditorServices{notes, watch, save, attributes, trashNote, restoreNote, discardBlank, listTags,
-                               reveal, devices, preferences, time, time});
-        editor->init();
-        controller->onFocusChanged = [this](std::optional<qint64> id) {
-            auto open = [](NoteEditorController* e, std::optional<qint64> id) -> QCoro::Task<void> {
-                auto step = id ? e->open(*id) : e->close();
-                co_await step;
-            };
-            runtime::startDetached(runtime::area::editor, u"abrir", open(editor.get(), id));
-        };
+        startBoardAndEditor();
+
         auto* pane = new QWidget(window.get());
         auto* row = new QHBoxLayout(pane);
         row->setContentsMargins(0, 0, 0, 0);
@@ -57,26 +38,14 @@ class EditorViewTest : public ViewsFixture {
         row->addWidget(view, 2);
         show(pane, size);
     }
-    void drain() {
-        for (int i = 0; i < 4; ++i) settle();
-    }
     void clickCard(qint64 id) {
         QWidget* viewport = board->grid()->canvas()->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
                           board->grid()->cellRectInViewport(id)->center());
         drain();
     }
-    data::Note stored(qint64 id) { return runTask(notes.findNote(id))->note; }
     QString face() const { return view->currentFace()->objectName(); }
 
-    data::UpdateNoteAttributesUseCase attributes{notes, hook, time};
-    data::TrashNoteUseCase trashNote{notes, hook, time};
-    data::RestoreNoteUseCase restoreNote{notes, hook};
-    data::DiscardBlankNoteUseCase discardBlank{notes, hook};
-    data::ListTagsUseCase listTags{tags};
-    data::WatchNoteUseCase watch{notes};
-    NamedDevices devices;
-    std::unique_ptr<NoteEditorController> editor;
     BoardView* board = nullptr;
     NoteEditorView* view = nullptr;
     int newNotes = 0;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "board/editor/note_editor_controller.h"
 #include "board/views/note_command_port.h"
 #include "kits/brisquel/bq_motion.h"
 #include "kits/gallery/gallery_stage.h"
 #include "kits/varnholt/vh_keys.h"
+#include "platform/runtime/boundary.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/editor/editor_fixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -101,6 +104,48 @@ class ViewsFixture : public BoardFixture {
     gallery::GalleryOptions galleryOptions;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<RecordingCommands> commands;
+};
+
+// Adds the editor controller over the same store, wired as the window shell wires it: focusing a card
+// opens its note, clearing the focus closes it.
+class EditorViewsFixture : public ViewsFixture {
+  protected:
+    ~EditorViewsFixture() override {
+        window.reset();
+        pumpEvents();
+        if (editor) editor->dispose();
+        drain();
+        editor.reset();
+    }
+
+    void startBoardAndEditor() {
+        startBoard();
+        editor = std::make_unique<NoteEditorController>(
+            NoteEditorServices{notes, watch, save, attributes, trashNote, restoreNote, discardBlank, listTags,
+                               reveal, devices, preferences, time, time});
+        editor->init();
+        controller->onFocusChanged = [this](std::optional<qint64> id) {
+            auto follow = [](NoteEditorController* e, std::optional<qint64> id) -> QCoro::Task<void> {
+                auto step = id ? e->open(*id) : e->close();
+                co_await step;
+            };
+            runtime::startDetached(runtime::area::editor, u"abrir a nota", follow(editor.get(), id));
+        };
+    }
+    // Lets the database and the event loop run dry (an editor pass may take several jobs).
+    void drain() {
+        for (int i = 0; i < 4; ++i) settle();
+    }
+    data::Note stored(qint64 id) { return runTask(notes.findNote(id))->note; }
+
+    data::UpdateNoteAttributesUseCase attributes{notes, hook, time};
+    data::TrashNoteUseCase trashNote{notes, hook, time};
+    data::RestoreNoteUseCase restoreNote{notes, hook};
+    data::DiscardBlankNoteUseCase discardBlank{notes, hook};
+    data::ListTagsUseCase listTags{tags};
+    data::WatchNoteUseCase watch{notes};
+    NamedDevices devices;
+    std::unique_ptr<NoteEditorController> editor;
 };
 
 }  // namespace pebbla::test
