@@ -132,6 +132,7 @@ TEST_F(BoardPictures, TheBoardWithAnOpenNoteTheTrashAndASelection) {
     startBoardAndEditor();
     drain();
     ASSERT_EQ(controller->visibleCount(), 30);
+    controller->selection().selectOnly(ids[4]);
     controller->focusNote(ids[4]);
     drain();
     ASSERT_EQ(editor->status(), NoteEditorStatus::ready);
