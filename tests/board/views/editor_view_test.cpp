@@ -1,11 +1,14 @@
 #include "board/views/board_grid_view.h"
 #include "board/views/board_view.h"
+#include "board/views/editor_tags_field.h"
 #include "board/views/home_sidebar.h"
 #include "board/views/note_editor_view.h"
 #include "board/views/view_parts.h"
 #include "kits/varnholt/vh_chip.h"
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_search_field.h"
 #include "kits/varnholt/vh_sidebar.h"
+#include "kits/varnholt/vh_text_field.h"
 #include "tests/board/views/views_fixture.h"
 
 #include <QHBoxLayout>
@@ -165,6 +168,54 @@ TEST_F(EditorViewTest, TagChipsRemoveTheirTag) {
     EXPECT_EQ(editor->tagIds(), (std::vector<qint64>{alpha}));
     EXPECT_FALSE(byKey(QStringLiteral("editor-tag-") + QString::number(beta)));
     EXPECT_TRUE(byKey(QStringLiteral("editor-add-tag")));
+}
+
+TEST_F(EditorViewTest, TheTagsFieldFiltersTogglesAndCreatesWithTheKeys) {
+    const qint64 work = addTag(QStringLiteral("work"));
+    addTag(QStringLiteral("Wörter"));
+    addTag(QStringLiteral("home"));
+    const qint64 id = addNote(QStringLiteral("Tagged"), QStringLiteral("Text"));
+    build();
+    clickCard(id);
+    data::SaveTagUseCase saveTag{tags, hook, time};
+    auto* field = new EditorTagsField(
+        *editor, controller->tagsByName(),
+        [&](QString name) {
+            return saveTag.call({std::move(name), std::nullopt});
+        },
+        window.get());
+    field->setGeometry(0, 0, 300, 320);
+    field->show();
+    QLineEdit* query = field->queryField()->textField()->lineEdit();
+    query->setFocus();
+    QTest::keyClicks(query, QStringLiteral("wo"));
+    pumpEvents();
+    // "wo" matches "work" and, folded, "Wörter"; as no tag is named "wo", the create line follows.
+    EXPECT_EQ(field->model().options().size(), 2u);
+    EXPECT_TRUE(byKey(EditorTagsField::entryKey(2)));
+    QTest::keyClick(query, Qt::Key_Down);
+    QTest::keyClick(query, Qt::Key_Up);
+    QTest::keyClick(query, Qt::Key_Return);
+    drain();
+    EXPECT_EQ(editor->tagIds(), (std::vector<qint64>{work}));
+    EXPECT_TRUE(byKey(QStringLiteral("editor-tag-") + QString::number(work)));
+
+    // A new name: Enter on the create line makes the tag and puts it on the note.
+    query->selectAll();
+    QTest::keyClicks(query, QStringLiteral("garden"));
+    pumpEvents();
+    ASSERT_EQ(field->model().entryCount(), 1);
+    QTest::keyClick(query, Qt::Key_Return);
+    drain();
+    ASSERT_EQ(editor->tagIds().size(), 2u);
+    EXPECT_TRUE(std::any_of(editor->tags().begin(), editor->tags().end(),
+                            [](const data::Tag& t) { return t.name == QStringLiteral("garden"); }));
+
+    // Nothing matches and the name is taken in another form: the message says so.
+    query->selectAll();
+    QTest::keyClicks(query, QStringLiteral("WORK"));
+    pumpEvents();
+    EXPECT_FALSE(field->model().createShown());
 }
 
 // A user value that looks like markup is shown as typed in every view that shows it.
