@@ -201,6 +201,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kFrames; ++i) cold.push_back(frame(startAt + i * kStep));
     const std::size_t cacheBytes = grid->layoutCache().approximateBytes();
     const std::size_t cachedCards = grid->layoutCache().size();
+    const std::size_t pictureBytes = grid->pictureBytes();
+    const std::size_t pictures = grid->pictureCount();
     std::vector<double> warm;
     for (int i = kFrames - 1; i >= 0; --i) warm.push_back(frame(startAt + i * kStep));
 
@@ -218,12 +220,17 @@ int main(int argc, char** argv) {
     row("scroll frame, cache cold", coldStats);
     row("scroll frame, cache warm", warmStats);
     row("full viewport paint at rest (warm)", stillStats);
+    std::printf("  full viewport paint, nothing cached (the cold pass's first frame): %.3f ms\n",
+                cold.front());
     std::printf("  warm p95 / baseline p95: %.1fx   cold p95 / warm p95: %.1fx\n",
                 warmStats.p95 / std::max(0.001, floorStats.p95),
                 coldStats.p95 / std::max(0.001, warmStats.p95));
     std::printf("  card cache: %zu cards, about %.1f MB (%.1f KB a card)\n", cachedCards,
                 double(cacheBytes) / (1024.0 * 1024.0),
                 cachedCards ? double(cacheBytes) / 1024.0 / cachedCards : 0);
+    std::printf("  card pictures: %zu cards, about %.1f MB (budget %.0f MB)\n", pictures,
+                double(pictureBytes) / (1024.0 * 1024.0),
+                double(BoardGridView::kPictureBudget) / (1024.0 * 1024.0));
     std::printf("  target: warm p95 under 8 ms and no frame over 16 ms: %s\n",
                 warmStats.p95 < 8.0 && warmStats.over16 == 0 ? "met" : "NOT met");
     delete grid;

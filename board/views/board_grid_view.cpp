@@ -51,8 +51,25 @@ struct BoardGridView::CardEntry {
     int position = 0;
     int total = 0;
     NoteCardModel model;
+    // Counts the rebuilds of `model`, so a picture knows whether it still shows it.
+    int modelStamp = 0;
     // The colours last asked for, to notice a change worth animating.
     std::optional<NoteCardColours> lastTarget;
+};
+
+// Margin around a card's picture, for the focus ring drawn over its edge.
+constexpr int kPictureMargin = 4;
+
+struct BoardGridView::CardPicture {
+    QPixmap pixmap;
+    std::weak_ptr<const NoteSummary> summary;
+    int modelStamp = -1;
+    int fontGeneration = -1;
+    QSizeF size;
+    qreal ratio = 0;
+    NoteCardColours colours;
+    quint64 lastUsed = 0;
+    std::size_t bytes() const { return std::size_t(pixmap.width()) * std::size_t(pixmap.height()) * 4u; }
 };
 
 struct BoardGridView::Transition {
@@ -172,6 +189,8 @@ BoardGridView::BoardGridView(BoardController& board, NoteCommandPort& commands, 
         ++modelGeneration_;
         transitions_.clear();
         entries_.clear();
+        pictures_.clear();
+        pictureBytes_ = 0;
         canvas_->viewport()->update();
     });
 
@@ -237,6 +256,14 @@ void BoardGridView::sync() {
         const SelectionSet& selection = board_.selection();
         std::erase_if(entries_, [&](const auto& item) { return !selection.isSelectable(item.first); });
         std::erase_if(transitions_, [&](const auto& item) { return !selection.isSelectable(item.first); });
+        for (auto it = pictures_.begin(); it != pictures_.end();) {
+            if (selection.isSelectable(it->first)) {
+                ++it;
+            } else {
+                pictureBytes_ -= it->second->bytes();
+                it = pictures_.erase(it);
+            }
+        }
         relayout();
     }
     onSelectionChanged();
@@ -344,6 +371,7 @@ BoardGridView::CardEntry& BoardGridView::entryFor(int index) {
         entry.model = buildNoteCardModel(input, l10n::PebblaCoreLocalizations::of(this),
                                          l10n::AppLocalizations::of(this));
         entry.summary = summary;
+        ++entry.modelStamp;
         entry.generation = modelGeneration_;
         entry.selected = selected;
         entry.focusRing = ring;
@@ -397,6 +425,8 @@ void BoardGridView::paintCanvas(QPainter& painter, const QRect& area) {
     const NoteCardTheme look = theme();
     painter.fillRect(area, look.palette.background.toQColor());
     paintedCards_ = 0;
+    blittedCards_ = 0;
+    ++paintTick_;
     if (layout_.rows.empty()) return;
     const double offset = canvas_->verticalScrollBar()->value();
     const double top = offset + area.top();
@@ -434,7 +464,14 @@ void BoardGridView::paintCanvas(QPainter& painter, const QRect& area) {
                 entry.lastTarget = target;
                 transitions_.erase((*summary)->id);
             }
-            paintNoteCard(painter, cell, entry.model, textLayout, shown, fonts_, 1.0);
+            if (shown == target) {
+                // Settled: the card's picture, drawn again only when the card changed.
+                const QPixmap& picture = pictureFor((*summary)->id, entry, *summary, cell.size(), shown);
+                painter.drawPixmap(cell.topLeft() - QPointF(kPictureMargin, kPictureMargin), picture);
+                ++blittedCards_;
+            } else {
+                paintNoteCard(painter, cell, entry.model, textLayout, shown, fonts_, 1.0);
+            }
             ++paintedCards_;
         }
     }
@@ -448,6 +485,55 @@ void BoardGridView::paintCanvas(QPainter& painter, const QRect& area) {
             if (const NoteSummaryPtr* summary = summaryAt(index))
                 layouts_.get(*summary, entryFor(index).model, layout_.cellRect(index).size(), fonts_);
         }
+    }
+    trimPictures();
+}
+
+const QPixmap& BoardGridView::pictureFor(qint64 id, CardEntry& entry, const NoteSummaryPtr& summary,
+                                         QSizeF size, const NoteCardColours& colours) {
+    auto& slot = pictures_[id];
+    if (!slot) slot = std::make_unique<CardPicture>();
+    CardPicture& picture = *slot;
+    picture.lastUsed = paintTick_;
+    const qreal ratio = canvas_->viewport()->devicePixelRatioF();
+    if (picture.summary.lock() == summary && picture.modelStamp == entry.modelStamp &&
+        picture.fontGeneration == fonts_.generation && picture.size == size && picture.ratio == ratio &&
+        picture.colours == colours && !picture.pixmap.isNull())
+        return picture.pixmap;
+    pictureBytes_ -= picture.bytes();
+    const QSizeF box = size + QSizeF(2 * kPictureMargin, 2 * kPictureMargin);
+    QPixmap pixmap((box * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        const NoteCardLayout& textLayout = layouts_.get(summary, entry.model, size, fonts_);
+        paintNoteCard(p, QRectF(QPointF(kPictureMargin, kPictureMargin), size), entry.model, textLayout,
+                      colours, fonts_, 1.0);
+    }
+    picture.pixmap = std::move(pixmap);
+    picture.summary = summary;
+    picture.modelStamp = entry.modelStamp;
+    picture.fontGeneration = fonts_.generation;
+    picture.size = size;
+    picture.ratio = ratio;
+    picture.colours = colours;
+    pictureBytes_ += picture.bytes();
+    return picture.pixmap;
+}
+
+void BoardGridView::trimPictures() {
+    if (pictureBytes_ <= kPictureBudget) return;
+    // Least recently drawn first; the cards of the paint just done are never dropped.
+    std::vector<std::pair<quint64, qint64>> byAge;
+    byAge.reserve(pictures_.size());
+    for (const auto& [id, picture] : pictures_) byAge.emplace_back(picture->lastUsed, id);
+    std::sort(byAge.begin(), byAge.end());
+    for (const auto& [used, id] : byAge) {
+        if (pictureBytes_ <= kPictureBudget * 3 / 4 || used == paintTick_) break;
+        auto found = pictures_.find(id);
+        pictureBytes_ -= found->second->bytes();
+        pictures_.erase(found);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -105,6 +106,12 @@ class BoardGridView : public QWidget {
     bool isCardSelected(qint64 id) const { return board_.selection().isSelected(id); }
     std::optional<qint64> focusId() const { return board_.selection().focus(); }
     int paintedCards() const { return paintedCards_; }
+    // Cards drawn from their settled picture in the last paint, and the pictures kept (their memory).
+    int blittedCards() const { return blittedCards_; }
+    std::size_t pictureBytes() const { return pictureBytes_; }
+    std::size_t pictureCount() const { return pictures_.size(); }
+    // The most memory the pictures of settled cards may hold; the least recently drawn go first.
+    static constexpr std::size_t kPictureBudget = 32u << 20;
 
     // The grid on screen, for the developer automation hooks: the last one created that still exists.
     static QScrollBar* publishedScrollController();
@@ -113,6 +120,7 @@ class BoardGridView : public QWidget {
     friend class BoardCanvas;
     struct CardEntry;
     struct Transition;
+    struct CardPicture;
 
     void paintCanvas(QPainter& painter, const QRect& area);
     void relayout();
@@ -123,6 +131,10 @@ class BoardGridView : public QWidget {
     void rubberBandChanged(const varnholt::VhRubberBandDetails& details);
     const NoteSummaryPtr* summaryAt(int index) const;
     CardEntry& entryFor(int index);
+    // The settled card drawn once into a picture, redrawn only when what it shows changed.
+    const QPixmap& pictureFor(qint64 id, CardEntry& entry, const NoteSummaryPtr& summary, QSizeF size,
+                              const NoteCardColours& colours);
+    void trimPictures();
     NoteCardColours coloursFor(qint64 id, CardEntry& entry, const NoteCardColours& target);
     void refreshFonts();
     NoteCardTheme theme() const;
@@ -147,6 +159,10 @@ class BoardGridView : public QWidget {
     std::unordered_map<qint64, std::unique_ptr<CardEntry>> entries_;
     std::unordered_map<qint64, std::unique_ptr<Transition>> transitions_;
     int paintedCards_ = 0;
+    int blittedCards_ = 0;
+    std::unordered_map<qint64, std::unique_ptr<CardPicture>> pictures_;
+    std::size_t pictureBytes_ = 0;
+    quint64 paintTick_ = 0;
     int modelGeneration_ = 0;
 };
 
