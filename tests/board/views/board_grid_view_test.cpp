@@ -1,4 +1,5 @@
 #include "board/views/board_grid_view.h"
+#include "kits/brisquel/bq_palette.h"
 #include "kits/varnholt/vh_keys.h"
 #include "kits/varnholt/vh_menus.h"
 #include "kits/varnholt/vh_rubber_band.h"
@@ -237,6 +238,29 @@ TEST_F(GridTest, ContextMenuActsOnTheSelectionOrTheCardClicked) {
     EXPECT_EQ(fourth->label, QStringLiteral("Make Private"));
     QTest::keyClick(menu->panel, Qt::Key_Escape);
     pumpEvents();
+}
+
+TEST_F(GridTest, SettledCardsAreDrawnFromPicturesThatFollowEveryChange) {
+    build(6);
+    grid->repaint();
+    EXPECT_EQ(grid->blittedCards(), 6);
+    EXPECT_EQ(grid->pictureCount(), 6u);
+    const QRect cell = *grid->cellRectInViewport(visible()[2]);
+    const QPoint edge(cell.left() + 1, cell.center().y());
+    const QColor before = viewport()->grab().toImage().pixelColor(edge);
+    // Selecting redraws that card's picture with the accent border; the others stay as they were.
+    click(2);
+    grid->repaint();
+    const QColor selected = viewport()->grab().toImage().pixelColor(edge);
+    EXPECT_NE(selected, before);
+    EXPECT_EQ(selected.name(), brisquel::BqPalette::of(grid).accent.toQColor().name());
+    // A new title after a reload shows at once.
+    const QImage old = viewport()->grab(cell).toImage();
+    edit(visible()[2], QStringLiteral("A much longer title than before"));
+    reloadAfterWrites();
+    grid->repaint();
+    EXPECT_NE(viewport()->grab(*grid->cellRectInViewport(visible()[2])).toImage(), old);
+    EXPECT_LE(grid->pictureBytes(), BoardGridView::kPictureBudget);
 }
 
 TEST_F(GridTest, UnchangedCardsKeepTheirLayoutsAcrossReloads) {
