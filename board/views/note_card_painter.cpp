@@ -249,11 +249,16 @@ NoteCardLayout layoutNoteCard(const NoteCardModel& model, QSizeF size, const Not
         const double firstWidth = model.marksAfterPreview ? width - marksWidth : width;
         // Enough lines to fill the body; the grid's card height cuts the rest.
         const int room = std::max(1, int(std::ceil((footTop - y) / step)) + 1);
-        const std::optional<int> limit =
-            model.previewMaxLines ? model.previewMaxLines : std::optional<int>(room);
+        // An expanded card is short: its preview takes the whole lines that fit (one at least, which may
+        // reach into the gap above the tags by a few pixels) and ends in an ellipsis, never in half a line.
+        const int whole = std::max(1, int(std::floor((footTop - y + 3) / step)));
+        const std::optional<int> limit = model.previewMaxLines
+                                             ? std::optional<int>(std::min(*model.previewMaxLines, whole))
+                                             : std::optional<int>(room);
         const Wrapped preview = wrap(model.previewText, fonts.preview, firstWidth, width, limit);
         const QFontMetricsF metrics(fonts.preview);
-        out.previewClip = QRectF(0, y, size.width(), std::max(0.0, footTop - y));
+        const double clipHeight = model.previewMaxLines ? std::max(footTop - y, *limit * step) : footTop - y;
+        out.previewClip = QRectF(0, y, size.width(), std::max(0.0, clipHeight));
         double lineTop = y;
         for (std::size_t i = 0; i < preview.lines.size(); ++i) {
             if (i == 0 && model.marksAfterPreview && marks > 0)
@@ -265,7 +270,7 @@ NoteCardLayout layoutNoteCard(const NoteCardModel& model, QSizeF size, const Not
         }
         out.previewFades = lineTop > footTop + 0.5 || (!model.previewMaxLines && preview.more);
         // An expanded card's preview ends in its own ellipsis and needs no fade.
-        if (model.previewMaxLines && lineTop <= footTop + 0.5) out.previewFades = false;
+        if (model.previewMaxLines) out.previewFades = false;
     }
     return out;
 }

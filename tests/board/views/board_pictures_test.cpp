@@ -143,6 +143,13 @@ TEST_F(BoardPictures, TheBoardWithAnOpenNoteTheTrashAndASelection) {
     controller->selection().toggle(ids[7]);
     shoot(QStringLiteral("selection"), [] {});
 
+    // The expanded view: one full-width card a row.
+    controller->selection().selectOnly(ids[4]);
+    controller->setExpandedView(true);
+    drain();
+    shoot(QStringLiteral("expanded"), [] {});
+    controller->setExpandedView(false);
+
     controller->selection().clear();
     controller->showSection(MuralSection::trash());
     drain();
