@@ -523,14 +523,20 @@ const QPixmap& BoardGridView::pictureFor(qint64 id, CardEntry& entry, const Note
 }
 
 void BoardGridView::trimPictures() {
-    if (pictureBytes_ <= kPictureBudget) return;
+    // At least three viewports' worth, so a dense high-resolution screen does not redraw on every frame.
+    std::size_t shown = 0;
+    for (const auto& [id, picture] : pictures_) {
+        if (picture->lastUsed == paintTick_) shown += picture->bytes();
+    }
+    const std::size_t budget = std::max(kPictureBudget, 3 * shown);
+    if (pictureBytes_ <= budget) return;
     // Least recently drawn first; the cards of the paint just done are never dropped.
     std::vector<std::pair<quint64, qint64>> byAge;
     byAge.reserve(pictures_.size());
     for (const auto& [id, picture] : pictures_) byAge.emplace_back(picture->lastUsed, id);
     std::sort(byAge.begin(), byAge.end());
     for (const auto& [used, id] : byAge) {
-        if (pictureBytes_ <= kPictureBudget * 3 / 4 || used == paintTick_) break;
+        if (pictureBytes_ <= budget * 3 / 4 || used == paintTick_) break;
         auto found = pictures_.find(id);
         pictureBytes_ -= found->second->bytes();
         pictures_.erase(found);

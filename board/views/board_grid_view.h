@@ -110,7 +110,8 @@ class BoardGridView : public QWidget {
     int blittedCards() const { return blittedCards_; }
     std::size_t pictureBytes() const { return pictureBytes_; }
     std::size_t pictureCount() const { return pictures_.size(); }
-    // The most memory the pictures of settled cards may hold; the least recently drawn go first.
+    // The most memory the pictures of settled cards may hold (or three viewports' worth, when more); the
+    // least recently drawn go first.
     static constexpr std::size_t kPictureBudget = 32u << 20;
 
     // The grid on screen, for the developer automation hooks: the last one created that still exists.
