@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/runtime/boundary.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -96,8 +97,12 @@ void HomeSidebar::rebuild() {
     }
     auto* first = new varnholt::VhSidebarSection(model_.productTitle, std::move(fixed));
     auto* second = new varnholt::VhSidebarSection(model_.tagsTitle, std::move(tags));
-    // Keep the scroll position and the account card over a rebuild.
+    // Keep the scroll position, the keyboard focus and the account card over a rebuild.
     int scroll = 0;
+    QString focusedKey;
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && sidebar_ && sidebar_->isAncestorOf(focused))
+        focusedKey = focused->objectName();
     if (sidebar_) {
         scroll = sidebar_->scrollArea()->verticalScrollBar()->value();
         if (footer_) footer_->setParent(nullptr);
@@ -108,6 +113,9 @@ void HomeSidebar::rebuild() {
     layout()->addWidget(sidebar_);
     if (footer_) footer_->show();
     sidebar_->scrollArea()->verticalScrollBar()->setValue(scroll);
+    if (!focusedKey.isEmpty()) {
+        if (auto* again = sidebar_->findChild<QWidget*>(focusedKey)) again->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 }  // namespace pebbla::board

@@ -78,6 +78,15 @@ TEST_F(SidebarTest, AnEntryShowsItsSectionAndIsMarkedSelected) {
         EXPECT_TRUE(item(key)->description().selected) << key.toStdString();
     }
     EXPECT_EQ(controller->section(), MuralSection::mural());
+
+    // A rebuild (here: a new count after a reload) keeps the keyboard on the entry it was on.
+    item(QStringLiteral("sidebar-trash"))->setFocus();
+    addNote(QStringLiteral("Two"));
+    reloadAfterWrites();
+    EXPECT_EQ(sidebar->model().fixed[0].count, 2);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("sidebar-trash"));
+    EXPECT_TRUE(QApplication::focusWidget()->isVisible());
 }
 
 TEST_F(SidebarTest, TheTagMenuRenamesAndDeletes) {
