@@ -5,6 +5,7 @@
 #include "board/views/inspector_panel.h"
 #include "board/views/view_parts.h"
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_motion.h"
 #include "tests/board/views/views_fixture.h"
 
 #include <QDir>
@@ -70,7 +71,7 @@ class BoardPictures : public EditorViewsFixture {
 
     // Builds the panes for one look and language, lets `arrange` put the board in its state, checks and
     // saves the picture.
-    void shoot(const QString& scene, const std::function<void()>& arrange) {
+    void shoot(const QString& scene, const std::function<void(QWidget*)>& arrange) {
         const QString folder = QStringLiteral(PEBBLA_TEST_PICTURES);
         QDir().mkpath(folder);
         for (const Look& look : kLooks) {
@@ -96,8 +97,9 @@ class BoardPictures : public EditorViewsFixture {
                 row->addWidget(inspector);
                 stage->resize(1280, 800);
                 stage->show();
+                QApplication::setActiveWindow(stage.get());
                 pumpEvents();
-                arrange();
+                arrange(stage.get());
                 drain();
                 pumpEvents();
                 const QString name = scene + QLatin1Char('-') + QString::fromLatin1(look.name) +
@@ -136,18 +138,27 @@ TEST_F(BoardPictures, TheBoardWithAnOpenNoteTheTrashAndASelection) {
     controller->focusNote(ids[4]);
     drain();
     ASSERT_EQ(editor->status(), NoteEditorStatus::ready);
-    shoot(QStringLiteral("board"), [] {});
+    shoot(QStringLiteral("board"), [](QWidget*) {});
 
     controller->selection().selectOnly(ids[5]);
     controller->selection().toggle(ids[6]);
     controller->selection().toggle(ids[7]);
-    shoot(QStringLiteral("selection"), [] {});
+    shoot(QStringLiteral("selection"), [](QWidget*) {});
+
+    // The keyboard's focus ring on a card.
+    controller->selection().clear();
+    shoot(QStringLiteral("keyboard"), [this](QWidget* stage) {
+        stage->findChild<QWidget*>(QStringLiteral("mural-grid"))->setFocus(Qt::TabFocusReason);
+        varnholt::VhKeyboardMode::instance().setActive(true);
+        controller->selection().moveFocusToIndex(4, false);
+    });
+    varnholt::VhKeyboardMode::instance().setActive(false);
 
     // The expanded view: one full-width card a row.
     controller->selection().selectOnly(ids[4]);
     controller->setExpandedView(true);
     drain();
-    shoot(QStringLiteral("expanded"), [] {});
+    shoot(QStringLiteral("expanded"), [](QWidget*) {});
     controller->setExpandedView(false);
 
     controller->selection().clear();
@@ -157,20 +168,20 @@ TEST_F(BoardPictures, TheBoardWithAnOpenNoteTheTrashAndASelection) {
     controller->focusNote(trashed[0]);
     drain();
     ASSERT_EQ(editor->status(), NoteEditorStatus::inTrash);
-    shoot(QStringLiteral("trash"), [] {});
+    shoot(QStringLiteral("trash"), [](QWidget*) {});
 }
 
 TEST_F(BoardPictures, TheEmptyBoardAndASearchWithoutResults) {
     startBoardAndEditor();
     drain();
-    shoot(QStringLiteral("empty"), [] {});
+    shoot(QStringLiteral("empty"), [](QWidget*) {});
     addNote(QStringLiteral("Only one"), QStringLiteral("note"));
     time.advance(BoardController::reloadDelay);
     drain();
     controller->setSearchQuery(QStringLiteral("zebra"));
     time.advance(BoardController::searchDelay);
     drain();
-    shoot(QStringLiteral("nothing-found"), [] {});
+    shoot(QStringLiteral("nothing-found"), [](QWidget*) {});
 }
 
 }  // namespace
