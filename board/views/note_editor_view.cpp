@@ -33,7 +33,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -442,11 +441,15 @@ void NoteEditorView::sync() {
     if (in_.editor.focusRequest() != lastFocusRequest_) {
         lastFocusRequest_ = in_.editor.focusRequest();
         QPointer<NoteEditorView> self(this);
-        QTimer::singleShot(0, this, runtime::guarded(runtime::area::editor, u"focar o texto", [self] {
-                               if (!self || !self->isVisible()) return;
-                               if (self->in_.editor.status() != NoteEditorStatus::ready) return;
-                               self->content_->setFocus(Qt::OtherFocusReason);
-                           }));
+        QMetaObject::invokeMethod(
+            this,
+            runtime::guarded(runtime::area::editor, u"focar o texto",
+                             [self] {
+                                 if (!self || !self->isVisible()) return;
+                                 if (self->in_.editor.status() != NoteEditorStatus::ready) return;
+                                 self->content_->setFocus(Qt::OtherFocusReason);
+                             }),
+            Qt::QueuedConnection);
     }
 }
 

@@ -131,6 +131,22 @@ TEST_F(EditorViewTest, EachStatusHasItsFace) {
     EXPECT_FALSE(byKey(QStringLiteral("editor-dictate")));  // absent, not disabled
 }
 
+TEST_F(EditorViewTest, ANewNoteTakesTheKeyboardInItsTextAndSaysWhenItIsCreated) {
+    build();
+    ASSERT_TRUE(runTask(editor->newNote()));
+    drain();
+    ASSERT_EQ(editor->status(), NoteEditorStatus::ready);
+    auto* content = byKey<QTextEdit>(QStringLiteral("editor-content"));
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->hasFocus());
+    EXPECT_EQ(view->footerText()->text(), QStringLiteral("New: it's created when you start writing"));
+    QTest::keyClicks(content, QStringLiteral("First words"));
+    time.advance(600ms);
+    drain();
+    ASSERT_TRUE(editor->noteId());
+    EXPECT_EQ(stored(*editor->noteId()).content, QStringLiteral("First words"));
+}
+
 TEST_F(EditorViewTest, EscapeLeavesTheEditorUnlessAnInputMethodIsComposing) {
     const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Text"));
     build();
