@@ -6,9 +6,12 @@
 #include "board/views/view_parts.h"
 #include "kits/varnholt/vh_chip.h"
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_panels.h"
 #include "kits/varnholt/vh_search_field.h"
 #include "kits/varnholt/vh_sidebar.h"
 #include "kits/varnholt/vh_text_field.h"
+#include "kits/varnholt/vh_toasts.h"
+#include "shell/clipboard_service.h"
 #include "tests/board/views/views_fixture.h"
 
 #include <QHBoxLayout>
@@ -37,9 +40,22 @@ class EditorViewTest : public EditorViewsFixture {
         inputs.newNote = [this] { ++newNotes; };
         inputs.leaveEditor = [this] { ++leaves; };
         inputs.newNoteKey = QStringLiteral("panel-new-note");
+        inputs.clipboard = clipboard.get();
+        inputs.toasts = toasts.get();
         view = new NoteEditorView(std::move(inputs), pane);
         row->addWidget(view, 2);
         show(pane, size);
+    }
+    // Clipboard and toasts for the banners' copy actions.
+    void withCopying() {
+        clipboard = std::make_unique<TextClipboardProbe>();
+        toasts = std::make_unique<varnholt::VhToastQueue>(time);
+    }
+    void press(const QString& key) {
+        auto* w = byKey(key);
+        ASSERT_TRUE(w) << key.toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        drain();
     }
     void clickCard(qint64 id) {
         QWidget* viewport = board->grid()->canvas()->viewport();
@@ -49,6 +65,19 @@ class EditorViewTest : public EditorViewsFixture {
     }
     QString face() const { return view->currentFace()->objectName(); }
 
+    class TextClipboardProbe final : public shell::ClipboardService {
+      public:
+        QCoro::Task<void> setText(QString text) override {
+            texts.push_back(std::move(text));
+            co_return;
+        }
+        QCoro::Task<std::optional<QString>> text() override {
+            co_return texts.empty() ? std::nullopt : std::optional<QString>(texts.back());
+        }
+        QStringList texts;
+    };
+    std::unique_ptr<TextClipboardProbe> clipboard;
+    std::unique_ptr<varnholt::VhToastQueue> toasts;
     BoardView* board = nullptr;
     NoteEditorView* view = nullptr;
     int newNotes = 0;
@@ -145,6 +174,51 @@ TEST_F(EditorViewTest, ANewNoteTakesTheKeyboardInItsTextAndSaysWhenItIsCreated) 
     drain();
     ASSERT_TRUE(editor->noteId());
     EXPECT_EQ(stored(*editor->noteId()).content, QStringLiteral("First words"));
+}
+
+TEST_F(EditorViewTest, ANoteTrashedOrDeletedElsewhereOffersItsTextAndRestore) {
+    withCopying();
+    struct Case {
+        bool deleted;
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        SCOPED_TRACE(c.deleted ? "deleted" : "trashed");
+        const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
+        if (!view) build();
+        time.advance(BoardController::reloadDelay);
+        drain();
+        clickCard(id);
+        ASSERT_EQ(editor->status(), NoteEditorStatus::ready);
+        database().post([&, now = time.nowSeconds()](data::Connection& conn) {
+            if (c.deleted) {
+                data::DeleteNoteForeverUseCase(notes, hook).run(conn, id, now);
+            } else {
+                trashNote.run(conn, id, now);
+            }
+        });
+        drain();
+        ASSERT_EQ(editor->status(),
+                  c.deleted ? NoteEditorStatus::deletedElsewhere : NoteEditorStatus::trashedElsewhere);
+        auto* banner = byKey<varnholt::VhBanner>(QStringLiteral("editor-notice"));
+        ASSERT_TRUE(banner);
+        EXPECT_TRUE(banner->isLiveRegion());
+        EXPECT_EQ(banner->messageLabel()->text(),
+                  c.deleted ? QStringLiteral("This note was deleted on another device.")
+                            : QStringLiteral("This note was moved to the Trash on "
+                                             "another device."));
+        EXPECT_EQ(byKey(QStringLiteral("editor-restore")) != nullptr, !c.deleted);
+        press(QStringLiteral("editor-copy-text"));
+        ASSERT_FALSE(clipboard->texts.isEmpty());
+        EXPECT_EQ(clipboard->texts.back(), QStringLiteral("Title\n\nBody"));
+        ASSERT_FALSE(toasts->toasts().empty());
+        if (!c.deleted) {
+            press(QStringLiteral("editor-restore"));
+            EXPECT_EQ(editor->status(), NoteEditorStatus::ready);
+            EXPECT_FALSE(byKey(QStringLiteral("editor-notice")));
+            EXPECT_FALSE(stored(id).trashedAt);
+        }
+        toasts->dismissAll();
+    }
 }
 
 TEST_F(EditorViewTest, EscapeLeavesTheEditorUnlessAnInputMethodIsComposing) {
