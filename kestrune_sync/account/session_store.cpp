@@ -1,0 +1,108 @@
+#include "kestrune_sync/account/session_store.h"
+
+#include "data/sync/hlc.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/shared_result.h"
+
+#include <exception>
+
+namespace pebbla::sync {
+
+namespace {
+
+struct StepOutcome {
+    std::optional<platform::SecureStoreResult> result;  // none: the limit ran out
+    std::exception_ptr error;
+};
+
+QCoro::Task<void> runStep(QCoro::Task<platform::SecureStoreResult> step,
+                          runtime::SharedResult<StepOutcome> outcome) {
+    try {
+        platform::SecureStoreResult result = co_await std::move(step);
+        outcome.setValue(StepOutcome{std::move(result), nullptr});
+    } catch (...) {
+        outcome.setValue(StepOutcome{std::nullopt, std::current_exception()});
+    }
+}
+
+}  // namespace
+
+KeychainSessionStore::KeychainSessionStore(std::shared_ptr<platform::SecureStore> store,
+                                           runtime::Scheduler& scheduler)
+    : store_(std::move(store)), scheduler_(scheduler) {}
+
+QCoro::Task<std::optional<QString>> KeychainSessionStore::run(Step step, QString key, QString value) {
+    using Status = platform::SecureStoreResult::Status;
+    // A step past its limit is abandoned, not cancelled: the keyring may still complete it later.
+    runtime::SharedResult<StepOutcome> outcome;
+    runtime::TimerHandle timer =
+        scheduler_.singleShot(kStepLimit, [outcome]() mutable { outcome.setValue(StepOutcome{}); });
+    QCoro::Task<platform::SecureStoreResult> task = step == Step::read ? store_->read(std::move(key))
+                                                    : step == Step::write
+                                                        ? store_->write(std::move(key), std::move(value))
+                                                        : store_->remove(std::move(key));
+    runtime::startDetached(runtime::area::conta, u"operação do chaveiro", runStep(std::move(task), outcome));
+    auto waiting = outcome.wait();
+    StepOutcome done = co_await waiting;
+    timer.cancel();
+    if (done.error) std::rethrow_exception(done.error);
+    if (!done.result) throw KeychainException(QStringLiteral("timeout"), false);
+    const platform::SecureStoreResult& result = *done.result;
+    switch (result.status) {
+        case Status::ok:
+            co_return result.text;
+        case Status::notFound:
+            co_return std::nullopt;
+        case Status::noBackend:
+            throw KeychainException(result.code, true);
+        case Status::failed:
+            break;
+    }
+    throw KeychainException(result.code, false);
+}
+
+QCoro::Task<std::optional<SessionRecord>> KeychainSessionStore::readSession() {
+    auto reading = run(Step::read, kSessionKey);
+    const std::optional<QString> text = co_await std::move(reading);
+    if (!text) co_return std::nullopt;
+    std::optional<SessionRecord> record;
+    try {
+        const QByteArray bytes = text->toUtf8();
+        const Json json = Json::parse(bytes.constBegin(), bytes.constEnd());
+        record = SessionRecord::fromJson(json);
+    } catch (const Json::exception&) {
+    } catch (const SessionDecodeException&) {
+    }
+    if (record) co_return record;
+    // A damaged entry counts as signed out and goes at once, so it cannot fail every later start.
+    auto removing = run(Step::remove, kSessionKey);
+    co_await std::move(removing);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> KeychainSessionStore::writeSession(SessionRecord session) {
+    // Delete first: a keychain that then refuses the write leaves no session, never an older one.
+    auto removing = run(Step::remove, kSessionKey);
+    co_await std::move(removing);
+    auto writing = run(Step::write, kSessionKey, session.toJsonText());
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> KeychainSessionStore::clearSession() {
+    auto removing = run(Step::remove, kSessionKey);
+    co_await std::move(removing);
+}
+
+QCoro::Task<QString> KeychainSessionStore::deviceId() {
+    auto reading = run(Step::read, kDeviceIdKey);
+    const std::optional<QString> stored = co_await std::move(reading);
+    if (stored && isValidDeviceId(*stored)) co_return *stored;
+    const QString fresh = data::newRandomHexId();
+    auto removing = run(Step::remove, kDeviceIdKey);
+    co_await std::move(removing);
+    auto writing = run(Step::write, kDeviceIdKey, fresh);
+    co_await std::move(writing);
+    co_return fresh;
+}
+
+}  // namespace pebbla::sync
