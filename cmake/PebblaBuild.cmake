@@ -18,6 +18,11 @@ endforeach()
 # The overrides become a C++ string literal: quotes and backslashes cannot break out of it.
 string(REPLACE "\\" "\\\\" PEBBLA_ACCESSIBILITY_OVERRIDES_VALUE "${PEBBLA_ACCESSIBILITY_OVERRIDES}")
 string(REPLACE "\"" "\\\"" PEBBLA_ACCESSIBILITY_OVERRIDES_VALUE "${PEBBLA_ACCESSIBILITY_OVERRIDES_VALUE}")
+# A member name or nothing: anything else would be read as pass, silently.
+if(NOT PEBBLA_DEV_AUTH_OUTCOME MATCHES "^(|pass|cancel|notConfigured|lockedOut)$")
+  message(FATAL_ERROR "PEBBLA_DEV_AUTH_OUTCOME must be empty, pass, cancel, notConfigured or lockedOut")
+endif()
+set(PEBBLA_DEV_AUTH_OUTCOME_VALUE "${PEBBLA_DEV_AUTH_OUTCOME}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pebbla_build_switches.h.in
   ${PROJECT_BINARY_DIR}/generated/pebbla_build_switches.h @ONLY)
 include_directories(${PROJECT_BINARY_DIR}/generated)

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "kestrune_sync/settings_sync_source.h"
+#include "platform/vault/secret_vault.h"
 #include "settings/settings_keys.h"
 
 #include <nlohmann/json.hpp>
@@ -13,25 +14,43 @@ SettingsStore::SettingsStore(platform::PreferenceStore& preferences,
                              kestrune_sync::SettingsSyncSource* changeNotifier)
     : preferences_(&preferences), changeNotifier_(changeNotifier) {}
 
+SettingsStore::SettingsStore(platform::PreferenceStore& preferences, platform::SecretVault* vault,
+                             kestrune_sync::SettingsSyncSource* changeNotifier)
+    : preferences_(&preferences), vault_(vault), changeNotifier_(changeNotifier) {}
+
 QCoro::Task<std::optional<QString>> SettingsStore::read(QString key) {
-    if (isSecretSettingKey(key)) throw SecretVaultMissingError();
+    if (isSecretSettingKey(key)) {
+        if (!vault_) throw SecretVaultMissingError();
+        auto reading = vault_->read(key);
+        co_return co_await std::move(reading);
+    }
     co_return preferences_->read(key);
 }
 
 QCoro::Task<void> SettingsStore::write(QString key, QString text) {
-    if (isSecretSettingKey(key)) throw SecretVaultMissingError();
+    if (isSecretSettingKey(key)) {
+        if (!vault_) throw SecretVaultMissingError();
+        auto writing = vault_->write(key, text);
+        co_await std::move(writing);
+        co_return;
+    }
     preferences_->write(key, text);
-    co_return;
 }
 
 QCoro::Task<void> SettingsStore::remove(QString key) {
-    if (isSecretSettingKey(key)) throw SecretVaultMissingError();
+    if (isSecretSettingKey(key)) {
+        if (!vault_) throw SecretVaultMissingError();
+        auto removing = vault_->remove(key);
+        co_await std::move(removing);
+        co_return;
+    }
     preferences_->remove(key);
-    co_return;
 }
 
 QCoro::Task<void> SettingsStore::writeSynced(QString key, QString text) {
-    preferences_->write(key, text);
+    // Routed like any write: a vault key handed here by mistake must not land in the preferences.
+    auto writing = write(key, text);
+    co_await std::move(writing);
     if (!isSyncedSettingKey(key) || !changeNotifier_) co_return;
     auto notice = changeNotifier_->onLocalSettingChanged(key);
     co_await std::move(notice);
@@ -105,6 +124,29 @@ QStringList SettingsStore::readRecentColors() {
 
 QStringList SettingsStore::readSavedColors() {
     return decodeColorList(readPreference(keys::savedColors));
+}
+
+PrivacyMode SettingsStore::readPrivacyMode() {
+    const auto text = readPreference(keys::privacyMode);
+    return text ? privacyModeFromStored(*text) : PrivacyMode::unprotected;
+}
+
+bool SettingsStore::protectionOfferSeen() {
+    return decodeFlag(readPreference(keys::privacyOfferSeen));
+}
+
+std::optional<sync::UtcMicros> SettingsStore::readLastExportAt() {
+    const auto text = readPreference(keys::lastExportAt);
+    if (!text) return std::nullopt;
+    return sync::parseIsoTime(*text);
+}
+
+QCoro::Task<void> SettingsStore::writePrivacyMode(PrivacyMode mode) {
+    return write(keys::privacyMode, memberName(mode));
+}
+
+QCoro::Task<void> SettingsStore::markProtectionOfferSeen() {
+    return write(keys::privacyOfferSeen, QStringLiteral("true"));
 }
 
 QCoro::Task<void> SettingsStore::writeThemeMode(brisquel::BqThemeMode mode) {

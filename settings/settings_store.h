@@ -1,10 +1,12 @@
 #pragma once
 
+#include "kestrune_sync/iso_time.h"
 #include "kits/brisquel/bq_theme.h"
 #include "kits/brisquel/bq_typography.h"
 #include "l10n/app_languages.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/named_error.h"
+#include "settings/privacy_types.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +17,9 @@
 
 namespace pebbla::kestrune_sync {
 class SettingsSyncSource;
+}
+namespace pebbla::platform {
+class SecretVault;
 }
 
 namespace pebbla::settings {
@@ -52,17 +57,24 @@ class SecretVaultMissingError : public runtime::NamedError {
 // The typed readers decode by each key's stored form and never fail on bad stored text (an unknown
 // member, unreadable JSON, a wrong JSON type give the key's default); a failure of the preferences store
 // itself (PreferenceStoreException) reaches the caller, which logs it and falls back.
+//
+// Keys that begin with "ai_api_key_" (exactly, case-sensitively) live in the secret vault and every other
+// key in the preferences; read, write and remove route alike, so a key is read from where it was written.
+// The store never logs a value it reads or writes.
 class SettingsStore {
   public:
+    // Without a vault, the vault's keys are refused (SecretVaultMissingError).
     explicit SettingsStore(platform::PreferenceStore& preferences,
                            kestrune_sync::SettingsSyncSource* changeNotifier = nullptr);
+    SettingsStore(platform::PreferenceStore& preferences, platform::SecretVault* vault,
+                  kestrune_sync::SettingsSyncSource* changeNotifier);
 
     QCoro::Task<std::optional<QString>> read(QString key);
     // Stores without telling settings sync, whatever the key.
     QCoro::Task<void> write(QString key, QString text);
     QCoro::Task<void> remove(QString key);
-    // Stores in the preferences, then hands a synced key to settings sync and waits for it. A failed
-    // write ends here with its error and tells nobody.
+    // Stores like write() (so a vault key still goes to the vault), then hands a synced key to settings
+    // sync and waits for it. A failed write ends here with its error and tells nobody.
     QCoro::Task<void> writeSynced(QString key, QString text);
 
     // none when absent; a text that names no member reads as system.
@@ -77,12 +89,20 @@ class SettingsStore {
     ToolbarLayoutPrefs readAccountBarPrefs();
     QStringList readRecentColors();
     QStringList readSavedColors();
+    // The stored mode as it stands; PrivateNotesAccess decides what a mode means on this system.
+    PrivacyMode readPrivacyMode();
+    bool protectionOfferSeen();
+    // The time of the last backup export; none when absent or not an ISO-8601 date and time.
+    std::optional<sync::UtcMicros> readLastExportAt();
 
     QCoro::Task<void> writeThemeMode(brisquel::BqThemeMode mode);
     QCoro::Task<void> writeLightThemeVariant(brisquel::BqThemeVariant variant);
     QCoro::Task<void> writeDarkThemeVariant(brisquel::BqThemeVariant variant);
     QCoro::Task<void> writeAppLanguage(l10n::AppLanguages language);
     QCoro::Task<void> writeFontFamily(brisquel::BqFontFamily family);
+    // Local to this computer: plain writes, never synced.
+    QCoro::Task<void> writePrivacyMode(PrivacyMode mode);
+    QCoro::Task<void> markProtectionOfferSeen();
 
     // Stored forms, shared with whoever writes or reads lists and flags of these keys.
     static bool decodeFlag(const std::optional<QString>& text);
@@ -100,6 +120,7 @@ class SettingsStore {
                                     const ToolbarLayoutPrefs& defaults);
 
     platform::PreferenceStore* preferences_;
+    platform::SecretVault* vault_ = nullptr;
     kestrune_sync::SettingsSyncSource* changeNotifier_;
 };
 

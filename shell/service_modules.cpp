@@ -210,6 +210,7 @@ void registerAppServices(ServiceRegistry& registry) {
 void configureServices(ServiceRegistry& registry, HostServices host) {
     registerPlatformServices(registry, host);
     registerAppServices(registry);
+    registerPrivacyServices(registry);
     registry.replaceRegistration([](ServiceRegistry& r) { registerDeveloperReplacements(r); });
 }
 

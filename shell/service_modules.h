@@ -44,6 +44,8 @@ class DatabaseLocation {
 void configureServices(ServiceRegistry& registry, HostServices host);
 void registerPlatformServices(ServiceRegistry& registry, HostServices host);
 void registerAppServices(ServiceRegistry& registry);
+// Private-note access, local authentication and the auto-hide (shell/privacy_services.cpp).
+void registerPrivacyServices(ServiceRegistry& registry);
 // Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the
 // delivered build contains none of them and this does nothing.
 void registerDeveloperReplacements(ServiceRegistry& registry);

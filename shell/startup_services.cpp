@@ -5,6 +5,7 @@
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
+#include "platform/vault/secret_vault.h"
 #include "settings/settings_state.h"
 #include "settings/settings_store.h"
 #include "shell/board_preparation.h"
@@ -43,9 +44,10 @@ void registerStartupServices(ServiceRegistry& r) {
         r, [](R&) { return std::make_shared<kestrune_sync::SettingsSyncTracker>(); });
     factoryUnlessThere<settings::SettingsStore>(r, [](R& r) {
         auto preferences = r.resolve<platform::PreferenceStore>();
+        auto vault = r.resolve<platform::SecretVault>();
         auto tracker = r.resolve<kestrune_sync::SettingsSyncTracker>();
-        return holding(std::make_shared<settings::SettingsStore>(*preferences, tracker.get()), preferences,
-                       tracker);
+        return holding(std::make_shared<settings::SettingsStore>(*preferences, vault.get(), tracker.get()),
+                       preferences, vault, tracker);
     });
     factoryUnlessThere<settings::SettingsBloc>(r, [](R& r) {
         auto store = r.resolve<settings::SettingsStore>();

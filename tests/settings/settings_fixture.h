@@ -3,6 +3,7 @@
 #include "kestrune_sync/settings_sync_source.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/log.h"
+#include "platform/vault/secret_vault.h"
 
 #include <QSet>
 #include <QStringList>
@@ -40,6 +41,34 @@ class RecordingSyncSource : public kestrune_sync::SettingsSyncSource {
         co_return;
     }
     QStringList keys;
+};
+
+// A vault in memory that records which keys it was asked for; `failing` makes writes and removes throw
+// as the keychain's do.
+class MemoryVault : public platform::SecretVault {
+  public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        asked.append(key);
+        const auto found = values.constFind(key);
+        co_return found == values.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    }
+    QCoro::Task<void> write(QString key, QString value) override {
+        asked.append(key);
+        if (failing) throw platform::VaultUnavailableException();
+        values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override {
+        asked.append(key);
+        if (failing) throw platform::VaultUnavailableException();
+        values.remove(key);
+        co_return;
+    }
+    QCoro::Task<platform::VaultStatus> probe() override { co_return platform::VaultStatus{}; }
+
+    QHash<QString, QString> values;
+    QStringList asked;
+    bool failing = false;
 };
 
 // Collects log lines for the life of the fixture.

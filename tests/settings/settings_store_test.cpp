@@ -95,6 +95,72 @@ TEST_F(SettingsStoreTest, SyncedWritesTellSettingsSyncOfSyncedKeysOnly) {
     EXPECT_EQ(sync.keys, QStringList{keys::themeMode});
 }
 
+TEST_F(SettingsStoreTest, PrivacyKeysReadTolerantlyAndStayLocal) {
+    EXPECT_EQ(store.readPrivacyMode(), PrivacyMode::unprotected);
+    EXPECT_FALSE(store.protectionOfferSeen());
+    EXPECT_EQ(store.readLastExportAt(), std::nullopt);
+    const std::vector<std::pair<QString, PrivacyMode>> modes = {
+        {"protected", PrivacyMode::protected_},  {"PrivacyMode.protected", PrivacyMode::protected_},
+        {"Protected", PrivacyMode::unprotected}, {"", PrivacyMode::unprotected},
+        {"locked", PrivacyMode::unprotected},    {"protected.", PrivacyMode::unprotected},
+    };
+    for (const auto& [stored, expected] : modes) {
+        put(keys::privacyMode, stored);
+        EXPECT_EQ(store.readPrivacyMode(), expected) << stored.toStdString();
+    }
+    put(keys::privacyOfferSeen, "yes");
+    EXPECT_FALSE(store.protectionOfferSeen());
+    put(keys::lastExportAt, "yesterday");
+    EXPECT_EQ(store.readLastExportAt(), std::nullopt);
+    put(keys::lastExportAt, "2026-05-31T09:30:00.000Z");
+    EXPECT_TRUE(store.readLastExportAt().has_value());
+
+    runTask(store.writePrivacyMode(PrivacyMode::protected_));
+    runTask(store.markProtectionOfferSeen());
+    EXPECT_EQ(preferences.values.value(keys::privacyMode), "protected");
+    EXPECT_TRUE(store.protectionOfferSeen());
+    EXPECT_TRUE(sync.keys.isEmpty());
+}
+
+// Where each key goes for read, write and remove: the vault only for the exact, case-sensitive prefix.
+TEST(SettingsStoreRoutingTest, OnlyTheExactPrefixGoesToTheVault) {
+    const std::vector<std::pair<QString, bool>> cases = {
+        {"ai_api_key_groq", true}, {"ai_api_key_", true},         {"AI_API_KEY_groq", false},
+        {"xai_api_key_x", false},  {"dictation_provider", false},
+    };
+    for (const auto& [key, inVault] : cases) {
+        SCOPED_TRACE(key.toStdString());
+        test::PickyPreferenceStore preferences;
+        test::MemoryVault vault;
+        test::RecordingSyncSource sync;
+        SettingsStore store(preferences, &vault, &sync);
+
+        runTask(store.write(key, "value"));
+        EXPECT_EQ(vault.values.contains(key), inVault);
+        EXPECT_EQ(preferences.values.contains(key), !inVault);
+        EXPECT_EQ(runTask(store.read(key)), QString("value"));
+        runTask(store.remove(key));
+        EXPECT_EQ(runTask(store.read(key)), std::nullopt);
+        EXPECT_FALSE(vault.values.contains(key));
+        EXPECT_FALSE(preferences.values.contains(key));
+        EXPECT_EQ(vault.asked.size(), inVault ? 4 : 0);
+        EXPECT_TRUE(sync.keys.isEmpty());
+    }
+}
+
+TEST(SettingsStoreRoutingTest, VaultFailuresReachTheCallerAndTellNobody) {
+    test::PickyPreferenceStore preferences;
+    test::MemoryVault vault;
+    test::RecordingSyncSource sync;
+    SettingsStore store(preferences, &vault, &sync);
+    vault.failing = true;
+    EXPECT_THROW(runTask(store.write("ai_api_key_groq", "sk-1")), platform::VaultUnavailableException);
+    EXPECT_THROW(runTask(store.remove("ai_api_key_groq")), platform::VaultUnavailableException);
+    EXPECT_THROW(runTask(store.writeSynced("ai_api_key_groq", "sk-1")), platform::VaultUnavailableException);
+    EXPECT_TRUE(preferences.values.isEmpty());
+    EXPECT_TRUE(sync.keys.isEmpty());
+}
+
 TEST_F(SettingsStoreTest, SecretKeysNeverReachThePreferences) {
     EXPECT_THROW(runTask(store.write("ai_api_key_groq", "sk-secret")), SecretVaultMissingError);
     EXPECT_FALSE(preferences.values.contains("ai_api_key_groq"));
