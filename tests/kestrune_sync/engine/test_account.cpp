@@ -48,9 +48,11 @@ Json TestSyncAccount::admin(const QByteArray& method, const QString& call, const
 void TestSyncAccount::signIn(const QString& userId) {
     const Json tokens = admin("POST", QStringLiteral("mint"),
                               Json{{"user_id", userId.toStdString()}, {"device_id", deviceId_.toStdString()}});
-    fprintf(stderr, "DBG mint %s\n", tokens.dump().c_str());
-    setSession(Session{userId, QString::fromStdString(tokens["access_token"].get<std::string>()),
-                       QString::fromStdString(tokens["refresh_token"].get<std::string>())});
+    Session minted;
+    minted.userId = userId;
+    minted.access = QString::fromStdString(tokens.at("access_token").get<std::string>());
+    minted.refresh = QString::fromStdString(tokens.at("refresh_token").get<std::string>());
+    setSession(std::move(minted));
 }
 
 void TestSyncAccount::dropSession() { setSession(std::nullopt); }
@@ -79,7 +81,6 @@ QCoro::Task<sync::SyncHttpReply> TestSyncAccount::send(sync::SyncHttpRequest req
     QNetworkRequest http(sync::syncRestUrl(base_, request.path, request.query));
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     http.setTransferTimeout(static_cast<int>(request.timeout.count()));
-    fprintf(stderr, "DBG token=%d\n", int(token.size()));
     if (!token.isEmpty()) http.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     if (request.body) http.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QNetworkReply* reply = request.body ? network_.sendCustomRequest(http, request.method, *request.body)
@@ -125,7 +126,6 @@ QCoro::Task<sync::SyncHttpReply> TestSyncAccount::authorised(sync::SyncHttpReque
     for (int attempt = 0;; ++attempt) {
         auto sending = send(request, session_->access);
         sync::SyncHttpReply reply = co_await std::move(sending);
-        fprintf(stderr, "DBG %s %s -> %d %s\n", request.method.constData(), qPrintable(request.path), reply.status, reply.body.left(200).constData());
         if (reply.status != 401) co_return reply;
         const QString reason = messageOf(reply.body);
         if (attempt == 0 && reason == QLatin1String("token_expired")) {
@@ -141,7 +141,9 @@ QCoro::Task<sync::SyncHttpReply> TestSyncAccount::authorised(sync::SyncHttpReque
 QCoro::Task<QString> TestSyncAccount::accessToken() {
     if (offline_) throw sync::SyncNetworkException(QStringLiteral("socket"));
     if (!session_) throw sync::SyncSignedOutException();
-    co_return session_->access;
+    // A copy named first: GCC 12 moves from a member named in co_return.
+    QString token = session_->access;
+    co_return token;
 }
 
 QCoro::Task<void> TestSyncAccount::logout() {
