@@ -21,10 +21,18 @@ const QString kLeftByOwnerKey = QStringLiteral("settings_left_by_owner");
 const QString kFamilyCursorKey = QStringLiteral("family_cursor");
 const QString kFamilySchemaKey = QStringLiteral("family_schema");
 
-QString hlcKey(const QString& key) { return QStringLiteral("settings_hlc:") + key; }
-QString seenKey(const QString& key) { return QStringLiteral("settings_seen:") + key; }
-QString familyHlcKey(const QString& key) { return QStringLiteral("family_hlc:") + key; }
-QString familyDirtyKey(const QString& key) { return QStringLiteral("family_dirty:") + key; }
+QString hlcKey(const QString& key) {
+    return QStringLiteral("settings_hlc:") + key;
+}
+QString seenKey(const QString& key) {
+    return QStringLiteral("settings_seen:") + key;
+}
+QString familyHlcKey(const QString& key) {
+    return QStringLiteral("family_hlc:") + key;
+}
+QString familyDirtyKey(const QString& key) {
+    return QStringLiteral("family_dirty:") + key;
+}
 
 Json valueJson(const std::optional<QString>& value) {
     return value ? Json(toJsonText(*value)) : Json(nullptr);
@@ -113,7 +121,8 @@ std::optional<LocalSyncRecord> SettingsSync::read(Connection& c, const QString& 
     const std::optional<QString> stamp = attached ? meta_->get(c, hlcKey(*key)) : std::nullopt;
     const std::optional<QString> value = localValue(*key);
     if (stamp) {
-        return LocalSyncRecord{*stamp, !value, value ? std::optional<Json>(payloadOf(*key, *value)) : std::nullopt};
+        return LocalSyncRecord{*stamp, !value,
+                               value ? std::optional<Json>(payloadOf(*key, *value)) : std::nullopt};
     }
     if (!value) return std::nullopt;
     // While the account's values are being adopted, an unstamped local value is not offered.
@@ -139,7 +148,8 @@ bool SettingsSync::apply(Connection& c, const QString& uid, bool deleted, const 
     return true;
 }
 
-void SettingsSync::attach(data::HybridLogicalClock& clock, data::SyncChangeRecorder& recorder, SyncMetaStore& meta) {
+void SettingsSync::attach(data::HybridLogicalClock& clock, data::SyncChangeRecorder& recorder,
+                          SyncMetaStore& meta) {
     hlc_ = &clock;
     recorder_ = &recorder;
     meta_ = &meta;
@@ -150,7 +160,8 @@ void SettingsSync::attach(data::HybridLogicalClock& clock, data::SyncChangeRecor
                            [](SettingsSync* self, QStringList keys) -> QCoro::Task<void> {
                                auto job = self->database_.run([self, keys](Connection& c) {
                                    c.transaction([&] {
-                                       for (const QString& key : keys) self->recordLocalChange(c, key, true, true);
+                                       for (const QString& key : keys)
+                                           self->recordLocalChange(c, key, true, true);
                                    });
                                });
                                co_await std::move(job);
@@ -240,7 +251,8 @@ bool SettingsSync::applyFamily(Connection& c, const SyncChange& change) {
     hlc_->observe(change.hlc);
     if (change.entity != entity()) return false;
     std::optional<QString> key;
-    if (const Json* named = change.payload ? member(*change.payload, "key") : nullptr; named && named->is_string()) {
+    if (const Json* named = change.payload ? member(*change.payload, "key") : nullptr;
+        named && named->is_string()) {
         key = fromJsonText(named->get<std::string>());
     } else {
         for (const QString& candidate : familyKeys_)
@@ -262,9 +274,8 @@ bool SettingsSync::applyFamily(Connection& c, const SyncChange& change) {
 
 QCoro::Task<void> SettingsSync::exchangeFamily(SyncApiClient& api, QString ownDeviceId) {
     if (!attached_.load()) co_return;
-    auto checking = database_.run([this](Connection& c) {
-        return std::make_pair(familyUsable(c), meta_->get(c, kFamilyCursorKey));
-    });
+    auto checking = database_.run(
+        [this](Connection& c) { return std::make_pair(familyUsable(c), meta_->get(c, kFamilyCursorKey)); });
     const auto [usable, cursorText] = co_await std::move(checking);
     if (!usable) co_return;
 
@@ -359,10 +370,9 @@ QCoro::Task<void> SettingsSync::exchangeFamily(SyncApiClient& api, QString ownDe
 
     SyncPushRequest request{data::newRandomHexId(), *cursor, {}};
     for (const FamilyEntry& entry : entries) {
-        request.changes.push_back(SyncChange{entity(), shortSha256Hex(entry.key), entry.stamp, !entry.value,
-                                             kSchemaVersion,
-                                             entry.value ? std::optional<Json>(payloadOf(entry.key, *entry.value))
-                                                         : std::nullopt});
+        request.changes.push_back(
+            SyncChange{entity(), shortSha256Hex(entry.key), entry.stamp, !entry.value, kSchemaVersion,
+                       entry.value ? std::optional<Json>(payloadOf(entry.key, *entry.value)) : std::nullopt});
     }
     auto pushing = api.pushBatch(kSpace, std::move(request));
     const SyncPushResponse answer = co_await std::move(pushing);

@@ -49,7 +49,8 @@ class SettingsSync final : public SyncableKind, public kestrune_sync::SettingsSy
     bool apply(data::Connection& c, const QString& uid, bool deleted, const QString& hlc,
                const std::optional<Json>& payload, qint64 nowMs) override;
     // Keeps the engine's context and records every key changed before (once each).
-    void attach(data::HybridLogicalClock& clock, data::SyncChangeRecorder& recorder, SyncMetaStore& meta) override;
+    void attach(data::HybridLogicalClock& clock, data::SyncChangeRecorder& recorder,
+                SyncMetaStore& meta) override;
 
     // ---- local changes ----
     QCoro::Task<void> onLocalSettingChanged(QString key) override;

@@ -1,6 +1,5 @@
 #include "kestrune_sync/engine/sync_api_client.h"
 
-
 namespace pebbla::sync {
 
 SyncApiClient::SyncApiClient(SyncAccount& account, std::chrono::milliseconds defaultTimeout)

@@ -43,6 +43,7 @@ class SyncApiClient {
 // "ws" for anything else.
 QUrl syncSocketUrl(const QUrl& base);
 // A REST address: the base URL followed by the path, the query added to any the base already has.
-QUrl syncRestUrl(const QUrl& base, const QString& path, const std::vector<std::pair<QString, QString>>& query);
+QUrl syncRestUrl(const QUrl& base, const QString& path,
+                 const std::vector<std::pair<QString, QString>>& query);
 
 }  // namespace pebbla::sync

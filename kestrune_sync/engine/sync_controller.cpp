@@ -66,9 +66,12 @@ QString PendingAccountSwitch::toString() const {
 
 QString toString(SignOutStatus status) {
     switch (status) {
-        case SignOutStatus::notSignedIn: return QStringLiteral("SignOutStatus.notSignedIn");
-        case SignOutStatus::signedOut: return QStringLiteral("SignOutStatus.signedOut");
-        case SignOutStatus::unsentChanges: return QStringLiteral("SignOutStatus.unsentChanges");
+        case SignOutStatus::notSignedIn:
+            return QStringLiteral("SignOutStatus.notSignedIn");
+        case SignOutStatus::signedOut:
+            return QStringLiteral("SignOutStatus.signedOut");
+        case SignOutStatus::unsentChanges:
+            return QStringLiteral("SignOutStatus.unsentChanges");
     }
     return {};
 }
@@ -76,8 +79,8 @@ QString toString(SignOutStatus status) {
 QString SignOutResult::toString() const {
     const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringLiteral("SignOutResult(") + sync::toString(status) + QStringLiteral(" unsent=") +
-           QString::number(unsent) + QStringLiteral(" offline=") + flag(offline) + QStringLiteral(" cleared=") +
-           flag(cleared) + QLatin1Char(')');
+           QString::number(unsent) + QStringLiteral(" offline=") + flag(offline) +
+           QStringLiteral(" cleared=") + flag(cleared) + QLatin1Char(')');
 }
 
 SyncController::SyncController(SyncEngineParts parts, QObject* parent) : QObject(parent), parts_(parts) {
@@ -114,17 +117,18 @@ QCoro::Task<qint64> SyncController::countPending() {
 }
 
 void SyncController::refreshPending() {
-    runtime::startDetached(area::sync, u"falha ao contar as alterações", [](SyncController* self) -> QCoro::Task<void> {
-        const std::shared_ptr<bool> alive = self->alive_;
-        qint64 pending = 0;
-        try {
-            auto counting = self->countPending();
-            pending = co_await std::move(counting);
-        } catch (...) {
-            co_return;  // the figure is only shown; a failure keeps the last one
-        }
-        if (*alive) self->publish({.pending = pending});
-    }(this));
+    runtime::startDetached(area::sync, u"falha ao contar as alterações",
+                           [](SyncController* self) -> QCoro::Task<void> {
+                               const std::shared_ptr<bool> alive = self->alive_;
+                               qint64 pending = 0;
+                               try {
+                                   auto counting = self->countPending();
+                                   pending = co_await std::move(counting);
+                               } catch (...) {
+                                   co_return;  // the figure is only shown; a failure keeps the last one
+                               }
+                               if (*alive) self->publish({.pending = pending});
+                           }(this));
 }
 
 // ---- initialisation ----
@@ -159,8 +163,9 @@ QCoro::Task<void> SyncController::initialise() {
     parts_.registry.attachAll(parts_.hlc, parts_.recorder, parts_.meta);
     outboxSubscription_ = parts_.recorder.onOutboxChanged(
         runtime::guarded(area::sync, u"alteração local", [this] { onLocalChange(); }));
-    userSubscription_ = parts_.account.subscribeUsers(runtime::guarded(
-        area::sync, u"mudança de sessão", [this](std::optional<QString> user) { bind(std::move(user), false); }));
+    userSubscription_ = parts_.account.subscribeUsers(
+        runtime::guarded(area::sync, u"mudança de sessão",
+                         [this](std::optional<QString> user) { bind(std::move(user), false); }));
 
     auto binding = bind(parts_.account.currentUserId(), false);
     co_await binding;
@@ -237,7 +242,8 @@ QCoro::Task<void> SyncController::runPass(runtime::SharedResult<> done,
                 rejectionShown_ = passError_;
             else if (pending == 0)
                 rejectionShown_.reset();
-            SyncStatusChange idle{.state = SyncState::idle, .lastSyncAt = localTimeOf(nowMs), .pending = pending};
+            SyncStatusChange idle{
+                .state = SyncState::idle, .lastSyncAt = localTimeOf(nowMs), .pending = pending};
             if (rejectionShown_)
                 idle.error = rejectionShown_;
             else
@@ -282,7 +288,8 @@ void SyncController::passFailed(const std::exception_ptr& failure) {
     } catch (const SyncSignedOutException&) {
         publish({.state = SyncState::signedOut, .realtime = false});
     } catch (const SyncSessionLostException& e) {
-        publish({.state = SyncState::signedOut, .realtime = false, .error = SyncError::sessionLost(e.reason())});
+        publish(
+            {.state = SyncState::signedOut, .realtime = false, .error = SyncError::sessionLost(e.reason())});
     } catch (const SyncNetworkException& e) {
         publish({.state = SyncState::offline, .error = SyncError::network(e.reason())});
         scheduleRetry();
@@ -411,18 +418,19 @@ std::optional<SyncChange> SyncController::buildChange(Connection& c, const Outbo
     const auto local = kind->read(c, row.uid);
     if (!local) {
         // Gone for good here: the server learns of it as a tombstone.
-        return SyncChange{row.entity, row.uid, parts_.hlc.nextStampText(), true, kSchemaVersion, std::nullopt};
+        return SyncChange{row.entity, row.uid,        parts_.hlc.nextStampText(),
+                          true,       kSchemaVersion, std::nullopt};
     }
-    return SyncChange{row.entity, row.uid, local->hlc, local->deleted, kSchemaVersion,
-                      local->deleted ? std::nullopt : local->payload};
+    return SyncChange{row.entity,     row.uid,        local->hlc,
+                      local->deleted, kSchemaVersion, local->deleted ? std::nullopt : local->payload};
 }
 
 void SyncController::noteRejections(const std::vector<Rejection>& rejections) {
     for (const Rejection& rejection : rejections) {
         // Entity, uid and reason only: never the record's content.
-        runtime::logFailure(area::sync, u"o servidor recusou um registro",
-                            rejection.entity + QLatin1Char(' ') + rejection.uid + QStringLiteral(": ") +
-                                rejection.reason);
+        runtime::logFailure(
+            area::sync, u"o servidor recusou um registro",
+            rejection.entity + QLatin1Char(' ') + rejection.uid + QStringLiteral(": ") + rejection.reason);
         passError_ = SyncError::recordRejected(rejection.reason);
         publish({.error = passError_});
     }
@@ -472,7 +480,8 @@ QCoro::Task<void> SyncController::push() {
                     }
                     // The limits shape new batches only: one in flight is sent again whole.
                     if (!batchId && !turn.sent.empty() &&
-                        (static_cast<int>(turn.changes.size()) >= kChangesPerBatch || total + size > kBytesPerBatch))
+                        (static_cast<int>(turn.changes.size()) >= kChangesPerBatch ||
+                         total + size > kBytesPerBatch))
                         break;
                     total += size;
                     if (change->entity == kSettingsEntity) turn.carriesSettings = true;
@@ -562,8 +571,8 @@ QCoro::Task<void> SyncController::push() {
                 // A new batch id for the same rows.
                 ++conflicts;
                 echo = true;
-                auto releasing =
-                    parts_.database.run([this, id = turn.batchId](Connection& c) { parts_.meta.releaseBatch(c, id); });
+                auto releasing = parts_.database.run(
+                    [this, id = turn.batchId](Connection& c) { parts_.meta.releaseBatch(c, id); });
                 co_await std::move(releasing);
                 continue;
             }
@@ -588,21 +597,22 @@ QCoro::Task<void> SyncController::push() {
             newCursor = answer.acceptedUntilSeq;
         std::vector<OutboxEntry> refused;
         for (const qint64 i : answer.rejected) {
-            if (i >= 0 && i < static_cast<qint64>(turn.sent.size())) refused.push_back(turn.sent[static_cast<std::size_t>(i)]);
+            if (i >= 0 && i < static_cast<qint64>(turn.sent.size()))
+                refused.push_back(turn.sent[static_cast<std::size_t>(i)]);
         }
-        auto confirming =
-            parts_.database.run([this, id = turn.batchId, refused, newCursor](Connection& c) {
-                c.transaction([&] {
-                    for (const OutboxEntry& row : refused) parts_.meta.dropOutboxRow(c, row.entity, row.uid);
-                    parts_.meta.finishBatch(c, id);
-                    if (newCursor) parts_.meta.set(c, kCursorKey, QString::number(*newCursor));
-                });
-                return parts_.meta.countPending(c);
+        auto confirming = parts_.database.run([this, id = turn.batchId, refused, newCursor](Connection& c) {
+            c.transaction([&] {
+                for (const OutboxEntry& row : refused) parts_.meta.dropOutboxRow(c, row.entity, row.uid);
+                parts_.meta.finishBatch(c, id);
+                if (newCursor) parts_.meta.set(c, kCursorKey, QString::number(*newCursor));
             });
+            return parts_.meta.countPending(c);
+        });
         const qint64 pending = co_await std::move(confirming);
         if (newCursor) cursor_ = *newCursor;
         std::vector<Rejection> listed;
-        for (const OutboxEntry& row : refused) listed.push_back({row.entity, row.uid, QStringLiteral("rejected")});
+        for (const OutboxEntry& row : refused)
+            listed.push_back({row.entity, row.uid, QStringLiteral("rejected")});
         noteRejections(listed);
         publish({.pending = pending});
         checkSchemaVersion(answer.maxSchemaVersion);
@@ -619,7 +629,8 @@ QCoro::Task<void> SyncController::snapshot() {
 
 QCoro::Task<void> SyncController::pull() {
     bool snapshotDone = false;
-    auto reading = parts_.database.run([this](Connection& c) { return parts_.meta.get(c, kSnapshotPendingKey); });
+    auto reading =
+        parts_.database.run([this](Connection& c) { return parts_.meta.get(c, kSnapshotPendingKey); });
     const bool snapshotPending = co_await std::move(reading) == kOne;
     if (snapshotNeeded_ || snapshotPending) {
         snapshotNeeded_ = false;
@@ -739,7 +750,8 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
             auto counting = countPending();
             const qint64 pending = co_await std::move(counting);
             if (!*alive) co_return;
-            publish({.state = SyncState::signedOut, .pending = pending, .realtime = false, .clearError = true});
+            publish(
+                {.state = SyncState::signedOut, .pending = pending, .realtime = false, .clearError = true});
             co_return;
         }
         auto reading = parts_.database.run([this](Connection& c) {
@@ -838,8 +850,12 @@ QCoro::Task<bool> SyncController::resetLocal() {
         co_await std::move(starting);
         auto wiping = parts_.registry.wipeLocalData();
         co_await std::move(wiping);
-        std::set<QString> keep{QStringLiteral("hlc_last"), QStringLiteral("hlc_offset_ms"), kHlcDeviceKey, kOwnerKey,
-                               kOldOwnerKey, kClearPendingKey};
+        std::set<QString> keep{QStringLiteral("hlc_last"),
+                               QStringLiteral("hlc_offset_ms"),
+                               kHlcDeviceKey,
+                               kOwnerKey,
+                               kOldOwnerKey,
+                               kClearPendingKey};
         if (SettingsSync* settings = parts_.settings) {
             // Only the reload notice: nothing is recorded, so the next owner cannot receive deletions.
             auto removing = settings->removeLocalValues();
@@ -918,8 +934,8 @@ QCoro::Task<SignOutResult> SyncController::signOut(bool force) {
         failure = std::current_exception();
     }
     if (failure) {
-        auto unmarking =
-            parts_.database.run([this](Connection& c) { parts_.meta.set(c, kClearPendingKey, std::nullopt); });
+        auto unmarking = parts_.database.run(
+            [this](Connection& c) { parts_.meta.set(c, kClearPendingKey, std::nullopt); });
         co_await std::move(unmarking);
         std::rethrow_exception(failure);
     }
@@ -943,7 +959,8 @@ QCoro::Task<QString> SyncController::deleteAccount(QString confirm) {
             jobId = co_await std::move(deleting);
             auto unbinding = bind(std::nullopt, true);
             co_await unbinding;
-            std::set<QString> keep{QStringLiteral("hlc_last"), QStringLiteral("hlc_offset_ms"), kHlcDeviceKey};
+            std::set<QString> keep{QStringLiteral("hlc_last"), QStringLiteral("hlc_offset_ms"),
+                                   kHlcDeviceKey};
             if (parts_.settings)
                 for (const QString& key : parts_.settings->seenKeys()) keep.insert(key);
             auto forgetting = parts_.database.run([this, keep](Connection& c) {

@@ -8,6 +8,7 @@
 #include "platform/runtime/shared_result.h"
 
 #include <QNetworkRequest>
+#include <QStringList>
 #include <QWebSocket>
 
 namespace pebbla::sync {
@@ -63,6 +64,7 @@ QCoro::Task<void> SyncSocket::connectOnce() {
 
     std::exception_ptr failure;
     QWebSocket* socket = nullptr;
+    const auto early = std::make_shared<QStringList>();
     try {
         auto asking = account_.accessToken();
         const QString token = co_await std::move(asking);
@@ -72,18 +74,19 @@ QCoro::Task<void> SyncSocket::connectOnce() {
 
         socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr);
         runtime::SharedResult<Readiness> readiness;
+        // The server greets at once: frames that arrive before this attempt resumes are kept for it.
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                runtime::guarded(area::sync, u"mensagem do canal",
+                                 [early](const QString& text) { early->push_back(text); }));
         connect(socket, &QWebSocket::connected, this,
-                runtime::guarded(area::sync, u"canal pronto", [readiness]() mutable {
-                    readiness.setValue(Readiness::ready);
-                }));
+                runtime::guarded(area::sync, u"canal pronto",
+                                 [readiness]() mutable { readiness.setValue(Readiness::ready); }));
         connect(socket, &QWebSocket::disconnected, this,
-                runtime::guarded(area::sync, u"canal fechado", [readiness]() mutable {
-                    readiness.setValue(Readiness::failed);
-                }));
+                runtime::guarded(area::sync, u"canal fechado",
+                                 [readiness]() mutable { readiness.setValue(Readiness::failed); }));
         connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                runtime::guarded(area::sync, u"erro do canal", [readiness]() mutable {
-                    readiness.setValue(Readiness::failed);
-                }));
+                runtime::guarded(area::sync, u"erro do canal",
+                                 [readiness]() mutable { readiness.setValue(Readiness::failed); }));
         runtime::TimerHandle limit = scheduler_.singleShot(
             kConnectTimeout, [readiness]() mutable { readiness.setValue(Readiness::timedOut); });
 
@@ -96,8 +99,12 @@ QCoro::Task<void> SyncSocket::connectOnce() {
             delete socket;
             co_return;
         }
-        QObject::disconnect(socket, nullptr, this, nullptr);
+        QObject::disconnect(socket, &QWebSocket::connected, this, nullptr);
+        QObject::disconnect(socket, &QWebSocket::disconnected, this, nullptr);
+        QObject::disconnect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                            nullptr);
         if (outcome != Readiness::ready) {
+            QObject::disconnect(socket, nullptr, this, nullptr);
             socket->abort();
             socket->deleteLater();
             socket = nullptr;
@@ -129,6 +136,7 @@ QCoro::Task<void> SyncSocket::connectOnce() {
         co_return;
     }
 
+    QObject::disconnect(socket, &QWebSocket::textMessageReceived, this, nullptr);
     if (!running_ || generation != generation_) {
         socket->abort();
         socket->deleteLater();
@@ -136,13 +144,23 @@ QCoro::Task<void> SyncSocket::connectOnce() {
     }
     channel_ = socket;
     connect(socket, &QWebSocket::textMessageReceived, this,
-            runtime::guarded(area::sync, u"mensagem do canal", [this](const QString& text) { handleMessage(text); }));
+            runtime::guarded(area::sync, u"mensagem do canal",
+                             [this](const QString& text) { handleMessage(text); }));
     connect(socket, &QWebSocket::disconnected, this,
             runtime::guarded(area::sync, u"fim do canal", [this, socket] { channelEnded(socket); }));
+    // A socket that closed before it was adopted ends here as well.
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        channelEnded(socket);
+        co_return;
+    }
     pingTimer_.cancel();
     pingTimer_ = scheduler_.periodic(kPingInterval, runtime::guarded(area::sync, u"ping do canal", [this] {
                                          if (channel_) channel_->sendTextMessage(QStringLiteral("ping"));
                                      }));
+    for (const QString& text : *early) {
+        if (channel_ != socket) break;  // a hook stopped the socket
+        handleMessage(text);
+    }
 }
 
 void SyncSocket::handleMessage(const QString& text) {
@@ -190,11 +208,11 @@ void SyncSocket::scheduleReconnect() {
     if (!running_ || reconnectTimer_.active()) return;
     reconnectDelay_ = reconnectDelay_.count() == 0 ? kFirstReconnectDelay
                                                    : std::min(reconnectDelay_ * 2, kLongestReconnectDelay);
-    reconnectTimer_ = scheduler_.singleShot(reconnectDelay_, runtime::guarded(area::sync, u"religar o canal", [this] {
-                                                reconnectTimer_ = {};
-                                                runtime::startDetached(area::sync, u"falha ao ligar o canal",
-                                                                       connectOnce());
-                                            }));
+    reconnectTimer_ = scheduler_.singleShot(
+        reconnectDelay_, runtime::guarded(area::sync, u"religar o canal", [this] {
+            reconnectTimer_ = {};
+            runtime::startDetached(area::sync, u"falha ao ligar o canal", connectOnce());
+        }));
 }
 
 }  // namespace pebbla::sync

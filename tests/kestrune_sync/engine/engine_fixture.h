@@ -28,7 +28,9 @@
 #include <set>
 #include <tuple>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace pebbla::test {
 
@@ -45,7 +47,8 @@ class OffsetClock final : public runtime::Clock {
 
 // The synced keys the engine tests use (the app hands in its own list).
 inline QStringList testSyncedKeys() {
-    return {QStringLiteral("theme_mode"), QStringLiteral("light_theme_variant"), QStringLiteral("font_family")};
+    return {QStringLiteral("theme_mode"), QStringLiteral("light_theme_variant"),
+            QStringLiteral("font_family")};
 }
 
 // (entity, uid) -> (hlc, canonical payload or "deleted").
@@ -78,8 +81,9 @@ class Device {
 
     // Builds and initialises the engine (as at app start).
     void start() {
-        controller = std::make_unique<sync::SyncController>(sync::SyncEngineParts{
-            database, clock, time_, hlc, persistence, recorder, meta, registry, applier, pages, account, api, &settings});
+        controller = std::make_unique<sync::SyncController>(
+            sync::SyncEngineParts{database, clock, time_, hlc, persistence, recorder, meta, registry, applier,
+                                  pages, account, api, &settings});
         runTask(controller->initialise());
         pumpEvents();
     }
@@ -189,7 +193,8 @@ class Device {
         return onDatabase([this](data::Connection& c) { return meta.countPending(c); });
     }
     qint64 noteCount() {
-        return onDatabase([](data::Connection& c) { return c.queryInt64("SELECT count(*) FROM note_model").value_or(-1); });
+        return onDatabase(
+            [](data::Connection& c) { return c.queryInt64("SELECT count(*) FROM note_model").value_or(-1); });
     }
     std::optional<QString> metaValue(const QString& key) {
         return onDatabase([&](data::Connection& c) { return meta.get(c, key); });
@@ -261,7 +266,8 @@ class EngineTest : public testing::Test {
         }
     }
 
-    sync::Json admin(const QByteArray& method, const QString& call, const sync::Json& body = sync::Json::object()) {
+    sync::Json admin(const QByteArray& method, const QString& call,
+                     const sync::Json& body = sync::Json::object()) {
         return a->account.admin(method, call, body);
     }
     // The server's live records of the user's pebbla space.
@@ -297,6 +303,10 @@ class EngineTest : public testing::Test {
 }  // namespace pebbla::test
 
 namespace pebbla::sync {
-inline void PrintTo(SyncState state, std::ostream* out) { *out << toString(state).toStdString(); }
-inline void PrintTo(const SyncStatus& status, std::ostream* out) { *out << status.toString().toStdString(); }
+inline void PrintTo(SyncState state, std::ostream* out) {
+    *out << toString(state).toStdString();
+}
+inline void PrintTo(const SyncStatus& status, std::ostream* out) {
+    *out << status.toString().toStdString();
+}
 }  // namespace pebbla::sync

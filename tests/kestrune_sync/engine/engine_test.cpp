@@ -12,8 +12,9 @@ class TwoDevices : public EngineTest {};
 
 TEST_F(TwoDevices, ATagAndANoteReachTheOtherDeviceThroughTheSocket) {
     startBoth();
-    ASSERT_EQ(a->state(), SyncState::idle) << a->controller->status().toString().toStdString() << " requests=" << a->account.requests << " user=" << a->account.currentUserId().value_or("none").toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a->controller->status().realtime && b->controller->status().realtime; }, 5000));
+    ASSERT_EQ(a->state(), SyncState::idle);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return a->controller->status().realtime && b->controller->status().realtime; }, 5000));
 
     const QString tag = a->createTag(QStringLiteral("Work"));
     const QString note = a->createNote(QStringLiteral("Plan"), QStringLiteral("Steps"), {tag});

@@ -32,9 +32,9 @@ Json TestSyncAccount::admin(const QByteArray& method, const QString& call, const
     QNetworkRequest request(sync::syncRestUrl(base_, QStringLiteral("/__test/") + call, {}));
     request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(adminToken_));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply* reply = method == "GET" ? network_.get(request)
-                                           : network_.sendCustomRequest(request, method,
-                                                                        QByteArray::fromStdString(body.dump()));
+    QNetworkReply* reply =
+        method == "GET" ? network_.get(request)
+                        : network_.sendCustomRequest(request, method, QByteArray::fromStdString(body.dump()));
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished() && !finished.wait(10000)) throw std::runtime_error("admin call without answer");
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -46,8 +46,9 @@ Json TestSyncAccount::admin(const QByteArray& method, const QString& call, const
 }
 
 void TestSyncAccount::signIn(const QString& userId) {
-    const Json tokens = admin("POST", QStringLiteral("mint"),
-                              Json{{"user_id", userId.toStdString()}, {"device_id", deviceId_.toStdString()}});
+    const Json tokens =
+        admin("POST", QStringLiteral("mint"),
+              Json{{"user_id", userId.toStdString()}, {"device_id", deviceId_.toStdString()}});
     Session minted;
     minted.userId = userId;
     minted.access = QString::fromStdString(tokens.at("access_token").get<std::string>());
@@ -55,7 +56,9 @@ void TestSyncAccount::signIn(const QString& userId) {
     setSession(std::move(minted));
 }
 
-void TestSyncAccount::dropSession() { setSession(std::nullopt); }
+void TestSyncAccount::dropSession() {
+    setSession(std::nullopt);
+}
 
 void TestSyncAccount::setSession(std::optional<Session> session) {
     const auto before = currentUserId();
@@ -70,10 +73,13 @@ std::optional<QString> TestSyncAccount::currentUserId() const {
 }
 
 data::Subscription TestSyncAccount::subscribeUsers(std::function<void(std::optional<QString>)> listener) {
-    return users_->subscribe([listener = std::move(listener)](const std::optional<QString>& user) { listener(user); });
+    return users_->subscribe(
+        [listener = std::move(listener)](const std::optional<QString>& user) { listener(user); });
 }
 
-QCoro::Task<QString> TestSyncAccount::deviceId() { co_return deviceId_; }
+QCoro::Task<QString> TestSyncAccount::deviceId() {
+    co_return deviceId_;
+}
 
 QCoro::Task<sync::SyncHttpReply> TestSyncAccount::send(sync::SyncHttpRequest request, QString token) {
     if (offline_) throw sync::SyncNetworkException(QStringLiteral("socket"));
@@ -95,8 +101,9 @@ QCoro::Task<sync::SyncHttpReply> TestSyncAccount::send(sync::SyncHttpRequest req
     const auto error = reply->error();
     reply->deleteLater();
     if (answer.status == 0) {
-        throw sync::SyncNetworkException(error == QNetworkReply::OperationCanceledError ? QStringLiteral("timeout")
-                                                                                       : QStringLiteral("socket"));
+        throw sync::SyncNetworkException(error == QNetworkReply::OperationCanceledError
+                                             ? QStringLiteral("timeout")
+                                             : QStringLiteral("socket"));
     }
     co_return answer;
 }

@@ -37,7 +37,8 @@ class TestSyncAccount final : public sync::SyncAccount {
     int requests = 0;
 
     // A blocking admin call (test set-up only).
-    sync::Json admin(const QByteArray& method, const QString& call, const sync::Json& body = sync::Json::object());
+    sync::Json admin(const QByteArray& method, const QString& call,
+                     const sync::Json& body = sync::Json::object());
 
   private:
     struct Session {
