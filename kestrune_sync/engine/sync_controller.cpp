@@ -985,7 +985,9 @@ QCoro::Task<std::optional<PendingAccountSwitch>> SyncController::pendingSwitch()
     if (!initialised_) co_return std::nullopt;
     auto binding = bind(parts_.account.currentUserId(), false);
     co_await binding;
-    co_return pendingSwitch_;
+    // Named first: GCC 12 moves from a member named in co_return.
+    std::optional<PendingAccountSwitch> pending = pendingSwitch_;
+    co_return pending;
 }
 
 QCoro::Task<void> SyncController::acceptPendingSwitch() {

@@ -29,7 +29,17 @@ TestSyncAccount::TestSyncAccount(QUrl base, std::string adminToken, QString devi
     : base_(std::move(base)), adminToken_(std::move(adminToken)), deviceId_(std::move(deviceId)) {}
 
 Json TestSyncAccount::admin(const QByteArray& method, const QString& call, const Json& body) {
-    QNetworkRequest request(sync::syncRestUrl(base_, QStringLiteral("/__test/") + call, {}));
+    // "state?user_id=..." names its query after the call.
+    const qsizetype question = call.indexOf(QLatin1Char('?'));
+    std::vector<std::pair<QString, QString>> query;
+    if (question >= 0) {
+        for (const QString& pair : call.mid(question + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            query.emplace_back(pair.left(equals), equals < 0 ? QString() : pair.mid(equals + 1));
+        }
+    }
+    QNetworkRequest request(
+        sync::syncRestUrl(base_, QStringLiteral("/__test/") + call.left(question), query));
     request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(adminToken_));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QNetworkReply* reply =
@@ -40,7 +50,9 @@ Json TestSyncAccount::admin(const QByteArray& method, const QString& call, const
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray raw = reply->readAll();
     reply->deleteLater();
-    if (status >= 300) throw std::runtime_error("admin call refused: " + raw.toStdString());
+    if (status >= 300)
+        throw std::runtime_error("admin call " + call.toStdString() + " " + body.dump() +
+                                 " refused: " + raw.toStdString());
     Json answer = Json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
     return answer.is_discarded() ? Json(nullptr) : answer;
 }
@@ -78,7 +90,8 @@ data::Subscription TestSyncAccount::subscribeUsers(std::function<void(std::optio
 }
 
 QCoro::Task<QString> TestSyncAccount::deviceId() {
-    co_return deviceId_;
+    QString id = deviceId_;  // a copy named first: GCC 12 moves from a member named in co_return
+    co_return id;
 }
 
 QCoro::Task<sync::SyncHttpReply> TestSyncAccount::send(sync::SyncHttpRequest request, QString token) {
