@@ -1,0 +1,134 @@
+#include "tests/kestrune_sync/engine/engine_fixture.h"
+
+using namespace pebbla::sync;
+using namespace pebbla::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EngineTiming : public EngineTest {
+  protected:
+    void SetUp() override {
+        a->account.signIn(kUser);
+        a->start();
+        a->settle();
+        ASSERT_EQ(a->state(), SyncState::idle);
+    }
+    qint64 count(const char* endpoint) {
+        const Json counters = admin("GET", QStringLiteral("counters"))["counters"];
+        return counters.contains(endpoint) ? counters[endpoint].get<qint64>() : 0;
+    }
+    qint64 pulls() { return count("pebbla/pull"); }
+    qint64 pushes() { return count("pebbla/push"); }
+    void advance(std::chrono::milliseconds by) {
+        time.advance(by);
+        a->settle();
+    }
+};
+
+}  // namespace
+
+TEST_F(EngineTiming, NetworkFailuresInARowWaitLongerEachTimeUpToAMinute) {
+    a->account.setOffline(true);
+    a->sync();
+    std::vector<qint64> waits;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(a->state(), SyncState::offline);
+        ASSERT_TRUE(a->controller->retryPending());
+        waits.push_back(a->controller->retryDelay().count());
+        advance(a->controller->retryDelay() - 1ms);
+        // Not a moment early.
+        EXPECT_EQ(a->controller->retryDelay().count(), waits.back());
+        advance(1ms);
+    }
+    EXPECT_EQ(waits, (std::vector<qint64>{2000, 4000, 8000, 16000, 32000, 60000, 60000}));
+
+    // A success starts the next series from 2 s again.
+    a->account.setOffline(false);
+    advance(a->controller->retryDelay());
+    EXPECT_EQ(a->state(), SyncState::idle);
+    EXPECT_FALSE(a->controller->retryPending());
+    a->account.setOffline(true);
+    a->sync();
+    EXPECT_EQ(a->controller->retryDelay(), 2s);
+}
+
+struct ServerErrorCase {
+    const char* name;
+    int status;
+    std::optional<int> retryAfter;
+    std::optional<std::chrono::milliseconds> retry;  // none: no retry is scheduled
+};
+
+class ServerErrors : public EngineTiming, public testing::WithParamInterface<ServerErrorCase> {};
+
+TEST_P(ServerErrors, OnlyOverloadAndServerFaultsAreRetried) {
+    const ServerErrorCase& c = GetParam();
+    Json injection{{"endpoint", "pebbla/pull"}, {"status", c.status}, {"body", Json{{"message", "nope"}}}};
+    if (c.retryAfter) injection["retry_after"] = *c.retryAfter;
+    admin("POST", QStringLiteral("inject"), injection);
+    a->sync();
+    EXPECT_EQ(a->state(), SyncState::error);
+    ASSERT_TRUE(a->controller->status().error.has_value());
+    EXPECT_EQ(a->controller->status().error->code, QStringLiteral("api"));
+    EXPECT_EQ(a->controller->retryPending(), c.retry.has_value());
+    if (c.retry) EXPECT_EQ(a->controller->retryDelay(), *c.retry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, ServerErrors,
+                         testing::Values(ServerErrorCase{"unavailableWithRetryAfter", 503, 120, 120s},
+                                         ServerErrorCase{"tooManyRequests", 429, std::nullopt, 2s},
+                                         ServerErrorCase{"internal", 500, std::nullopt, 2s},
+                                         ServerErrorCase{"badRequest", 400, std::nullopt, std::nullopt},
+                                         ServerErrorCase{"forbidden", 403, std::nullopt, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTiming, ThreeRequestsDuringAPassGiveExactlyOneMorePass) {
+    const qint64 before = pulls();
+    // The pull answers late, so the pass is still running when the requests arrive.
+    admin("POST", QStringLiteral("inject"), Json{{"endpoint", "pebbla/pull"}, {"delay_ms", 1000}});
+    auto first = a->controller->requestSyncResult();
+    ASSERT_TRUE(a->controller->passRunning());
+    std::vector<pebbla::runtime::SharedResult<>> during;
+    for (int i = 0; i < 3; ++i) during.push_back(a->controller->requestSyncResult());
+    // The server holds the answer once the request has arrived.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls() > before; }, 5000));
+    advance(1s);
+    for (auto& waiter : during)
+        runTask([](pebbla::runtime::SharedResult<> w) -> QCoro::Task<void> { co_await w; }(waiter));
+    a->settle();
+    EXPECT_EQ(pulls() - before, 2);
+    EXPECT_FALSE(a->controller->passRunning());
+}
+
+TEST_F(EngineTiming, TenEditsASecondApartGiveOnePassTwoSecondsAfterTheLast) {
+    const QString note = a->createNote(QStringLiteral("Draft"));
+    advance(5s);  // the creation's own pass
+    // Pushes count the passes that sent the edits (the socket's notice of our own push may add a pull).
+    const qint64 before = pushes();
+    for (int i = 0; i < 10; ++i) {
+        a->editNote(note, QStringLiteral("Draft ") + QString::number(i));
+        a->settle();
+        if (i < 9) advance(1s);
+    }
+    advance(1999ms);
+    EXPECT_EQ(pushes(), before);
+    advance(1ms);
+    EXPECT_EQ(pushes() - before, 1);
+    EXPECT_EQ(a->outboxCount(), 0);
+}
+
+TEST_F(EngineTiming, RequestsAreIgnoredWhileSignedOutOrBeforeStart) {
+    const qint64 before = pulls();
+    a->account.dropSession();
+    a->settle();
+    EXPECT_EQ(a->state(), SyncState::signedOut);
+    a->sync();
+    Device fresh(QStringLiteral("fresh"), QStringLiteral("cccccccccccccccccccccccccccccccc"), time, *server);
+    fresh.account.signIn(kUser);
+    fresh.controller = std::make_unique<SyncController>(SyncEngineParts{
+        fresh.database, fresh.clock, time, fresh.hlc, fresh.persistence, fresh.recorder, fresh.meta,
+        fresh.registry, fresh.applier, fresh.pages, fresh.account, fresh.api, &fresh.settings});
+    runTask(fresh.controller->requestSync());  // not initialised: completes without a pass
+    EXPECT_EQ(pulls(), before);
+}
