@@ -101,6 +101,8 @@ class SyncController : public QObject {
     void refreshPending();
     // The window became active again: reconnect the socket at once and ask for a pass.
     void onAppResumed();
+    // Started, not connected and not connecting: connect the socket now, without the back-off wait.
+    void reconnectNow() { socket_->reconnectNow(); }
 
     QCoro::Task<SignOutResult> signOut(bool force);
     QCoro::Task<QString> deleteAccount(QString confirm);

@@ -1,3 +1,4 @@
+#include "kestrune_sync/engine/sync_coordinator.h"
 #include "tests/kestrune_sync/engine/engine_fixture.h"
 
 using namespace pebbla::sync;
@@ -131,4 +132,40 @@ TEST_F(EngineTiming, RequestsAreIgnoredWhileSignedOutOrBeforeStart) {
         fresh.registry, fresh.applier, fresh.pages, fresh.account, fresh.api, &fresh.settings});
     runTask(fresh.controller->requestSync());  // not initialised: completes without a pass
     EXPECT_EQ(pulls(), before);
+}
+
+TEST_F(EngineTiming, TheFirstPullOfANewAccountKeepsTheComputerAwakeOnce) {
+    Device fresh(QStringLiteral("fresh"), QStringLiteral("cccccccccccccccccccccccccccccccc"), time, *server);
+    fresh.controller = std::make_unique<SyncController>(SyncEngineParts{
+        fresh.database, fresh.clock, time, fresh.hlc, fresh.persistence, fresh.recorder, fresh.meta,
+        fresh.registry, fresh.applier, fresh.pages, fresh.account, fresh.api, &fresh.settings});
+    int awakeRuns = 0;
+    int awakeNow = 0;
+    FirstPullGuard guard(*fresh.controller, fresh.account, [&](QCoro::Task<void> task) -> QCoro::Task<void> {
+        ++awakeRuns;
+        ++awakeNow;
+        co_await std::move(task);
+        --awakeNow;
+    });
+    guard.start();
+    SyncCoordinator coordinator(*fresh.controller, fresh.account);
+    a->createNote(QStringLiteral("Waiting on the server"));
+    a->sync();
+
+    fresh.account.signIn(kUser);
+    runTask([](SyncCoordinator& c) -> QCoro::Task<void> {
+        auto starting = c.startOnce();
+        co_await starting;
+    }(coordinator));
+    fresh.settle();
+    EXPECT_EQ(fresh.state(), SyncState::idle);
+    EXPECT_EQ(awakeRuns, 1);
+    EXPECT_EQ(awakeNow, 0);
+    EXPECT_FALSE(guard.firstPullRunning());
+    EXPECT_EQ(fresh.noteCount(), 1);
+
+    // A later pass of the same account is not a first pull.
+    fresh.sync();
+    EXPECT_EQ(guard.guardsStarted(), 1);
+    EXPECT_TRUE(coordinator.engineStarted());
 }
