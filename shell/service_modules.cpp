@@ -211,6 +211,7 @@ void configureServices(ServiceRegistry& registry, HostServices host) {
     registerPlatformServices(registry, host);
     registerAppServices(registry);
     registerPrivacyServices(registry);
+    registerSyncServices(registry);
     registry.replaceRegistration([](ServiceRegistry& r) { registerDeveloperReplacements(r); });
 }
 
