@@ -10,7 +10,7 @@ namespace pebbla::board {
 
 namespace {
 
-constexpr QStringView muralArea = u"mural";
+constexpr QStringView muralArea = runtime::area::mural;
 
 void logMural(QStringView what, const std::exception_ptr& error) {
     runtime::logFailure(muralArea, what, runtime::errorKindName(error));

@@ -11,7 +11,7 @@
 namespace pebbla::host {
 
 namespace {
-const QString kArea = QStringLiteral("app");
+const QString kArea = runtime::area::app.toString();
 const QString kWindowChannel = QStringLiteral("varnholt/window");
 }  // namespace
 

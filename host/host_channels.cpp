@@ -62,7 +62,7 @@ DesktopAppearanceSource::DesktopAppearanceSource(QObject* parent) : QObject(pare
     }
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    runtime::startDetached(QStringLiteral("sistema"), QStringLiteral("aparência do sistema"), readAll());
+    runtime::startDetached(runtime::area::sistema, QStringLiteral("aparência do sistema"), readAll());
 }
 
 QCoro::Task<DesktopAppearance> DesktopAppearanceSource::current() {
@@ -93,7 +93,7 @@ QCoro::Task<void> DesktopAppearanceSource::readAll() {
 
 void DesktopAppearanceSource::onSettingChanged(const QString& nameSpace, const QString& key,
                                                const QDBusVariant& value) {
-    runtime::runGuarded(u"sistema", u"aparência do sistema", [&] {
+    runtime::runGuarded(runtime::area::sistema, u"aparência do sistema", [&] {
         const DesktopAppearance before = appearance_;
         apply(nameSpace, key, unwrap(value.variant()));
         if (appearance_ != before) emit changed(appearance_);
@@ -124,17 +124,19 @@ AppearanceChannelHost::AppearanceChannelHost(embedding::Messenger& messenger, De
             co_return MethodResult::success();
         }
         if (call.method == "accessibility" || call.method == "brightness") {
-            if (!self || !self->source_) co_return MethodResult::success(accessibilityMap({}));
+            const bool brightness = call.method == "brightness";
+            if (!self || !self->source_)
+                co_return MethodResult::success(brightness ? brightnessText({}) : accessibilityMap({}));
             QPointer<DesktopAppearanceSource> source = self->source_;
             auto reading = source->current();
             const DesktopAppearance appearance = co_await std::move(reading);
-            co_return MethodResult::success(call.method == "brightness" ? brightnessText(appearance)
-                                                                        : accessibilityMap(appearance));
+            co_return MethodResult::success(brightness ? brightnessText(appearance)
+                                                       : accessibilityMap(appearance));
         }
         co_return MethodResult::notImplemented();
     });
     connect(&source, &DesktopAppearanceSource::changed, this,
-            runtime::guarded(QStringLiteral("sistema"), QStringLiteral("aparência do sistema"),
+            runtime::guarded(runtime::area::sistema, QStringLiteral("aparência do sistema"),
                              [this](const DesktopAppearance& appearance) { onChanged(appearance); }));
 }
 
@@ -154,10 +156,10 @@ void AppearanceChannelHost::onChanged(const DesktopAppearance& appearance) {
                                before->reduceMotion != appearance.reduceMotion;
     const bool brightness = !before || before->dark != appearance.dark;
     if (accessibility)
-        runtime::startDetached(QStringLiteral("sistema"), QStringLiteral("aparência do sistema"),
+        runtime::startDetached(runtime::area::sistema, QStringLiteral("aparência do sistema"),
                                notify(channel_, "accessibilityChanged", accessibilityMap(appearance)));
     if (brightness)
-        runtime::startDetached(QStringLiteral("sistema"), QStringLiteral("aparência do sistema"),
+        runtime::startDetached(runtime::area::sistema, QStringLiteral("aparência do sistema"),
                                notify(channel_, "brightnessChanged", brightnessText(appearance)));
 }
 

@@ -23,7 +23,7 @@ QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     notifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this,
-            runtime::guarded(QStringLiteral("app"), QStringLiteral("sinal de término"), [this](auto&&...) {
+            runtime::guarded(runtime::area::app, QStringLiteral("sinal de término"), [this](auto&&...) {
                 char byte;
                 [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
                 emit terminateRequested();

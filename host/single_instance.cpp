@@ -13,7 +13,7 @@
 namespace pebbla::host {
 
 namespace {
-const QString kArea = QStringLiteral("app");
+const QString kArea = runtime::area::app.toString();
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
 constexpr int kHandOverMs = 2000;
 }  // namespace

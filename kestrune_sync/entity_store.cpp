@@ -59,8 +59,8 @@ QString placeholders(qsizetype count) {
 }
 
 void logUnreadable(const char* what, const BackupFormatException& error) {
-    runtime::logRawLine(QStringLiteral("sync: ") + QString::fromUtf8(what) + QStringLiteral(" (") +
-                        error.toString() + u')');
+    runtime::logRawLine(runtime::area::sync.toString() + QStringLiteral(": ") + QString::fromUtf8(what) +
+                        QStringLiteral(" (") + error.toString() + u')');
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void SyncEntityStore::changedAfterCommit(Connection& c) {
         if (notifier->posted.exchange(true)) return;
         runtime::post([notifier] {
             notifier->posted = false;
-            runtime::runGuarded(u"sync", u"aviso de dados sincronizados", [&] {
+            runtime::runGuarded(runtime::area::sync, u"aviso de dados sincronizados", [&] {
                 data::DataChangeListeners* listeners = nullptr;
                 {
                     std::lock_guard lock(notifier->mutex);

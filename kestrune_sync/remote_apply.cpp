@@ -1,6 +1,7 @@
 #include "kestrune_sync/remote_apply.h"
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 
 namespace pebbla::sync {
 
@@ -364,7 +365,7 @@ QCoro::Task<void> SyncPageApplier::purgeTombstones() {
         auto job = database_.run([this, nowMs](Connection& c) { purgeTombstones(c, nowMs); });
         co_await std::move(job);
     } catch (const std::exception& error) {
-        runtime::logFailure(u"sync", u"falha ao purgar as lápides", error);
+        runtime::logFailure(runtime::area::sync, u"falha ao purgar as lápides", error);
     }
 }
 

@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils dbus gnome-keyring
   fonts-noto-cjk
+  ffmpeg
 )
 
 missing=()

@@ -36,6 +36,16 @@ inline const QString lastExportAt = QStringLiteral("last_export_at");
 inline const QString secretPrefix = QStringLiteral("ai_api_key_");
 }  // namespace keys
 
+// Voice dictation's keys; the provider's member name follows each prefix ("ai_stt_model_groq"). The
+// providers' API keys use keys::secretPrefix and so live in the secret vault.
+namespace keys {
+inline const QString dictationEnabled = QStringLiteral("dictation_enabled");
+inline const QString dictationProvider = QStringLiteral("dictation_provider");
+inline const QString aiAddedProviders = QStringLiteral("ai_added_providers");
+inline const QString aiSttModelPrefix = QStringLiteral("ai_stt_model_");
+inline const QString aiProviderEnabledPrefix = QStringLiteral("ai_provider_enabled_");
+}  // namespace keys
+
 // The settings that follow the account, in the order every walk of the list uses.
 const std::array<QString, 17>& syncedSettingKeys();
 bool isSyncedSettingKey(QStringView key);

@@ -9,7 +9,7 @@
 namespace pebbla::shell {
 
 namespace {
-const QString kArea = QStringLiteral("janela");
+const QString kArea = runtime::area::janela.toString();
 }
 
 CloseGuards::CloseGuards(varnholt::VhWindow& window, varnholt::VhCloseAction closeAction,

@@ -1,6 +1,7 @@
 #include "shell/host_channels.h"
 
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 
 #include <QSet>
 #include <QStringList>
@@ -114,7 +115,7 @@ QCoro::Task<std::optional<std::int64_t>> ActivityClient::begin(QString reason) {
     } catch (const ChannelException& error) {
         if (hostLacksIt(error)) co_return std::nullopt;
         if (error.kind() != ChannelException::Kind::errorReply) throw;
-        runtime::logFailure(u"sistema", u"o pedido para não dormir falhou",
+        runtime::logFailure(runtime::area::sistema, u"o pedido para não dormir falhou",
                             QString::fromStdString(error.code()));
     }
     co_return std::nullopt;
@@ -128,7 +129,7 @@ QCoro::Task<void> ActivityClient::end(std::int64_t token) {
     } catch (const ChannelException& error) {
         if (hostLacksIt(error)) co_return;
         if (error.kind() != ChannelException::Kind::errorReply) throw;
-        runtime::logFailure(u"sistema", u"o fim do pedido para não dormir falhou",
+        runtime::logFailure(runtime::area::sistema, u"o fim do pedido para não dormir falhou",
                             QString::fromStdString(error.code()));
     }
 }
@@ -166,7 +167,7 @@ QCoro::Task<MicrophoneStatus> MicrophoneBridge::status() {
         }
         co_return MicrophoneStatus::unknown;
     } catch (...) {
-        runtime::logFailure(u"microfone", u"a permissão não foi lida",
+        runtime::logFailure(runtime::area::microfone, u"a permissão não foi lida",
                             runtime::errorKindName(std::current_exception()));
     }
     co_return MicrophoneStatus::unknown;

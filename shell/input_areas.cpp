@@ -12,7 +12,7 @@
 namespace pebbla::shell {
 
 namespace {
-const QString kArea = QStringLiteral("janela");
+const QString kArea = runtime::area::janela.toString();
 }
 
 TitleBarDragArea::TitleBarDragArea(QWidget* strip, varnholt::VhWindow& window, runtime::Scheduler& scheduler)
@@ -97,7 +97,7 @@ bool ActivityListener::eventFilter(QObject* watched, QEvent* event) {
             // An event that travels up to parents passes here once per widget; more reports of one input
             // only restart the idle time again.
             if (watched->isWidgetType() && onActivity_)
-                runtime::runGuarded(u"privacidade", u"atividade", onActivity_);
+                runtime::runGuarded(runtime::area::privacidade, u"atividade", onActivity_);
             break;
         default:
             break;

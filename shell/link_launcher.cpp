@@ -1,6 +1,8 @@
 #include "shell/link_launcher.h"
 
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 #include "platform/runtime/named_error.h"
 
 #include <QDir>
@@ -44,14 +46,18 @@ QCoro::Task<bool> SystemLinkLauncher::open(QString target) {
     enum class Outcome { opened, refused, notStarted, late };
     runtime::SharedResult<Outcome> outcome;
     QObject::connect(process.get(), &QProcess::finished, process.get(),
-                     [outcome](int code, QProcess::ExitStatus status) mutable {
-                         outcome.setValue(status == QProcess::NormalExit && code == 0 ? Outcome::opened
-                                                                                      : Outcome::refused);
-                     });
+                     runtime::guarded(runtime::area::lancador, u"o abridor terminou",
+                                      [outcome](int code, QProcess::ExitStatus status) mutable {
+                                          outcome.setValue(status == QProcess::NormalExit && code == 0
+                                                               ? Outcome::opened
+                                                               : Outcome::refused);
+                                      }));
     QObject::connect(process.get(), &QProcess::errorOccurred, process.get(),
-                     [outcome](QProcess::ProcessError error) mutable {
-                         if (error == QProcess::FailedToStart) outcome.setValue(Outcome::notStarted);
-                     });
+                     runtime::guarded(runtime::area::lancador, u"o abridor falhou",
+                                      [outcome](QProcess::ProcessError error) mutable {
+                                          if (error == QProcess::FailedToStart)
+                                              outcome.setValue(Outcome::notStarted);
+                                      }));
     runtime::TimerHandle limit =
         scheduler_.singleShot(kOpenerLimit, [outcome]() mutable { outcome.setValue(Outcome::late); });
     process->start();
@@ -77,7 +83,7 @@ QCoro::Task<bool> SystemLinkLauncher::openLink(QUrl link) {
         auto opening = open(link.toString(QUrl::FullyEncoded));
         co_return co_await std::move(opening);
     } catch (...) {
-        runtime::logRawLine(QStringLiteral("lançador: o link não abriu (") +
+        runtime::logRawLine(runtime::area::lancador.toString() + QStringLiteral(": o link não abriu (") +
                             runtime::errorKindName(std::current_exception()) + u')');
     }
     co_return false;
@@ -89,7 +95,7 @@ QCoro::Task<bool> SystemLinkLauncher::openFolder(QString path) {
         auto opening = open(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
         co_return co_await std::move(opening);
     } catch (...) {
-        runtime::logRawLine(QStringLiteral("lançador: a pasta não abriu (") +
+        runtime::logRawLine(runtime::area::lancador.toString() + QStringLiteral(": a pasta não abriu (") +
                             runtime::errorKindName(std::current_exception()) + u')');
     }
     co_return false;

@@ -8,7 +8,7 @@
 namespace pebbla::shell {
 
 namespace {
-const QString kArea = QStringLiteral("janela");
+const QString kArea = runtime::area::janela.toString();
 }
 
 WindowBoundsSaver::WindowBoundsSaver(varnholt::VhWindowLayout layout,

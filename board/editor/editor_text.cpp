@@ -31,7 +31,7 @@ void EditorText::replace(QString text, TextSelection selection) {
 
 void EditorText::changed() {
     // The view calls in from its own event handlers; the controller's reaction must not unwind into them.
-    if (listener_) runtime::runGuarded(u"editor", u"falha ao tratar a edição", listener_);
+    if (listener_) runtime::runGuarded(runtime::area::editor, u"falha ao tratar a edição", listener_);
 }
 
 TextSelection remapSelection(const QString& oldText, TextSelection oldSelection, const QString& newText) {

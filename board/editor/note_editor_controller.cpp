@@ -12,7 +12,7 @@ namespace pebbla::board {
 
 namespace {
 
-constexpr QStringView kArea = u"editor";
+constexpr QStringView kArea = runtime::area::editor;
 
 // How often one save pass writes again when the stored note keeps changing under it.
 constexpr int kGuardedWriteAttempts = 3;

@@ -78,7 +78,7 @@ void BqColorChooser::rebuild() {
         auto* tile = new BqOptionTile(texts.chooseColor(), BqIcons::palette, false, this);
         tile->setObjectName(QStringLiteral("bq-color-chooser-choose"));
         connect(tile, &BqControl::activated, this,
-                runtime::guarded(QStringLiteral("brisquel"), QStringLiteral("chooser more colours"), [this] {
+                runtime::guarded(runtime::area::brisquel, QStringLiteral("chooser more colours"), [this] {
                     if (config_.onMoreColors) config_.onMoreColors();
                 }));
         column_->addWidget(tile);
@@ -114,7 +114,7 @@ void BqColorChooser::addRow(const QString& title, const std::vector<BqChooserSwa
         w->setSelected(s.selected);
         const BqChooserSwatch copy = s;
         connect(w, &BqColorSwatch::activated, this,
-                runtime::guarded(QStringLiteral("brisquel"), QStringLiteral("chooser swatch"),
+                runtime::guarded(runtime::area::brisquel, QStringLiteral("chooser swatch"),
                                  [this, copy] { onSwatch(copy); }));
         row->addSwatch(w);
     }

@@ -391,13 +391,13 @@ BqColorPicker::BqColorPicker(Config config, QWidget* parent) : QWidget(parent), 
         [this](const BqColor& color, const std::optional<QString>& source) {
             onModelColorChanged();
             if (config_.onColorChanged)
-                runtime::runGuarded(u"brisquel", u"picker colour change",
+                runtime::runGuarded(runtime::area::brisquel, u"picker colour change",
                                     [&] { config_.onColorChanged(color, source); });
         },
         [this](const std::vector<BqColor>& favorites) {
             refreshFavorites();
             if (config_.onFavoritesChanged)
-                runtime::runGuarded(u"brisquel", u"picker favourites change",
+                runtime::runGuarded(runtime::area::brisquel, u"picker favourites change",
                                     [&] { config_.onFavoritesChanged(favorites); });
         });
     confirmer_ = [](BqColorPicker& picker, const QString& hexText) -> QCoro::Task<bool> {
@@ -449,12 +449,13 @@ void BqColorPicker::build() {
     hexInput->setMaxLength(kBqHexFieldMaxLength);
     hexInput->setValidator(new HexValidator(hexInput));
     hexInput->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
-    connect(hexInput, &QLineEdit::editingFinished, this, [this] {
-        // Finishing an edit rewrites the field in its canonical form, focused or not.
-        const QString canonical = model_->hexText();
-        if (hexField_->input()->text() != canonical) hexField_->input()->setText(canonical);
-        syncFields();
-    });
+    connect(hexInput, &QLineEdit::editingFinished, this,
+            runtime::guarded(runtime::area::brisquel, u"picker hex edit", [this] {
+                // Finishing an edit rewrites the field in its canonical form, focused or not.
+                const QString canonical = model_->hexText();
+                if (hexField_->input()->text() != canonical) hexField_->input()->setText(canonical);
+                syncFields();
+            }));
     hexRow_ = inset(hexField_, this);
     column->addWidget(hexRow_);
 
@@ -481,7 +482,8 @@ void BqColorPicker::build() {
     favoritesRow_ = new BqFavoriteSwatchList;
     favoritesRow_->setObjectName(QStringLiteral("bq-color-picker-favorites"));
     connect(favoritesRow_, &BqFavoriteSwatchList::colorTapped, this,
-            [this](const BqColor& color) { model_->setColor(color); });
+            runtime::guarded(runtime::area::brisquel, u"picker favourite tap",
+                             [this](const BqColor& color) { model_->setColor(color); }));
     connect(favoritesRow_, &BqFavoriteSwatchList::removalRequested, this, &BqColorPicker::requestRemoval);
     favoritesBox_ = inset(favoritesRow_, this);
     column->addWidget(favoritesBox_);
@@ -492,8 +494,10 @@ void BqColorPicker::build() {
     thumbs_->setObjectName(QStringLiteral("bq-color-picker-thumbs"));
     thumbs_->setGeometry(rect());
     thumbs_->raise();
-    connect(area_, &BqSaturationValueArea::picked, thumbs_, [this] { thumbs_->update(); });
-    connect(hue_, &BqHueSlider::picked, thumbs_, [this] { thumbs_->update(); });
+    connect(area_, &BqSaturationValueArea::picked, thumbs_,
+            runtime::guarded(runtime::area::brisquel, u"picker thumbs", [this] { thumbs_->update(); }));
+    connect(hue_, &BqHueSlider::picked, thumbs_,
+            runtime::guarded(runtime::area::brisquel, u"picker thumbs", [this] { thumbs_->update(); }));
 
     applyFormat();
     retranslate();
@@ -660,8 +664,7 @@ void BqColorPicker::onChannelEdited() {
 }
 
 void BqColorPicker::requestRemoval(const QString& hexText) {
-    runtime::startDetached(QStringLiteral("brisquel"), QStringLiteral("favourite removal"),
-                           runRemoval(hexText));
+    runtime::startDetached(runtime::area::brisquel, QStringLiteral("favourite removal"), runRemoval(hexText));
 }
 
 QCoro::Task<void> BqColorPicker::runRemoval(QString hexText) {
@@ -672,7 +675,7 @@ QCoro::Task<void> BqColorPicker::runRemoval(QString hexText) {
         if (confirmer) confirmed = co_await confirmer(*this, hexText);
     } catch (...) {
         // An unanswered question keeps the favourite.
-        runtime::logCurrentException(u"brisquel", u"favourite removal question");
+        runtime::logCurrentException(runtime::area::brisquel, u"favourite removal question");
         confirmed = false;
     }
     // Only a picker that is still there takes the answer.

@@ -6,6 +6,7 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "l10n/brisquel_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -375,9 +376,12 @@ void BqFavoriteSwatchList::setColors(const std::vector<BqColor>& colors, std::op
             swatch->setLongPressEnabled(true);
             swatch->setLongPressHint(hint);
             const BqColor color = c;
-            connect(swatch, &BqColorSwatch::activated, this, [this, color] { emit colorTapped(color); });
+            connect(swatch, &BqColorSwatch::activated, this,
+                    runtime::guarded(runtime::area::brisquel, u"favourite tap",
+                                     [this, color] { emit colorTapped(color); }));
             connect(swatch, &BqColorSwatch::longPressed, this,
-                    [this, color] { emit removalRequested(color.hexText()); });
+                    runtime::guarded(runtime::area::brisquel, u"favourite long press",
+                                     [this, color] { emit removalRequested(color.hexText()); }));
             addSwatch(swatch);
         }
         if (hadFocus && !swatches().empty()) swatches().front()->setFocus(Qt::OtherFocusReason);

@@ -105,7 +105,8 @@ class BqAccessibleControl : public QAccessibleWidget {
     void doAction(const QString& name) override {
         if (name != pressAction() && name != toggleAction()) return;
         BqControl* pressed = control();
-        runtime::runGuarded(u"brisquel", u"accessible press", [pressed] { pressed->accessiblePress(); });
+        runtime::runGuarded(runtime::area::brisquel, u"accessible press",
+                            [pressed] { pressed->accessiblePress(); });
     }
 };
 
@@ -155,7 +156,7 @@ BqControl::BqControl(QWidget* parent) : QWidget(parent) {
 
 void BqControl::runActivation() {
     // The press reaches the caller's callback and every slot on activated().
-    runtime::runGuarded(u"brisquel", u"control press", [this] { activate(); });
+    runtime::runGuarded(runtime::area::brisquel, u"control press", [this] { activate(); });
 }
 
 QAccessible::State BqControl::accessibleState() const {
@@ -663,11 +664,12 @@ BqAccentScope::BqAccentScope(QWidget* child, QWidget* parent) : QWidget(parent) 
     if (child) layout->addWidget(child);
     apply();
     QPointer<BqAccentScope> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this, [self](QWidget* root) {
-        // Our own layer's change is announced too; only a change from above needs a new palette.
-        if (!self || !root || root == self.data() || self->isAncestorOf(root)) return;
-        if (BqThemeHub::reaches(root, self)) self->apply();
-    });
+    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this,
+            runtime::guarded(runtime::area::brisquel, u"accent scope restyle", [self](QWidget* root) {
+                // Our own layer's change is announced too; only a change from above needs a new palette.
+                if (!self || !root || root == self.data() || self->isAncestorOf(root)) return;
+                if (BqThemeHub::reaches(root, self)) self->apply();
+            }));
 }
 
 void BqAccentScope::changeEvent(QEvent* event) {

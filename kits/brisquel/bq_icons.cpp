@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_palette.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 
 #include <QFile>
 #include <QHash>
@@ -162,7 +163,8 @@ QSvgRenderer* rendererFor(const QString& resource) {
         if (!renderer->isValid()) renderer.reset();
     }
     if (!renderer)
-        runtime::logFailure(u"brisquel", u"icon", QStringLiteral("AssetMissing(") + resource + u')');
+        runtime::logFailure(runtime::area::brisquel, u"icon",
+                            QStringLiteral("AssetMissing(") + resource + u')');
     renderers.insert(resource, renderer);
     return renderer.get();
 }

@@ -187,7 +187,8 @@ void BqRoute::onClosed(std::function<void(const Result&)> callback) {
     if (!state_ || !callback) return;
     if (!state_->open) {
         // Already closed: the answer is known, report it at once.
-        runtime::runGuarded(u"brisquel", u"route closed callback", [&] { callback(state_->closedWith); });
+        runtime::runGuarded(runtime::area::brisquel, u"route closed callback",
+                            [&] { callback(state_->closedWith); });
         return;
     }
     state_->closed.push_back(std::move(callback));
@@ -215,7 +216,7 @@ BqOverlayHost::~BqOverlayHost() {
         state->result.setValue(std::nullopt);
         auto callbacks = std::move(state->closed);
         for (auto& cb : callbacks)
-            runtime::runGuarded(u"brisquel", u"route closed callback", [&] { cb(std::nullopt); });
+            runtime::runGuarded(runtime::area::brisquel, u"route closed callback", [&] { cb(std::nullopt); });
     }
 }
 
@@ -265,10 +266,11 @@ BqRoute BqOverlayHost::push(QWidget* content, BqRouteOptions options) {
     content->setParent(this);
     {
         std::weak_ptr<BqRoute::State> weak = state;
-        connect(content, &QObject::destroyed, this, [this, weak] {
-            // Content deleted by its owner: the route ends without a value.
-            if (auto s = weak.lock(); s && s->open) remove(s, std::nullopt);
-        });
+        connect(content, &QObject::destroyed, this,
+                runtime::guarded(runtime::area::brisquel, u"route content gone", [this, weak] {
+                    // Content deleted by its owner: the route ends without a value.
+                    if (auto s = weak.lock(); s && s->open) remove(s, std::nullopt);
+                }));
     }
     stack_.push_back(state);
     std::stable_sort(stack_.begin(), stack_.end(),
@@ -386,7 +388,7 @@ void BqOverlayHost::remove(const std::shared_ptr<BqRoute::State>& state, BqRoute
     auto callbacks = std::move(state->closed);
     state->closed.clear();
     for (auto& cb : callbacks)
-        runtime::runGuarded(u"brisquel", u"route closed callback", [&] { cb(result); });
+        runtime::runGuarded(runtime::area::brisquel, u"route closed callback", [&] { cb(result); });
     emit routesChanged();
 }
 

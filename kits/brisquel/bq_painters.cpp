@@ -313,12 +313,13 @@ BqSegmentedRow::BqSegmentedRow(QStringList labels, IsSelected isSelected, std::f
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
     setFixedHeight(BqSegmentedTab::kHeight);
-    connect(scrollMotion_, &BqAnimationController::valueChanged, this, [this](double v) {
-        static const QEasingCurve curve = cubicCurve(0.42, 0, 0.58, 1);
-        const double eased = curve.valueForProgress(v);
-        scroll_->horizontalScrollBar()->setValue(
-            int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * eased)));
-    });
+    connect(scrollMotion_, &BqAnimationController::valueChanged, this,
+            runtime::guarded(runtime::area::brisquel, u"segment scroll", [this](double v) {
+                static const QEasingCurve curve = cubicCurve(0.42, 0, 0.58, 1);
+                const double eased = curve.valueForProgress(v);
+                scroll_->horizontalScrollBar()->setValue(
+                    int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * eased)));
+            }));
     rebuild();
     for (int i = 0; i < count(); ++i) {
         if (isSelected_(i)) lastSelected_.push_back(i);
@@ -348,7 +349,7 @@ void BqSegmentedRow::rebuild() {
         auto* t = new BqSegmentedTab(labels_[i], isSelected_(i), sweep_, strip_);
         t->setObjectName(QStringLiteral("bq-segmented-tab-") + QString::number(i));
         connect(t, &BqControl::activated, this,
-                runtime::guarded(QStringLiteral("brisquel"), QStringLiteral("segment tap"), [this, i] {
+                runtime::guarded(runtime::area::brisquel, QStringLiteral("segment tap"), [this, i] {
                     if (onTap_) onTap_(i);
                 }));
         row->addWidget(t);

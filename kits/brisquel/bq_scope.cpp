@@ -166,7 +166,7 @@ class Restyler : public QObject {
     Restyler(QWidget* widget, std::function<void()> restyle) : QObject(widget), restyle_(std::move(restyle)) {
         widget->installEventFilter(this);
     }
-    void run() { runtime::runGuarded(u"brisquel", u"restyle", restyle_); }
+    void run() { runtime::runGuarded(runtime::area::brisquel, u"restyle", restyle_); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -186,16 +186,18 @@ void BqThemeHub::restyleOnChange(QWidget* widget, std::function<void()> restyle)
     auto* restyler = new Restyler(widget, std::move(restyle));
     restyler->run();
     QPointer<QWidget> guard(widget);
-    QObject::connect(&instance(), &BqThemeHub::scopeChanged, restyler, [guard, restyler](QWidget* root) {
-        if (guard && reaches(root, guard)) restyler->run();
-    });
+    QObject::connect(&instance(), &BqThemeHub::scopeChanged, restyler,
+                     runtime::guarded(runtime::area::brisquel, u"restyle", [guard, restyler](QWidget* root) {
+                         if (guard && reaches(root, guard)) restyler->run();
+                     }));
 }
 
 void BqThemeHub::repaintOnChange(QWidget* widget) {
     QPointer<QWidget> guard(widget);
-    QObject::connect(&instance(), &BqThemeHub::scopeChanged, widget, [guard](QWidget* root) {
-        if (guard && reaches(root, guard)) guard->update();
-    });
+    QObject::connect(&instance(), &BqThemeHub::scopeChanged, widget,
+                     runtime::guarded(runtime::area::brisquel, u"repaint", [guard](QWidget* root) {
+                         if (guard && reaches(root, guard)) guard->update();
+                     }));
 }
 
 }  // namespace pebbla::brisquel

@@ -111,7 +111,7 @@ void BqBottomSheet::setCloseCallback(std::function<void()> callback) {
 void BqBottomSheet::close() {
     if (!onClose_) return;
     auto callback = onClose_;
-    runtime::runGuarded(u"brisquel", u"sheet close", callback);
+    runtime::runGuarded(runtime::area::brisquel, u"sheet close", callback);
 }
 
 int BqBottomSheet::maxHeightIn(int overlayHeight) {
@@ -212,8 +212,12 @@ BqConfirmSheet::BqConfirmSheet(QString title, QString message, QString keepLabel
       keep_(findChild<BqOptionTile*>(QStringLiteral("app-confirm-bottom-sheet-keep"))),
       confirm_(findChild<BqOptionTile*>(QStringLiteral("app-confirm-bottom-sheet-confirm"))) {
     setObjectName(QStringLiteral("bq-confirm-sheet"));
-    connect(keep_, &BqControl::activated, this, [this] { emit answered(false); });
-    connect(confirm_, &BqControl::activated, this, [this] { emit answered(true); });
+    connect(
+        keep_, &BqControl::activated, this,
+        runtime::guarded(runtime::area::brisquel, u"confirm sheet answer", [this] { emit answered(false); }));
+    connect(
+        confirm_, &BqControl::activated, this,
+        runtime::guarded(runtime::area::brisquel, u"confirm sheet answer", [this] { emit answered(true); }));
 }
 
 BqRoute openConfirmSheet(QWidget* place, const QString& title, const QString& message,
@@ -221,7 +225,8 @@ BqRoute openConfirmSheet(QWidget* place, const QString& title, const QString& me
     auto* sheet = new BqConfirmSheet(title, message, keepLabel, confirmLabel);
     BqRoute route = showBottomSheet(place, sheet);
     QObject::connect(sheet, &BqConfirmSheet::answered, sheet,
-                     [route](bool confirmed) mutable { route.close(QVariant(confirmed)); });
+                     runtime::guarded(runtime::area::brisquel, u"confirm sheet close",
+                                      [route](bool confirmed) mutable { route.close(QVariant(confirmed)); }));
     return route;
 }
 

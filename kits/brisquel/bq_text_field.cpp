@@ -107,7 +107,9 @@ BqTextToolbar::BqTextToolbar(const std::vector<BqToolbarItem>& items, QWidget* p
         auto* button = new ToolbarButton(label, first ? 14.5 : 9.5, last ? 14.5 : 9.5, this);
         button->setObjectName(QStringLiteral("bq-text-field-toolbar-") + QLatin1String(keyOf(items[i].kind)));
         const BqTextAction kind = items[i].kind;
-        connect(button, &BqControl::activated, this, [this, kind] { emit chosen(kind); });
+        connect(button, &BqControl::activated, this,
+                runtime::guarded(runtime::area::brisquel, u"toolbar button",
+                                 [this, kind] { emit chosen(kind); }));
         row->addWidget(button);
     }
 }
@@ -190,7 +192,8 @@ BqTextField::BqTextField(BqKeyboardType type, TextCallback onChanged, QWidget* p
     // The line edit's own context menu would run a nested event loop; the kit's toolbar is a route.
     input_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(input_, &QLineEdit::customContextMenuRequested, this,
-            [this](const QPoint& at) { openToolbar(at); });
+            runtime::guarded(runtime::area::brisquel, u"text field toolbar",
+                             [this](const QPoint& at) { openToolbar(at); }));
     connect(input_, &QLineEdit::textEdited, this, &BqTextField::onEdited);
     connect(input_, &QLineEdit::returnPressed, this, &BqTextField::onSubmit);
     input_->installEventFilter(this);
@@ -243,7 +246,8 @@ void BqTextField::runPendingReport() {
     pending_.reset();
     ++reportGeneration_;
     setErrorMessage(std::nullopt);
-    if (onChanged_) runtime::runGuarded(u"brisquel", u"text field change", [&] { onChanged_(text); });
+    if (onChanged_)
+        runtime::runGuarded(runtime::area::brisquel, u"text field change", [&] { onChanged_(text); });
 }
 
 void BqTextField::onSubmit() {
@@ -254,7 +258,7 @@ void BqTextField::onSubmit() {
         runPendingReport();
     }
     auto submit = onSubmit_;
-    runtime::runGuarded(u"brisquel", u"text field submit", [&] { submit(text); });
+    runtime::runGuarded(runtime::area::brisquel, u"text field submit", [&] { submit(text); });
 }
 
 void BqTextField::applyReveal() {
@@ -392,26 +396,28 @@ BqRoute BqTextField::openToolbar(const QPoint& at) {
     BqRoute route = host.push(surface, options);
     QPointer<QLineEdit> input(input_);
     connect(toolbar, &BqTextToolbar::chosen, this,
-            [route, input, selectionStart, selectionLength](BqTextAction kind) mutable {
-                if (input) {
-                    if (selectionStart >= 0) input->setSelection(selectionStart, selectionLength);
-                    switch (kind) {
-                        case BqTextAction::cut:
-                            input->cut();
-                            break;
-                        case BqTextAction::copy:
-                            input->copy();
-                            break;
-                        case BqTextAction::paste:
-                            input->paste();
-                            break;
-                        case BqTextAction::selectAll:
-                            input->selectAll();
-                            break;
-                    }
-                }
-                route.close(QVariant(int(kind)));
-            });
+            runtime::guarded(runtime::area::brisquel, u"toolbar action",
+                             [route, input, selectionStart, selectionLength](BqTextAction kind) mutable {
+                                 if (input) {
+                                     if (selectionStart >= 0)
+                                         input->setSelection(selectionStart, selectionLength);
+                                     switch (kind) {
+                                         case BqTextAction::cut:
+                                             input->cut();
+                                             break;
+                                         case BqTextAction::copy:
+                                             input->copy();
+                                             break;
+                                         case BqTextAction::paste:
+                                             input->paste();
+                                             break;
+                                         case BqTextAction::selectAll:
+                                             input->selectAll();
+                                             break;
+                                     }
+                                 }
+                                 route.close(QVariant(int(kind)));
+                             }));
     return route;
 }
 

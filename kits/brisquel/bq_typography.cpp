@@ -3,6 +3,7 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -177,7 +178,7 @@ int ensureFamilyLoaded(BqFontFamily family) {
         if (QFontDatabase::addApplicationFont(path) >= 0) {
             ++count;
         } else {
-            runtime::logFailure(u"app", u"falha ao carregar a fonte", path);
+            runtime::logFailure(runtime::area::app, u"falha ao carregar a fonte", path);
         }
     }
     loaded.emplace(family, count);

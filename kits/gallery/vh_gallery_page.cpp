@@ -103,7 +103,7 @@ std::vector<VhMenuEntry> sampleMenu(const GalleryTexts& t) {
 
 // Runs an overlay's task for as long as it is open; its end is of no interest here.
 void openDetached(QCoro::Task<void> task) {
-    runtime::startDetached(QStringLiteral("gallery"), QStringLiteral("overlay"), std::move(task));
+    runtime::startDetached(runtime::area::gallery, QStringLiteral("overlay"), std::move(task));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void VhChip::keyPressEvent(QKeyEvent* event) {
     if (onRemove_ && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
         event->accept();
         const auto remove = onRemove_;
-        runtime::runGuarded(u"varnholt", u"chip remove", remove);
+        runtime::runGuarded(runtime::area::varnholt, u"chip remove", remove);
         return;
     }
     VhInteractive::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include "kits/varnholt/vh_button_look.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_popover.h"
+#include "platform/runtime/boundary.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -72,7 +73,8 @@ VhFillAnimation::VhFillAnimation(QWidget* owner)
     : QObject(owner),
       owner_(owner),
       controller_(new brisquel::BqAnimationController(kControlFillDuration, 1.0, this)) {
-    connect(controller_, &brisquel::BqAnimationController::valueChanged, owner, [owner] { owner->update(); });
+    connect(controller_, &brisquel::BqAnimationController::valueChanged, owner,
+            runtime::guarded(runtime::area::varnholt, u"control animation", [owner] { owner->update(); }));
 }
 
 BqColor VhFillAnimation::track(const BqColor& target) {

@@ -200,7 +200,7 @@ bool VhDropZone::handleDragEvent(QWidget* target, QEvent* event) {
             drop->accept();
             if (!files.empty() && onDrop) {
                 const QPointF at(target->mapTo(this, drop->position().toPoint()));
-                runtime::runGuarded(u"varnholt", u"file drop", [&] { onDrop(files, at); });
+                runtime::runGuarded(runtime::area::varnholt, u"file drop", [&] { onDrop(files, at); });
             }
             return true;
         }

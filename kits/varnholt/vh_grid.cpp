@@ -120,7 +120,7 @@ bool VhGridNavigator::handleKeyPress(QKeyEvent* event) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
         if (!c) return false;
         if (!VhKeyState::instance().isRepeat(event) && onActivate_)
-            runtime::runGuarded(u"varnholt", u"grid activate", [&] { onActivate_(*c); });
+            runtime::runGuarded(runtime::area::varnholt, u"grid activate", [&] { onActivate_(*c); });
         return true;
     }
 
@@ -136,12 +136,13 @@ bool VhGridNavigator::handleKeyPress(QKeyEvent* event) {
     const bool extend = isShiftHeld();
     if (!c) {
         if (onMove_)
-            runtime::runGuarded(u"varnholt", u"grid move",
+            runtime::runGuarded(runtime::area::varnholt, u"grid move",
                                 [&] { onMove_(*move == VhGridMove::end ? n - 1 : 0, extend); });
         return true;
     }
     const int t = std::clamp(gridStep(layout_, *c, *move, pageStep_), 0, n - 1);
-    if (t != *c && onMove_) runtime::runGuarded(u"varnholt", u"grid move", [&] { onMove_(t, extend); });
+    if (t != *c && onMove_)
+        runtime::runGuarded(runtime::area::varnholt, u"grid move", [&] { onMove_(t, extend); });
     return true;
 }
 

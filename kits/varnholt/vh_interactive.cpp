@@ -83,7 +83,8 @@ VhInteractive::VhInteractive(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover, false);
     // Context menus come from this control's own handling; Qt's event would open a second one upwards.
     setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(&VhKeyboardMode::instance(), &VhKeyboardMode::changed, this, [this] { refresh(); });
+    connect(&VhKeyboardMode::instance(), &VhKeyboardMode::changed, this,
+            runtime::guarded(runtime::area::varnholt, u"keyboard mode change", [this] { refresh(); }));
     updateFocusAndCursor();
 }
 
@@ -149,7 +150,7 @@ void VhInteractive::addAccessibleState(QAccessible::State&) const {}
 void VhInteractive::activate() {
     if (!onPressed_) return;
     const auto press = onPressed_;
-    runtime::runGuarded(u"varnholt", u"control press", press);
+    runtime::runGuarded(runtime::area::varnholt, u"control press", press);
 }
 
 void VhInteractive::requestContextMenu() {
@@ -157,7 +158,7 @@ void VhInteractive::requestContextMenu() {
     if (!onContextMenu_ || !isVisible()) return;
     const auto openMenu = onContextMenu_;
     const QPoint at = mapToGlobal(rect().center());
-    runtime::runGuarded(u"varnholt", u"context menu", [&] { openMenu(at); });
+    runtime::runGuarded(runtime::area::varnholt, u"context menu", [&] { openMenu(at); });
 }
 
 void VhInteractive::refresh() {
@@ -218,7 +219,7 @@ bool VhInteractive::contextMenuPressStep(QMouseEvent* event) {
     // Copied: the menu action may replace this control's actions (or delete it) while it runs.
     const auto openMenu = onContextMenu_;
     const QPoint at = event->globalPosition().toPoint();
-    runtime::runGuarded(u"varnholt", u"context menu", [&] { openMenu(at); });
+    runtime::runGuarded(runtime::area::varnholt, u"context menu", [&] { openMenu(at); });
     return true;
 }
 
@@ -256,7 +257,7 @@ void VhInteractive::runTap() {
     if (focusOnPress_) setFocus(Qt::MouseFocusReason);
     if (onPressed_) {
         const auto press = onPressed_;
-        runtime::runGuarded(u"varnholt", u"control press", press);
+        runtime::runGuarded(runtime::area::varnholt, u"control press", press);
     }
 }
 
@@ -269,7 +270,7 @@ void VhInteractive::keyPressEvent(QKeyEvent* event) {
         // opens on Enter would see its own default button pressed by the same held key).
         if (!VhKeyState::instance().isRepeat(event)) {
             const auto press = onPressed_;
-            runtime::runGuarded(u"varnholt", u"control press", press);
+            runtime::runGuarded(runtime::area::varnholt, u"control press", press);
         }
         event->accept();
         return;

@@ -183,7 +183,8 @@ bool refresh(WindowMenuBar& bar);
 // The window's menus above its content. Elsewhere than on Apple platforms it is a bar of drop-down
 // menus at the top of the window; on Apple platforms the operating system's menu bar shows them and
 // the content is shown unchanged. Entry shortcuts are bound while the bar exists, minus the keys that
-// a focused text field needs.
+// a focused text field needs; in display-only mode the entries only show their keys, for a window whose
+// own key scope binds each key once (two live bindings of one key are ambiguous and neither fires).
 class WindowMenuBar : public QWidget {
     Q_OBJECT
   public:
@@ -192,6 +193,11 @@ class WindowMenuBar : public QWidget {
 
     void setMenus(std::vector<VhSubmenu> menus);
     const std::vector<VhSubmenu>& menus() const { return menus_; }
+    // Whether the bar binds its entries' shortcuts itself (the default) or only shows them.
+    void setBindsShortcuts(bool binds);
+    bool bindsShortcuts() const { return bindsShortcuts_; }
+    // The shortcuts the bar binds right now.
+    const std::vector<QShortcut*>& boundShortcuts() const { return shortcuts_; }
     // The menus as they are bound now (shortcuts and actions after the typing rules).
     const std::vector<VhSubmenu>& effectiveMenus() const { return effective_; }
     QWidget* content() const { return content_; }
@@ -228,6 +234,7 @@ class WindowMenuBar : public QWidget {
     QVBoxLayout* layout_;
     std::vector<QShortcut*> shortcuts_;
     bool typing_ = false;
+    bool bindsShortcuts_ = true;
     QPointer<QWidget> remembered_;
     bool apple_ = false;
     int rebuildCounter_ = 0;

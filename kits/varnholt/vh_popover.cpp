@@ -7,6 +7,7 @@
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_surface_shadow.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -93,15 +94,18 @@ VhPopoverFrame::VhPopoverFrame(QWidget* content, QString semanticsLabel, int wid
     layout->setSpacing(0);
     if (content_) layout->addWidget(content_);
     setGraphicsEffect(opacity_);
-    connect(entry_, &brisquel::BqAnimationController::valueChanged, this, [this] { applyProgress(); });
-    connect(surfaceChange_, &brisquel::BqAnimationController::valueChanged, this, [this] {
-        if (shadow_) shadow_->refresh();
-        update();
-    });
+    connect(
+        entry_, &brisquel::BqAnimationController::valueChanged, this,
+        runtime::guarded(runtime::area::varnholt, u"popover entry animation", [this] { applyProgress(); }));
+    connect(surfaceChange_, &brisquel::BqAnimationController::valueChanged, this,
+            runtime::guarded(runtime::area::varnholt, u"popover surface animation", [this] {
+                if (shadow_) shadow_->refresh();
+                update();
+            }));
     connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
-            [this](QWidget* root) {
+            runtime::guarded(runtime::area::varnholt, u"popover restyle", [this](QWidget* root) {
                 if (brisquel::BqThemeHub::reaches(root, this)) onScopeChanged();
-            });
+            }));
     if (animate) entry_->forward(0.0);
     applyProgress();
 }

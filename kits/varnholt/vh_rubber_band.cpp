@@ -196,7 +196,7 @@ bool VhRubberBandRegion::eventFilter(QObject* watched, QEvent* event) {
         if (key->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape && dragging_) {
             stopDragging();
             cancelled_ = true;
-            if (onCancel) runtime::runGuarded(u"varnholt", u"rubber band cancel", onCancel);
+            if (onCancel) runtime::runGuarded(runtime::area::varnholt, u"rubber band cancel", onCancel);
             return true;
         }
         if (isModifierKey(key->key()) && dragging_) {
@@ -269,9 +269,10 @@ void VhRubberBandRegion::updateDetails() {
         setPainted(details.viewportRect);
         QPointer<VhRubberBandRegion> self(this);
         if (first && onStarted)
-            runtime::runGuarded(u"varnholt", u"rubber band start", [&] { onStarted(details); });
+            runtime::runGuarded(runtime::area::varnholt, u"rubber band start", [&] { onStarted(details); });
         if (!self || !dragging_) return;
-        if (onChanged) runtime::runGuarded(u"varnholt", u"rubber band change", [&] { onChanged(details); });
+        if (onChanged)
+            runtime::runGuarded(runtime::area::varnholt, u"rubber band change", [&] { onChanged(details); });
         if (!self || !dragging_) return;
     }
     if (velocity() != 0) {
@@ -311,9 +312,10 @@ void VhRubberBandRegion::tick() {
 void VhRubberBandRegion::listenToController() {
     if (!controller_ || listening_ == controller_) return;
     listening_ = controller_;
-    scrollConnection_ = connect(controller_, &QScrollBar::valueChanged, this, [this] {
-        if (dragging_ && isVisible()) updateDetails();
-    });
+    scrollConnection_ = connect(controller_, &QScrollBar::valueChanged, this,
+                                runtime::guarded(runtime::area::varnholt, u"rubber band scroll", [this] {
+                                    if (dragging_ && isVisible()) updateDetails();
+                                }));
 }
 
 void VhRubberBandRegion::unlistenToController() {
@@ -343,13 +345,15 @@ void VhRubberBandRegion::reset() {
 void VhRubberBandRegion::release() {
     const std::optional<VhRubberBandDetails> details = dragging_ ? last_ : std::nullopt;
     reset();
-    if (details && onEnded) runtime::runGuarded(u"varnholt", u"rubber band end", [&] { onEnded(*details); });
+    if (details && onEnded)
+        runtime::runGuarded(runtime::area::varnholt, u"rubber band end", [&] { onEnded(*details); });
 }
 
 void VhRubberBandRegion::cancelPointer() {
     const bool wasDragging = dragging_;
     reset();
-    if (wasDragging && onCancel) runtime::runGuarded(u"varnholt", u"rubber band cancel", onCancel);
+    if (wasDragging && onCancel)
+        runtime::runGuarded(runtime::area::varnholt, u"rubber band cancel", onCancel);
 }
 
 void VhRubberBandRegion::setPainted(std::optional<QRectF> rect) {

@@ -18,12 +18,14 @@ VhSearchField::VhSearchField(QWidget* parent) : QWidget(parent), field_(nullptr)
     field_->setPrefixIcon(brisquel::BqIcons::search);
     field_->setInputAction(QStringLiteral("search"));
     field_->onChanged = [this](const QString& text) {
-        if (onChanged) runtime::runGuarded(u"varnholt", u"search change", [&] { onChanged(text); });
+        if (onChanged)
+            runtime::runGuarded(runtime::area::varnholt, u"search change", [&] { onChanged(text); });
     };
     field_->lineEdit()->installEventFilter(this);
     setFocusProxy(field_);
-    listener_ =
-        connect(&effectiveController(), &VhTextController::changed, this, [this] { rebuildTrailing(); });
+    listener_ = connect(
+        &effectiveController(), &VhTextController::changed, this,
+        runtime::guarded(runtime::area::varnholt, u"search text change", [this] { rebuildTrailing(); }));
     built_ = true;
     rebuildTrailing();
 }
@@ -39,8 +41,9 @@ void VhSearchField::setController(VhTextController* controller) {
     disconnect(listener_);
     given_ = controller;
     field_->setController(&effectiveController());
-    listener_ =
-        connect(&effectiveController(), &VhTextController::changed, this, [this] { rebuildTrailing(); });
+    listener_ = connect(
+        &effectiveController(), &VhTextController::changed, this,
+        runtime::guarded(runtime::area::varnholt, u"search text change", [this] { rebuildTrailing(); }));
     rebuildTrailing();
 }
 
@@ -97,7 +100,8 @@ void VhSearchField::rebuildTrailing() {
 
 void VhSearchField::clear() {
     clearTextField(effectiveController());
-    if (onChanged) runtime::runGuarded(u"varnholt", u"search change", [this] { onChanged(QString()); });
+    if (onChanged)
+        runtime::runGuarded(runtime::area::varnholt, u"search change", [this] { onChanged(QString()); });
 }
 
 bool VhSearchField::eventFilter(QObject* watched, QEvent* event) {

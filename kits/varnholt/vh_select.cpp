@@ -8,6 +8,7 @@
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
+#include "platform/runtime/boundary.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -56,7 +57,8 @@ VhSelect::VhSelect(std::vector<VhSelectOption> options, std::optional<QVariant> 
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setOnChanged(std::move(onChanged));
-    connect(this, &VhInteractive::statesChanged, this, [this] { refresh(); });
+    connect(this, &VhInteractive::statesChanged, this,
+            runtime::guarded(runtime::area::varnholt, u"select state change", [this] { refresh(); }));
     brisquel::BqThemeHub::repaintOnChange(this);
     refresh();
 }
@@ -232,7 +234,8 @@ VhSelectMenu::VhSelectMenu(const std::vector<VhSelectOption>& options, int selec
         column->addWidget(entry);
     }
     reveal_ = new VhRevealAnimation(this, true);
-    connect(reveal_, &VhRevealAnimation::progressChanged, this, [this] { applyProgress(); });
+    connect(reveal_, &VhRevealAnimation::progressChanged, this,
+            runtime::guarded(runtime::area::varnholt, u"select reveal", [this] { applyProgress(); }));
     brisquel::BqThemeHub::repaintOnChange(this);
     applyProgress();
 }

@@ -10,6 +10,7 @@
 #include "kits/varnholt/vh_paint.h"
 #include "kits/varnholt/vh_popover.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -241,10 +242,11 @@ VhSettingsLayout::VhSettingsLayout(Options options, QWidget* parent)
     rightColumn->addWidget(footerHolder_);
     row->addWidget(column_, 1);
 
-    connect(scrollAnimation_, &brisquel::BqAnimationController::valueChanged, this, [this](double t) {
-        listScroll_->verticalScrollBar()->setValue(
-            int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * t)));
-    });
+    connect(scrollAnimation_, &brisquel::BqAnimationController::valueChanged, this,
+            runtime::guarded(runtime::area::varnholt, u"settings scroll", [this](double t) {
+                listScroll_->verticalScrollBar()->setValue(
+                    int(std::lround(scrollFrom_ + (scrollTo_ - scrollFrom_) * t)));
+            }));
     brisquel::BqThemeHub::restyleOnChange(this, [this] {
         styleLabel(listTitle_, Ty::strong15(this));
         styleLabel(title_, Ty::heading17(this));

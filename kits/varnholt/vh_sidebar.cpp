@@ -222,7 +222,8 @@ class VhSidebar::Strip : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         pressed_ = false;
         if (event->button() == Qt::LeftButton && sidebar_->onTitleBarDoubleClick)
-            runtime::runGuarded(u"varnholt", u"sidebar title double click", sidebar_->onTitleBarDoubleClick);
+            runtime::runGuarded(runtime::area::varnholt, u"sidebar title double click",
+                                sidebar_->onTitleBarDoubleClick);
     }
 
   private:

@@ -42,7 +42,7 @@ void VhResizeHandle::mousePressEvent(QMouseEvent* event) {
     dragging_ = true;
     lastX_ = event->globalPosition().x();
     event->accept();
-    if (onDragStart) runtime::runGuarded(u"varnholt", u"resize start", onDragStart);
+    if (onDragStart) runtime::runGuarded(runtime::area::varnholt, u"resize start", onDragStart);
 }
 
 void VhResizeHandle::mouseMoveEvent(QMouseEvent* event) {
@@ -54,7 +54,8 @@ void VhResizeHandle::mouseMoveEvent(QMouseEvent* event) {
     const double dx = x - lastX_;
     lastX_ = x;
     event->accept();
-    if (dx != 0 && onDragUpdate) runtime::runGuarded(u"varnholt", u"resize drag", [&] { onDragUpdate(dx); });
+    if (dx != 0 && onDragUpdate)
+        runtime::runGuarded(runtime::area::varnholt, u"resize drag", [&] { onDragUpdate(dx); });
 }
 
 void VhResizeHandle::mouseReleaseEvent(QMouseEvent* event) {
@@ -75,7 +76,7 @@ bool VhResizeHandle::event(QEvent* event) {
 
 void VhResizeHandle::finish() {
     dragging_ = false;
-    if (onDragEnd) runtime::runGuarded(u"varnholt", u"resize end", onDragEnd);
+    if (onDragEnd) runtime::runGuarded(runtime::area::varnholt, u"resize end", onDragEnd);
 }
 
 // --- widths ---
@@ -119,8 +120,10 @@ VhSplitLayout::VhSplitLayout(QWidget* sidebar, QWidget* content, QWidget* inspec
         if (pane) pane->setParent(this);
     }
     brisquel::BqThemeHub::repaintOnChange(this);
-    connect(sidebarController_, &BqAnimationController::valueChanged, this, [this] { relayout(); });
-    connect(inspectorController_, &BqAnimationController::valueChanged, this, [this] { relayout(); });
+    connect(sidebarController_, &BqAnimationController::valueChanged, this,
+            runtime::guarded(runtime::area::varnholt, u"pane animation", [this] { relayout(); }));
+    connect(inspectorController_, &BqAnimationController::valueChanged, this,
+            runtime::guarded(runtime::area::varnholt, u"pane animation", [this] { relayout(); }));
     sidebarHandle_->onDragStart = [this] { dragStart(Side::sidebar); };
     sidebarHandle_->onDragUpdate = [this](double dx) { dragUpdate(Side::sidebar, dx); };
     sidebarHandle_->onDragEnd = [this] { dragEnd(Side::sidebar); };
@@ -256,7 +259,7 @@ void VhSplitLayout::dragUpdate(Side side, double dx) {
     }
     collapsedByDrag_ = true;
     const auto& callback = side == Side::sidebar ? onSidebarVisibleChanged : onInspectorVisibleChanged;
-    if (callback) runtime::runGuarded(u"varnholt", u"pane visibility", [&] { callback(false); });
+    if (callback) runtime::runGuarded(runtime::area::varnholt, u"pane visibility", [&] { callback(false); });
 }
 
 void VhSplitLayout::dragEnd(Side side) {
@@ -264,7 +267,8 @@ void VhSplitLayout::dragEnd(Side side) {
     const std::optional<double>& live = side == Side::sidebar ? liveSidebar_ : liveInspector_;
     const auto& callback = side == Side::sidebar ? onSidebarWidthChanged : onInspectorWidthChanged;
     if (callback)
-        runtime::runGuarded(u"varnholt", u"pane width", [&] { callback(live.value_or(dragStartWidth_)); });
+        runtime::runGuarded(runtime::area::varnholt, u"pane width",
+                            [&] { callback(live.value_or(dragStartWidth_)); });
 }
 
 }  // namespace pebbla::varnholt

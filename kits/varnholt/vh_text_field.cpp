@@ -131,24 +131,30 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
     errorLayout->addWidget(errorLabel_, 1);
     errorRow_->hide();
 
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (syncing_) return;
-        syncing_ = true;
-        controller_->setText(text, edit_->cursorPosition());
-        syncing_ = false;
-        if (onChanged) runtime::runGuarded(u"varnholt", u"text field change", [&] { onChanged(text); });
-    });
-    connect(edit_, &QLineEdit::cursorPositionChanged, this, [this](int, int at) {
-        if (!syncing_ && edit_->text() == controller_->text()) {
-            syncing_ = true;
-            controller_->setText(controller_->text(), at);
-            syncing_ = false;
-        }
-    });
-    connect(edit_, &QLineEdit::returnPressed, this, [this] {
-        if (onSubmitted)
-            runtime::runGuarded(u"varnholt", u"text field submit", [this] { onSubmitted(edit_->text()); });
-    });
+    connect(edit_, &QLineEdit::textEdited, this,
+            runtime::guarded(runtime::area::varnholt, u"text field edit", [this](const QString& text) {
+                if (syncing_) return;
+                syncing_ = true;
+                controller_->setText(text, edit_->cursorPosition());
+                syncing_ = false;
+                if (onChanged)
+                    runtime::runGuarded(runtime::area::varnholt, u"text field change",
+                                        [&] { onChanged(text); });
+            }));
+    connect(edit_, &QLineEdit::cursorPositionChanged, this,
+            runtime::guarded(runtime::area::varnholt, u"text field cursor", [this](int, int at) {
+                if (!syncing_ && edit_->text() == controller_->text()) {
+                    syncing_ = true;
+                    controller_->setText(controller_->text(), at);
+                    syncing_ = false;
+                }
+            }));
+    connect(edit_, &QLineEdit::returnPressed, this,
+            runtime::guarded(runtime::area::varnholt, u"text field return", [this] {
+                if (onSubmitted)
+                    runtime::runGuarded(runtime::area::varnholt, u"text field submit",
+                                        [this] { onSubmitted(edit_->text()); });
+            }));
     setController(controller);
     brisquel::BqThemeHub::restyleOnChange(this, [this] { applyLook(); });
     setFocusProxy(edit_);
@@ -166,8 +172,9 @@ void VhTextField::setController(VhTextController* controller) {
     if (controller == controller_) return;
     disconnect(controllerConnection_);
     controller_ = controller;
-    controllerConnection_ =
-        connect(controller_, &VhTextController::changed, this, [this] { pullFromController(); });
+    controllerConnection_ = connect(controller_, &VhTextController::changed, this,
+                                    runtime::guarded(runtime::area::varnholt, u"text field controller change",
+                                                     [this] { pullFromController(); }));
     pullFromController();
 }
 
@@ -297,7 +304,7 @@ bool VhTextField::eventFilter(QObject* watched, QEvent* event) {
         const quint64 id = pointerPressId(static_cast<QMouseEvent*>(event));
         if (target && id != lastOutsidePress_ && !isAncestorOf(target) && target != this && onTapOutside) {
             lastOutsidePress_ = id;
-            runtime::runGuarded(u"varnholt", u"text field tap outside", onTapOutside);
+            runtime::runGuarded(runtime::area::varnholt, u"text field tap outside", onTapOutside);
         }
     }
     return false;

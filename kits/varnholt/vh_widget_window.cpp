@@ -215,7 +215,7 @@ void VhWidgetNativeWindow::post(const VhNativeEventData& data, std::shared_ptr<C
             std::function<void()> cancel;
             if (close) cancel = [close] { close->cancelled = true; };
             runtime::startDetached(
-                QStringLiteral("janela"), QStringLiteral("evento da janela"),
+                runtime::area::janela, QStringLiteral("evento da janela"),
                 VhNativeCallbacks::deliverEvent(delivery, VhWindowEvent::fromNative(data, cancel),
                                                 VhNativeCallbacks::instance().find(key)));
         });

@@ -114,7 +114,7 @@ QCoro::Task<void> VhNativeCallbacks::deliverEvent(std::shared_ptr<VhEventDeliver
     } catch (...) {
         // Passing the error on would end the program from the event loop: the delivery completes as not
         // handled, the line is logged, and the window goes on.
-        runtime::logCurrentException(u"janela", u"o evento da janela falhou");
+        runtime::logCurrentException(runtime::area::janela, u"o evento da janela falhou");
     }
     delivery->complete(handled);
 }
@@ -144,8 +144,8 @@ std::vector<VhRect> VhWindow::workAreas() {
         for (const VhNativeRect& r : system_.displayWorkAreas()) areas.push_back(toRect(r));
         return areas;
     } catch (...) {
-        logLine(QStringLiteral("VhWindow: telas indisponíveis (") + errorTypeName(std::current_exception()) +
-                u')');
+        logLine(runtime::vhWindowPrefix.toString() + QStringLiteral("telas indisponíveis (") +
+                errorTypeName(std::current_exception()) + u')');
         return {VhRect{-1e9, -1e9, 1e9, 1e9}};
     }
 }
@@ -245,8 +245,8 @@ QCoro::Task<void> VhWindow::handleEvent(VhWindowEvent event) {
             proceed = co_await std::move(deciding);
         } catch (...) {
             // A close that could not be decided keeps the window.
-            logLine(QStringLiteral("VhWindow: pedido de fechar (") + errorTypeName(std::current_exception()) +
-                    u')');
+            logLine(runtime::vhWindowPrefix.toString() + QStringLiteral("pedido de fechar (") +
+                    errorTypeName(std::current_exception()) + u')');
             proceed = false;
         }
         if (!proceed) request.cancel();
@@ -264,8 +264,8 @@ QCoro::Task<QString> VhWindow::answerExitRequest() {
         const bool quit = co_await handler();
         co_return quit ? QStringLiteral("exit") : QStringLiteral("cancel");
     } catch (...) {
-        logLine(QStringLiteral("VhWindow: pedido de sair (") + errorTypeName(std::current_exception()) +
-                u')');
+        logLine(runtime::vhWindowPrefix.toString() + QStringLiteral("pedido de sair (") +
+                errorTypeName(std::current_exception()) + u')');
     }
     co_return QStringLiteral("exit");
 }

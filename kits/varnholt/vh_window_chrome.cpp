@@ -6,6 +6,7 @@
 #include "kits/varnholt/vh_popover.h"
 #include "kits/varnholt/vh_widget_window.h"
 #include "l10n/varnholt_localizations.h"
+#include "platform/runtime/boundary.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -150,7 +151,9 @@ VhWindowControls::VhWindowControls(VhWidgetNativeWindow* native, QWidget* parent
         if (QWidget* top = window()) top->close();
     });
     if (native_) {
-        connect(native_, &VhWidgetNativeWindow::controlButtonsVisibleChanged, this, [this] { refresh(); });
+        connect(
+            native_, &VhWidgetNativeWindow::controlButtonsVisibleChanged, this,
+            runtime::guarded(runtime::area::varnholt, u"window controls visibility", [this] { refresh(); }));
         if (QWidget* top = native_->widget()) top->installEventFilter(this);
     }
     retranslate();

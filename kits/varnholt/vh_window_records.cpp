@@ -3,6 +3,7 @@
 #include "kits/varnholt/vh_errors.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
 
 #include <nlohmann/json.hpp>
 
@@ -174,7 +175,8 @@ QCoro::Task<void> WindowLayoutPrefs::writeBounds(VhWindowBounds bounds) const {
 
 WindowLayoutPrefs::Reporter WindowLayoutPrefs::defaultReporter() {
     return [](std::exception_ptr error) {
-        runtime::logFailure(u"janela", u"falha nas preferências do leiaute", errorTypeName(error));
+        runtime::logFailure(runtime::area::janela, u"falha nas preferências do leiaute",
+                            errorTypeName(error));
     };
 }
 

@@ -38,6 +38,10 @@ inline constexpr QStringView banco = u"banco";
 inline constexpr QStringView brisquel = u"brisquel";
 inline constexpr QStringView varnholt = u"varnholt";
 
+// Programs beside the app: the kits' gallery and the local account and sync server that tests start.
+inline constexpr QStringView gallery = u"gallery";
+inline constexpr QStringView servidorDeTeste = u"servidor de teste";
+
 }  // namespace pebbla::runtime::area
 
 namespace pebbla::runtime {

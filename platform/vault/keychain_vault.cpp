@@ -15,7 +15,7 @@ namespace pebbla::platform {
 
 namespace {
 
-const QString kArea = QStringLiteral("cofre");
+const QString kArea = runtime::area::cofre.toString();
 
 // The kind named in the log when a step runs out of time.
 class VaultTimeoutException : public runtime::NamedError {

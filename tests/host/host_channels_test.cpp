@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QWidget>
 
+#include <memory>
+
 using namespace pebbla;
 using embedding::EncodableMap;
 using embedding::EncodableValue;
@@ -69,6 +71,21 @@ TEST(HostChannels, AppearanceIsNeutralWithoutASessionBus) {
     EXPECT_EQ(host::AppearanceChannelHost::accessibilityMap({true, true, false})["increaseContrast"],
               EncodableValue(true));
     EXPECT_EQ(host::AppearanceChannelHost::brightnessText({true, false, false}), EncodableValue("dark"));
+}
+
+TEST(HostChannels, AppearanceAnswersInItsOwnShapeOnceTheSourceIsGone) {
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    embedding::MessengerPair link;
+    auto source = std::make_unique<host::DesktopAppearanceSource>();
+    host::AppearanceChannelHost appearance(link.host, *source);
+    source.reset();
+    embedding::MethodChannel app(link.app, host::AppearanceChannelHost::kChannel);
+    // A brightness query answered with the accessibility map would make the App's theme unreadable.
+    EXPECT_EQ(runTask(app.invoke("brightness")), EncodableValue("light"));
+    EXPECT_EQ(
+        runTask(app.invoke("accessibility")),
+        (EncodableValue(EncodableMap{
+            {"increaseContrast", false}, {"reduceMotion", false}, {"differentiateWithoutColor", false}})));
 }
 
 TEST(HostChannels, TheDeveloperChannelProbesTheWindowAndTakesTheOutsideRoads) {

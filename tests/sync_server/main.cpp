@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
     QTimer parentWatch;
     QObject::connect(&parentWatch, &QTimer::timeout, &app, [parent] {
-        pebbla::runtime::runGuarded(u"servidor de teste", u"processo pai", [parent] {
+        pebbla::runtime::runGuarded(pebbla::runtime::area::servidorDeTeste, u"processo pai", [parent] {
             if (getppid() != parent) QCoreApplication::quit();
         });
     });

@@ -16,7 +16,7 @@
 namespace pebbla::test::syncserver {
 
 namespace {
-const QString area = QStringLiteral("servidor de teste");
+const QString area = pebbla::runtime::area::servidorDeTeste.toString();
 }  // namespace
 
 SyncTestServer::SyncTestServer(SyncTestServerOptions options, QObject* parent)

@@ -223,7 +223,7 @@ bool VhDialog::handleEnter() {
     const auto it = std::find_if(actions_.begin(), actions_.end(), [](const auto& a) { return a.isDefault; });
     if (it == actions_.end() || !it->onPressed) return false;
     auto callback = it->onPressed;
-    runtime::runGuarded(u"varnholt", u"dialog default action", [&] { callback(route_); });
+    runtime::runGuarded(runtime::area::varnholt, u"dialog default action", [&] { callback(route_); });
     return true;
 }
 

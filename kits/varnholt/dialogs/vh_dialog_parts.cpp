@@ -50,7 +50,8 @@ class DialogEntry : public QObject {
         if (!animate) return;
         effect_ = new QGraphicsOpacityEffect(surface);
         surface->setGraphicsEffect(effect_);
-        connect(controller_, &brisquel::BqAnimationController::valueChanged, this, [this] { apply(); });
+        connect(controller_, &brisquel::BqAnimationController::valueChanged, this,
+                runtime::guarded(runtime::area::varnholt, u"dialog entry animation", [this] { apply(); }));
         controller_->forward(0.0);
         apply();
     }

@@ -82,7 +82,9 @@ VhProgressDialog::VhProgressDialog(VhProgressHandle* handle, QString title, std:
       handle_(handle),
       onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("vh-progress-dialog"));
-    if (handle_) connect(handle_, &VhProgressHandle::changed, this, [this] { refresh(); });
+    if (handle_)
+        connect(handle_, &VhProgressHandle::changed, this,
+                runtime::guarded(runtime::area::varnholt, u"progress change", [this] { refresh(); }));
     // Again once placed, where the cancel label's catalogue is known.
     brisquel::BqThemeHub::restyleOnChange(this, [this] { refresh(); });
 }
@@ -106,7 +108,7 @@ void VhProgressDialog::requestCancel() {
     if (!onCancel_ || !handle_ || handle_->cancelling()) return;
     handle_->setCancelling();
     auto callback = onCancel_;
-    runtime::runGuarded(u"varnholt", u"progress cancel", callback);
+    runtime::runGuarded(runtime::area::varnholt, u"progress cancel", callback);
 }
 
 void VhProgressDialog::keyPressEvent(QKeyEvent* event) {
@@ -137,7 +139,7 @@ VhDelayedProgress::~VhDelayedProgress() {
 void VhDelayedProgress::start(QWidget* context, QString title, QString message, bool cancellable) {
     if (started_) {
         // A programming error, but never worth bringing down a running import or export for.
-        runtime::logFailure(u"varnholt", u"progresso iniciado duas vezes",
+        runtime::logFailure(runtime::area::varnholt, u"progresso iniciado duas vezes",
                             std::logic_error("VhDelayedProgress.start called twice"));
         Q_ASSERT_X(false, "VhDelayedProgress::start", "start may be called only once");
         return;

@@ -340,7 +340,7 @@ void VhMenuPanel::activate(int index) {
     if (!a || !a->action) return;
     auto action = a->action;
     auto chosen = onChosen;
-    runtime::runGuarded(u"varnholt", u"menu entry", [&] {
+    runtime::runGuarded(runtime::area::varnholt, u"menu entry", [&] {
         if (chosen) {
             chosen(std::move(action));
         } else {
@@ -411,7 +411,7 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
         if (current_ >= 0 && std::holds_alternative<VhSubmenu>(*items_[current_].entry)) {
             openSubmenuAt(current_, true);
         } else if (!parent_ && onSwitchMenu) {
-            runtime::runGuarded(u"varnholt", u"menu switch", [this] { onSwitchMenu(+1); });
+            runtime::runGuarded(runtime::area::varnholt, u"menu switch", [this] { onSwitchMenu(+1); });
         }
     } else if (plain && key == backKey) {
         if (parent_) {
@@ -419,7 +419,7 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
             up->closeSubmenu();
             up->setFocus(Qt::OtherFocusReason);
         } else if (onSwitchMenu) {
-            runtime::runGuarded(u"varnholt", u"menu switch", [this] { onSwitchMenu(-1); });
+            runtime::runGuarded(runtime::area::varnholt, u"menu switch", [this] { onSwitchMenu(-1); });
         }
     } else if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
                typed_.isEmpty()) {
@@ -430,7 +430,7 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
             up->closeSubmenu();
             up->setFocus(Qt::OtherFocusReason);
         } else if (onCloseAll) {
-            runtime::runGuarded(u"varnholt", u"menu close", onCloseAll);
+            runtime::runGuarded(runtime::area::varnholt, u"menu close", onCloseAll);
         }
     } else if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
                !event->text().isEmpty() && event->text().at(0).isPrint()) {

@@ -148,8 +148,21 @@ void WindowMenuBar::setMenus(std::vector<VhSubmenu> menus) {
     rebuild();
 }
 
+void WindowMenuBar::setBindsShortcuts(bool binds) {
+    if (binds == bindsShortcuts_) return;
+    bindsShortcuts_ = binds;
+    rebuild();
+}
+
 void WindowMenuBar::onFocusChanged() {
-    if (TypingFocusTracker::refresh(*this)) rebuild();
+    if (!TypingFocusTracker::refresh(*this)) return;
+    // Typing changes the entries, never the titles of the in-window bar, so its buttons stay. A window
+    // that is going away moves its focus while it hides: creating widgets in it then would touch a
+    // half-destroyed tree.
+    ++rebuildCounter_;
+    rewrite();
+    bindShortcuts();
+    if (apple_) buildPlatformBar();
 }
 
 bool WindowMenuBar::event(QEvent* event) {
@@ -185,7 +198,7 @@ void WindowMenuBar::bindShortcuts() {
     }
     shortcuts_.clear();
     std::vector<const VhMenuAction*> actions;
-    if (!apple_) {
+    if (!apple_ && bindsShortcuts_) {
         for (const auto& m : effective_) collectShortcuts(m.entries, actions);
     }
     const BqTargetPlatform platform = brisquel::BqScope::targetPlatformOf(this);
@@ -195,7 +208,7 @@ void WindowMenuBar::bindShortcuts() {
         shortcut->setAutoRepeat(true);
         auto action = a->action;
         connect(shortcut, &QShortcut::activated, this,
-                runtime::guarded(QStringLiteral("varnholt"), QStringLiteral("menu shortcut"),
+                runtime::guarded(runtime::area::varnholt, QStringLiteral("menu shortcut"),
                                  [action] { action(); }));
         shortcuts_.push_back(shortcut);
     }
@@ -228,21 +241,24 @@ void WindowMenuBar::buildBar() {
 
 namespace {
 void fillPlatformMenu(QMenu* menu, const std::vector<VhMenuEntry>& entries,
-                      const l10n::VarnholtLocalizations& kit) {
+                      const l10n::VarnholtLocalizations& kit, bool bindsShortcuts) {
     for (const auto& e : entries) {
         if (std::holds_alternative<VhMenuDivider>(e)) {
             menu->addSeparator();
         } else if (const auto* s = std::get_if<VhSubmenu>(&e)) {
-            fillPlatformMenu(menu->addMenu(s->label), s->entries, kit);
+            fillPlatformMenu(menu->addMenu(s->label), s->entries, kit, bindsShortcuts);
         } else if (const auto* a = std::get_if<VhMenuAction>(&e)) {
             // `&` would be taken for a mnemonic.
             QAction* item = menu->addAction(QString(a->label).replace(QChar('&'), QStringLiteral("&&")));
-            if (a->shortcut)
+            if (a->shortcut) {
                 item->setShortcut(a->shortcut->forPlatform(BqTargetPlatform::macOS).keySequence());
+                // Shown beside the item; only the open menu itself answers the key.
+                if (!bindsShortcuts) item->setShortcutContext(Qt::WidgetShortcut);
+            }
             item->setEnabled(static_cast<bool>(a->action));
             if (a->action)
                 QObject::connect(item, &QAction::triggered, item,
-                                 runtime::guarded(QStringLiteral("varnholt"), QStringLiteral("menu entry"),
+                                 runtime::guarded(runtime::area::varnholt, QStringLiteral("menu entry"),
                                                   [run = a->action](bool) { run(); }));
         } else if (const auto* provided = std::get_if<VhProvidedMenuItem>(&e)) {
             // Qt places the application menu's own items; the window items are plain actions.
@@ -285,7 +301,8 @@ void WindowMenuBar::buildPlatformBar() {
     platformBar_ = new QMenuBar(nullptr);
     platformBar_->setObjectName(QStringLiteral("vh-platform-menu-bar"));
     const auto& kit = l10n::VarnholtLocalizations::of(this);
-    for (const auto& m : effective_) fillPlatformMenu(platformBar_->addMenu(m.label), m.entries, kit);
+    for (const auto& m : effective_)
+        fillPlatformMenu(platformBar_->addMenu(m.label), m.entries, kit, bindsShortcuts_);
 }
 
 std::vector<QWidget*> WindowMenuBar::menuButtons() const {

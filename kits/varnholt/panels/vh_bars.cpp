@@ -2,6 +2,7 @@
 #include "kits/varnholt/vh_panels.h"
 
 #include "kits/varnholt/panels/vh_panel_parts.h"
+#include "platform/runtime/boundary.h"
 
 namespace pebbla::varnholt {
 
@@ -47,7 +48,7 @@ void VhHeaderBar::mouseMoveEvent(QMouseEvent* event) {
         (event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressed_ = false;
-    if (onStartMove) runtime::runGuarded(u"varnholt", u"header bar move", onStartMove);
+    if (onStartMove) runtime::runGuarded(runtime::area::varnholt, u"header bar move", onStartMove);
 }
 
 void VhHeaderBar::mouseReleaseEvent(QMouseEvent* event) {
@@ -58,7 +59,7 @@ void VhHeaderBar::mouseReleaseEvent(QMouseEvent* event) {
 void VhHeaderBar::mouseDoubleClickEvent(QMouseEvent* event) {
     pressed_ = false;
     if (event->button() == Qt::LeftButton && onDoubleClick)
-        runtime::runGuarded(u"varnholt", u"header bar double click", onDoubleClick);
+        runtime::runGuarded(runtime::area::varnholt, u"header bar double click", onDoubleClick);
 }
 
 // --- VhBanner ---

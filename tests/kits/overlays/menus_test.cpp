@@ -300,6 +300,42 @@ TEST(WindowMenuBarTest, WhileTypingReservedKeysGoToTheFieldAndRolesActOnIt) {
     EXPECT_EQ(boardUndo, 1) << "outside a field the shortcut runs the entry";
 }
 
+TEST(WindowMenuBarTest, InDisplayOnlyModeEntriesShowTheirKeysAndBindNone) {
+    TestWindow w({800, 600});
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setTheme([] {
+        auto theme = pebbla::brisquel::BqScope::themeOf(nullptr);
+        theme.platform = BqTargetPlatform::linuxDesktop;
+        return theme;
+    }());
+    int saved = 0;
+    auto save = action("Save", [&] { ++saved; });
+    save.shortcut = VhPlatformShortcut::make(Qt::Key_S);
+    auto* content = new QWidget();
+    content->setFocusPolicy(Qt::StrongFocus);
+    auto* bar = new WindowMenuBar({VhSubmenu{QStringLiteral("File"), {save}}}, content, &w.window);
+    bar->resize(800, 600);
+    bar->show();
+    content->setFocus();
+    ASSERT_EQ(bar->boundShortcuts().size(), 1u);
+
+    bar->setBindsShortcuts(false);
+    EXPECT_TRUE(bar->boundShortcuts().empty());
+    EXPECT_TRUE(std::get<VhMenuAction>(bar->effectiveMenus().front().entries[0]).shortcut.has_value())
+        << "the entry still shows its key";
+    QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saved, 0) << "whoever binds the key runs it, not the bar";
+    // Focus moving in and out of a field keeps the bar display-only.
+    auto* field = new QLineEdit(content);
+    field->show();
+    field->setFocus();
+    content->setFocus();
+    EXPECT_TRUE(bar->boundShortcuts().empty());
+
+    bar->setBindsShortcuts(true);
+    QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saved, 1);
+}
+
 TEST(WindowMenuBarTest, OnApplePlatformsTheSystemMenuBarCarriesTheMenus) {
     TestWindow w({800, 600});
     pebbla::brisquel::BqScopeProvider::on(&w.window).setTheme([] {
