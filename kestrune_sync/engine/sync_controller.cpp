@@ -212,6 +212,7 @@ QCoro::Task<void> SyncController::runPass(runtime::SharedResult<> done,
     const std::shared_ptr<bool> alive = alive_;
     retryTimer_.cancel();
     passError_.reset();
+    pushedThisPass_ = false;
     SyncStatusChange starting{.state = SyncState::syncing};
     if (rejectionShown_)
         starting.error = rejectionShown_;
@@ -240,8 +241,8 @@ QCoro::Task<void> SyncController::runPass(runtime::SharedResult<> done,
             retryDelay_ = std::chrono::milliseconds(0);
             if (passError_)
                 rejectionShown_ = passError_;
-            else if (pending == 0)
-                rejectionShown_.reset();
+            else if (pending == 0 && pushedThisPass_)
+                rejectionShown_.reset();  // a later pass sent everything
             SyncStatusChange idle{
                 .state = SyncState::idle, .lastSyncAt = localTimeOf(nowMs), .pending = pending};
             if (rejectionShown_)
@@ -589,6 +590,7 @@ QCoro::Task<void> SyncController::push() {
         }
 
         conflicts = 0;
+        pushedThisPass_ = true;
         if (!answer.replayed && cursor_ >= answer.firstSeq) snapshotNeeded_ = true;
         std::optional<qint64> newCursor;
         if (echo || answer.firstSeq != cursor_ + 1)

@@ -193,6 +193,7 @@ class SyncController : public QObject {
     std::optional<SyncError> passError_;
     // A refused record stays shown until a later pass leaves nothing unsent.
     std::optional<SyncError> rejectionShown_;
+    bool pushedThisPass_ = false;
 
     runtime::TimerHandle localChangeTimer_;
     runtime::TimerHandle retryTimer_;

@@ -57,6 +57,7 @@ class SyncEngine {
     FirstPullGuard& firstPull() { return firstPull_; }
     SettingsSync& settings() { return settings_; }
     SyncAccount& account() { return *inputs_.account; }
+    SyncEntityRegistry& registry() { return registry_; }
 
   private:
     Inputs inputs_;

@@ -1,4 +1,6 @@
 #include "kestrune_sync/engine/sync_coordinator.h"
+
+#include <set>
 #include "tests/kestrune_sync/engine/engine_fixture.h"
 
 using namespace pebbla::sync;
@@ -168,4 +170,46 @@ TEST_F(EngineTiming, TheFirstPullOfANewAccountKeepsTheComputerAwakeOnce) {
     fresh.sync();
     EXPECT_EQ(guard.guardsStarted(), 1);
     EXPECT_TRUE(coordinator.engineStarted());
+}
+
+TEST_F(EngineTiming, ThreeConflictsInARowEndThePassAsAServerError) {
+    admin(
+        "POST", QStringLiteral("inject"),
+        Json{
+            {"endpoint", "pebbla/push"}, {"status", 409}, {"body", Json{{"message", "busy"}}}, {"times", 3}});
+    a->createNote(QStringLiteral("Contested"));
+    a->sync();
+    EXPECT_EQ(a->state(), SyncState::error);
+    ASSERT_TRUE(a->controller->status().error.has_value());
+    EXPECT_EQ(a->controller->status().error->status, 409);
+    EXPECT_EQ(a->outboxCount(), 1);  // nothing is lost
+    // Three different batch ids were tried, none twice.
+    const Json sent = admin("GET", QStringLiteral("batches?user_id=") + kUser)["batches"];
+    std::set<std::string> ids;
+    for (const Json& batch : sent) ids.insert(batch["batch_id"].get<std::string>());
+    EXPECT_EQ(ids.size(), sent.size());
+}
+
+TEST_F(EngineTiming, ARefusedRecordStaysShownUntilALaterPassSendsEverything) {
+    admin("POST", QStringLiteral("inject"),
+          Json{{"endpoint", "pebbla/push"},
+               {"status", 400},
+               {"body", Json{{"error", "bad_request"}, {"message", "too_odd"}, {"index", 0}}}});
+    a->createNote(QStringLiteral("Refused"));
+    a->sync();
+    EXPECT_EQ(a->state(), SyncState::idle);
+    ASSERT_TRUE(a->controller->status().error.has_value());
+    EXPECT_EQ(a->controller->status().error->code, QStringLiteral("record_rejected"));
+    EXPECT_EQ(a->controller->status().error->message, QStringLiteral("too_odd"));
+    EXPECT_EQ(a->outboxCount(), 0);
+
+    // A pass with nothing to send keeps showing it.
+    a->sync();
+    ASSERT_TRUE(a->controller->status().error.has_value());
+    EXPECT_EQ(a->controller->status().error->code, QStringLiteral("record_rejected"));
+
+    a->createNote(QStringLiteral("Accepted"));
+    a->sync();
+    EXPECT_EQ(a->state(), SyncState::idle);
+    EXPECT_FALSE(a->controller->status().error.has_value());
 }
