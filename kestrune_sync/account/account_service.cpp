@@ -269,7 +269,8 @@ QCoro::Task<QString> AccountService::accessToken(bool force) {
         auto refreshing = refreshShared();
         co_return co_await std::move(refreshing);
     }
-    co_return current_->accessToken;
+    QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member named in co_return
+    co_return token;
 }
 
 QCoro::Task<QString> AccountService::refreshShared() {
@@ -338,8 +339,10 @@ QCoro::Task<QString> AccountService::refresh() {
             co_await std::move(writing);
             if (!still()) co_return tokenOfChangedSession(old);
         }
-        if (current_->accessExpiresAt - fromUnixMillis(clock_.nowMs()) > kRefreshMargin)
-            co_return current_->accessToken;
+        if (current_->accessExpiresAt - fromUnixMillis(clock_.nowMs()) > kRefreshMargin) {
+            QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member in co_return
+            co_return token;
+        }
     }
 
     Json body = Json::object();
@@ -378,7 +381,8 @@ QCoro::Task<QString> AccountService::refresh() {
     });
     co_await std::move(writing);
     if (!adopted) co_return tokenOfChangedSession(old);
-    co_return current_->accessToken;
+    QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member named in co_return
+    co_return token;
 }
 
 QCoro::Task<ApiResponse> AccountService::authorized(Call call) {
