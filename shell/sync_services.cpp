@@ -13,6 +13,7 @@
 #include "shell/service_modules.h"
 
 #if PEBBLA_HAS_JSON_FILE_SESSION_STORE
+#include "kestrune_sync/account/dev_seed.h"
 #include "kestrune_sync/account/json_file_session_store.h"
 #endif
 
@@ -44,9 +45,14 @@ void registerSyncServices(ServiceRegistry& registry) {
     });
     registry.registerLazySingleton<sync::SessionStore>([](R& r) -> std::shared_ptr<sync::SessionStore> {
 #if PEBBLA_HAS_JSON_FILE_SESSION_STORE
-        // Developer builds keep the session in a file of the developer data folder, like their secrets.
-        return std::make_shared<sync::JsonFileStore>(r.resolve<AppFolders>()->developerData() +
-                                                     QStringLiteral("/session.json"));
+        // Developer builds keep the session in a file of the developer data folder, like their secrets. A
+        // developer seed named by PEBBLA_DEV_SEED_FILE (a 0600 file) signs them in; a malformed seed
+        // fails here, loudly, and an empty one means none.
+        auto store = std::make_shared<sync::JsonFileStore>(r.resolve<AppFolders>()->developerData() +
+                                                           QStringLiteral("/session.json"));
+        if (const auto seed = sync::readDevSeedFile(qEnvironmentVariable("PEBBLA_DEV_SEED_FILE")))
+            sync::applyDevSessionSeed(*store, *seed);
+        return store;
 #else
         return std::make_shared<sync::KeychainSessionStore>(std::make_shared<platform::QtKeychainStore>(),
                                                             *r.resolve<runtime::Scheduler>());
