@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace pebbla;
@@ -19,22 +20,34 @@ struct Run {
     double pullMs = 0;
 };
 
+// Runs passes until none is running and nothing is left to send, however long that takes.
+void syncFully(Device& device) {
+    for (int round = 0; round < 100; ++round) {
+        auto pass = device.controller->requestSyncResult();
+        while (!pass.isDone() || device.controller->passRunning())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (device.controller->status().pending == 0) break;
+    }
+    device.settle();
+}
+
 void createNotes(Device& device, int count) {
     const qint64 now = device.clock.nowSeconds();
-    device.onDatabase([&](data::Connection& c) {
-        data::runInTransaction(c, [&] {
-            for (int i = 0; i < count; ++i) {
-                data::NoteDraft draft{
-                    QStringLiteral("Note ") + QString::number(i),
-                    QStringLiteral("Some text of a typical length for note ") + QString::number(i),
-                    data::PostItColor(),
-                    {},
-                    false,
-                    false};
-                device.notes.createNote(c, draft, now);
-            }
+    for (int start = 0; start < count; start += 500)
+        device.onDatabase([&](data::Connection& c) {
+            data::runInTransaction(c, [&] {
+                for (int i = start; i < std::min(count, start + 500); ++i) {
+                    data::NoteDraft draft{
+                        QStringLiteral("Note ") + QString::number(i),
+                        QStringLiteral("Some text of a typical length for note ") + QString::number(i),
+                        data::PostItColor(),
+                        {},
+                        false,
+                        false};
+                    device.notes.createNote(c, draft, now);
+                }
+            });
         });
-    });
 }
 
 Run firstSync(int count, const QString& tag) {
@@ -53,12 +66,12 @@ Run firstSync(int count, const QString& tag) {
     Run run;
     QElapsedTimer clock;
     clock.start();
-    a.sync();
+    syncFully(a);
     run.pushMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     b.account.signIn(QStringLiteral("user-1"));
     clock.restart();
     b.start();
-    b.sync();
+    syncFully(b);
     run.pullMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (b.noteCount() != count) std::fprintf(stderr, "B holds %lld of %d notes\n", b.noteCount(), count);
     return run;
@@ -79,7 +92,7 @@ void pullPage() {
     a.account.signIn(QStringLiteral("user-1"));
     a.start();
     createNotes(a, 500);
-    a.sync();
+    syncFully(a);
     b.account.signIn(QStringLiteral("user-1"));
     const sync::SyncPullPage page = runTask(b.api.pullPage(QStringLiteral("pebbla"), 0));
     runTask(b.database.run([&](data::Connection& c) { b.meta.ensureTables(c); }));
