@@ -88,7 +88,9 @@ class SettingsSyncTracker : public SettingsSyncSource {
     // Hands the keys changed so far to settings sync and follows its remote changes from now on.
     void attach(sync::SettingsSync& settings) {
         settings_ = &settings;
-        fromEngine_ = settings.subscribe([changes = changes_](const QString& key) { changes->notify(key); });
+        fromEngine_ = settings.subscribe(
+            runtime::guarded(runtime::area::sync, u"preferência recebida",
+                             [changes = changes_](const QString& key) { changes->notify(key); }));
         for (const QString& key : std::exchange(pending_, {}))
             runtime::startDetached(runtime::area::sync, u"falha ao registrar a preferência",
                                    settings.onLocalSettingChanged(key));

@@ -88,7 +88,9 @@ QCoro::Task<void> SyncSocket::connectOnce() {
                 runtime::guarded(area::sync, u"erro do canal",
                                  [readiness]() mutable { readiness.setValue(Readiness::failed); }));
         runtime::TimerHandle limit = scheduler_.singleShot(
-            kConnectTimeout, [readiness]() mutable { readiness.setValue(Readiness::timedOut); });
+            kConnectTimeout, runtime::guarded(area::sync, u"prazo do canal", [readiness]() mutable {
+                readiness.setValue(Readiness::timedOut);
+            }));
 
         QNetworkRequest request(syncSocketUrl(base));
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
