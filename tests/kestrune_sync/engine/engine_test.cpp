@@ -285,3 +285,18 @@ TEST_F(TwoDevices, AResetLeavesNothingQueuedForTheNextOwner) {
     EXPECT_FALSE(a->preferences.read(QStringLiteral("theme_mode")).has_value());
     EXPECT_EQ(a->metaValue(QStringLiteral("snapshot_pending")), QStringLiteral("1"));
 }
+
+TEST_F(TwoDevices, DeletingTheAccountKeepsTheNotesHereWithoutAnOwner) {
+    startBoth();
+    a->createNote(QStringLiteral("Kept here"));
+    a->sync();
+    const QString job = runTask(a->controller->deleteAccount(kUser));
+    EXPECT_FALSE(job.isEmpty());
+    a->settle();
+    EXPECT_EQ(a->state(), SyncState::signedOut);
+    EXPECT_EQ(a->noteCount(), 1);
+    EXPECT_FALSE(a->metaValue(QStringLiteral("owner_user_id")).has_value());
+    EXPECT_FALSE(a->metaValue(QStringLiteral("cursor")).has_value());
+    EXPECT_TRUE(a->metaValue(QStringLiteral("hlc_device")).has_value());
+    EXPECT_EQ(a->controller->cursor(), 0);
+}
