@@ -17,6 +17,7 @@
 #include "platform/preferences/ini_preference_store.h"
 #include "platform/runtime/clock.h"
 #include "platform/vault/keychain_vault.h"
+#include "shell/account_services.h"
 #include "shell/clipboard_service.h"
 #include "shell/close_guards.h"
 #include "shell/host_channels.h"
@@ -205,13 +206,18 @@ void registerAppServices(ServiceRegistry& registry) {
             r.resolve<data::TrashNoteUseCase>(), r.resolve<data::RestoreNoteUseCase>(),
             r.resolve<data::DeleteNoteForeverUseCase>());
     });
+    registerDictationServices(registry);
 }
 
 void configureServices(ServiceRegistry& registry, HostServices host) {
     registerPlatformServices(registry, host);
     registerAppServices(registry);
     registerPrivacyServices(registry);
+<<<<<<< HEAD
     registerSyncServices(registry);
+=======
+    registerAccountServices(registry);
+>>>>>>> main
     registry.replaceRegistration([](ServiceRegistry& r) { registerDeveloperReplacements(r); });
 }
 

@@ -269,14 +269,22 @@ QCoro::Task<QString> AccountService::accessToken(bool force) {
         auto refreshing = refreshShared();
         co_return co_await std::move(refreshing);
     }
+<<<<<<< HEAD
     QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member named in co_return
     co_return token;
+=======
+    co_return QString(current_->accessToken);
+>>>>>>> main
 }
 
 QCoro::Task<QString> AccountService::refreshShared() {
-    if (!pendingRefresh_) {
+    // A refresh still running for a user who has signed out since renews nothing for the one signed in
+    // now: that one gets a refresh of its own.
+    const QString user = current_ ? current_->user.id : QString();
+    if (!pendingRefresh_ || pendingRefreshUser_ != user) {
         runtime::SharedResult<QString> result;
         pendingRefresh_ = result;
+        pendingRefreshUser_ = user;
         const quint64 id = ++pendingRefreshId_;
         runtime::startDetached(runtime::area::conta, u"falha ao renovar a sessão", runRefresh(result, id));
     }
@@ -339,10 +347,15 @@ QCoro::Task<QString> AccountService::refresh() {
             co_await std::move(writing);
             if (!still()) co_return tokenOfChangedSession(old);
         }
+<<<<<<< HEAD
         if (current_->accessExpiresAt - fromUnixMillis(clock_.nowMs()) > kRefreshMargin) {
             QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member in co_return
             co_return token;
         }
+=======
+        if (current_->accessExpiresAt - fromUnixMillis(clock_.nowMs()) > kRefreshMargin)
+            co_return QString(current_->accessToken);
+>>>>>>> main
     }
 
     Json body = Json::object();
@@ -381,8 +394,12 @@ QCoro::Task<QString> AccountService::refresh() {
     });
     co_await std::move(writing);
     if (!adopted) co_return tokenOfChangedSession(old);
+<<<<<<< HEAD
     QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member named in co_return
     co_return token;
+=======
+    co_return QString(current_->accessToken);
+>>>>>>> main
 }
 
 QCoro::Task<ApiResponse> AccountService::authorized(Call call) {

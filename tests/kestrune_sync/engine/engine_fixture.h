@@ -103,7 +103,7 @@ class Device {
     void settle() {
         for (int i = 0; i < 3; ++i) {
             QTest::qWait(5);
-            QTest::qWaitFor([this] { return !controller || !controller->passRunning(); }, 10000);
+            (void)QTest::qWaitFor([this] { return !controller || !controller->passRunning(); }, 10000);
             runTask(database.run([](data::Connection&) {}));
             pumpEvents();
         }

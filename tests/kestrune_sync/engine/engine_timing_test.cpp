@@ -75,7 +75,9 @@ TEST_P(ServerErrors, OnlyOverloadAndServerFaultsAreRetried) {
     ASSERT_TRUE(a->controller->status().error.has_value());
     EXPECT_EQ(a->controller->status().error->code, QStringLiteral("api"));
     EXPECT_EQ(a->controller->retryPending(), c.retry.has_value());
-    if (c.retry) EXPECT_EQ(a->controller->retryDelay(), *c.retry);
+    if (c.retry) {
+        EXPECT_EQ(a->controller->retryDelay(), *c.retry);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, ServerErrors,
@@ -212,4 +214,86 @@ TEST_F(EngineTiming, ARefusedRecordStaysShownUntilALaterPassSendsEverything) {
     a->sync();
     EXPECT_EQ(a->state(), SyncState::idle);
     EXPECT_FALSE(a->controller->status().error.has_value());
+}
+
+TEST_F(EngineTiming, AFirstSyncOf250NotesIsSentInBatchesOf100) {
+    a->account.setOffline(true);
+    a->onDatabase([&](pebbla::data::Connection& c) {
+        pebbla::data::runInTransaction(c, [&] {
+            for (int i = 0; i < 250; ++i) {
+                const pebbla::data::NoteDraft draft{
+                    QStringLiteral("n") + QString::number(i), {}, {}, {}, false, false};
+                a->notes.createNote(c, draft, a->clock.nowSeconds());
+            }
+        });
+    });
+    a->account.setOffline(false);
+    a->sync();
+    std::vector<qint64> sizes;
+    const Json batches = admin("GET", QStringLiteral("batches?user_id=") + kUser)["batches"];
+    for (const Json& batch : batches) sizes.push_back(batch["size"].get<qint64>());
+    EXPECT_EQ(sizes, (std::vector<qint64>{100, 100, 50}));
+    EXPECT_EQ(a->outboxCount(), 0);
+}
+
+TEST_F(EngineTiming, APayloadOfExactly64KiBIsSentAndOneByteMoreIsRefusedHere) {
+    const QString fits = a->createNote(QStringLiteral("fits"));
+    const QString over = a->createNote(QStringLiteral("over"));
+    a->sync();
+    // Pad each note's content so its payload's JSON text has the wanted size.
+    const auto payloadSize = [&](const QString& uid) {
+        return a->onDatabase([&](pebbla::data::Connection& c) {
+            return static_cast<qint64>(a->registry.store().readNote(c, uid)->payload->dump().size());
+        });
+    };
+    for (const auto& [uid, wanted] : {std::pair{fits, qint64(65536)}, std::pair{over, qint64(65537)}}) {
+        a->editNote(uid, QStringLiteral("x"), QString(1, QLatin1Char('a')));
+        const qint64 base = payloadSize(uid);
+        a->editNote(uid, QStringLiteral("x"), QString(1 + wanted - base, QLatin1Char('a')));
+        ASSERT_EQ(payloadSize(uid), wanted);
+    }
+    a->sync();
+    ASSERT_TRUE(a->controller->status().error.has_value());
+    EXPECT_EQ(a->controller->status().error->message, QStringLiteral("payload_too_large"));
+    const Json log = admin("GET", QStringLiteral("log?user_id=") + kUser)["changes"];
+    int fitsSent = 0;
+    int overSent = 0;
+    for (const Json& change : log) {
+        if (change["uid"] == fits.toStdString() && change["payload"]["title"] == "x") ++fitsSent;
+        if (change["uid"] == over.toStdString() && change["payload"]["title"] == "x") ++overSent;
+    }
+    EXPECT_EQ(fitsSent, 1);
+    EXPECT_EQ(overSent, 0);
+}
+
+TEST_F(EngineTiming, AServerWithNewerDataStopsTheEngine) {
+    admin("POST", QStringLiteral("config"), Json{{"max_schema_version", Json{{"pebbla", 2}}}});
+    a->createNote(QStringLiteral("Any"));
+    a->sync();
+    EXPECT_EQ(a->state(), SyncState::needsUpdate);
+    const qint64 before = pulls();
+    a->sync();  // requests are ignored meanwhile
+    EXPECT_EQ(pulls(), before);
+}
+
+TEST_F(EngineTiming, AnInterruptedResetIsFinishedByTheNextStart) {
+    a->createNote(QStringLiteral("On the server"));
+    a->sync();
+    a->stop();
+    // Unsent here, and lost with the reset that was cut short.
+    const QString local = a->createNote(QStringLiteral("Only here"));
+    a->onDatabase([&](pebbla::data::Connection& c) {
+        a->meta.set(c, QStringLiteral("clear_pending"), QStringLiteral("1"));
+    });
+    const qint64 snapshotsBefore = count("pebbla/snapshot");
+    a->start();
+    a->settle();
+    EXPECT_EQ(a->state(), SyncState::idle);
+    EXPECT_FALSE(a->metaValue(QStringLiteral("clear_pending")).has_value());
+    EXPECT_EQ(a->metaValue(QStringLiteral("owner_user_id")), kUser);
+    // The reset ran again, and the account's data came back through a snapshot.
+    EXPECT_EQ(count("pebbla/snapshot") - snapshotsBefore, 1);
+    EXPECT_FALSE(a->titleOf(local).has_value());
+    EXPECT_EQ(a->noteCount(), 1);
+    EXPECT_EQ(a->outboxCount(), 0);
 }
