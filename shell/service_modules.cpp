@@ -213,11 +213,8 @@ void configureServices(ServiceRegistry& registry, HostServices host) {
     registerPlatformServices(registry, host);
     registerAppServices(registry);
     registerPrivacyServices(registry);
-<<<<<<< HEAD
-    registerSyncServices(registry);
-=======
     registerAccountServices(registry);
->>>>>>> main
+    registerSyncServices(registry);
     registry.replaceRegistration([](ServiceRegistry& r) { registerDeveloperReplacements(r); });
 }
 

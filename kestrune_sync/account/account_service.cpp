@@ -269,12 +269,7 @@ QCoro::Task<QString> AccountService::accessToken(bool force) {
         auto refreshing = refreshShared();
         co_return co_await std::move(refreshing);
     }
-<<<<<<< HEAD
-    QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member named in co_return
-    co_return token;
-=======
     co_return QString(current_->accessToken);
->>>>>>> main
 }
 
 QCoro::Task<QString> AccountService::refreshShared() {
@@ -347,15 +342,8 @@ QCoro::Task<QString> AccountService::refresh() {
             co_await std::move(writing);
             if (!still()) co_return tokenOfChangedSession(old);
         }
-<<<<<<< HEAD
-        if (current_->accessExpiresAt - fromUnixMillis(clock_.nowMs()) > kRefreshMargin) {
-            QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member in co_return
-            co_return token;
-        }
-=======
         if (current_->accessExpiresAt - fromUnixMillis(clock_.nowMs()) > kRefreshMargin)
             co_return QString(current_->accessToken);
->>>>>>> main
     }
 
     Json body = Json::object();
@@ -394,12 +382,7 @@ QCoro::Task<QString> AccountService::refresh() {
     });
     co_await std::move(writing);
     if (!adopted) co_return tokenOfChangedSession(old);
-<<<<<<< HEAD
-    QString token = current_->accessToken;  // a named copy: GCC 12 moves from a member named in co_return
-    co_return token;
-=======
     co_return QString(current_->accessToken);
->>>>>>> main
 }
 
 QCoro::Task<ApiResponse> AccountService::authorized(Call call) {

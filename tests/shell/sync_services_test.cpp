@@ -4,7 +4,6 @@
 #include "data/notes_database.h"
 #include "data/repositories.h"
 #include "data/use_cases.h"
-#include "kestrune_sync/account/api_client.h"
 #include "kestrune_sync/engine/sync_fronts.h"
 #include "platform/embedding/messenger.h"
 #include "shell/service_modules.h"
@@ -42,21 +41,14 @@ TEST(SyncServices, ASeededDeveloperBuildStartsItsEngineAndSyncsANote) {
         seed.write(QByteArray::fromStdString(body.dump()).toBase64(QByteArray::Base64UrlEncoding));
     }
     qputenv("PEBBLA_DEV_SEED_FILE", QFile::encodeName(seedPath));
+    // The server is a setting: this run's is the local test server.
+    qputenv("PEBBLA_SERVER_BASE_URL", server.url().toString().toUtf8());
 
     QWidget window;
     embedding::MessengerPair link;
     shell::ServiceRegistry registry;
     shell::configureServices(registry, {&window, &link.app});
     shell::registerStartupServices(registry);
-    // The server is a setting: this run's is the local test server.
-    registry.replaceRegistration([&](shell::ServiceRegistry& r) {
-        r.registerLazySingleton<sync::AccountApiClient>([url = server.url()](shell::ServiceRegistry&) {
-            sync::ApiClientConfig config;
-            config.baseUrl = url.toString();
-            return std::make_shared<sync::AccountApiClient>(config);
-        });
-    });
-
     auto coordinator = registry.resolve<kestrune_sync::SyncCoordinator>();
     registry.resolve<kestrune_sync::FirstPullGuard>()->start();
     coordinator->startOnce();
@@ -85,5 +77,6 @@ TEST(SyncServices, ASeededDeveloperBuildStartsItsEngineAndSyncsANote) {
     controller.socket().stop();
     QFile::remove(seedPath);
     qunsetenv("PEBBLA_DEV_SEED_FILE");
+    qunsetenv("PEBBLA_SERVER_BASE_URL");
     shell::shutDownServices(registry);
 }
