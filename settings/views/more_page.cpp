@@ -115,13 +115,9 @@ QWidget* scrolled(QWidget* content) {
 QWidget* buildMorePage(const SettingsDialogServices& services, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = pageColumn(page, 4);
-    // Texts come from the scope the page lands in; the dialog is its parent's window.
-    const auto& t = l10n::AppLocalizations::english();
     auto texts = [page]() -> const l10n::AppLocalizations& { return l10n::AppLocalizations::of(page); };
-    (void)t;
     QPointer<QWidget> place(page);
     auto links = services.links;
-    // Built lazily: the page is not under its window's scope until it is placed.
     auto build = [page, column, services, place, links, texts] {
         const auto& t = texts();
         column->addWidget(row(page, BqIcons::info, t.aboutPebbla(), t.versionLabel(kVersionWithBuild),
@@ -175,29 +171,7 @@ QWidget* buildMorePage(const SettingsDialogServices& services, QWidget* parent) 
         column->addWidget(footnote);
         column->addStretch(1);
     };
-    if (parent) {
-        build();
-    } else {
-        // Placed later by the settings layout: build once it sits under the window's catalogues.
-        class Builder : public QObject {
-          public:
-            Builder(QWidget* page, std::function<void()> build) : QObject(page), build_(std::move(build)) {
-                page->installEventFilter(this);
-            }
-            bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-                    if (build_ && l10n::AppLocalizations::maybeOf(parent())) {
-                        auto build = std::move(build_);
-                        build_ = nullptr;
-                        runtime::runGuarded(runtime::area::configuracoes, u"falha ao montar", build);
-                    }
-                }
-                return false;
-            }
-            std::function<void()> build_;
-        };
-        new Builder(page, build);
-    }
+    build();
     return page;
 }
 

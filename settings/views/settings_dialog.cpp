@@ -288,13 +288,28 @@ SettingsDialog::SettingsDialog(SettingsDialogServices services, SettingsSectionI
                                                appearance_.load());
                     }));
     }
-    // The locale is known once the dialog sits under its window's scope.
-    if (auto* scope = l10n::LocalizationScope::find(frame ? frame : this)) {
-        locale_ = scope->locale().toString();
-    }
-    runtime::startDetached(runtime::area::configuracoes, u"falha ao ler a aparência", appearance_.load());
     if (frame_) frame_->installEventFilter(this);
+    start();
+}
+
+// The frame builds its body before it is placed over the window: the catalogues and the locale are
+// known only from then on, so the pages are built at the first chance after that.
+void SettingsDialog::start() {
+    if (started_) return;
+    auto* scope = l10n::LocalizationScope::find(this);
+    if (!scope || !l10n::AppLocalizations::maybeOf(this)) return;
+    started_ = true;
+    locale_ = scope->locale().toString();
+    runtime::startDetached(runtime::area::configuracoes, u"falha ao ler a aparência", appearance_.load());
     rebuild();
+}
+
+bool SettingsDialog::event(QEvent* event) {
+    if (!started_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish ||
+                      event->type() == QEvent::Show)) {
+        runtime::runGuarded(runtime::area::configuracoes, u"falha ao montar", [this] { start(); });
+    }
+    return QWidget::event(event);
 }
 
 SettingsDialog::~SettingsDialog() {
@@ -309,7 +324,7 @@ int SettingsDialog::openCount() {
 }
 
 const l10n::AppLocalizations& SettingsDialog::texts() const {
-    return l10n::AppLocalizations::of(frame_ ? frame_.data() : this);
+    return l10n::AppLocalizations::of(this);
 }
 
 std::vector<SettingsSectionId> SettingsDialog::listedSections() const {
@@ -354,16 +369,16 @@ QWidget* SettingsDialog::buildPage(SettingsSectionId section) {
     QWidget* page = nullptr;
     switch (section) {
         case SettingsSectionId::appearance:
-            page = buildAppearancePage(appearance_, nullptr);
+            page = buildAppearancePage(appearance_, this);
             break;
         case SettingsSectionId::tags:
-            page = buildTagsPage(services_.tags, nullptr);
+            page = buildTagsPage(services_.tags, this);
             break;
         case SettingsSectionId::privacy:
-            page = buildPrivacyPage(privacy_, services_.privacy, services_.system, nullptr);
+            page = buildPrivacyPage(privacy_, services_.privacy, services_.system, this);
             break;
         case SettingsSectionId::more:
-            page = buildMorePage(services_, nullptr);
+            page = buildMorePage(services_, this);
             break;
         case SettingsSectionId::dictation:
         case SettingsSectionId::account:
@@ -371,16 +386,16 @@ QWidget* SettingsDialog::buildPage(SettingsSectionId section) {
             if (services_.extraPage) page = services_.extraPage(section, this);
             break;
     }
-    if (!page) page = new QWidget;
+    if (!page) page = new QWidget(this);
     page->setObjectName(QStringLiteral("settings-page-") + memberName(section));
     return page;
 }
 
 QWidget* SettingsDialog::buildFooter(SettingsSectionId section) {
     update_ = nullptr;
-    if (section == SettingsSectionId::more) return buildMadeInFooter(nullptr);
+    if (section == SettingsSectionId::more) return buildMadeInFooter(this);
     if (!isDraftSection(section)) return nullptr;
-    auto* holder = new QWidget;
+    auto* holder = new QWidget(this);
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
@@ -429,7 +444,8 @@ QCoro::Task<void> SettingsDialog::savePrivacy() {
 }
 
 void SettingsDialog::afterAppearanceSave() {
-    const auto& value = appearance_.value();
+    // A copy: the reload below loads the section again, which publishes a new value.
+    const SectionValue<AppearanceSettings> value = appearance_.value();
     if (value.status != SettingsSaveStatus::saved && value.status != SettingsSaveStatus::failed) return;
     if (services_.settings) services_.settings->add(SettingsReloadRequested{});
     if (!services_.toasts) return;
@@ -506,6 +522,9 @@ QCoro::Task<void> SettingsDialog::requestClose() {
 }
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == frame_ && !started_ && event->type() == QEvent::ParentChange) {
+        runtime::runGuarded(runtime::area::configuracoes, u"falha ao montar", [this] { start(); });
+    }
     if (watched == frame_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {

@@ -160,8 +160,10 @@ class SettingsDialog : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
+    void start();
     QCoro::Task<bool> confirmDiscard();
     bool currentDirty() const;
     void rebuild();
@@ -182,6 +184,7 @@ class SettingsDialog : public QWidget {
     int appearanceSaves_ = 0;
     int privacySaves_ = 0;
     bool asking_ = false;
+    bool started_ = false;
     varnholt::VhSettingsLayout* layout_ = nullptr;
     QPointer<varnholt::VhButton> update_;
     QMetaObject::Connection settingsConnection_;
