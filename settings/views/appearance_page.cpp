@@ -108,9 +108,10 @@ class VariantSwatch : public varnholt::VhInteractive {
         const BqPalette& mini = brisquel::ThemeBuilder::paletteFor(brightness_, variant_);
         const bool strong = chosen_ || states.testFlag(VhInteractionState::focused);
         const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QColor border = strong ? page.accentStrong.toQColor()
-                               : (states.testFlag(VhInteractionState::hovered) ? page.controlBorder.toQColor()
-                                                                               : page.divider.toQColor());
+        QColor border = strong
+                            ? page.accentStrong.toQColor()
+                            : (states.testFlag(VhInteractionState::hovered) ? page.mutedText.toQColor()
+                                                                            : page.controlBorder.toQColor());
         if (page.highContrast && !strong) border = page.dividerStrong.toQColor();
         p.setPen(QPen(border, strong ? 2 : 1));
         p.setBrush(page.surface.toQColor());

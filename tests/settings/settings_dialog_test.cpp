@@ -376,7 +376,8 @@ class ScriptedTags : public settings::TagsPageSource {
         if (instant) gate->open();
         auto waiting = gate->wait();
         co_await std::move(waiting);
-        co_return listings.contains(index) ? listings.at(index) : listing;
+        data::TagList out = listings.contains(index) ? listings.at(index) : listing;
+        co_return out;
     }
     std::shared_ptr<void> watch(std::function<void()> onChange) override {
         notify = std::move(onChange);
@@ -820,54 +821,66 @@ void savePicture(Window& w, const QString& name) {
     EXPECT_TRUE(w.window.grab().save(folder + u'/' + name + QStringLiteral(".png")));
 }
 
-TEST_F(SettingsDialogTest, PicturesOfEverySection) {
-    useSystem(settings::ProtectionSystem::linux);
-    for (const auto& shot : kShots) {
-        const QString suffix = QString::fromLatin1(shot.name);
-        for (auto section : {SettingsSectionId::appearance, SettingsSectionId::tags,
-                             SettingsSectionId::privacy, SettingsSectionId::more}) {
-            Window w(QString::fromLatin1(shot.language), shot.look);
-            auto* dialog = open(w, section);
-            ASSERT_NE(dialog, nullptr);
-            if (section == SettingsSectionId::appearance) {
-                dialog->appearance().edit([](AppearanceSettings d) {
-                    d.themeMode = BqThemeMode::scheduled;
-                    d.darkThemeVariant = brisquel::BqThemeVariant::amethyst;
-                    return d;
-                });
-            }
-            savePicture(w, QStringLiteral("settings-") + settings::memberName(section) + u'-' + suffix);
-            if (section == SettingsSectionId::appearance) {
-                dialog->settingsLayout()->bodyScroll()->verticalScrollBar()->setValue(10000);
-                savePicture(w, QStringLiteral("settings-appearance-bottom-") + suffix);
-            }
+class SettingsPicturesTest : public SettingsDialogTest, public ::testing::WithParamInterface<Shot> {};
+
+TEST_P(SettingsPicturesTest, EverySection) {
+    const Shot shot = GetParam();
+    const QString suffix = QString::fromLatin1(shot.name);
+    for (auto section : {SettingsSectionId::appearance, SettingsSectionId::tags, SettingsSectionId::privacy,
+                         SettingsSectionId::more}) {
+        Window w(QString::fromLatin1(shot.language), shot.look);
+        auto* dialog = open(w, section);
+        ASSERT_NE(dialog, nullptr);
+        if (section == SettingsSectionId::appearance) {
+            const auto language = l10n::parseLocaleLanguage(QString::fromLatin1(shot.language));
+            dialog->appearance().edit([language](AppearanceSettings d) {
+                d.language = *language;
+                d.themeMode = BqThemeMode::scheduled;
+                d.darkThemeVariant = brisquel::BqThemeVariant::amethyst;
+                return d;
+            });
         }
-        {
-            Window w(QString::fromLatin1(shot.language), shot.look);
-            open(w, SettingsSectionId::privacy, settings::ProtectionSystem::mac);
-            savePicture(w, QStringLiteral("settings-privacy-mac-") + suffix);
-        }
-        for (int which = 0; which < 4; ++which) {
-            Window w(QString::fromLatin1(shot.language), shot.look);
-            switch (which) {
-                case 0:
-                    settings::openAboutDialog(&w.window);
-                    break;
-                case 1:
-                    settings::openReleaseNotesDialog(&w.window);
-                    break;
-                case 2:
-                    settings::openCreditsDialog(&w.window, services());
-                    break;
-                case 3:
-                    settings::openLicencesPage(&w.window);
-                    break;
-            }
-            static const char* names[] = {"about", "release-notes", "credits", "licences"};
-            savePicture(w, QString::fromLatin1(names[which]) + u'-' + suffix);
+        savePicture(w, QStringLiteral("settings-") + settings::memberName(section) + u'-' + suffix);
+        if (section == SettingsSectionId::appearance) {
+            dialog->settingsLayout()->bodyScroll()->verticalScrollBar()->setValue(10000);
+            savePicture(w, QStringLiteral("settings-appearance-bottom-") + suffix);
         }
     }
+    useSystem(settings::ProtectionSystem::mac);
+    Window w(QString::fromLatin1(shot.language), shot.look);
+    open(w, SettingsSectionId::privacy, settings::ProtectionSystem::mac);
+    savePicture(w, QStringLiteral("settings-privacy-mac-") + suffix);
 }
+
+TEST_P(SettingsPicturesTest, TheMorePageDialogs) {
+    const Shot shot = GetParam();
+    const QString suffix = QString::fromLatin1(shot.name);
+    static const char* names[] = {"about", "release-notes", "credits", "licences"};
+    for (int which = 0; which < 4; ++which) {
+        Window w(QString::fromLatin1(shot.language), shot.look);
+        switch (which) {
+            case 0:
+                settings::openAboutDialog(&w.window);
+                break;
+            case 1:
+                settings::openReleaseNotesDialog(&w.window);
+                break;
+            case 2:
+                settings::openCreditsDialog(&w.window, services());
+                break;
+            case 3:
+                settings::openLicencesPage(&w.window);
+                break;
+        }
+        savePicture(w, QString::fromLatin1(names[which]) + u'-' + suffix);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SettingsPicturesTest, ::testing::ValuesIn(kShots),
+                         [](const ::testing::TestParamInfo<Shot>& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             return name.remove(u'-').toStdString();
+                         });
 
 }  // namespace
 }  // namespace pebbla::test
