@@ -2,6 +2,7 @@
 
 #include "board/dialogs/bounded_scroll_area.h"
 
+#include "kits/brisquel/bq_overlay.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
@@ -208,6 +209,18 @@ void EditorTagsField::refresh() {
         empty_->setText(model_->tags().empty() ? texts.noTagsYetTypeName() : texts.noTagWithThatName());
     }
     scroll_->setVisible(!nothing);
+    // Entries never wrap, so the list's height is known: all of them up to the limit, then it scrolls.
+    int listHeight = 0;
+    for (auto* entry : entries_) listHeight += entry->sizeHint().height();
+    scroll_->setFixedHeight(std::min(listHeight, kListMaxHeight));
+    // The popover measures its content when it is placed: place it again for the new height.
+    QMetaObject::invokeMethod(this,
+                              runtime::guarded(runtime::area::editor, u"falha ao mostrar as etiquetas",
+                                               [this] {
+                                                   if (auto* host = brisquel::BqOverlayHost::find(this))
+                                                       host->relayout();
+                                               }),
+                              Qt::QueuedConnection);
     // Keep the highlighted entry in view while the arrows move it.
     const int highlighted = model_->highlight();
     if (highlighted >= 0 && highlighted < int(entries_.size())) {
@@ -256,7 +269,8 @@ void EditorTagsField::changeEvent(QEvent* event) {
 QCoro::Task<void> showEditorTagsPopover(QWidget* context, std::optional<QRect> anchor,
                                         NoteEditorController& editor, std::vector<Tag> tagsByName,
                                         TagCreator createTag) {
-    if (!context) co_return;
+    // The picker edits the open note: without a ready note there is nothing to put tags on.
+    if (!context || editor.status() != NoteEditorStatus::ready) co_return;
     auto model = std::make_shared<EditorTagsModel>(editor, std::move(tagsByName), std::move(createTag));
     const auto* texts = &l10n::AppLocalizations::of(context);
     auto showing = varnholt::showAnchoredPopover(

@@ -178,21 +178,6 @@ void NoteTagsDialogView::changeEvent(QEvent* event) {
     }
 }
 
-bool NoteTagsDialogView::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // The dialog's body scrolls, so a change of this view's height (a message under the field, a new
-    // row) stops there: tell the dialog, which sizes itself to its body.
-    if (event->type() == QEvent::LayoutRequest) {
-        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-            if (auto* dialog = qobject_cast<varnholt::VhDialog*>(up)) {
-                QCoreApplication::postEvent(dialog, new QEvent(QEvent::LayoutRequest));
-                break;
-            }
-        }
-    }
-    return handled;
-}
-
 QCoro::Task<std::optional<TagSetChange>> showNoteTagsDialog(QWidget* context, NoteTagsRequest request) {
     if (!context) co_return std::nullopt;
     auto model = std::make_shared<NoteTagsDialogModel>(std::move(request));

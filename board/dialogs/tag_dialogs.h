@@ -41,7 +41,6 @@ class NoteTagsDialogView : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
 
   private:
     void rebuildRows();

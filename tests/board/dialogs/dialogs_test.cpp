@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -146,7 +148,8 @@ void renderSheet(const QString& name, const std::function<void(Window&, const Sh
     for (const auto& shot : kShots) {
         Window w(QString::fromLatin1(shot.language), shot.look, size);
         open(w, shot);
-        settleUi();
+        // A dialog that re-measured itself moves its shadow on the next round of events.
+        for (int i = 0; i < 3; ++i) settleUi();
         frames.push_back(w.window.grab().toImage());
     }
     QImage sheet(size.width() * 3 + 8, size.height() * 2 + 4, QImage::Format_ARGB32);
@@ -471,6 +474,33 @@ TEST_F(DialogViewsTest, AViewsContextShowsToastsOnlyWhileItsWidgetLives) {
     queue.dismissAll();
 }
 
+// A refused access shows the privacy layer's notice, in the view's language; a granted one shows none.
+TEST_F(DialogViewsTest, ARefusedAccessShowsThePrivacyNotice) {
+    FakeTime time{1780315200000};
+    varnholt::VhToastQueue queue{time};
+    platform::MemoryPreferenceStore preferences;
+    preferences.write(settings::keys::privacyMode, settings::memberName(settings::PrivacyMode::protected_));
+    settings::ScriptedLocalAuth auth(settings::DevAuthOutcome::lockedOut);
+    settings::PrivateNotesAccess privacy(settings::SettingsStore(preferences), auth,
+                                         settings::ProtectionSystem::windows);
+    board::SettingsPrivateNotesAccess access(privacy);
+    Window w(QStringLiteral("de"));
+    auto context = board::WidgetCommandContext::of(&w.window, {queue, nullptr, saver(), &privacy});
+
+    const PrivateAccess refused = runTask(access.check(QStringLiteral("To make this note public")));
+    EXPECT_EQ(refused, PrivateAccess::denied);
+    context->showAccessFailure(refused);
+    ASSERT_EQ(queue.toasts().size(), 1u);
+    EXPECT_EQ(queue.toasts()[0].kind, varnholt::VhToastKind::error);
+    EXPECT_EQ(queue.toasts()[0].message,
+              privacy.accessFailureText(refused, l10n::AppLocalizations::of(&w.window)).value_or(QString()));
+    EXPECT_FALSE(queue.toasts()[0].message.isEmpty());
+
+    context->showAccessFailure(PrivateAccess::granted);
+    EXPECT_EQ(queue.toasts().size(), 1u);
+    queue.dismissAll();
+}
+
 TEST_F(DialogViewsTest, RendersEveryDialogInEachLookAndLanguage) {
     FakeTime time{1780315200000};
     platform::MemoryPreferenceStore preferences;
@@ -622,8 +652,11 @@ TEST_F(EditorTagsFieldTest, RendersInEachLookAndLanguage) {
 TEST_F(EditorTagsFieldTest, AnEmptyListSaysWhyAndAFailedCreationSaysItFailed) {
     const qint64 note = addNote(QStringLiteral("n"));
     start();
-    openNote(note);
     Window w;
+    // No open note: the picker does not open.
+    run(board::showEditorTagsPopover(&w.window, std::nullopt, *editor, {}, creator()));
+    EXPECT_EQ(w.window.window()->findChild<board::EditorTagsField*>(), nullptr);
+    openNote(note);
     auto model = std::make_shared<board::EditorTagsModel>(*editor, std::vector<Tag>{},
                                                           [](QString) -> QCoro::Task<data::SaveTagResult> {
                                                               throw std::runtime_error("disk");
