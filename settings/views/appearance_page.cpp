@@ -114,7 +114,7 @@ class VariantSwatch : public varnholt::VhInteractive {
                                                                             : page.controlBorder.toQColor());
         if (page.highContrast && !strong) border = page.dividerStrong.toQColor();
         p.setPen(QPen(border, strong ? 2 : 1));
-        p.setBrush(page.surface.toQColor());
+        p.setBrush(page.background.toQColor());
         p.drawRoundedRect(card, 10, 10);
         // The miniature: the variant's background with a bar, four dots and a longer bar.
         const QRectF preview(8, 8, width() - 16, kPreview);
@@ -161,6 +161,51 @@ class VariantSwatch : public varnholt::VhInteractive {
     BqThemeVariant variant_;
     bool chosen_ = false;
     QString label_;
+};
+
+// Swatches in rows that wrap to the width, 8 px apart both ways.
+class SwatchFlow : public QWidget {
+  public:
+    static constexpr int kGap = 8;
+    explicit SwatchFlow(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void add(QWidget* swatch) {
+        swatch->setParent(this);
+        items_.push_back(swatch);
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override {
+        return {5 * (VariantSwatch::kWidth + kGap), heightForWidth(5 * (VariantSwatch::kWidth + kGap))};
+    }
+    QSize minimumSizeHint() const override {
+        return {VariantSwatch::kWidth, heightForWidth(VariantSwatch::kWidth)};
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+
+  private:
+    int arrange(int width, bool place) const {
+        int x = 0, y = 0, rowHeight = 0;
+        for (auto* item : items_) {
+            const QSize size = item->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += rowHeight + kGap;
+                rowHeight = 0;
+            }
+            if (place) item->setGeometry(x, y, size.width(), size.height());
+            x += size.width() + kGap;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return items_.empty() ? 0 : y + rowHeight;
+    }
+    std::vector<QWidget*> items_;
 };
 
 class AppearancePage : public QWidget {
@@ -222,20 +267,15 @@ class AppearancePage : public QWidget {
         auto* picker = new QWidget(this);
         auto* column = pageColumn(picker, 8);
         column->addWidget(pageLabel(picker, PageText::bold, heading));
-        auto* grid = new QGridLayout;
-        grid->setSpacing(8);
-        grid->setContentsMargins(0, 0, 0, 0);
+        auto* flow = new SwatchFlow(picker);
         const auto choices = brightness == BqBrightness::light ? brisquel::lightVariantChoices()
                                                                : brisquel::darkVariantChoices();
-        int i = 0;
         for (auto variant : choices) {
-            auto* swatch = new VariantSwatch(brightness, variant, picker);
+            auto* swatch = new VariantSwatch(brightness, variant, flow);
             swatches_.push_back({brightness, variant, swatch});
-            grid->addWidget(swatch, i / 5, i % 5, Qt::AlignTop | Qt::AlignLeft);
-            ++i;
+            flow->add(swatch);
         }
-        grid->setColumnStretch(5, 1);
-        column->addLayout(grid);
+        column->addWidget(flow);
         column_->addWidget(picker);
         return picker;
     }
