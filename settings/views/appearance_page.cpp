@@ -232,7 +232,7 @@ class AppearancePage : public QWidget {
         theme_->setObjectName(QStringLiteral("settings-theme"));
         auto* themeBox = new QWidget(this);
         auto* themeColumn = pageColumn(themeBox, 6);
-        themeColumn->addWidget(new varnholt::SettingsField(t.settingTheme(), std::nullopt, theme_));
+        themeColumn->addWidget(new varnholt::SettingsField(t.settingTheme(), std::nullopt, theme_, themeBox));
         themeDescription_ = pageLabel(themeBox, PageText::secondary);
         themeDescription_->setObjectName(QStringLiteral("settings-theme-description"));
         themeColumn->addWidget(themeDescription_);
