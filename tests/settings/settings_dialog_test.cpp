@@ -514,9 +514,11 @@ TEST_F(SettingsDialogTest, OneDialogAtATimeAndTheCountFollowsIt) {
     // Dictation, account and data come from other parts of the app; without them they are not listed.
     EXPECT_EQ(dialog->listedSections(), (std::vector{SettingsSectionId::appearance, SettingsSectionId::tags,
                                                      SettingsSectionId::privacy, SettingsSectionId::more}));
-    w.top().dismiss();
+    // Nothing unsaved: Escape closes at once.
+    QTest::keyClick(w.find(QStringLiteral("settings-dialog")), Qt::Key_Escape);
     settleUi();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w.find(QStringLiteral("settings-dialog")));
     EXPECT_EQ(settings::SettingsDialog::openCount(), 0);
 }
 
