@@ -193,15 +193,20 @@ QCoro::Task<std::optional<PrivateAccess>> PrivacySectionEditor::save(QString rea
         if (!access_) co_return PrivateAccess::denied;
         asking_ = true;
         state_.setHeld(true);
+        // The dialog (and this editor with it) may close while the system prompt is open.
+        QPointer<SettingsSectionNotifier> alive(&state_);
         PrivateAccess result = PrivateAccess::denied;
         try {
             auto asking = access_->authenticate(reason);
             result = co_await std::move(asking);
         } catch (...) {
-            asking_ = false;
-            state_.setHeld(false);
+            if (alive) {
+                asking_ = false;
+                state_.setHeld(false);
+            }
             throw;
         }
+        if (!alive) co_return result;
         asking_ = false;
         if (state_.closed()) co_return result;
         state_.setHeld(false);

@@ -782,6 +782,29 @@ TEST_F(SettingsDialogTest, TheMacSaveAsksWhenProtectionChanges) {
     }
 }
 
+TEST_F(SettingsDialogTest, ClosingDuringThePromptStoresNothing) {
+    useSystem(settings::ProtectionSystem::mac);
+    auth.gate = std::make_shared<Gate>();
+    {
+        Window w;
+        auto* dialog = open(w, SettingsSectionId::privacy, settings::ProtectionSystem::mac);
+        ASSERT_NE(dialog, nullptr);
+        dialog->privacy().setDraft(PrivacyMode::protected_);
+        dialog->pressUpdate();
+        settleUi();
+        EXPECT_TRUE(dialog->privacy().asking());
+        // The discard question is refused while the prompt is open.
+        runtime::startDetached(u"test", u"choose", dialog->choose(SettingsSectionId::more));
+        settleUi();
+        EXPECT_EQ(dialog->currentSection(), SettingsSectionId::privacy);
+        EXPECT_EQ(auth.prompts, 1);
+    }
+    auth.gate->open();
+    settleUi();
+    EXPECT_EQ(settings::SettingsStore(preferences).readPrivacyMode(), PrivacyMode::unprotected);
+    EXPECT_TRUE(toastTexts().isEmpty());
+}
+
 TEST_F(SettingsDialogTest, TheMorePageOpensItsLinksAndDialogs) {
     Window w;
     open(w, SettingsSectionId::more);
