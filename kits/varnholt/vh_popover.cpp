@@ -420,8 +420,7 @@ void TooltipHint::setShortcut(std::optional<VhPlatformShortcut> shortcut) {
 
 QString TooltipHint::text() const {
     if (!shortcut_ || !control_) return message_;
-    return message_ + QStringLiteral("  ") +
-           shortcutText(*shortcut_, brisquel::BqScope::targetPlatformOf(control_));
+    return message_ + QStringLiteral("  ") + shortcutText(*shortcut_, control_.data());
 }
 
 void TooltipHint::hideNow() {
@@ -454,8 +453,7 @@ bool TooltipHint::eventFilter(QObject* watched, QEvent* event) {
 
 void TooltipHint::showNow() {
     if (!control_ || !control_->isVisible() || message_.isEmpty()) return;
-    const QString keys =
-        shortcut_ ? shortcutText(*shortcut_, brisquel::BqScope::targetPlatformOf(control_)) : QString();
+    const QString keys = shortcut_ ? shortcutText(*shortcut_, control_.data()) : QString();
     route_ = showTooltipBubble(control_, control_->rect(), message_, keys, kitOwned_);
 }
 

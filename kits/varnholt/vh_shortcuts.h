@@ -11,6 +11,10 @@
 
 class QKeyEvent;
 
+namespace pebbla::l10n {
+class VarnholtLocalizations;
+}
+
 namespace pebbla::varnholt {
 
 // One key combination: a logical key (a Qt::Key; `keypad` for the numeric keypad's own keys) with the
@@ -41,11 +45,20 @@ struct VhPlatformShortcut {
     friend bool operator==(const VhPlatformShortcut&, const VhPlatformShortcut&) = default;
 };
 
-// The key label of one key for Apple platforms or the others.
+// The key label of one key for Apple platforms or the others. Apple platforms show symbols; the others
+// name the keys in the catalogue's language ("Entf" in German). Without a catalogue: English.
+QString keyLabel(int key, bool apple, const l10n::VarnholtLocalizations& kit);
 QString keyLabel(int key, bool apple);
-// Key caps: "⌃⌥⇧⌘K" on Apple platforms, "Ctrl+Alt+Shift+Win+K" elsewhere (only the flags set).
+// Key caps: "⌃⌥⇧⌘K" on Apple platforms, "Ctrl+Alt+Shift+Win+K" elsewhere (only the flags set), with
+// the modifiers named by the catalogue ("Strg+Umschalt+K" in German). Without a catalogue: English.
+QString shortcutText(const VhKeyActivator& activator, brisquel::BqTargetPlatform platform,
+                     const l10n::VarnholtLocalizations& kit);
+QString shortcutText(const VhPlatformShortcut& shortcut, brisquel::BqTargetPlatform platform,
+                     const l10n::VarnholtLocalizations& kit);
 QString shortcutText(const VhKeyActivator& activator, brisquel::BqTargetPlatform platform);
 QString shortcutText(const VhPlatformShortcut& shortcut, brisquel::BqTargetPlatform platform);
+// The caps as a control placed at `place` shows them: its scope's platform and its catalogue.
+QString shortcutText(const VhPlatformShortcut& shortcut, const QWidget* place);
 
 // Shows a shortcut's key caps for the target platform of its place, on one line, 12 px in the
 // palette's muted text unless a style is given; assistive technology reads the same text.
