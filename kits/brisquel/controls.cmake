@@ -1,6 +1,8 @@
 # Icons, the overlay host, the basic controls and the motion painters of the kit, with their assets.
 # Included by this folder's CMakeLists.txt after the library target exists.
 target_sources(pebbla_brisquel PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_accessible.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_interactive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_overlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_controls.cpp

@@ -1,4 +1,5 @@
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_paint.h"
 
 #include "kits/brisquel/bq_controls.h"
 #include "kits/brisquel/bq_motion.h"
@@ -133,11 +134,11 @@ QSize VhButton::sizeHint() const {
     const QFontMetricsF fm(BqTypography::label13(this).font);
     double content = fm.horizontalAdvance(label_);
     if (icon_) content += 16 + 6;
-    return {std::max(64, int(std::ceil(content)) + 24), 32};
+    return {std::max(64, int(std::ceil(content)) + 24), kVhRowHeight};
 }
 
 QSize VhButton::minimumSizeHint() const {
-    return {64, 32};
+    return {64, kVhRowHeight};
 }
 
 void VhButton::paintInteractive(QPainter& p, VhInteractionStates s) {

@@ -11,6 +11,7 @@
 namespace pebbla::varnholt {
 
 VhSearchField::VhSearchField(QWidget* parent) : QWidget(parent), field_(nullptr) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     field_ = new VhTextField(&effectiveController(), this);
