@@ -23,8 +23,8 @@ class PrivateReveal : public QObject {
     void changed();
 };
 
-// The flag alone, with no access check in front of it: what the board uses until the privacy layer
-// provides its own, and what tests set directly.
+// The flag alone, with no access check in front of it. The private-notes access holds one and sets it
+// only after a granted check; tests set it directly.
 class MemoryPrivateReveal final : public PrivateReveal {
     Q_OBJECT
 

@@ -24,6 +24,7 @@ void PrivacyAutoHide::attachCore(VisibilityTest visible, HideAction hide) {
     visible_ = std::move(visible);
     hide_ = std::move(hide);
     attached_ = true;
+    ++attachment_;
     revealConnection_ =
         connect(&access_.reveal(), &board::PrivateReveal::changed, this, [this] { evaluateGuarded(); });
     evaluate();

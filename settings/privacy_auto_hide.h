@@ -57,6 +57,10 @@ class PrivacyAutoHide final : public QObject {
     // The home window, when it closes: forgets what attach() gave and disarms.
     void detach();
     bool attached() const { return attached_; }
+    // Raised by every attach(), so a window that goes away can tell whether a later one took over.
+    quint64 attachment() const { return attachment_; }
+
+    PrivateNotesAccess& access() { return access_; }
 
     // Arms while private content is visible, disarms otherwise; a running guard is not restarted.
     void evaluate();
@@ -102,6 +106,7 @@ class PrivacyAutoHide final : public QObject {
     VisibilityTest visible_;
     HideAction hide_;
     bool attached_ = false;
+    quint64 attachment_ = 0;
     QMetaObject::Connection revealConnection_;
     QMetaObject::Connection editorConnection_;
 

@@ -32,18 +32,27 @@ inline const QString privacyMode = QStringLiteral("privacy_mode");
 inline const QString privacyOfferSeen = QStringLiteral("privacy_offer_seen");
 inline const QString lastExportAt = QStringLiteral("last_export_at");
 
-// Keys that start with this go to the secret vault and never touch the preferences.
-inline const QString secretPrefix = QStringLiteral("ai_api_key_");
-}  // namespace keys
-
-// Voice dictation's keys; the provider's member name follows each prefix ("ai_stt_model_groq"). The
-// providers' API keys use keys::secretPrefix and so live in the secret vault.
-namespace keys {
+// Voice dictation and its speech-to-text providers; the provider's member name follows each prefix
+// ("ai_stt_model_groq"). Flags of this group are on unless stored as exactly "false".
 inline const QString dictationEnabled = QStringLiteral("dictation_enabled");
 inline const QString dictationProvider = QStringLiteral("dictation_provider");
 inline const QString aiAddedProviders = QStringLiteral("ai_added_providers");
-inline const QString aiSttModelPrefix = QStringLiteral("ai_stt_model_");
 inline const QString aiProviderEnabledPrefix = QStringLiteral("ai_provider_enabled_");
+inline const QString aiSttModelPrefix = QStringLiteral("ai_stt_model_");
+
+// Keys that start with this go to the secret vault and never touch the preferences.
+inline const QString secretPrefix = QStringLiteral("ai_api_key_");
+
+// The per-provider keys: prefix + the provider's member name.
+inline QString aiProviderEnabled(QStringView provider) {
+    return aiProviderEnabledPrefix + provider.toString();
+}
+inline QString aiSttModel(QStringView provider) {
+    return aiSttModelPrefix + provider.toString();
+}
+inline QString aiApiKey(QStringView provider) {
+    return secretPrefix + provider.toString();
+}
 }  // namespace keys
 
 // The settings that follow the account, in the order every walk of the list uses.

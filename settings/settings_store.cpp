@@ -141,6 +141,10 @@ std::optional<sync::UtcMicros> SettingsStore::readLastExportAt() {
     return sync::parseIsoTime(*text);
 }
 
+bool SettingsStore::readDictationEnabled() {
+    return decodeFlagOnUnlessFalse(readPreference(keys::dictationEnabled));
+}
+
 QCoro::Task<void> SettingsStore::writePrivacyMode(PrivacyMode mode) {
     return write(keys::privacyMode, memberName(mode));
 }
@@ -171,6 +175,10 @@ QCoro::Task<void> SettingsStore::writeFontFamily(brisquel::BqFontFamily family) 
 
 bool SettingsStore::decodeFlag(const std::optional<QString>& text) {
     return text && *text == QLatin1StringView("true");
+}
+
+bool SettingsStore::decodeFlagOnUnlessFalse(const std::optional<QString>& text) {
+    return !text || *text != QLatin1StringView("false");
 }
 
 QStringList SettingsStore::decodeTextList(const QString& text) {

@@ -94,6 +94,8 @@ class SettingsStore {
     bool protectionOfferSeen();
     // The time of the last backup export; none when absent or not an ISO-8601 date and time.
     std::optional<sync::UtcMicros> readLastExportAt();
+    // Dictation is on unless stored as exactly "false" (absent is on).
+    bool readDictationEnabled();
 
     QCoro::Task<void> writeThemeMode(brisquel::BqThemeMode mode);
     QCoro::Task<void> writeLightThemeVariant(brisquel::BqThemeVariant variant);
@@ -106,6 +108,8 @@ class SettingsStore {
 
     // Stored forms, shared with whoever writes or reads lists and flags of these keys.
     static bool decodeFlag(const std::optional<QString>& text);
+    // The dictation group's flags: on unless the text is exactly "false".
+    static bool decodeFlagOnUnlessFalse(const std::optional<QString>& text);
     // A JSON array of texts; anything else (not JSON, not an array, a member that is not a text) gives
     // the empty list.
     static QStringList decodeTextList(const QString& text);

@@ -15,6 +15,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
+#include "settings/privacy_auto_hide.h"
 #include "shell/board_preparation.h"
 #include "shell/close_guards.h"
 #include "shell/input_areas.h"
@@ -144,6 +145,13 @@ AppRoot::AppRoot(ServiceRegistry& registry, settings::StartupAppearance seeds,
     boundsGuard_ = closeGuards_->addFlushGuard([saver = QPointer<WindowBoundsSaver>(boundsSaver_.get())] {
         return saver ? saver->saveBoundsBeforeExit() : []() -> QCoro::Task<bool> { co_return true; }();
     });
+
+    autoHide_ = registry_.resolve<settings::PrivacyAutoHide>();
+    activity_ = new ActivityListener(
+        [autoHide = QPointer<settings::PrivacyAutoHide>(autoHide_.get())] {
+            if (autoHide) autoHide->recordActivity();
+        },
+        this);
 
     // A synced setting that arrived from another device reloads the settings.
     syncedKeys_ = registry_.resolve<kestrune_sync::SettingsSyncTracker>()->subscribe(

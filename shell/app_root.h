@@ -22,12 +22,16 @@ class Clock;
 class Scheduler;
 }  // namespace pebbla::runtime
 
+namespace pebbla::settings {
+class PrivacyAutoHide;
+}
 namespace pebbla::varnholt {
 class VhWindow;
 }
 
 namespace pebbla::shell {
 
+class ActivityListener;
 class CloseGuards;
 class ServiceRegistry;
 class StartupTrashPurge;
@@ -96,6 +100,9 @@ class AppRoot : public QWidget {
 
     std::shared_ptr<settings::SettingsBloc> settings_;
     std::shared_ptr<CloseGuards> closeGuards_;
+    // Every pointer and key event under the root restarts the private notes' idle time.
+    std::shared_ptr<settings::PrivacyAutoHide> autoHide_;
+    QPointer<ActivityListener> activity_;
     std::unique_ptr<WindowBoundsSaver> boundsSaver_;
     std::optional<quint64> boundsGuard_;
     data::Subscription syncedKeys_;

@@ -97,7 +97,8 @@ bool ActivityListener::eventFilter(QObject* watched, QEvent* event) {
             // An event that travels up to parents passes here once per widget; more reports of one input
             // only restart the idle time again.
             if (watched->isWidgetType() && onActivity_)
-                runtime::runGuarded(runtime::area::privacidade, u"atividade", onActivity_);
+                runtime::runGuarded(runtime::area::privacidade, u"falha ao registrar a atividade",
+                                    onActivity_);
             break;
         default:
             break;

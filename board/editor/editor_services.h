@@ -11,24 +11,12 @@ namespace pebbla::board {
 
 enum class PrivateAccess { granted, notConfigured, denied };
 
-// Asks for access to private content with a reason shown by the system's authentication.
+// Asks for access to private content with a reason shown by the system's authentication. The privacy
+// layer's private-notes access answers it; tests script their own.
 class PrivateAccessGate {
   public:
     virtual ~PrivateAccessGate() = default;
     virtual QCoro::Task<PrivateAccess> check(QString reason) = 0;
-};
-
-// Answers a fixed access, until the privacy layer provides the real check (granted matches this
-// platform, where private notes are never protected by local authentication).
-class FixedPrivateAccessGate final : public PrivateAccessGate {
-  public:
-    explicit FixedPrivateAccessGate(PrivateAccess answer = PrivateAccess::granted) : answer(answer) {}
-    QCoro::Task<PrivateAccess> check(QString reason) override {
-        reasons.push_back(std::move(reason));
-        co_return answer;
-    }
-    PrivateAccess answer;
-    std::vector<QString> reasons;
 };
 
 // The name of the device with a sync node id (32 lower-case hex digits), or none when it is not known.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 namespace {
 
 using namespace pebbla;
@@ -122,6 +125,119 @@ TEST_F(SettingsStoreTest, PrivacyKeysReadTolerantlyAndStayLocal) {
     EXPECT_TRUE(sync.keys.isEmpty());
 }
 
+// Every enumeration key reads the name after the last ".", case-sensitively; anything else gives the
+// key's fallback ("<none>" where the key has none).
+TEST_F(SettingsStoreTest, EnumerationsReadTheNameAfterTheLastDot) {
+    const std::map<QString, std::function<QString()>> readers = {
+        {keys::themeMode,
+         [&] {
+             const auto mode = store.readThemeMode();
+             return mode ? brisquel::memberName(*mode) : QString("<none>");
+         }},
+        {keys::lightThemeVariant, [&] { return brisquel::memberName(store.readLightThemeVariant()); }},
+        {keys::darkThemeVariant, [&] { return brisquel::memberName(store.readDarkThemeVariant()); }},
+        {keys::fontFamily, [&] { return brisquel::memberName(store.readFontFamily()); }},
+        {keys::appLanguage,
+         [&] {
+             const auto language = store.readAppLanguage();
+             return language ? l10n::appLanguageName(*language) : QString("<none>");
+         }},
+        {keys::privacyMode, [&] { return memberName(store.readPrivacyMode()); }},
+    };
+    struct Case {
+        QString key;
+        std::optional<QString> stored;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {keys::themeMode, std::nullopt, "<none>"},
+        {keys::themeMode, "BqThemeMode.light", "light"},
+        {keys::themeMode, "a.b.scheduled", "scheduled"},
+        {keys::themeMode, "dark.", "system"},
+        {keys::lightThemeVariant, std::nullopt, "standard"},
+        {keys::lightThemeVariant, "BqThemeVariant.nope", "standard"},
+        {keys::darkThemeVariant, "MIDNIGHT", "standard"},
+        {keys::fontFamily, std::nullopt, "notoSans"},
+        {keys::fontFamily, "BqFontFamily.ibmPlexSans", "ibmPlexSans"},
+        {keys::fontFamily, "Manrope", "notoSans"},
+        {keys::appLanguage, std::nullopt, "<none>"},
+        {keys::appLanguage, "AppLanguages.japanese", "japanese"},
+        {keys::appLanguage, "Japanese", "<none>"},
+        {keys::appLanguage, "", "<none>"},
+        {keys::privacyMode, std::nullopt, "unprotected"},
+        {keys::privacyMode, " protected", "unprotected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString() + " = " + c.stored.value_or("<absent>").toStdString());
+        preferences.values.remove(c.key);
+        if (c.stored) put(c.key, *c.stored);
+        EXPECT_EQ(readers.at(c.key)(), c.expected);
+    }
+}
+
+// The flags of each kind as stored: "true" alone is on for the synced bars and scrolling, "false" alone
+// is off for dictation; absence takes the kind's default.
+TEST_F(SettingsStoreTest, FlagsReadByTheirKind) {
+    struct Case {
+        std::optional<QString> stored;
+        bool plainFlag;
+        bool onUnlessFalse;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, false, true}, {"true", true, true}, {"false", false, false}, {"TRUE", false, true},
+        {"", false, true},           {"1", false, true},   {" true", false, true},  {"False", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("<absent>").toStdString());
+        preferences.values.clear();
+        if (c.stored) {
+            put(keys::scrollingHideFloatingButtons, *c.stored);
+            put(keys::scrollingHideAppBar, *c.stored);
+            put(keys::accountBarKeepInMenu, *c.stored);
+            put(keys::privacyOfferSeen, *c.stored);
+            put(keys::dictationEnabled, *c.stored);
+        }
+        EXPECT_EQ(store.readScrollHidePrefs(), (ScrollHidePrefs{c.plainFlag, c.plainFlag}));
+        EXPECT_EQ(store.readAccountBarPrefs().keepInMenu, c.plainFlag);
+        EXPECT_EQ(store.protectionOfferSeen(), c.plainFlag);
+        EXPECT_EQ(store.readDictationEnabled(), c.onUnlessFalse);
+    }
+}
+
+// A broken preferences store is not bad stored text: its failure reaches the caller of every reader.
+TEST_F(SettingsStoreTest, PreferenceFailuresReachTheCaller) {
+    preferences.failingKeys = {keys::themeMode, keys::accountBarHidden, keys::savedColors, keys::privacyMode};
+    EXPECT_THROW(store.readThemeMode(), platform::PreferenceStoreException);
+    EXPECT_THROW(store.readAccountBarPrefs(), platform::PreferenceStoreException);
+    EXPECT_THROW(store.readSavedColors(), platform::PreferenceStoreException);
+    EXPECT_THROW(store.readPrivacyMode(), platform::PreferenceStoreException);
+    EXPECT_THROW(runTask(store.read(keys::themeMode)), platform::PreferenceStoreException);
+    EXPECT_NO_THROW(store.readEditorBarPrefs());
+}
+
+// Settings sync reads the new value when it is told: the notice comes after the write, never before.
+TEST(SettingsStoreSyncTest, NoticeFollowsTheStoredValue) {
+    class CheckingSource : public kestrune_sync::SettingsSyncSource {
+      public:
+        explicit CheckingSource(platform::PreferenceStore& preferences) : preferences(preferences) {}
+        QCoro::Task<void> onLocalSettingChanged(QString key) override {
+            seen.append(key + "=" + preferences.read(key).value_or("<absent>"));
+            co_return;
+        }
+        platform::PreferenceStore& preferences;
+        QStringList seen;
+    };
+    test::PickyPreferenceStore preferences;
+    CheckingSource sync(preferences);
+    SettingsStore store(preferences, &sync);
+    runTask(store.writeSynced(keys::savedColors, SettingsStore::encodeTextList({"#00AA11"})));
+    runTask(store.writeFontFamily(BqFontFamily::ibmPlexSans));
+    runTask(store.writeAppLanguage(l10n::AppLanguages::japanese));
+    runTask(store.writeLightThemeVariant(BqThemeVariant::standard));
+    EXPECT_EQ(sync.seen, (QStringList{R"(saved_colors=["#00AA11"])", "font_family=ibmPlexSans",
+                                      "app_language=japanese", "light_theme_variant=standard"}));
+}
+
 // Where each key goes for read, write and remove: the vault only for the exact, case-sensitive prefix.
 TEST(SettingsStoreRoutingTest, OnlyTheExactPrefixGoesToTheVault) {
     const std::vector<std::pair<QString, bool>> cases = {
@@ -169,8 +285,30 @@ TEST_F(SettingsStoreTest, SecretKeysNeverReachThePreferences) {
 }
 
 TEST(SettingsKeysTest, SyncIdsNameTheirKeys) {
-    EXPECT_EQ(syncedSettingKeys().size(), 17u);
-    EXPECT_EQ(settingSyncId(keys::savedColors).size(), 32);
+    const QStringList expected = {
+        "theme_mode",
+        "light_theme_variant",
+        "dark_theme_variant",
+        "font_family",
+        "app_language",
+        "scrolling_hide_floating_buttons",
+        "scrolling_hide_app_bar",
+        "editor_bar_actions",
+        "editor_bar_hidden",
+        "editor_bar_keep_in_menu",
+        "editor_bar_menu_order",
+        "account_bar_actions",
+        "account_bar_hidden",
+        "account_bar_keep_in_menu",
+        "account_bar_menu_order",
+        "recent_colors",
+        "saved_colors",
+    };
+    EXPECT_EQ(QStringList(syncedSettingKeys().begin(), syncedSettingKeys().end()), expected);
+    // The first 32 lower-case hex digits of SHA-256 over the key's UTF-8 bytes.
+    EXPECT_EQ(settingSyncId(keys::savedColors), "e5ed82273509fff9da974f6874df06cd");
+    EXPECT_EQ(settingSyncId(keys::themeMode), "dac62bf4410148ecc9977c19510334cd");
+    EXPECT_EQ(syncedSettingKeyForId(QStringLiteral("E5ED82273509FFF9DA974F6874DF06CD")), std::nullopt);
     EXPECT_EQ(syncedSettingKeyForId(settingSyncId(keys::savedColors)), keys::savedColors);
     EXPECT_EQ(syncedSettingKeyForId(QString(32, QLatin1Char('0'))), std::nullopt);
     EXPECT_EQ(syncedSettingKeyForId(settingSyncId(keys::privacyMode)), std::nullopt);

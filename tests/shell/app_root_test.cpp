@@ -1,15 +1,25 @@
+#include "kits/brisquel/bq_overlay.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/vh_toasts.h"
 #include "l10n/app_locale.h"
+#include "l10n/app_localizations.h"
+#include "settings/local_auth.h"
+#include "settings/privacy_auto_hide.h"
+#include "settings/privacy_notices.h"
+#include "settings/private_notes_access.h"
 #include "settings/settings_keys.h"
 #include "shell/startup_error_view.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/shell/startup_fixture.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -262,6 +272,97 @@ TEST_F(AppRootTest, ASyncedSettingFromAnotherDeviceRebuildsWithTheNewLanguage) {
     preferences.values.insert(settings::keys::appLanguage, "portuguese");
     root->onResume();
     EXPECT_EQ(root->locale(), l10n::AppLocale("pt"));
+}
+
+// Pointer and key input anywhere under the root is presence: the shown private notes stay until five
+// minutes pass without any.
+TEST_F(AppRootTest, InputUnderTheRootKeepsPrivateNotesShown) {
+    using namespace std::chrono_literals;
+    root = makeRoot();
+    auto access = registry.resolve<settings::PrivateNotesAccess>();
+    auto autoHide = registry.resolve<settings::PrivacyAutoHide>();
+    autoHide->attach([&access] { return access->reveal().shown(); }, {});
+    ASSERT_EQ(test::runTask(access->requestShow("To show private notes")), board::PrivateAccess::granted);
+    ASSERT_TRUE(autoHide->armed());
+
+    time.advance(200s);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(root->screen(), &move);
+    time.advance(200s);
+    QTest::keyClick(root->screen(), Qt::Key_Shift);
+    time.advance(299s);
+    EXPECT_TRUE(access->reveal().shown());
+    time.advance(1s);
+    EXPECT_FALSE(access->reveal().shown());
+    EXPECT_EQ(autoHide->hideCount(settings::PrivateHideReason::idle), 1);
+    autoHide->detach();
+}
+
+// The protection offer and the lockout notice after it, as a Mac user meets them, in light, dark and high
+// contrast with long (German) and Japanese texts: nothing is cut and the pictures are left for a look.
+TEST_F(AppRootTest, TheProtectionOfferAndItsNoticeFitInEveryThemeAndLanguage) {
+    struct Case {
+        const char* mode;
+        const char* language;
+        bool highContrast;
+    };
+    const QString pictures = QStringLiteral(PEBBLA_TEST_PICTURES);
+    QDir().mkpath(pictures);
+    hostWindow.resize(900, 560);
+    hostWindow.show();  // the kit's overlays follow a shown window's size
+    QApplication::setActiveWindow(&hostWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hostWindow));
+    for (const Case& c : {Case{"light", "deutsch", false}, Case{"dark", "deutsch", false},
+                          Case{"light", "japanese", true}, Case{"dark", "japanese", false}}) {
+        SCOPED_TRACE(c.language);
+        preferences.values.insert(settings::keys::themeMode, c.mode);
+        preferences.values.insert(settings::keys::appLanguage, c.language);
+        preferences.values.remove(settings::keys::privacyOfferSeen);
+        accessibility.setValue({c.highContrast, true});  // the dialog at rest, without its fade
+        root = makeRoot();
+        root->resize(900, 560);
+        root->show();  // a child made after its window was shown stays hidden until told
+        waitForStatus(*root, AppRootStatus::ready);
+        test::pumpEvents();
+
+        settings::SettingsStore store(preferences);
+        settings::ScriptedLocalAuth auth(settings::DevAuthOutcome::lockedOut);
+        settings::PrivateNotesAccess access(store, auth, settings::ProtectionSystem::mac);
+        varnholt::VhToastQueue toasts(time);
+        auto offering = settings::offerProtection(root->screen(), toasts, access);
+        test::pumpEvents();
+        auto* dialog =
+            qobject_cast<varnholt::VhDialog*>(brisquel::BqOverlayHost::of(root.get()).topModal().content());
+        ASSERT_NE(dialog, nullptr);
+        hostWindow.grab();  // lays the dialog out
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->wordWrap()) continue;
+            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
+                << label->text().toStdString();
+        }
+        for (auto* button : dialog->actionButtons()) EXPECT_GE(button->width(), button->sizeHint().width());
+        const QString suffix =
+            QStringLiteral("%1-%2%3.png").arg(c.mode, c.language, c.highContrast ? "-hc" : "");
+        hostWindow.grab().save(pictures + QStringLiteral("/privacy-offer-") + suffix);
+
+        const QString protect = l10n::AppLocalizations::of(root.get()).privacyOfferProtect();
+        varnholt::VhButton* confirm = nullptr;
+        for (auto* button : dialog->actionButtons())
+            if (button->label() == protect) confirm = button;
+        ASSERT_NE(confirm, nullptr);
+        confirm->activate();
+        EXPECT_TRUE(test::runTask(std::move(offering)));
+        test::pumpEvents();
+        ASSERT_EQ(toasts.toasts().size(), 1u);
+        EXPECT_EQ(toasts.toasts().front().message, l10n::AppLocalizations::of(root.get()).authLockedOut());
+        hostWindow.grab().save(pictures + QStringLiteral("/privacy-lockout-") + suffix);
+        toasts.dismissAll();
+        root.reset();
+        test::pumpEvents();
+    }
+    accessibility.setValue({false, false});
+    hostWindow.hide();
 }
 
 }  // namespace

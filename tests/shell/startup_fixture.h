@@ -13,6 +13,7 @@
 #include "shell/board_preparation.h"
 #include "shell/close_guards.h"
 #include "shell/host_channels.h"
+#include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "tests/data/support/fake_change_recorder.h"
 #include "tests/support/fake_time.h"
@@ -61,6 +62,17 @@ class StartupTest : public testing::Test {
                 settings::SettingsStore(preferences, r.resolve<kestrune_sync::SettingsSyncTracker>().get()),
                 time);
         });
+        registry.registerFactory<settings::SettingsStore>([this](shell::ServiceRegistry& r) {
+            return std::make_shared<settings::SettingsStore>(
+                preferences, r.resolve<kestrune_sync::SettingsSyncTracker>().get());
+        });
+        registry.registerLazySingleton<runtime::Clock>([this](shell::ServiceRegistry&) {
+            return std::shared_ptr<runtime::Clock>(&time, [](runtime::Clock*) {});
+        });
+        registry.registerLazySingleton<runtime::Scheduler>([this](shell::ServiceRegistry&) {
+            return std::shared_ptr<runtime::Scheduler>(&time, [](runtime::Scheduler*) {});
+        });
+        shell::registerPrivacyServices(registry);
         registry.registerLazySingleton<shell::CloseGuards>([this](shell::ServiceRegistry&) {
             return std::make_shared<shell::CloseGuards>(window, varnholt::VhCloseAction::quit);
         });

@@ -14,6 +14,19 @@
 
 namespace pebbla::test {
 
+// An access check that answers what the test says and remembers the reasons it was asked with.
+class FixedPrivateAccessGate final : public board::PrivateAccessGate {
+  public:
+    explicit FixedPrivateAccessGate(board::PrivateAccess answer = board::PrivateAccess::granted)
+        : answer(answer) {}
+    QCoro::Task<board::PrivateAccess> check(QString reason) override {
+        reasons.push_back(std::move(reason));
+        co_return answer;
+    }
+    board::PrivateAccess answer;
+    std::vector<QString> reasons;
+};
+
 // Device names by node id, as the account's device list would give them.
 class NamedDevices final : public board::DeviceNameLookup {
   public:
@@ -60,10 +73,11 @@ class EditorTest : public StoreTest {
         runtime::setLogSink({});
     }
 
-    std::unique_ptr<board::NoteEditorController> makeEditor() {
+    // Over the fixture's own flag unless a test hands the application's one.
+    std::unique_ptr<board::NoteEditorController> makeEditor(board::PrivateReveal* over = nullptr) {
         auto made = std::make_unique<board::NoteEditorController>(
             board::NoteEditorServices{notes, watch, save, attributes, trash, restore, discardBlank, listTags,
-                                      reveal, devices, preferences, time, time});
+                                      over ? *over : reveal, devices, preferences, time, time});
         made->onFocusNote = [this](std::optional<qint64> id) { focused.push_back(id); };
         made->onEmptyNoteTrashed = [this](qint64 id) { emptiedAndTrashed.push_back(id); };
         QObject::connect(made.get(), &board::NoteEditorController::changed, [this] { ++notifications; });

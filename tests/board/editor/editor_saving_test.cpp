@@ -398,7 +398,7 @@ TEST_F(PrivateEditorTest, OpeningAMaskedNoteAsksForAccessAndRevealsItOnlyWhenGra
     ASSERT_EQ(editor->status(), NoteEditorStatus::masked);
     const auto& texts = pebbla::l10n::PebblaCoreLocalizations::english();
 
-    pebbla::board::FixedPrivateAccessGate gate(pebbla::board::PrivateAccess::denied);
+    pebbla::test::FixedPrivateAccessGate gate(pebbla::board::PrivateAccess::denied);
     EXPECT_EQ(await(pebbla::board::requestPrivateNoteOpen(*editor, gate, texts, id)),
               pebbla::board::PrivateAccess::denied);
     EXPECT_EQ(editor->status(), NoteEditorStatus::masked);
