@@ -3,6 +3,7 @@
 #include "kits/brisquel/bq_icons.h"
 #include "kits/brisquel/bq_overlay.h"
 #include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/controls/bq_accessible.h"
 #include "kits/varnholt/vh_shortcuts.h"
 #include "platform/runtime/scheduler.h"
 
@@ -74,7 +75,7 @@ bool hasLeadingColumn(const std::vector<VhMenuEntry>& entries);
 // 300 x 28 px, dividers of 9 px. The panel holds the keyboard focus: arrows move the highlight over
 // enabled entries, Right opens a submenu and Left closes it, Enter and Space choose, and typing
 // letters moves to the next entry whose label begins with them.
-class VhMenuPanel : public QWidget {
+class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
     Q_OBJECT
   public:
     struct Item {
@@ -113,6 +114,11 @@ class VhMenuPanel : public QWidget {
 
     static void setTypeAheadScheduler(runtime::Scheduler* scheduler);
 
+    // A popup menu whose children are its entries.
+    QAccessible::Role accessibleRole() const override { return QAccessible::PopupMenu; }
+    int accessibleChildCount() const override;
+    QAccessibleInterface* accessibleChild(int index) const override;
+    QAccessibleInterface* accessibleChildAt(QPoint global) const override;
     // The accessible interface of the entry at `index` (owned by the accessibility registry), or none.
     QAccessibleInterface* accessibleEntry(int index) const;
     // The entry's rectangle in global coordinates.

@@ -16,15 +16,6 @@ namespace pebbla::varnholt {
 
 using brisquel::BqTargetPlatform;
 
-namespace {
-// Key caps read as static text whose name is the caps themselves.
-QAccessibleInterface* shortcutTextFactory(const QString&, QObject* object) {
-    if (auto* caps = qobject_cast<VhShortcutText*>(object))
-        return new QAccessibleWidget(caps, QAccessible::StaticText);
-    return nullptr;
-}
-}  // namespace
-
 bool VhKeyActivator::matches(const QKeyEvent& event) const {
     if (event.key() != key) return false;
     const Qt::KeyboardModifiers m = event.modifiers();
@@ -168,11 +159,7 @@ QString shortcutText(const VhPlatformShortcut& shortcut, const QWidget* place) {
 VhShortcutText::VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent,
                                std::optional<brisquel::BqTextStyle> style)
     : QWidget(parent), shortcut_(shortcut), style_(std::move(style)) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&shortcutTextFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    brisquel::installBqAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
     brisquel::BqThemeHub::repaintOnChange(this);

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_theme.h"
 #include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/controls/bq_accessible.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -62,7 +63,7 @@ QString shortcutText(const VhPlatformShortcut& shortcut, const QWidget* place);
 
 // Shows a shortcut's key caps for the target platform of its place, on one line, 12 px in the
 // palette's muted text unless a style is given; assistive technology reads the same text.
-class VhShortcutText : public QWidget {
+class VhShortcutText : public QWidget, public brisquel::BqAccessibleDescription {
     Q_OBJECT
   public:
     explicit VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent = nullptr,
@@ -71,6 +72,8 @@ class VhShortcutText : public QWidget {
     QString text() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Read as static text whose name is the caps themselves.
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -33,10 +33,26 @@ class BqAccessibleWidget : public QAccessibleWidget {
     }
 
     int childCount() const override {
-        return description_->hidesAccessibleChildren() ? 0 : QAccessibleWidget::childCount();
+        if (description_->hidesAccessibleChildren()) return 0;
+        const int own = description_->accessibleChildCount();
+        return own >= 0 ? own : QAccessibleWidget::childCount();
     }
     QAccessibleInterface* child(int index) const override {
-        return description_->hidesAccessibleChildren() ? nullptr : QAccessibleWidget::child(index);
+        if (description_->hidesAccessibleChildren()) return nullptr;
+        if (description_->accessibleChildCount() >= 0) return description_->accessibleChild(index);
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int own = description_->accessibleChildCount();
+        if (own < 0) return QAccessibleWidget::indexOfChild(child);
+        for (int i = 0; i < own; ++i) {
+            if (description_->accessibleChild(i) == child) return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (description_->accessibleChildCount() >= 0) return description_->accessibleChildAt(QPoint(x, y));
+        return QAccessibleWidget::childAt(x, y);
     }
 
     QStringList actionNames() const override { return description_->accessibleActionNames(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,11 @@ class BqAccessibleDescription {
     virtual void runAccessibleAction(const QString&) {}
     // The children are not spoken (a label stands for them).
     virtual bool hidesAccessibleChildren() const { return false; }
+    // Children that are not widgets of their own (menu entries): their number, each one and the one at
+    // a global point. A count of -1 keeps the widget's own children.
+    virtual int accessibleChildCount() const { return -1; }
+    virtual QAccessibleInterface* accessibleChild(int) const { return nullptr; }
+    virtual QAccessibleInterface* accessibleChildAt(QPoint) const { return nullptr; }
     // A signal (normalised signature) whose emission means the widget's state changed.
     virtual QString accessibleStateSignal() const { return {}; }
 };

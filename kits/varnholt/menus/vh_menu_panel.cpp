@@ -131,30 +131,6 @@ class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActio
     int index_;
 };
 
-class MenuPanelAccessible : public QAccessibleWidget {
-  public:
-    explicit MenuPanelAccessible(VhMenuPanel* panel) : QAccessibleWidget(panel, QAccessible::PopupMenu) {}
-    VhMenuPanel* panel() const { return static_cast<VhMenuPanel*>(widget()); }
-    int childCount() const override { return int(panel()->items().size()); }
-    QAccessibleInterface* child(int index) const override { return panel()->accessibleEntry(index); }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < childCount(); ++i) {
-            if (panel()->accessibleEntry(i) == child) return i;
-        }
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0; i < childCount(); ++i) {
-            if (panel()->globalEntryRect(i).contains(x, y)) return panel()->accessibleEntry(i);
-        }
-        return nullptr;
-    }
-};
-
-QAccessibleInterface* menuAccessibleFactory(const QString&, QObject* object) {
-    if (auto* panel = qobject_cast<VhMenuPanel*>(object)) return new MenuPanelAccessible(panel);
-    return nullptr;
-}
 }  // namespace
 
 QAccessibleInterface* VhMenuPanel::accessibleEntry(int index) const {
@@ -168,6 +144,21 @@ QAccessibleInterface* VhMenuPanel::accessibleEntry(int index) const {
         }
     }
     return QAccessible::accessibleInterface(accessibleIds_[index]);
+}
+
+int VhMenuPanel::accessibleChildCount() const {
+    return int(items_.size());
+}
+
+QAccessibleInterface* VhMenuPanel::accessibleChild(int index) const {
+    return accessibleEntry(index);
+}
+
+QAccessibleInterface* VhMenuPanel::accessibleChildAt(QPoint global) const {
+    for (int i = 0; i < int(items_.size()); ++i) {
+        if (globalEntryRect(i).contains(global)) return accessibleEntry(i);
+    }
+    return nullptr;
 }
 
 QRect VhMenuPanel::globalEntryRect(int index) const {
@@ -194,11 +185,7 @@ void VhMenuPanel::setTypeAheadScheduler(runtime::Scheduler* scheduler) {
 
 VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget* parent)
     : QWidget(parent), reveal_(nullptr) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&menuAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    brisquel::installBqAccessibility();
     setObjectName(QStringLiteral("vh-menu-panel"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
