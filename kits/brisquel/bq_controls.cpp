@@ -563,19 +563,9 @@ BqAccentScope::BqAccentScope(QWidget* child, QWidget* parent) : QWidget(parent) 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child) layout->addWidget(child);
-    apply();
-    QPointer<BqAccentScope> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this,
-            runtime::guarded(runtime::area::brisquel, u"accent scope restyle", [self](QWidget* root) {
-                // Our own layer's change is announced too; only a change from above needs a new palette.
-                if (!self || !root || root == self.data() || self->isAncestorOf(root)) return;
-                if (BqThemeHub::reaches(root, self)) self->apply();
-            }));
-}
-
-void BqAccentScope::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange) apply();
-    QWidget::changeEvent(event);
+    // Follows the scope above: a change there (or a new parent) gives a new accent palette. Its own
+    // layer's announcement arrives while apply() runs and is ignored by the helper.
+    BqThemeHub::restyleOnChange(this, [this] { apply(); });
 }
 
 void BqAccentScope::apply() {

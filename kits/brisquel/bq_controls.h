@@ -246,9 +246,6 @@ class BqAccentScope : public QWidget {
     explicit BqAccentScope(QWidget* child, QWidget* parent = nullptr);
     static BqPalette accentPalette(const BqPalette& outer);
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void apply();
 };

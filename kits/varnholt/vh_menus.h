@@ -112,8 +112,6 @@ class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
 
     QSize sizeHint() const override;
 
-    static void setTypeAheadScheduler(runtime::Scheduler* scheduler);
-
     // A popup menu whose children are its entries.
     QAccessible::Role accessibleRole() const override { return QAccessible::PopupMenu; }
     int accessibleChildCount() const override;

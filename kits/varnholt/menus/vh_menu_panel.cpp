@@ -44,15 +44,6 @@ using brisquel::BqTargetPlatform;
 namespace BqTypography = brisquel::BqTypography;
 using namespace menus_detail;
 
-namespace {
-
-runtime::Scheduler* g_typeAheadScheduler = nullptr;
-runtime::Scheduler& typeAheadScheduler() {
-    return g_typeAheadScheduler ? *g_typeAheadScheduler : runtime::systemScheduler();
-}
-
-}  // namespace
-
 // ---- accessibility of the painted entries ----
 
 namespace {
@@ -179,10 +170,6 @@ QString VhMenuPanel::entryKeys(int index) const {
 
 // ---- VhMenuPanel ----
 
-void VhMenuPanel::setTypeAheadScheduler(runtime::Scheduler* scheduler) {
-    g_typeAheadScheduler = scheduler;
-}
-
 VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget* parent)
     : QWidget(parent), reveal_(nullptr) {
     brisquel::installBqAccessibility();
@@ -294,7 +281,7 @@ void VhMenuPanel::typeAhead(const QString& text) {
     typed_ += text.toCaseFolded();
     typedReset_.cancel();
     QPointer<VhMenuPanel> self(this);
-    typedReset_ = typeAheadScheduler().singleShot(kTypeAheadReset, [self] {
+    typedReset_ = brisquel::BqScope::schedulerOf(this).singleShot(kTypeAheadReset, [self] {
         if (self) self->typed_.clear();
     });
     const int n = int(items_.size());
@@ -451,7 +438,7 @@ void VhMenuPanel::updateHoverHint(int index) {
     QPointer<VhMenuPanel> self(this);
     const QRect rect = items_[index].rect;
     const QString reason = *a->disabledReason;
-    hoverHint_ = tooltipScheduler().singleShot(kTooltipDelay, [self, rect, reason] {
+    hoverHint_ = tooltipScheduler(this).singleShot(kTooltipDelay, [self, rect, reason] {
         if (self) self->hintRoute_ = showTooltipBubble(self, rect, reason, {}, false);
     });
 }
