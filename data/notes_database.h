@@ -88,7 +88,7 @@ class NotesDatabase {
         std::shared_ptr<JobState<R>> state = std::make_shared<JobState<R>>();
 
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) {
+        bool await_suspend(std::coroutine_handle<> handle) {
             state->waiter = handle;
             const bool queued =
                 database->enqueue([state = state, job = std::move(job), database = database]() mutable {
@@ -107,10 +107,11 @@ class NotesDatabase {
                     // any error are released on the UI thread, after the awaiter has read them.
                     runtime::post([state = std::move(state)] { state->waiter.resume(); });
                 });
-            if (!queued) {
-                state->error = closedError();
-                runtime::post([state = state] { state->waiter.resume(); });
-            }
+            if (queued) return true;
+            // A shut-down database answers at once: a resume posted now could land after the event loop
+            // has ended and leave the caller suspended for good.
+            state->error = closedError();
+            return false;
         }
         // Hands the outcome back without throwing: the coroutine rethrows a job's error itself (an awaiter
         // whose await_resume throws trips a GCC 12 coroutine bug that destroys the awaiter twice).

@@ -280,6 +280,8 @@ QCoro::Task<void> ScriptedDictationRecorder::start() {
     deleteCurrentFile();
     const QString folder = prepareRecordingsFolder(temporaryFolder_ ? temporaryFolder_() : QString());
     const QString path = folder + QLatin1Char('/') + recordingFileName(clock_.nowMs());
+    // A leftover of ours under the same name would make the copy fail; ffmpeg overwrites it likewise.
+    deleteOwnRecording(path);
     if (!QFile::copy(fixture_, path)) throw FixtureUnreadable();
     currentFile_ = path;
     tick_ = 0;
@@ -295,7 +297,11 @@ QCoro::Task<std::optional<QString>> ScriptedDictationRecorder::stop() {
     endTicks();
     if (!currentFile_) co_return std::nullopt;
     const QFileInfo info(*currentFile_);
-    if (info.isFile() && info.size() > 0) co_return *currentFile_;
+    if (info.isFile() && info.size() > 0) {
+        // A copy: GCC 12 would move out of the member that co_return names, losing the file to delete.
+        const QString path = *currentFile_;
+        co_return path;
+    }
     deleteCurrentFile();
     co_return std::nullopt;
 }

@@ -16,6 +16,12 @@
 #include <memory>
 #include <optional>
 
+// GNU dialects (and moc, which reads headers with the compiler's GNU defaults) predefine `linux` as 1,
+// which would turn the member below into a number.
+#ifdef linux
+#undef linux
+#endif
+
 namespace pebbla::dictation {
 
 enum class DictationSystem { macos, windows, linux };

@@ -173,10 +173,11 @@ QCoro::Task<QString> TranscriptionClient::send(QString filePath, StopSignal stop
                                       [exchange] { exchange->done.setValue(); }));
 
     // One limit over the whole exchange, sending the file and reading the whole answer.
-    runtime::TimerHandle timer = scheduler_->singleShot(kTimeLimit, [exchange, abort] {
-        exchange->timedOut = true;
-        abort();
-    });
+    runtime::TimerHandle timer = scheduler_->singleShot(
+        kTimeLimit, runtime::guarded(runtime::area::ditado, u"limite da transcrição", [exchange, abort] {
+            exchange->timedOut = true;
+            abort();
+        }));
     const int stopListener = stop.onFire(abort);
 
     struct Cleanup {
@@ -195,7 +196,10 @@ QCoro::Task<QString> TranscriptionClient::send(QString filePath, StopSignal stop
         }
     } cleanup{timer, stop, stopListener, reply};
 
-    if (!reply->isFinished()) co_await exchange->done.wait();
+    if (!reply->isFinished()) {
+        auto finishing = exchange->done.wait();
+        co_await finishing;
+    }
     if (!reply) throw AiClientException(AiClientErrorKind::requestFailed);
     if (!exchange->tooLarge && !exchange->aborted) {
         const QByteArray rest = reply->readAll();

@@ -50,28 +50,26 @@ QNetworkAccessManager& AiProviderResolver::http() {
 QCoro::Task<AiProviderPrefs> AiProviderResolver::readPrefs() {
     const auto store = settings_();
     AiProviderPrefs prefs;
-    {
-        auto reading = store->read(settings::keys::dictationEnabled);
-        prefs.dictationEnabled = readsAsOn(co_await std::move(reading));
-    }
-    {
-        auto reading = store->read(settings::keys::dictationProvider);
-        const auto stored = co_await std::move(reading);
-        if (stored) prefs.chosen = aiProviderFromName(*stored);
-    }
-    {
-        auto reading = store->read(settings::keys::aiAddedProviders);
-        prefs.added = parseAddedProviders(co_await std::move(reading));
-    }
+    auto readingEnabled = store->read(settings::keys::dictationEnabled);
+    const std::optional<QString> enabled = co_await std::move(readingEnabled);
+    prefs.dictationEnabled = readsAsOn(enabled);
+    auto readingChosen = store->read(settings::keys::dictationProvider);
+    const std::optional<QString> chosen = co_await std::move(readingChosen);
+    if (chosen) prefs.chosen = aiProviderFromName(*chosen);
+    auto readingAdded = store->read(settings::keys::aiAddedProviders);
+    const std::optional<QString> added = co_await std::move(readingAdded);
+    prefs.added = parseAddedProviders(added);
     co_return prefs;
 }
 
 QCoro::Task<bool> AiProviderResolver::isUsable(AiProvider provider) {
     const auto store = settings_();
     auto readingAdded = store->read(settings::keys::aiAddedProviders);
-    if (!parseAddedProviders(co_await std::move(readingAdded)).contains(provider)) co_return false;
+    const std::optional<QString> added = co_await std::move(readingAdded);
+    if (!parseAddedProviders(added).contains(provider)) co_return false;
     auto readingEnabled = store->read(providerEnabledKey(provider));
-    if (!readsAsOn(co_await std::move(readingEnabled))) co_return false;
+    const std::optional<QString> enabled = co_await std::move(readingEnabled);
+    if (!readsAsOn(enabled)) co_return false;
     auto readingKey = vault_.read(apiKeyKey(provider));
     const std::optional<QString> key = co_await std::move(readingKey);
     co_return key && !key->isEmpty();
@@ -82,11 +80,13 @@ QCoro::Task<std::optional<AiProvider>> AiProviderResolver::resolve() {
     const AiProviderPrefs prefs = co_await std::move(readingPrefs);
     if (prefs.chosen) {
         auto checking = isUsable(*prefs.chosen);
-        if (co_await std::move(checking)) co_return prefs.chosen;
+        const bool usable = co_await std::move(checking);
+        if (usable) co_return prefs.chosen;
     }
     for (const AiProvider provider : prefs.added) {
         auto checking = isUsable(provider);
-        if (co_await std::move(checking)) co_return provider;
+        const bool usable = co_await std::move(checking);
+        if (usable) co_return provider;
     }
     co_return std::nullopt;
 }

@@ -72,12 +72,13 @@ class AiProviderResolver {
 class TranscriptionService {
   public:
     explicit TranscriptionService(AiProviderResolver& resolver);
+    virtual ~TranscriptionService() = default;
 
     AiProviderResolver& resolver() { return resolver_; }
     // The stored app language, else the platform's preferred locales, else English.
     QCoro::Task<l10n::AppLanguages> appLanguage();
     // Throws AiClientException, or passes other errors on.
-    QCoro::Task<QString> transcribe(QString filePath, StopSignal stop);
+    virtual QCoro::Task<QString> transcribe(QString filePath, StopSignal stop);
 
   private:
     AiProviderResolver& resolver_;

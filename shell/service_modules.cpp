@@ -205,6 +205,7 @@ void registerAppServices(ServiceRegistry& registry) {
             r.resolve<data::TrashNoteUseCase>(), r.resolve<data::RestoreNoteUseCase>(),
             r.resolve<data::DeleteNoteForeverUseCase>());
     });
+    registerDictationServices(registry);
 }
 
 void configureServices(ServiceRegistry& registry, HostServices host) {

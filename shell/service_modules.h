@@ -44,6 +44,9 @@ class DatabaseLocation {
 void configureServices(ServiceRegistry& registry, HostServices host);
 void registerPlatformServices(ServiceRegistry& registry, HostServices host);
 void registerAppServices(ServiceRegistry& registry);
+// Voice dictation: providers and transcription, the recorder of this computer, the gate and the controller.
+// Developer builds take the API base override and the recorder choice from the environment.
+void registerDictationServices(ServiceRegistry& registry);
 // Private-note access, local authentication and the auto-hide (shell/privacy_services.cpp).
 void registerPrivacyServices(ServiceRegistry& registry);
 // Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the
@@ -66,6 +69,19 @@ std::shared_ptr<T> buildOver(std::shared_ptr<Inputs>... inputs) {
     };
     auto holder = std::make_shared<Holder>(std::move(inputs)...);
     return std::shared_ptr<T>(holder, &holder->value);
+}
+
+// A product built apart (a derived type, a constructor buildOver cannot call) that keeps the services it
+// refers to alive as long as itself.
+template <typename T, typename U, typename... Inputs>
+std::shared_ptr<T> buildHolding(std::shared_ptr<U> product, std::shared_ptr<Inputs>... inputs) {
+    auto keep =
+        std::make_shared<std::tuple<std::shared_ptr<U>, std::shared_ptr<Inputs>...>>(product, inputs...);
+    return std::shared_ptr<T>(keep, static_cast<T*>(product.get()));
+}
+template <typename U, typename... Inputs>
+std::shared_ptr<U> buildHolding(std::shared_ptr<U> product, std::shared_ptr<Inputs>... inputs) {
+    return buildHolding<U, U>(std::move(product), std::move(inputs)...);
 }
 
 }  // namespace pebbla::shell

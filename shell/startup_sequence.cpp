@@ -1,5 +1,6 @@
 #include "shell/startup_sequence.h"
 
+#include "dictation/recordings_folder.h"
 #include "kits/brisquel/bq_theme.h"
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_window.h"
@@ -19,11 +20,9 @@
 #include "shell/service_registry.h"
 #include "shell/startup_services.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -36,24 +35,6 @@ namespace pebbla::shell {
 QElapsedTimer& launchStopwatch() {
     static QElapsedTimer stopwatch;
     return stopwatch;
-}
-
-int purgeDictationRecordings(const QString& temporaryFolder) {
-    try {
-        QDir folder(temporaryFolder + QStringLiteral("/pebbla_dictation"));
-        if (!folder.exists()) return 0;
-        static const QRegularExpression ownName(QStringLiteral("\\Astt_[0-9]+\\.m4a\\z"));
-        int removed = 0;
-        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-            if (!ownName.match(name).hasMatch()) continue;
-            if (folder.remove(name)) ++removed;
-        }
-        return removed;
-    } catch (...) {
-        runtime::logFailure(runtime::area::ditado, u"a pasta não foi limpa",
-                            runtime::errorKindName(std::current_exception()));
-        return 0;
-    }
 }
 
 namespace {
@@ -123,7 +104,10 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     registerStartupServices(registry);
 
     // 9: leftover recordings go alongside the remaining steps.
-    QThreadPool::globalInstance()->start([folder = QDir::tempPath()] { purgeDictationRecordings(folder); });
+    QThreadPool::globalInstance()->start([folder = dictation::runtimeTemporaryFolder()] {
+        runtime::runGuarded(runtime::area::ditado, u"limpeza das gravações",
+                            [&] { dictation::purgeDictationRecordings([&] { return folder; }); });
+    });
 
     // 11-13: fonts come only from the kit's own files (nothing is fetched); their licences are listed for
     // the credits; the Esperanto date data is in place before the first date is formatted.

@@ -25,10 +25,6 @@ QElapsedTimer& launchStopwatch();
 QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
                                      embedding::Messenger* messenger);
 
-// Deletes the app's own leftover recordings ("stt_" + milliseconds + ".m4a" in "pebbla_dictation" of the
-// temporary folder) and gives how many; a failure is logged and gives 0.
-int purgeDictationRecordings(const QString& temporaryFolder);
-
 // With PEBBLA_STARTUP_MARK set, prints one line with the launch stopwatch once the ready screen has
 // painted its first frame: "pebbla-startup-mark first-frame-ms=<ms>".
 inline constexpr const char* kStartupMarkVariable = "PEBBLA_STARTUP_MARK";

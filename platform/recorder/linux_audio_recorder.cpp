@@ -5,6 +5,7 @@
 #include "platform/runtime/log_areas.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <utility>
 
@@ -93,7 +94,9 @@ QCoro::Task<bool> waitForExit(QProcess& process, runtime::Scheduler& scheduler,
                                                               if (error == QProcess::FailedToStart)
                                                                   ended.setValue(true);
                                                           }));
-    runtime::TimerHandle timer = scheduler.singleShot(limit, [ended]() mutable { ended.setValue(false); });
+    runtime::TimerHandle timer =
+        scheduler.singleShot(limit, runtime::guarded(runtime::area::ditado, u"limite da ferramenta",
+                                                     [ended]() mutable { ended.setValue(false); }));
     auto waiting = ended.wait();
     const bool result = co_await waiting;
     QObject::disconnect(finished);
@@ -112,6 +115,7 @@ bool endedCleanly(const QProcess& process) {
 struct LinuxAudioRecorder::Run {
     enum class Sign { data, parecordExited, ffmpegExited, failedToStart, cancelled };
 
+    int id = 0;
     QString path;
     PcmLevelMeter meter;
     QProcess parecord;
@@ -128,7 +132,20 @@ LinuxAudioRecorder::LinuxAudioRecorder(QString pathVariable, runtime::Scheduler&
     : pathVariable_(std::move(pathVariable)), scheduler_(scheduler) {}
 
 LinuxAudioRecorder::~LinuxAudioRecorder() {
-    discard();
+    // The event loop may not run again: end the tools here.
+    state_ = State::idle;
+    if (!run_) return;
+    const auto run = std::move(run_);
+    run->cancelled = true;
+    for (QProcess* process : {&run->parecord, &run->ffmpeg}) {
+        // Nothing of this recorder may hear the tool end any more.
+        process->disconnect();
+        if (process->state() == QProcess::NotRunning) continue;
+        process->kill();
+        process->waitForFinished(1000);
+    }
+    run->firstSign.setValue(Run::Sign::cancelled);
+    run->outcome.setValue(std::nullopt);
 }
 
 QCoro::Task<bool> LinuxAudioRecorder::hasPermission() {
@@ -146,7 +163,10 @@ QCoro::Task<int> LinuxAudioRecorder::inputDeviceCount() {
     process->start();
     auto waiting = waitForExit(*process, scheduler_, kStopLimit);
     const bool ended = co_await std::move(waiting);
-    if (!ended) process->kill();
+    if (!ended) {
+        process->kill();
+        process->waitForFinished(1000);
+    }
     // pactl answers with an error when it cannot reach a sound server.
     if (!ended || !endedCleanly(*process)) throw RecorderToolError(QStringLiteral("pactl"));
     co_return countInputSources(process->readAllStandardOutput());
@@ -159,6 +179,7 @@ QCoro::Task<void> LinuxAudioRecorder::start(AudioRecordConfig config, QString pa
         throw AudioRecorderStartError(AudioRecorderStartError::Reason::toolsMissing, missing);
 
     auto run = std::make_shared<Run>();
+    run->id = ++runCount_;
     run->path = path;
     run->meter = PcmLevelMeter(config.channels, config.sampleRate / 10);
     run_ = run;
@@ -189,14 +210,14 @@ QCoro::Task<void> LinuxAudioRecorder::start(AudioRecordConfig config, QString pa
     run->parecord.setArguments(parecordArguments(config));
 
     const std::weak_ptr<Run> weak = run;
-    connect(&run->parecord, &QProcess::readyReadStandardOutput, &run->parecord,
+    connect(&run->parecord, &QProcess::readyReadStandardOutput, this,
             runtime::guarded(runtime::area::ditado, u"áudio do gravador",
                              [this, raw] { forwardPcm(*raw, raw->parecord.readAllStandardOutput()); }));
-    connect(&run->parecord, &QProcess::finished, &run->parecord,
+    connect(&run->parecord, &QProcess::finished, this,
             runtime::guarded(runtime::area::ditado, u"fim do gravador", [this, weak] {
                 if (auto alive = weak.lock()) onToolExited(alive, true);
             }));
-    connect(&run->ffmpeg, &QProcess::finished, &run->ffmpeg,
+    connect(&run->ffmpeg, &QProcess::finished, this,
             runtime::guarded(runtime::area::ditado, u"fim do codificador", [this, weak] {
                 if (auto alive = weak.lock()) onToolExited(alive, false);
             }));
@@ -244,12 +265,19 @@ void LinuxAudioRecorder::forwardPcm(Run& run, const QByteArray& bytes) {
     if (bytes.isEmpty() || run.cancelled) return;
     if (run.ffmpeg.state() == QProcess::Running) run.ffmpeg.write(bytes);
     if (run_.get() == &run && state_ == State::starting) state_ = State::recording;
-    const std::vector<double> levels = run.meter.feed(bytes);
+    std::vector<double> levels = run.meter.feed(bytes);
     run.firstSign.setValue(Run::Sign::data);
-    for (const double level : levels) {
-        if (onAmplitude)
-            runtime::runGuarded(runtime::area::ditado, u"nível do gravador", [&] { onAmplitude(level); });
-    }
+    if (levels.empty()) return;
+    // Handed out from the event loop, behind the resumption of start(): the levels of the first chunk then
+    // reach the listener that subscribes once start() has answered, and elapsed time counts all the audio.
+    runtime::post([self = QPointer<LinuxAudioRecorder>(this), id = run.id, levels = std::move(levels)] {
+        if (!self || !self->run_ || self->run_->id != id || self->run_->cancelled) return;
+        for (const double level : levels) {
+            if (self && self->onAmplitude)
+                runtime::runGuarded(runtime::area::ditado, u"nível do gravador",
+                                    [&] { self->onAmplitude(level); });
+        }
+    });
 }
 
 void LinuxAudioRecorder::onToolExited(const std::shared_ptr<Run>& run, bool parecordExited) {
@@ -304,7 +332,7 @@ QCoro::Task<std::optional<QString>> LinuxAudioRecorder::stop() {
     std::optional<QString> path = co_await outcome;
     if (run_ == run) {
         state_ = State::idle;
-        runtime::post([old = std::move(run_)] {});
+        retire(std::move(run_));
     }
     co_return path;
 }
@@ -324,8 +352,28 @@ void LinuxAudioRecorder::discard() {
     }
     run->firstSign.setValue(Run::Sign::cancelled);
     run->outcome.setValue(std::nullopt);
-    // Released on the event loop: discard may run inside a signal of the run's own processes.
-    runtime::post([old = std::move(run)] {});
+    retire(std::move(run));
+}
+
+void LinuxAudioRecorder::retire(std::shared_ptr<Run> run) {
+    // Released from the event loop (this may run inside a signal of the run's own processes), and only once
+    // both tools have exited: QProcess would otherwise block in its destructor waiting for a killed tool.
+    auto held = std::make_shared<std::shared_ptr<Run>>(std::move(run));
+    auto releaseWhenEnded = [held] {
+        const std::shared_ptr<Run>& current = *held;
+        if (!current) return;
+        if (current->parecord.state() != QProcess::NotRunning ||
+            current->ffmpeg.state() != QProcess::NotRunning)
+            return;
+        runtime::post([old = std::move(*held)] {});
+    };
+    for (QProcess* process : {&(*held)->parecord, &(*held)->ffmpeg}) {
+        connect(process, &QProcess::finished, process,
+                runtime::guarded(runtime::area::ditado, u"fim da ferramenta", releaseWhenEnded));
+        connect(process, &QProcess::errorOccurred, process,
+                runtime::guarded(runtime::area::ditado, u"fim da ferramenta", releaseWhenEnded));
+    }
+    runtime::post(releaseWhenEnded);
 }
 
 }  // namespace pebbla::platform

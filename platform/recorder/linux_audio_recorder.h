@@ -75,11 +75,13 @@ class LinuxAudioRecorder final : public QObject, public AudioRecorder {
     void onToolExited(const std::shared_ptr<Run>& run, bool parecordExited);
     QCoro::Task<void> finish(std::shared_ptr<Run> run);
     void discard();
+    void retire(std::shared_ptr<Run> run);
 
     QString pathVariable_;
     runtime::Scheduler& scheduler_;
     State state_ = State::idle;
     std::shared_ptr<Run> run_;
+    int runCount_ = 0;
 };
 
 }  // namespace pebbla::platform

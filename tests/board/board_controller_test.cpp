@@ -1,3 +1,4 @@
+#include <future>
 #include "tests/board/board_fixture.h"
 
 using namespace pebbla;
@@ -382,9 +383,13 @@ TEST_F(BoardControllerTest, ALoadThatEndsAfterDisposeChangesNothing) {
     const int revision = controller->revision();
     addNote(QStringLiteral("during"));
     settle();
+    // The database thread is held, so the reload's query cannot come back before the dispose.
+    std::promise<void> release;
+    database().post([held = release.get_future().share()](data::Connection&) { held.wait(); });
     time.advance(BoardController::reloadDelay);  // the reload's query is now with the database
     EXPECT_TRUE(controller->reloadRunning());
     controller->dispose();
+    release.set_value();
     settle();
     reveal.setShown(true);
     controller->setSearchQuery(QStringLiteral("before"));

@@ -74,14 +74,8 @@ id=$(window_id) || fail "no window for the close"
 sleep 1
 "$tool" move "$id" 333 44 || fail "could not move the window"
 for _ in $(seq 50); do xwininfo -id "$id" | grep -q 'Absolute upper-left X:  333' && break; sleep 0.02; done
-# An X server can drop a client message that arrives while the window is still settling after the
-# move; like a user clicking again, the close is sent until the program ends (a second close while one
-# is being decided asks nothing new).
-for _ in $(seq 10); do
-  "$tool" close "$id" || fail "could not send the close"
-  for _ in $(seq 10); do running "$closing" || break; sleep 0.1; done
-  running "$closing" || break
-done
+"$tool" close "$id" || fail "could not send the close"
+for _ in $(seq 100); do running "$closing" || break; sleep 0.1; done
 if running "$closing"; then fail "closing the window did not end the program"; kill -TERM "$closing"; fi
 wait "$closing"; rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after closing the window"

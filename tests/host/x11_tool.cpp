@@ -36,10 +36,15 @@ int closeWindow(xcb_window_t window) {
     message.type = atom(connection, "WM_PROTOCOLS");
     message.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char*>(&message));
+    // The round trip makes the server handle the request before this connection ends: an X server that
+    // sees the socket close first can drop what it has not read yet.
+    xcb_generic_error_t* error = xcb_request_check(connection, sent);
+    const bool failed = error != nullptr;
+    std::free(error);
     xcb_disconnect(connection);
-    return 0;
+    return failed ? 1 : 0;
 }
 }  // namespace
 
