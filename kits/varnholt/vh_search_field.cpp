@@ -18,10 +18,10 @@ VhSearchField::VhSearchField(QWidget* parent) : QWidget(parent), field_(nullptr)
     layout->addWidget(field_);
     field_->setPrefixIcon(brisquel::BqIcons::search);
     field_->setInputAction(QStringLiteral("search"));
-    field_->onChanged = [this](const QString& text) {
-        if (onChanged)
-            runtime::runGuarded(runtime::area::varnholt, u"search change", [&] { onChanged(text); });
-    };
+    field_->setOnChanged([this](const QString& text) {
+        if (onChanged_)
+            runtime::runGuarded(runtime::area::varnholt, u"search change", [&] { onChanged_(text); });
+    });
     field_->lineEdit()->installEventFilter(this);
     setFocusProxy(field_);
     listener_ = connect(
@@ -101,8 +101,8 @@ void VhSearchField::rebuildTrailing() {
 
 void VhSearchField::clear() {
     clearTextField(effectiveController());
-    if (onChanged)
-        runtime::runGuarded(runtime::area::varnholt, u"search change", [this] { onChanged(QString()); });
+    if (onChanged_)
+        runtime::runGuarded(runtime::area::varnholt, u"search change", [this] { onChanged_(QString()); });
 }
 
 bool VhSearchField::eventFilter(QObject* watched, QEvent* event) {

@@ -84,7 +84,7 @@ ShortcutHelpView::ShortcutHelpView(std::vector<ShortcutHelpSection> sections, QW
     search_->setObjectName(QStringLiteral("shortcut-help-filter"));
     search_->setHintText(l10n::VarnholtLocalizations::of(this).filterShortcuts());
     search_->setAutofocus(true);
-    search_->onChanged = [this](const QString& text) { setFilter(text); };
+    search_->setOnChanged([this](const QString& text) { setFilter(text); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
