@@ -60,8 +60,15 @@ DesktopAppearanceSource::DesktopAppearanceSource(QObject* parent) : QObject(pare
         firstReading_.setValue();
         return;
     }
-    bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // QtDBus finds the slot's parameter types by name, and QDBusVariant has a name only once registered
+    // (the first reply carrying one registers it, too late here): unregistered, the connection fails
+    // without a word and the desktop's changes are never followed.
+    qRegisterMetaType<QDBusVariant>();
+    const bool following =
+        bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!following)
+        runtime::logFailure(runtime::area::sistema, u"aparência do sistema", u"SettingChanged não ligado");
     runtime::startDetached(runtime::area::sistema, QStringLiteral("aparência do sistema"), readAll());
 }
 

@@ -1,3 +1,5 @@
+#include "kestrune_sync/account/json_file_session_store.h"
+#include "kestrune_sync/account/server_settings.h"
 #include "pebbla_build_switches.h"
 #include "platform/vault/file_vault.h"
 #include "settings/local_auth.h"
@@ -7,8 +9,19 @@
 
 namespace pebbla::shell {
 
-// Developer builds keep their secrets, clipboard and opened links in files of the developer data folder, so
-// an automated run needs no keyring and opens nothing outside; local authentication answers a fixed outcome.
+namespace {
+
+// A value the developer's environment gives, else the build's.
+QString fromEnvironment(const char* name, const QString& fallback) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+}  // namespace
+
+// Developer builds keep their secrets, clipboard, opened links and session in files of the developer data
+// folder, so an automated run needs no keyring and opens nothing outside; local authentication answers a
+// fixed outcome, and the server comes from the environment.
 void registerDeveloperReplacements(ServiceRegistry& registry) {
     registry.registerLazySingleton<platform::SecretVault>([](ServiceRegistry& r) {
         return std::make_shared<platform::FileSecretVault>(r.resolve<AppFolders>()->developerData() +
@@ -21,6 +34,28 @@ void registerDeveloperReplacements(ServiceRegistry& registry) {
     registry.registerLazySingleton<LinkLauncher>([](ServiceRegistry& r) {
         return std::make_shared<LauncherLog>(r.resolve<AppFolders>()->developerData() +
                                              QStringLiteral("/launcher.log"));
+    });
+    // The session and the device id in the developer data folder, so an automated run needs no keyring.
+    registry.registerLazySingleton<sync::SessionStore>([](ServiceRegistry& r) {
+        return std::make_shared<sync::JsonFileStore>(r.resolve<AppFolders>()->developerData() +
+                                                     QStringLiteral("/session.json"));
+    });
+    // The server and the OAuth client are chosen at run time, for example the local test server.
+    registry.registerLazySingleton<sync::ServerApiSettings>([](ServiceRegistry&) {
+        auto settings = std::make_shared<sync::ServerApiSettings>(sync::ServerApiSettings::fromBuild());
+        settings->baseUrl = fromEnvironment("PEBBLA_SERVER_BASE_URL", settings->baseUrl);
+        return settings;
+    });
+    registry.registerLazySingleton<sync::GoogleDesktopSettings>([](ServiceRegistry&) {
+        auto settings =
+            std::make_shared<sync::GoogleDesktopSettings>(sync::GoogleDesktopSettings::fromBuild());
+        settings->clientId = fromEnvironment("PEBBLA_GOOGLE_DESKTOP_CLIENT_ID", settings->clientId);
+        settings->clientSecret =
+            fromEnvironment("PEBBLA_GOOGLE_DESKTOP_CLIENT_SECRET", settings->clientSecret);
+        settings->authorizationEndpoint =
+            fromEnvironment("PEBBLA_GOOGLE_AUTHORIZATION_ENDPOINT", settings->authorizationEndpoint);
+        settings->tokenEndpoint = fromEnvironment("PEBBLA_GOOGLE_TOKEN_ENDPOINT", settings->tokenEndpoint);
+        return settings;
     });
     // The outcome is fixed when the app is built; the configuration refuses a name that is no outcome.
     registry.registerLazySingleton<settings::LocalAuthService>([](ServiceRegistry&) {

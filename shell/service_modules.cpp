@@ -17,6 +17,7 @@
 #include "platform/preferences/ini_preference_store.h"
 #include "platform/runtime/clock.h"
 #include "platform/vault/keychain_vault.h"
+#include "shell/account_services.h"
 #include "shell/clipboard_service.h"
 #include "shell/close_guards.h"
 #include "shell/host_channels.h"
@@ -212,6 +213,7 @@ void configureServices(ServiceRegistry& registry, HostServices host) {
     registerPlatformServices(registry, host);
     registerAppServices(registry);
     registerPrivacyServices(registry);
+    registerAccountServices(registry);
     registry.replaceRegistration([](ServiceRegistry& r) { registerDeveloperReplacements(r); });
 }
 

@@ -133,8 +133,19 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     const varnholt::VhWindowLayout layout = co_await std::move(loading);
     if (!window) co_return;
 
+    // 18: build-time overrides merged with what the host reports, now and on every change. Asked before
+    // the window is shown: with theme mode "system" the first frame needs the desktop's brightness, or a
+    // dark desktop would see a light frame first.
+    const auto accessibility = registry.resolve<AccessibilityFlagsHolder>();
+    const auto brightness = registry.resolve<SystemBrightness>();
+    {
+        auto query = registry.resolve<AppearanceChannelClient>()->listenAndQuery(*accessibility, *brightness);
+        co_await std::move(query);
+    }
+    if (!window) co_return;
+
     // The first frame the window manager shows is already the theme's background, not white.
-    paintBackgroundEarly(window, seeds, registry.resolve<AccessibilityFlagsHolder>()->value(), false);
+    paintBackgroundEarly(window, seeds, accessibility->value(), brightness->dark());
     // The frameless window's invisible edge margin hands resizing to the window manager.
     new varnholt::VhEdgeResizer(window);
 
@@ -143,15 +154,6 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     auto settingUp = vhWindow->setUp(layout.bounds, QSizeF(1280, 820), QSizeF(900, 600),
                                      QStringLiteral("Pebbla"), varnholt::VhTitleBarStyle::hidden, messenger);
     co_await std::move(settingUp);
-    if (!window) co_return;
-
-    // 18: build-time overrides merged with what the host reports, now and on every change.
-    const auto accessibility = registry.resolve<AccessibilityFlagsHolder>();
-    const auto brightness = registry.resolve<SystemBrightness>();
-    {
-        auto query = registry.resolve<AppearanceChannelClient>()->listenAndQuery(*accessibility, *brightness);
-        co_await std::move(query);
-    }
     if (!window) co_return;
 
     // 19: the root view; the toolkit schedules the first frame.

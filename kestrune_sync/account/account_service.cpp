@@ -269,13 +269,17 @@ QCoro::Task<QString> AccountService::accessToken(bool force) {
         auto refreshing = refreshShared();
         co_return co_await std::move(refreshing);
     }
-    co_return current_->accessToken;
+    co_return QString(current_->accessToken);
 }
 
 QCoro::Task<QString> AccountService::refreshShared() {
-    if (!pendingRefresh_) {
+    // A refresh still running for a user who has signed out since renews nothing for the one signed in
+    // now: that one gets a refresh of its own.
+    const QString user = current_ ? current_->user.id : QString();
+    if (!pendingRefresh_ || pendingRefreshUser_ != user) {
         runtime::SharedResult<QString> result;
         pendingRefresh_ = result;
+        pendingRefreshUser_ = user;
         const quint64 id = ++pendingRefreshId_;
         runtime::startDetached(runtime::area::conta, u"falha ao renovar a sessão", runRefresh(result, id));
     }
@@ -339,7 +343,7 @@ QCoro::Task<QString> AccountService::refresh() {
             if (!still()) co_return tokenOfChangedSession(old);
         }
         if (current_->accessExpiresAt - fromUnixMillis(clock_.nowMs()) > kRefreshMargin)
-            co_return current_->accessToken;
+            co_return QString(current_->accessToken);
     }
 
     Json body = Json::object();
@@ -378,7 +382,7 @@ QCoro::Task<QString> AccountService::refresh() {
     });
     co_await std::move(writing);
     if (!adopted) co_return tokenOfChangedSession(old);
-    co_return current_->accessToken;
+    co_return QString(current_->accessToken);
 }
 
 QCoro::Task<ApiResponse> AccountService::authorized(Call call) {

@@ -141,6 +141,7 @@ class AccountService final : public AccountCalls, public std::enable_shared_from
     std::optional<runtime::SharedResult<void>> restoring_;
     std::optional<runtime::SharedResult<QString>> pendingRefresh_;
     quint64 pendingRefreshId_ = 0;
+    QString pendingRefreshUser_;  // whose session the pending refresh renews
     runtime::SerialQueue chain_;
     std::shared_ptr<data::ListenerHub<std::optional<AccountUser>>> users_ =
         data::ListenerHub<std::optional<AccountUser>>::create();

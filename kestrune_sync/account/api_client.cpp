@@ -39,6 +39,14 @@ bool isLoopbackHost(const QString& host) {
     return !address.isNull() && address.isLoopback();
 }
 
+bool isAllowedServerUrl(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss")) return true;
+    // Tokens travel in the clear only to this machine.
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("ws")) && isLoopbackHost(url.host());
+}
+
 QString TransportFailure::reasonOf(int qtNetworkError) {
     switch (static_cast<QNetworkReply::NetworkError>(qtNetworkError)) {
         case QNetworkReply::ConnectionRefusedError:
@@ -87,8 +95,7 @@ QUrl AccountApiClient::requestUrl(const QString& path, const std::map<QString, Q
     QUrl url(baseUrl_ + path, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) throw SyncNetworkException(QStringLiteral("client"));
     const QString scheme = url.scheme().toLower();
-    // Tokens travel in the clear only to this machine.
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+    if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) || !isAllowedServerUrl(url))
         throw SyncNetworkException(QStringLiteral("client"));
     if (!query.empty()) {
         QUrlQuery merged(url);

@@ -100,5 +100,7 @@ class ReadOnlyRequestGuard final : public AccountApiClient {
 };
 
 bool isLoopbackHost(const QString& host);
+// Where a token may be sent: https and wss anywhere, plain http and ws only to this machine.
+bool isAllowedServerUrl(const QUrl& url);
 
 }  // namespace pebbla::sync

@@ -142,6 +142,7 @@ std::optional<QString> idTokenPicture(const QString& idToken) {
 struct GoogleDesktopSignIn::Connection {
     QByteArray buffer;
     runtime::TimerHandle idle;
+    bool answered = false;  // its page is written and the socket closes once the bytes are out
 };
 
 struct GoogleDesktopSignIn::Attempt {
@@ -245,12 +246,23 @@ QCoro::Task<ProviderSignInResult> GoogleDesktopSignIn::signIn() {
     attempt->limit.cancel();
     if (attempt_ == attempt) attempt_.reset();
     if (attempt->server) attempt->server->close();
-    for (auto& [socket, connection] : attempt->connections) {
+    // Taken out first: an abort below emits disconnected at once, whose handler looks in the map.
+    std::map<QTcpSocket*, Connection> connections = std::move(attempt->connections);
+    attempt->connections.clear();
+    for (auto& [socket, connection] : connections) {
         connection.idle.cancel();
+        if (connection.answered) {
+            // Its page is still on its way to the browser: the socket closes by itself once the bytes
+            // are out (and deletes itself then), or is cut off when the browser does not take them.
+            QPointer<QTcpSocket> closing(socket);
+            scheduler_.singleShot(kConnectionIdleLimit, [closing] {
+                if (closing) closing->abort();
+            });
+            continue;
+        }
         socket->abort();
         socket->deleteLater();
     }
-    attempt->connections.clear();
     co_return outcome;
 }
 
@@ -273,10 +285,11 @@ void GoogleDesktopSignIn::acceptConnections(const std::shared_ptr<Attempt>& atte
             socket, &QTcpSocket::disconnected, socket,
             runtime::guarded(runtime::area::conta, u"falha no retorno do navegador", [weak, socket] {
                 if (auto alive = weak.lock()) {
-                    const auto found = alive->connections.find(socket);
-                    if (found == alive->connections.end()) return;
-                    found->second.idle.cancel();
-                    alive->connections.erase(found);
+                    if (const auto found = alive->connections.find(socket);
+                        found != alive->connections.end()) {
+                        found->second.idle.cancel();
+                        alive->connections.erase(found);
+                    }
                 }
                 socket->deleteLater();
             }));
@@ -299,6 +312,7 @@ void GoogleDesktopSignIn::readRequest(const std::shared_ptr<Attempt>& attempt, Q
     socket->disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) {
+        connection.answered = true;
         socket->write(httpAnswer(404, {}));
         socket->disconnectFromHost();
         return;
@@ -311,7 +325,9 @@ void GoogleDesktopSignIn::serve(const std::shared_ptr<Attempt>& attempt, QTcpSoc
     const QUrl url = QUrl::fromEncoded(target);
     const bool isCallback =
         !attempt->handled && url.isRelative() && url.path() == kCallbackPath && attempt->pending();
-    auto answer = [socket](int status, const QByteArray& body) {
+    auto answer = [socket, attempt](int status, const QByteArray& body) {
+        if (const auto found = attempt->connections.find(socket); found != attempt->connections.end())
+            found->second.answered = true;
         socket->write(httpAnswer(status, body));
         // Closed once the page is out, not before: an abort would lose what is still buffered.
         socket->disconnectFromHost();

@@ -2,6 +2,7 @@
 #include "kits/brisquel/bq_theme.h"
 #include "platform/embedding/host_context.h"
 #include "platform/embedding/messenger.h"
+#include "platform/embedding/method_channel.h"
 #include "platform/preferences/ini_preference_store.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +97,63 @@ TEST(StartupWindowTest, TheFirstFrameAlreadyHasTheStoredThemeAndFont) {
     // The App tears its services down as the event loop stops, before the window goes.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+const char* const kDarkDesktopChild = "PEBBLA_STARTUP_DARK_DESKTOP_CHILD";
+
+// The child half of the dark desktop case: the App starts once per process, so that case has its own.
+TEST(StartupWindowChild, SystemThemeOnADarkDesktop) {
+    if (!qEnvironmentVariableIsSet(kDarkDesktopChild)) GTEST_SKIP() << "runs only as the child";
+    {
+        platform::IniPreferenceStore preferences;
+        preferences.write(QStringLiteral("theme_mode"), QStringLiteral("system"));
+    }
+    embedding::MessengerPair channels;
+    // The host's desktop is dark and asks for nothing else.
+    embedding::MethodChannel appearance(channels.host, QStringLiteral("pebbla/appearance"));
+    appearance.setCallHandler([](embedding::MethodCall call) -> QCoro::Task<embedding::MethodResult> {
+        if (call.method == "brightness")
+            co_return embedding::MethodResult::success(embedding::EncodableValue("dark"));
+        if (call.method == "accessibility")
+            co_return embedding::MethodResult::success(embedding::EncodableMap{});
+        co_return embedding::MethodResult::notImplemented();
+    });
+    QWidget window;
+    FrameRecorder recorder(&window);
+    embedding::HostContext context{&window, &channels.app};
+    ASSERT_EQ(pebblaAppMain(&context), 0);
+
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 15000 && recorder.frames.empty()) QTest::qWait(20);
+    ASSERT_FALSE(recorder.frames.empty()) << "the window never painted";
+
+    const QColor dark =
+        brisquel::ThemeBuilder::paletteFor(brisquel::BqBrightness::dark, brisquel::BqThemeVariant::standard)
+            .background.toQColor();
+    const QImage& first = recorder.frames.front();
+    EXPECT_EQ(first.pixelColor(first.width() / 2, first.height() * 3 / 4).name(), dark.name());
+    EXPECT_EQ(window.palette().color(QPalette::Window).name(), dark.name());
+    first.save(QStringLiteral(PEBBLA_TEST_PICTURES) + QStringLiteral("/startup-first-frame-system-dark.png"));
+
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+// Theme mode "system" on a dark desktop: the first frame is already dark, never a light flash.
+TEST(StartupWindowTest, WithThemeSystemOnADarkDesktopTheFirstFrameIsDark) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromUtf8(kDarkDesktopChild), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StartupWindowChild.SystemThemeOnADarkDesktop")});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "kits/brisquel/bq_controls.h"
+#include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_overlay.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
@@ -217,6 +219,25 @@ TEST_F(AppRootTest, HighContrastGivesBothThemesTheHighContrastPalette) {
     EXPECT_EQ(BqPalette::defaultLight(), sage);
     EXPECT_EQ(*root->darkTheme().palette, midnight);
     EXPECT_TRUE(brisquel::BqScope::mediaOf(root->screen()).disableAnimations);
+}
+
+// Reduced motion from the host reaches a kit control inside the root's screen: the switch that slides
+// with animations on jumps to its end at once while they are off.
+TEST_F(AppRootTest, ReducedMotionFromTheHostStopsKitAnimationsUnderTheRoot) {
+    brisquel::setMotionTime(&time, &time);
+    const std::unique_ptr<void, void (*)(void*)> systemMotionAfter(
+        &time, [](void*) { brisquel::setMotionTime(nullptr, nullptr); });
+    root = makeRoot();
+    auto* control = new brisquel::BqSwitch(false, brisquel::BqSwitchSize::m, root->screen());
+    control->setValue(true);
+    EXPECT_DOUBLE_EQ(control->position(), 0.0) << "slides while animations are on";
+    time.advance(std::chrono::milliseconds(300));
+    EXPECT_DOUBLE_EQ(control->position(), 1.0);
+
+    accessibility.setValue({false, true});
+    ASSERT_TRUE(brisquel::animationsDisabled(control));
+    control->setValue(false);
+    EXPECT_DOUBLE_EQ(control->position(), 0.0) << "jumps with reduced motion";
 }
 
 // The error view in light, dark and high contrast, with long (German) and Japanese texts: nothing is cut

@@ -42,6 +42,12 @@ QCoro::Task<std::optional<VhCloseAnswer>> decide(std::optional<VhCloseAnswer> an
     co_return answer;
 }
 
+QCoro::Task<std::optional<VhCloseAnswer>> throwingDecision(int* runs) {
+    ++*runs;
+    throw std::runtime_error("could not ask");
+    co_return std::nullopt;
+}
+
 QCoro::Task<void> requestInto(CloseGuards& guards, std::optional<bool>* answer) {
     auto asking = guards.requestQuit();
     *answer = co_await std::move(asking);
@@ -114,6 +120,22 @@ TEST_F(CloseGuardsTest, ACancellingDecisionKeepsTheAppAndFlushesNothing) {
     EXPECT_EQ(flushRuns, 0);
     EXPECT_FALSE(fixture.guards.approved());
     EXPECT_FALSE(fixture.guards.quitPending());
+}
+
+// A decision guard that fails cannot say the quit may go on: it is cancelled at once, as by a cancel.
+TEST_F(CloseGuardsTest, AThrowingDecisionGuardCancelsTheQuitAtOnceAndIsLoggedOnce) {
+    WindowFixture fixture(VhCloseAction::quit);
+    int flushRuns = 0, decisionRuns = 0;
+    fixture.guards.addDecisionGuard([&] { return throwingDecision(&decisionRuns); });
+    fixture.guards.addDecisionGuard([&] { return decide(std::nullopt, &decisionRuns); });
+    fixture.guards.addFlushGuard([&] { return counted(true, &flushRuns); });
+    EXPECT_EQ(fixture.exitRequested(), "cancel");
+    EXPECT_EQ(decisionRuns, 1) << "later decision guards do not run";
+    EXPECT_EQ(flushRuns, 0);
+    EXPECT_EQ(log, QStringList{"janela: falha ao gravar antes de fechar: std::runtime_error"});
+    EXPECT_FALSE(fixture.guards.approved());
+    EXPECT_FALSE(fixture.guards.quitPending());
+    EXPECT_TRUE(fixture.host.isVisible());
 }
 
 TEST_F(CloseGuardsTest, AThrowingFlushGuardIsLoggedTheOthersStillRunAndTheQuitIsRefused) {

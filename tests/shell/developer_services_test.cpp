@@ -1,4 +1,6 @@
 // Built only in developer builds: the file-backed stand-ins that replace the system's services there.
+#include "kestrune_sync/account/json_file_session_store.h"
+#include "kestrune_sync/account/server_settings.h"
 #include "platform/vault/file_vault.h"
 #include "shell/clipboard_service.h"
 #include "shell/link_launcher.h"
@@ -26,6 +28,23 @@ TEST(DeveloperServices, TheDeveloperBuildKeepsSecretsClipboardAndLinksInFiles) {
     EXPECT_TRUE(dynamic_cast<shell::FileClipboard*>(clipboard.get()));
     runTask(clipboard->setText("copied"));
     EXPECT_EQ(runTask(clipboard->text()), QString("copied"));
+    shell::shutDownServices(registry);
+}
+
+TEST(DeveloperServices, TheSessionLivesInAFileAndTheServerComesFromTheEnvironment) {
+    qputenv("PEBBLA_SERVER_BASE_URL", "http://127.0.0.1:8123");
+    qputenv("PEBBLA_GOOGLE_TOKEN_ENDPOINT", "http://127.0.0.1:8123/token");
+    shell::ServiceRegistry registry;
+    shell::configureServices(registry, {});
+    const auto store = std::dynamic_pointer_cast<sync::JsonFileStore>(registry.resolve<sync::SessionStore>());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->filePath(), registry.resolve<shell::AppFolders>()->developerData() + "/session.json");
+    EXPECT_EQ(registry.resolve<sync::ServerApiSettings>()->baseUrl, "http://127.0.0.1:8123");
+    const auto google = registry.resolve<sync::GoogleDesktopSettings>();
+    EXPECT_EQ(google->tokenEndpoint, "http://127.0.0.1:8123/token");
+    EXPECT_EQ(google->authorizationEndpoint, "https://accounts.google.com/o/oauth2/v2/auth");
+    qunsetenv("PEBBLA_SERVER_BASE_URL");
+    qunsetenv("PEBBLA_GOOGLE_TOKEN_ENDPOINT");
     shell::shutDownServices(registry);
 }
 

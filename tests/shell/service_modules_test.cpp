@@ -4,6 +4,8 @@
 #include "data/notes_database.h"
 #include "data/repositories.h"
 #include "data/use_cases.h"
+#include "kestrune_sync/account/account_service.h"
+#include "kestrune_sync/account/device_name_directory.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "kits/varnholt/vh_window.h"
 #include "kits/varnholt/vh_window_records.h"
@@ -12,6 +14,7 @@
 #include "platform/vault/secret_vault.h"
 #include "shell/clipboard_service.h"
 #include "shell/close_guards.h"
+#include "shell/computer_name.h"
 #include "shell/host_channels.h"
 #include "shell/link_launcher.h"
 #include "tests/support/fake_time.h"
@@ -59,6 +62,22 @@ TEST(ServiceModules, EveryRowResolvesAndFactoriesShareTheirSingletons) {
     registry.resolve<shell::ClipboardService>();
     registry.resolve<varnholt::VhToastQueue>();
     shell::shutDownServices(registry);
+}
+
+TEST(ServiceModules, TheAccountRowsShareOneServiceNamedAfterTheComputer) {
+    shell::setComputerName(QStringLiteral("  Ana's   Laptop "));
+    ServiceRegistry registry;
+    shell::configureServices(registry, {});
+    const auto account = registry.resolve<sync::AccountService>();
+    EXPECT_EQ(registry.resolve<sync::AccountCalls>().get(), account.get());
+    EXPECT_EQ(account->device().name, "Ana's Laptop");
+    EXPECT_EQ(account->device().platform, sync::DevicePlatform::linux);
+    EXPECT_EQ(registry.resolve<sync::SignInProvider>(QStringLiteral("google")),
+              registry.resolve<sync::SignInProvider>(QStringLiteral("google")));
+    EXPECT_FALSE(registry.resolve<sync::SignInProvider>(QStringLiteral("apple"))->isConfigured());
+    registry.resolve<sync::DeviceNameDirectory>();
+    shell::shutDownServices(registry);
+    shell::setComputerName(std::nullopt);
 }
 
 // The database thread is held while jobs queue up behind it; quitting then must finish them while the

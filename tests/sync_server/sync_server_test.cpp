@@ -383,6 +383,22 @@ const std::vector<RuleCase> ruleCases = {
          EXPECT_EQ(r.body["changes"].size(), 1u);
          EXPECT_EQ(r.body["has_more"], true);
      }},
+    {"pull_limit_above_500_is_clamped_to_500_without_a_page_limit",
+     [](Harness& h) {
+         const Session a = h.mint("u1", deviceA);
+         std::vector<Json> changes;
+         for (int i = 0; i < 520; ++i)
+             changes.push_back(change("note", "n" + std::to_string(i), stamp(h.now(), i), {{"t", i}}));
+         ASSERT_EQ(h.push(a, batchId(1), changes).body["accepted_until_seq"], 520);
+         Reply r = h.pull(a, 0, 1000);
+         ASSERT_EQ(r.status, 200);
+         EXPECT_EQ(r.body["changes"].size(), 500u);
+         EXPECT_EQ(r.body["next_cursor"], 500);
+         EXPECT_EQ(r.body["has_more"], true);
+         r = h.pull(a, 500, 1000);
+         EXPECT_EQ(r.body["changes"].size(), 20u);
+         EXPECT_EQ(r.body["has_more"], false);
+     }},
     {"gone_after_compaction_and_after_a_reset",
      [](Harness& h) {
          const Session a = h.mint("u1", deviceA);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -31,11 +32,13 @@ class FixedPrivateAccessGate final : public board::PrivateAccessGate {
 class NamedDevices final : public board::DeviceNameLookup {
   public:
     std::optional<QString> nameFor(const QString& deviceId) override {
+        if (whileLooking) whileLooking();
         const auto found = names.find(deviceId);
         if (found == names.end()) return std::nullopt;
         return found->second;
     }
     std::map<QString, QString> names;
+    std::function<void()> whileLooking;  // runs inside the lookup, as a careless caller's code would
 };
 
 // An editor over the real store in the test's own database, with fake time and in-memory stand-ins.

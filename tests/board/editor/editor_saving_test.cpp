@@ -132,6 +132,28 @@ TEST_F(EditorTest, ARemoteChangeWhileTypingIsNoticedThroughTheWatch) {
     EXPECT_EQ(editor->contentText().text(), QStringLiteral("Mine"));
 }
 
+// A task of the editor's chain that queues another one could wait for it forever; a debug build stops
+// at once instead. The device lookup runs inside the task that handles the watched change.
+#ifndef QT_NO_DEBUG
+TEST_F(EditorTest, ATaskQueueingAnotherOnTheSameChainStopsADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
+    openNote(id);
+    typeContent(QStringLiteral("Mine"));
+    devices.whileLooking = [this] {
+        auto closing = editor->close();
+        (void)closing;
+    };
+    EXPECT_DEATH(
+        {
+            remoteEdit(id, QStringLiteral("Their title"), QStringLiteral("Theirs"));
+            drain();
+        },
+        "queued another one");
+    devices.whileLooking = nullptr;
+}
+#endif
+
 TEST_F(EditorTest, ARemoteChangeWithoutLocalEditsReplacesTheTextQuietlyAndKeepsTheCaret) {
     const qint64 id = addNote(QStringLiteral("Title"), QStringLiteral("Hello world"));
     openNote(id);

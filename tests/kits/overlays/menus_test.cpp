@@ -1,8 +1,10 @@
 #include "kits/brisquel/bq_scope.h"
+#include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_interactive.h"
 #include "kits/varnholt/vh_keys.h"
 #include "kits/varnholt/vh_menus.h"
 #include "kits/varnholt/vh_popover.h"
+#include "platform/runtime/log.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
 
@@ -13,6 +15,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <string>
 
 using namespace pebbla::varnholt;
 using pebbla::brisquel::BqTargetPlatform;
@@ -438,6 +443,87 @@ TEST_F(MenuTest, LeftAndRightMoveAlongTheInWindowMenuBar) {
     EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Guide")) << "wraps around";
     QTest::mouseClick(bar->menuButtons()[2], Qt::LeftButton);
     EXPECT_FALSE(currentContextMenu().has_value()) << "its own button closes the open menu";
+}
+
+}  // namespace
+
+namespace {
+
+// Not derived from std::exception, as a third-party library or a careless caller might throw.
+struct ForeignError {
+    int code = 3;
+};
+
+using Raise = std::function<void()>;
+
+// Whatever a caller's code throws from a kit's press, menu entry or menu shortcut stays inside the kit:
+// one line that names no value, and the program goes on.
+TEST(VhBoundaryTest, ForeignThrowsFromAPressAMenuEntryAndAShortcutAreContained) {
+    const struct {
+        const char* name;
+        Raise raise;
+    } thrownKinds[] = {
+        {"foreign type", [] { throw ForeignError{}; }},
+        {"int", [] { throw 42; }},
+    };
+    const struct {
+        const char* name;
+        const char* line;
+        std::function<void(TestWindow&, Raise)> drive;
+    } boundaries[] = {
+        {"button press", "varnholt: control press: unknown",
+         [](TestWindow& w, Raise run) {
+             auto* button =
+                 new VhButton(QStringLiteral("Throw"), std::move(run), VhButtonKind::secondary, &w.window);
+             button->setGeometry(10, 10, 120, 32);
+             button->show();
+             QTest::mouseClick(button, Qt::LeftButton);
+         }},
+        {"menu entry", "varnholt: menu entry: unknown",
+         [](TestWindow& w, Raise run) {
+             auto* opener = new VhInteractive(&w.window);
+             opener->setGeometry(20, 20, 120, 30);
+             opener->show();
+             auto showing = showVhContextMenu(opener, {action("Throw", std::move(run))},
+                                              opener->mapToGlobal(QPoint(0, 30)));
+             Q_UNUSED(showing);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         }},
+        {"menu shortcut", "varnholt: menu shortcut: unknown",
+         [](TestWindow& w, Raise run) {
+             auto theme = pebbla::brisquel::BqScope::themeOf(nullptr);
+             theme.platform = BqTargetPlatform::linuxDesktop;
+             pebbla::brisquel::BqScopeProvider::on(&w.window).setTheme(theme);
+             auto entry = action("Throw", std::move(run));
+             entry.shortcut = VhPlatformShortcut::make(Qt::Key_K);
+             auto* content = new QWidget();
+             content->setFocusPolicy(Qt::StrongFocus);
+             auto* bar = new WindowMenuBar({VhSubmenu{QStringLiteral("Edit"), {entry}}}, content, &w.window);
+             bar->resize(800, 600);
+             bar->show();
+             content->setFocus();
+             QTest::keyClick(&w.window, Qt::Key_K, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& boundary : boundaries) {
+        for (const auto& thrown : thrownKinds) {
+            SCOPED_TRACE(std::string(boundary.name) + " / " + thrown.name);
+            QStringList lines;
+            pebbla::runtime::setLogSink([&](const QString& line) { lines << line; });
+            int runs = 0;
+            {
+                TestWindow w({800, 600});
+                boundary.drive(w, [&runs, raise = thrown.raise] {
+                    ++runs;
+                    raise();
+                });
+            }
+            pebbla::runtime::setLogSink({});
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(lines, QStringList{QString::fromUtf8(boundary.line)});
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the browser's sign-in pages, messages with a constant argument, messages built from other messages,
 // and the count messages of the sync status. Word-for-word texts are locked in tests/l10n/verbatim.
 
+#include "l10n/app_languages.h"
 #include "l10n/app_localizations.h"
 #include "l10n/kestrune_sync_localizations.h"
 #include "l10n/outside_window.h"
@@ -9,7 +10,12 @@
 
 #include "tests/l10n/qstring_printer.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace pebbla::l10n {
 namespace {
@@ -53,6 +59,48 @@ TEST(SignInPages, ABarePortugueseSystemLocaleIsEuropean) {
         const auto locale = outsideWindowLocale(std::nullopt, QString::fromLatin1(system));
         EXPECT_EQ(KestruneSyncLocalizations::lookup(locale).localeName(), QString::fromLatin1(catalogue))
             << system;
+    }
+}
+
+const char* const kSystemLocaleChild = "PEBBLA_SYSTEM_LOCALE_CHILD";
+
+// The child half: Qt reads the locale environment once per process, so each environment has its own.
+TEST(SystemLocaleChild, PortugueseWithoutBrazilIsEuropean) {
+    if (!qEnvironmentVariableIsSet(kSystemLocaleChild)) GTEST_SKIP() << "runs only as the child";
+    const KestruneSyncLocalizations& texts = kestruneSyncLocalizationsOutsideWindows();
+    EXPECT_EQ(texts.localeName(), QStringLiteral("pt"));
+    EXPECT_EQ(texts.signInPageDone(u"Pebbla"),
+              KestruneSyncLocalizations::lookup(AppLocale(QStringLiteral("pt"))).signInPageDone(u"Pebbla"));
+    const QList<AppLocale> preferred = systemPreferredLocales();
+    ASSERT_FALSE(preferred.isEmpty());
+    EXPECT_EQ(preferred.first().languageCode(), QStringLiteral("pt"));
+    EXPECT_NE(preferred.first().regionCode(), QStringLiteral("BR"));
+}
+
+// "pt" from LANG, and "pt_PT" first in LANGUAGE ahead of another language, as a desktop session sets
+// them: both give the European texts, never the Brazilian ones Qt would fill in.
+TEST(SignInPages, PortugueseFromTheEnvironmentIsEuropean) {
+    const struct {
+        const char* lang;
+        const char* language;  // empty: unset
+    } cases[] = {{"pt", ""}, {"de_DE.UTF-8", "pt_PT:fr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("LANG=") + c.lang + " LANGUAGE=" + c.language);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
+        if (*c.language) environment.insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.language));
+        environment.insert(QString::fromLatin1(kSystemLocaleChild), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SystemLocaleChild.PortugueseWithoutBrazilIsEuropean")});
+        ASSERT_TRUE(child.waitForFinished(60'000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
     }
 }
 
