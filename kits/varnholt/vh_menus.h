@@ -104,10 +104,13 @@ class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
     void moveCurrent(int step);
 
     // Called with the chosen action after the whole menu closed; set by the menu's owner.
+    void setOnChosen(std::function<void(std::function<void()>)> callback) { onChosen = std::move(callback); }
     std::function<void(std::function<void()>)> onChosen;
     // Asks the owner to close the whole menu (Escape at the top level, a choice).
+    void setOnCloseAll(std::function<void()> callback) { onCloseAll = std::move(callback); }
     std::function<void()> onCloseAll;
     // Left or Right at the top level, for the in-window bar to move to the next menu (-1 or +1).
+    void setOnSwitchMenu(std::function<void(int)> callback) { onSwitchMenu = std::move(callback); }
     std::function<void(int)> onSwitchMenu;
 
     QSize sizeHint() const override;
