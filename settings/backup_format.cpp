@@ -155,6 +155,10 @@ BackupDocument BackupFileParser::parseUtf8(std::string utf8, const runtime::Cloc
         reject(BackupFileError::invalid, QStringLiteral("JSON malformado (erro ") +
                                              QString::number(error.id) + QStringLiteral(" no byte ") +
                                              QString::number(error.byte) + u')');
+    } catch (const Json::exception& error) {
+        // A number too large for a double (out_of_range 406) fails while reading too: the file is broken.
+        reject(BackupFileError::invalid,
+               QStringLiteral("JSON malformado (erro ") + QString::number(error.id) + u')');
     }
     if (!root.is_object()) reject(BackupFileError::invalid, QStringLiteral("a raiz não é um objeto"));
 

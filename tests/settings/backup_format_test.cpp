@@ -158,6 +158,7 @@ TEST(BackupFormat, RejectionTable) {
     const Case cases[] = {
         {"", BackupFileError::invalid, "JSON malformado (erro 101 no byte 1)"},
         {"{\"app\": \"pebbla\", ", BackupFileError::invalid, "JSON malformado (erro 101 no byte 19)"},
+        {"{\"app\": \"pebbla\", \"version\": 1e999}", BackupFileError::invalid, "JSON malformado (erro 406)"},
         {"[]", BackupFileError::invalid, "a raiz não é um objeto"},
         {"\"pebbla\"", BackupFileError::invalid, "a raiz não é um objeto"},
         {"{\"version\": 1}", BackupFileError::invalid, "sem \"app\""},
