@@ -3,7 +3,9 @@
 #include "kestrune_sync/iso_time.h"
 
 #include <qcoro/qcorofuture.h>
+#include <QDateTime>
 #include <QThread>
+#include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace pebbla::settings {
@@ -14,6 +16,12 @@ struct Encoded {
     std::exception_ptr error;
 };
 }  // namespace
+
+QString backupFileName(const runtime::Clock& clock) {
+    const QDate day = QDateTime::fromMSecsSinceEpoch(clock.nowMs(), QTimeZone::systemTimeZone()).date();
+    return QStringLiteral("pebbla-backup-") + day.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(".json");
+}
 
 QCoro::Task<ExportPayload> ExportBackup::call() {
     const UtcMicros now = sync::fromUnixMillis(clock_.nowMs());

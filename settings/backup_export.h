@@ -9,6 +9,10 @@
 
 namespace pebbla::settings {
 
+// "pebbla-backup-2026-12-31.json": the local date of the export, so just after local midnight the name
+// already has the new day while UTC still has the old one.
+QString backupFileName(const runtime::Clock& clock);
+
 struct ExportPayload {
     QByteArray bytes;  // the document's UTF-8
     qint64 noteCount = 0;

@@ -40,6 +40,16 @@ QStringList uids(const std::vector<BackupNoteEntry>& entries) {
     return out;
 }
 
+TEST(BackupFileName, CarriesTheLocalDate) {
+    // 00:30 on 1 January in Berlin is still 31 December in UTC.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    test::FakeTime time{1798759800000};  // 2026-12-31T23:30:00Z
+    EXPECT_EQ(backupFileName(time), QStringLiteral("pebbla-backup-2027-01-01.json"));
+    qunsetenv("TZ");
+    tzset();
+}
+
 TEST(PlanImport, NotesAreNewNewerOrKeptByUpdatedSeconds) {
     BackupDocument doc;
     doc.notes = {entry("new", 50), entry("newer", 201), entry("same", 100), entry("older", 10),
