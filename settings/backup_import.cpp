@@ -20,6 +20,11 @@ qint64 seconds(UtcMicros time) {
     return sync::toUnixSeconds(time);
 }
 
+struct Planned {
+    ImportPlan plan;
+    std::exception_ptr error;
+};
+
 struct Parsed {
     BackupDocument document;
     std::exception_ptr error;
@@ -130,10 +135,30 @@ QCoro::Task<ImportPreview> PreviewBackupImport::call(ImportRequest request) {
         co_return preview;
     }
     auto listing = notes_.listNotesWithTags();
-    const std::vector<data::NoteWithTags> storedNotes = co_await listing;
+    std::vector<data::NoteWithTags> storedNotes = co_await listing;
     auto tagListing = tags_.listTags();
-    const std::vector<data::Tag> storedTags = co_await tagListing;
-    preview.plan = planImport(document, storedNotes, storedTags);
+    std::vector<data::Tag> storedTags = co_await tagListing;
+    if (request.inBackground) {
+        // The plan of a large board takes long enough to stall painting: it runs on the worker too, over
+        // the values already copied out of the database.
+        QFuture<Planned> planning =
+            QtConcurrent::run([document = std::move(document), storedNotes = std::move(storedNotes),
+                               storedTags = std::move(storedTags)] {
+                QThread::currentThread()->setObjectName(QStringLiteral("pebbla-backup-decode"));
+                Planned planned;
+                try {
+                    planned.plan = planImport(document, storedNotes, storedTags);
+                } catch (...) {
+                    planned.error = std::current_exception();
+                }
+                return planned;
+            });
+        Planned planned = co_await planning;
+        if (planned.error) std::rethrow_exception(planned.error);
+        preview.plan = std::move(planned.plan);
+    } else {
+        preview.plan = planImport(document, storedNotes, storedTags);
+    }
     co_return preview;
 }
 
