@@ -1,0 +1,325 @@
+#include "board/views/account_card.h"
+#include "board/views/sync_status.h"
+#include "kits/gallery/gallery_stage.h"
+#include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_dialogs.h"
+#include "l10n/catalogues.h"
+#include "tests/support/fake_time.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pebbla::test {
+namespace {
+
+using board::AccountCard;
+using board::HomeSyncStatusValue;
+using board::SyncStatusPresenter;
+using board::UnsentChoice;
+using sync::SyncState;
+using sync::SyncStatus;
+using namespace std::chrono_literals;
+
+SyncStatus statusOf(SyncState state) {
+    SyncStatus s;
+    s.state = state;
+    return s;
+}
+
+std::optional<SyncState> shownState(const SyncStatusPresenter& p) {
+    return p.value().shown ? std::optional(p.value().shown->state) : std::nullopt;
+}
+
+TEST(SyncStatusTextTest, TruncatesElapsedTimeToWholeUnits) {
+    const auto& en = l10n::KestruneSyncLocalizations::forLocale(l10n::CatalogueLocale::en);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1780315200000, QTimeZone::UTC);
+    struct Case {
+        qint64 agoMs;
+        const char* text;
+    };
+    const Case cases[] = {{59'999, "Synced just now"},      {61'000, "Synced 1 min ago"},
+                          {59 * 60'000, "Synced 59 min ago"}, {61 * 60'000, "Synced 1 h ago"},
+                          {3'600'000 - 1, "Synced 59 min ago"}, {25 * 3'600'000, "Synced 1 day ago"},
+                          {24 * 3'600'000 - 1, "Synced 23 h ago"}, {49 * 3'600'000, "Synced 2 days ago"}};
+    for (const Case& c : cases) {
+        SyncStatus s = statusOf(SyncState::idle);
+        s.lastSyncAt = now.addMSecs(-c.agoMs);
+        EXPECT_EQ(board::syncStatusText(en, s, now), QString::fromUtf8(c.text)) << c.agoMs;
+    }
+    EXPECT_EQ(board::syncStatusText(en, statusOf(SyncState::idle), now), QStringLiteral("Not synced yet"));
+    EXPECT_EQ(board::syncStatusText(en, statusOf(SyncState::syncing), now), QStringLiteral("Syncing…"));
+    EXPECT_EQ(board::syncStatusText(en, statusOf(SyncState::offline), now),
+              QStringLiteral("No connection. We will sync when it is back."));
+    EXPECT_EQ(board::syncStatusText(en, statusOf(SyncState::accountSwitchPending), now),
+              QStringLiteral("Waiting for confirmation: changes from another account"));
+}
+
+TEST(SyncStatusPresenterTest, AShortPassShowsNothing) {
+    FakeTime time;
+    SyncStatusPresenter presenter(statusOf(SyncState::idle), time);
+    int changes = 0;
+    QObject::connect(&presenter, &SyncStatusPresenter::valueChanged, [&] { ++changes; });
+    presenter.update(statusOf(SyncState::syncing));
+    time.advance(300ms);
+    EXPECT_EQ(shownState(presenter), std::nullopt);
+    presenter.update(statusOf(SyncState::idle));
+    time.advance(2s);
+    EXPECT_EQ(shownState(presenter), std::nullopt);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(time.pendingTimers(), 0u);
+}
+
+TEST(SyncStatusPresenterTest, ALongerPassShowsSyncingForAtLeastOneSecond) {
+    FakeTime time;
+    SyncStatusPresenter presenter(statusOf(SyncState::idle), time);
+    presenter.update(statusOf(SyncState::syncing));
+    time.advance(499ms);
+    EXPECT_EQ(shownState(presenter), std::nullopt);
+    time.advance(1ms);
+    EXPECT_EQ(shownState(presenter), SyncState::syncing);
+    time.advance(200ms);  // the pass ends at 700 ms
+    presenter.update(statusOf(SyncState::idle));
+    EXPECT_EQ(shownState(presenter), SyncState::syncing);
+    time.advance(799ms);
+    EXPECT_EQ(shownState(presenter), SyncState::syncing);
+    time.advance(1ms);  // 1.5 s
+    EXPECT_EQ(shownState(presenter), std::nullopt);
+    EXPECT_TRUE(presenter.value().canRefresh);
+}
+
+TEST(SyncStatusPresenterTest, ProblemsShowAtOnceAlsoDuringTheHold) {
+    FakeTime time;
+    SyncStatusPresenter presenter(statusOf(SyncState::syncing), time);
+    time.advance(600ms);
+    ASSERT_EQ(shownState(presenter), SyncState::syncing);
+    presenter.update(statusOf(SyncState::offline));
+    EXPECT_EQ(shownState(presenter), SyncState::offline);
+    presenter.update(statusOf(SyncState::signedOut));
+    EXPECT_EQ(shownState(presenter), std::nullopt);
+    EXPECT_FALSE(presenter.value().canRefresh);
+}
+
+TEST(SyncStatusPresenterTest, DisposedPresenterIgnoresTimersAndStatuses) {
+    FakeTime time;
+    SyncStatusPresenter presenter(statusOf(SyncState::idle), time);
+    presenter.update(statusOf(SyncState::syncing));
+    presenter.dispose();
+    time.advance(2s);
+    presenter.update(statusOf(SyncState::error));
+    EXPECT_EQ(shownState(presenter), std::nullopt);
+    EXPECT_EQ(HomeSyncStatusValue{}.toString(),
+              QStringLiteral("HomeSyncStatusValue(shown: null, canRefresh: false, pulled: false)"));
+}
+
+TEST(AccountCardTitleTest, FallsBackFromNameToEmailToUserId) {
+    struct Case {
+        std::optional<QString> name;
+        std::optional<QString> email;
+        const char* title;
+    };
+    const Case cases[] = {{QStringLiteral("  Ana Lima "), QStringLiteral("ana@example.com"), "Ana Lima"},
+                          {QStringLiteral("   "), QStringLiteral("ana@example.com"), "ana@example.com"},
+                          {QStringLiteral(" "), std::nullopt, "0123abcd"},
+                          {std::nullopt, QString(), "0123abcd"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(board::accountDisplayTitle({QStringLiteral("0123abcd9999"), c.name, c.email}),
+                  QString::fromUtf8(c.title));
+    EXPECT_EQ(board::accountInitial(QStringLiteral("ilkay"), QLocale(QStringLiteral("tr"))), QStringLiteral("İ"));
+    EXPECT_EQ(board::accountInitial(QStringLiteral("ilkay"), QLocale(QStringLiteral("en"))), QStringLiteral("I"));
+    EXPECT_EQ(board::accountInitial(QStringLiteral("e\u0301mile"), QLocale(QStringLiteral("fr"))),
+              QStringLiteral("E\u0301"));
+}
+
+struct Stage {
+    std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
+    explicit Stage(const QString& locale = QStringLiteral("en"),
+                   gallery::GalleryMode mode = gallery::GalleryMode::light) {
+        gallery::GalleryOptions options;
+        options.mode = mode;
+        options.locale = locale;
+        gallery::applyGalleryScope(root.get(), options);
+        root->resize(720, 520);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        pumpEvents();
+    }
+};
+
+std::unique_ptr<SyncStatusPresenter> presenterAt(FakeTime& time, SyncState state) {
+    return std::make_unique<SyncStatusPresenter>(statusOf(state), time);
+}
+
+sync::AccountProfile profileOf(const char* name) {
+    return {{QStringLiteral("u-1234567890"), QString::fromUtf8(name), QStringLiteral("ana@example.com")}, {}, false};
+}
+
+TEST(AccountCardTest, MenuFollowsTheShownStateAndSubtitleTheFirstPull) {
+    FakeTime time;
+    Stage stage;
+    bool firstPull = false;
+    AccountCard::Inputs inputs;
+    inputs.presenter = presenterAt(time, SyncState::accountSwitchPending);
+    inputs.firstPullRunning = [&] { return firstPull; };
+    auto* card = new AccountCard(std::move(inputs), stage.root.get());
+    EXPECT_EQ(card->objectName(), QStringLiteral("sidebar-account-card"));
+    EXPECT_EQ(card->title(), QStringLiteral("Sign in"));
+    EXPECT_EQ(card->subtitle(), QString());
+    card->setProfile(profileOf("Ana"));
+    EXPECT_EQ(card->title(), QStringLiteral("Ana"));
+    EXPECT_EQ(card->subtitle(), QStringLiteral("Waiting for confirmation: changes from another account"));
+    const std::vector<QString> pending{QStringLiteral("Decide now"), QStringLiteral("-"),
+                                       QStringLiteral("Sync now"),   QStringLiteral("Account…"),
+                                       QStringLiteral("Settings…"),  QStringLiteral("-"),
+                                       QStringLiteral("Sign out on this computer…")};
+    EXPECT_EQ(card->menuLabels(), pending);
+    card->presenter().update(statusOf(SyncState::needsUpdate));
+    EXPECT_EQ(card->menuLabels().front(), QStringLiteral("Update Pebbla"));
+    card->presenter().update(statusOf(SyncState::idle));
+    EXPECT_EQ(card->menuLabels().front(), QStringLiteral("Sync now"));
+    EXPECT_EQ(card->subtitle(), QString());
+    firstPull = true;
+    card->refresh();
+    EXPECT_EQ(card->subtitle(), QStringLiteral("Bringing your notes from your account…"));
+}
+
+TEST(AccountCardTest, SignedOutClickOpensSignInAndSignedInClickOpensTheMenu) {
+    FakeTime time;
+    Stage stage;
+    int signIns = 0;
+    int syncs = 0;
+    AccountCard::Inputs inputs;
+    inputs.presenter = presenterAt(time, SyncState::idle);
+    inputs.actions.openSignIn = [&] { ++signIns; };
+    inputs.actions.syncNow = [&] { ++syncs; };
+    auto* card = new AccountCard(std::move(inputs), stage.root.get());
+    card->setGeometry(0, 400, 240, 52);
+    card->show();
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(signIns, 1);
+    card->setProfile(profileOf("Ana"));
+    QTest::mouseClick(card, Qt::LeftButton);
+    pumpEvents();
+    const auto menu = varnholt::currentContextMenu();
+    ASSERT_TRUE(menu && menu->panel);
+    menu->panel->activate(0);
+    pumpEvents();
+    pumpEvents();
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(signIns, 1);
+}
+
+// Runs the dialog and keeps its answer where the test can read it.
+QCoro::Task<void> askUnsent(QWidget* context, qint64 n, std::optional<std::optional<UnsentChoice>>* answer) {
+    auto shown = board::UnsentChangesDialog::show(context, n);
+    *answer = co_await std::move(shown);
+}
+
+varnholt::VhDialog* openDialog(QWidget* root) {
+    for (auto* dialog : root->window()->findChildren<varnholt::VhDialog*>())
+        if (dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+TEST(UnsentChangesDialogTest, ButtonsAnswerInOrderAndTheCountPicksThePlural) {
+    struct Case {
+        int button;
+        std::optional<UnsentChoice> choice;
+    };
+    const Case cases[] = {{0, std::nullopt}, {1, UnsentChoice::discard}, {2, UnsentChoice::retry}};
+    for (const Case& c : cases) {
+        Stage stage;
+        std::optional<std::optional<UnsentChoice>> answer;
+        auto task = askUnsent(stage.root.get(), c.button == 0 ? 1 : 3, &answer);
+        pumpEvents();
+        auto* dialog = openDialog(stage.root.get());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title(), QStringLiteral("Unsent changes"));
+        const auto labels = dialog->findChildren<QLabel*>();
+        const QString expected =
+            c.button == 0
+                ? QStringLiteral("1 change hasn’t been sent yet. Connect to the internet to send it before signing out.")
+                : QStringLiteral(
+                      "3 changes haven’t been sent yet. Connect to the internet to send them before signing out.");
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == expected; }));
+        ASSERT_EQ(dialog->actionButtons().size(), 3u);
+        EXPECT_EQ(dialog->actionButtons()[0]->label(), QStringLiteral("Cancel"));
+        EXPECT_EQ(dialog->actionButtons()[1]->label(), QStringLiteral("Sign out anyway"));
+        EXPECT_EQ(dialog->actionButtons()[2]->label(), QStringLiteral("Try sending now"));
+        QTest::mouseClick(dialog->actionButtons()[c.button], Qt::LeftButton);
+        for (int i = 0; i < 4; ++i) pumpEvents();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.choice);
+    }
+}
+
+// The card in every sync state, signed out, and the unsent dialog, in each look and in a long and a
+// wide-glyph language; the pictures stay in the build folder.
+TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
+    const QString folder = QStringLiteral(PEBBLA_TEST_PICTURES);
+    QDir().mkpath(folder);
+    struct Look {
+        const char* name;
+        gallery::GalleryMode mode;
+    };
+    const Look looks[] = {{"light", gallery::GalleryMode::light},
+                          {"dark", gallery::GalleryMode::dark},
+                          {"hc", gallery::GalleryMode::highContrast}};
+    const SyncState states[] = {SyncState::idle,    SyncState::syncing,     SyncState::offline,
+                                SyncState::error,   SyncState::needsUpdate, SyncState::accountSwitchPending,
+                                SyncState::signedOut};
+    for (const Look& look : looks) {
+        for (const char* locale : {"en", "de", "ja"}) {
+            FakeTime time;
+            Stage stage(QString::fromLatin1(locale), look.mode);
+            stage.root->resize(260, 8 * 56 + 8);
+            auto* column = new QVBoxLayout(stage.root.get());
+            column->setSpacing(4);
+            std::vector<AccountCard*> cards;
+            for (SyncState state : states) {
+                AccountCard::Inputs inputs;
+                SyncStatus raw = statusOf(state);
+                raw.lastSyncAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 60);
+                inputs.presenter = std::make_unique<SyncStatusPresenter>(raw, time);
+                auto* card = new AccountCard(std::move(inputs), stage.root.get());
+                card->setProfile(state == SyncState::signedOut
+                                     ? std::nullopt
+                                     : std::optional(profileOf("Ana Beatriz Lima de Albuquerque")));
+                column->addWidget(card);
+                cards.push_back(card);
+            }
+            AccountCard::Inputs firstPull;
+            firstPull.presenter = presenterAt(time, SyncState::syncing);
+            firstPull.firstPullRunning = [] { return true; };
+            auto* pulling = new AccountCard(std::move(firstPull), stage.root.get());
+            pulling->setProfile(profileOf("Ana"));
+            column->addWidget(pulling);
+            time.advance(600ms);  // the syncing card confirms its pass
+            pumpEvents();
+            const QString name = QStringLiteral("account-card-") + QString::fromLatin1(look.name) +
+                                 QLatin1Char('-') + QString::fromLatin1(locale);
+            stage.root->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+
+            Stage dialogStage(QString::fromLatin1(locale), look.mode);
+            std::optional<std::optional<UnsentChoice>> answer;
+            auto task = askUnsent(dialogStage.root.get(), 3, &answer);
+            for (int i = 0; i < 3; ++i) pumpEvents();
+            time.advance(1s);
+            auto* dialog = openDialog(dialogStage.root.get());
+            ASSERT_NE(dialog, nullptr);
+            for (auto* button : dialog->actionButtons())
+                EXPECT_GE(button->width(), button->sizeHint().width()) << name.toStdString();
+            dialogStage.root->grab().save(folder + QStringLiteral("/unsent-dialog-") + QString::fromLatin1(look.name) +
+                                          QLatin1Char('-') + QString::fromLatin1(locale) + QStringLiteral(".png"));
+            QTest::mouseClick(dialog->actionButtons()[0], Qt::LeftButton);
+            for (int i = 0; i < 3; ++i) pumpEvents();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pebbla::test
