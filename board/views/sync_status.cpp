@@ -34,7 +34,7 @@ QString syncStatusText(const l10n::KestruneSyncLocalizations& texts, const SyncS
         case SyncState::offline:
             return texts.syncOffline();
         case SyncState::needsUpdate:
-            return texts.syncNeedsUpdate();
+            return texts.syncNeedsUpdate(u"Pebbla");
         case SyncState::error:
             return texts.syncFailed();
         case SyncState::accountSwitchPending:

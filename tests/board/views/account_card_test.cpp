@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ std::optional<SyncState> shownState(const SyncStatusPresenter& p) {
 
 TEST(SyncStatusTextTest, TruncatesElapsedTimeToWholeUnits) {
     const auto& en = l10n::KestruneSyncLocalizations::forLocale(l10n::CatalogueLocale::en);
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1780315200000, QTimeZone::UTC);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1780315200000, Qt::UTC);
     struct Case {
         qint64 agoMs;
         const char* text;
