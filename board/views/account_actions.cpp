@@ -76,7 +76,8 @@ void AccountActions::toast(const QPointer<QWidget>& context, const QString& mess
     toasts_->show(context, message, options);
 }
 
-void AccountActions::failed(const QPointer<QWidget>& context, QStringView what, const std::exception_ptr& error) {
+void AccountActions::failed(const QPointer<QWidget>& context, QStringView what,
+                            const std::exception_ptr& error) {
     runtime::logFailure(runtime::area::conta, what, runtime::errorKindName(error));
     if (context) toast(context, l10n::KestruneSyncLocalizations::of(context).genericFailure(), false);
 }
@@ -88,8 +89,7 @@ QCoro::Task<bool> AccountActions::runGuards(QWidget* place) {
         auto running = guard();
         const bool ok = co_await std::move(running);
         if (!ok) {
-            if (context)
-                toast(context, l10n::AppLocalizations::of(context).signOutGuardFailed(), false);
+            if (context) toast(context, l10n::AppLocalizations::of(context).signOutGuardFailed(), false);
             co_return false;
         }
     }
@@ -168,7 +168,8 @@ QCoro::Task<bool> AccountActions::resolvePendingSwitch(QWidget* place) {
             failed(context, u"falha ao desfazer a troca de conta", error);
             co_return false;
         }
-        if (context) toast(context, l10n::KestruneSyncLocalizations::of(context).accountSwitchUndoneToast(), true);
+        if (context)
+            toast(context, l10n::KestruneSyncLocalizations::of(context).accountSwitchUndoneToast(), true);
         co_return false;
     }
     if (!context) co_return false;
@@ -197,7 +198,8 @@ QCoro::Task<bool> AccountActions::syncNow() {
         error = std::current_exception();
     }
     if (error) {
-        runtime::logFailure(runtime::area::conta, u"falha ao sincronizar agora", runtime::errorKindName(error));
+        runtime::logFailure(runtime::area::conta, u"falha ao sincronizar agora",
+                            runtime::errorKindName(error));
         co_return false;
     }
     co_return true;
@@ -207,8 +209,9 @@ QCoro::Task<bool> AccountActions::revokeDevice(QWidget* place, sync::AccountDevi
     QPointer<QWidget> context(place);
     if (!context) co_return false;
     const auto& sync = l10n::KestruneSyncLocalizations::of(context);
-    auto asking = showConfirmDialog(context, sync.deviceSignOutTitle(device.name), sync.deviceSignOutMessage(),
-                                    sync.deviceSignOutConfirm(), sync.deviceSignOutCancel());
+    auto asking =
+        showConfirmDialog(context, sync.deviceSignOutTitle(device.name), sync.deviceSignOutMessage(),
+                          sync.deviceSignOutConfirm(), sync.deviceSignOutCancel());
     if (!co_await std::move(asking) || !context) co_return false;
     std::exception_ptr error;
     try {

@@ -65,8 +65,8 @@ class AccountActions {
     // The delete-account dialog: true when the person confirmed with the right text.
     using DeleteDialog = std::function<QCoro::Task<bool>(QWidget* context, sync::AccountUser user)>;
 
-    AccountActions(std::shared_ptr<AccountActionsBackend> backend, std::shared_ptr<varnholt::VhToastQueue> toasts,
-                   DeleteDialog deleteDialog = {});
+    AccountActions(std::shared_ptr<AccountActionsBackend> backend,
+                   std::shared_ptr<varnholt::VhToastQueue> toasts, DeleteDialog deleteDialog = {});
 
     QCoro::Task<bool> signOut(QWidget* context);
     QCoro::Task<bool> resolvePendingSwitch(QWidget* context);

@@ -65,8 +65,8 @@ QCoro::Task<std::optional<UnsentChoice>> UnsentChangesDialog::show(QWidget* cont
     options.size = varnholt::VhDialogSize::medium;
     options.actions = {
         {kit.cancel(), varnholt::VhDialogAction::closeWithNoValue(), varnholt::VhButtonKind::secondary},
-        {texts.unsentChangesSignOutAnywayAction(), varnholt::VhDialogAction::closeWith(int(UnsentChoice::discard)),
-         varnholt::VhButtonKind::secondary},
+        {texts.unsentChangesSignOutAnywayAction(),
+         varnholt::VhDialogAction::closeWith(int(UnsentChoice::discard)), varnholt::VhButtonKind::secondary},
         {texts.unsentChangesRetryAction(), varnholt::VhDialogAction::closeWith(int(UnsentChoice::retry)),
          varnholt::VhButtonKind::primary, true},
     };
@@ -80,8 +80,8 @@ QCoro::Task<void> showUpdateNotice(QWidget* context) {
     varnholt::VhDialog::Options options;
     options.title = l10n::KestruneSyncLocalizations::of(context).updateApp(kProductName);
     options.message = l10n::AppLocalizations::of(context).syncNeedsUpdateMessage();
-    options.actions = {{l10n::VarnholtLocalizations::of(context).ok(), varnholt::VhDialogAction::closeWithNoValue(),
-                        varnholt::VhButtonKind::primary, true}};
+    options.actions = {{l10n::VarnholtLocalizations::of(context).ok(),
+                        varnholt::VhDialogAction::closeWithNoValue(), varnholt::VhButtonKind::primary, true}};
     auto shown = varnholt::showVhDialog(context, std::move(options));
     co_await std::move(shown);
 }
@@ -100,7 +100,8 @@ AccountCard::AccountCard(Inputs inputs, QWidget* parent)
     auto* column = new QVBoxLayout();
     column->setSpacing(1);
     column->addStretch();
-    title_ = new ElidedLine(QString(), [](const QWidget* w) { return Ty::strong14(w); }, this);
+    title_ = new ElidedLine(
+        QString(), [](const QWidget* w) { return Ty::strong14(w); }, this);
     title_->setObjectName(QStringLiteral("sidebar-account-title"));
     subtitle_ = new ElidedLine(
         QString(), [](const QWidget* w) { return Ty::style(w, 12, 400, BqPalette::of(w).mutedText); }, this);
@@ -127,16 +128,21 @@ void AccountCard::setProfile(std::optional<sync::AccountProfile> profile) {
 }
 
 void AccountCard::followProfiles(sync::AccountService& service) {
-    if (const auto& session = service.currentSession()) setProfile(sync::AccountProfile::of(*session));
-    else setProfile(std::nullopt);
+    if (const auto& session = service.currentSession())
+        setProfile(sync::AccountProfile::of(*session));
+    else
+        setProfile(std::nullopt);
     QPointer<AccountCard> self(this);
-    profileSubscription_ = service.onProfileChanged(runtime::guarded(
-        runtime::area::conta, u"perfil no cartão da conta", [self](const std::optional<sync::AccountProfile>& p) {
-            if (self) self->setProfile(p);
-        }));
+    profileSubscription_ =
+        service.onProfileChanged(runtime::guarded(runtime::area::conta, u"perfil no cartão da conta",
+                                                  [self](const std::optional<sync::AccountProfile>& p) {
+                                                      if (self) self->setProfile(p);
+                                                  }));
 }
 
-void AccountCard::refresh() { rebuild(); }
+void AccountCard::refresh() {
+    rebuild();
+}
 
 QString AccountCard::title() const {
     if (!profile_) return l10n::KestruneSyncLocalizations::of(this).signIn();
@@ -145,7 +151,8 @@ QString AccountCard::title() const {
 
 QString AccountCard::subtitle() const {
     if (!profile_) return {};
-    if (firstPullRunning_ && firstPullRunning_()) return l10n::AppLocalizations::of(this).bringingNotesFromAccount();
+    if (firstPullRunning_ && firstPullRunning_())
+        return l10n::AppLocalizations::of(this).bringingNotesFromAccount();
     if (!presenter_ || !presenter_->value().shown) return {};
     return syncStatusText(l10n::KestruneSyncLocalizations::of(this), *presenter_->value().shown);
 }
@@ -177,7 +184,8 @@ std::vector<VhMenuEntry> AccountCard::buildMenu() const {
         updateEntry.label = sync.updateApp(kProductName);
         QPointer<QWidget> self(const_cast<AccountCard*>(this));
         updateEntry.action = [self] {
-            if (self) runtime::startDetached(runtime::area::conta, u"aviso de atualização", showUpdateNotice(self));
+            if (self)
+                runtime::startDetached(runtime::area::conta, u"aviso de atualização", showUpdateNotice(self));
         };
         entries.emplace_back(updateEntry);
         entries.emplace_back(VhMenuDivider{});
@@ -210,8 +218,10 @@ std::vector<VhMenuEntry> AccountCard::buildMenu() const {
 std::vector<QString> AccountCard::menuLabels() const {
     std::vector<QString> labels;
     for (const auto& entry : buildMenu()) {
-        if (const auto* action = std::get_if<VhMenuAction>(&entry)) labels.push_back(action->label);
-        else labels.push_back(QStringLiteral("-"));
+        if (const auto* action = std::get_if<VhMenuAction>(&entry))
+            labels.push_back(action->label);
+        else
+            labels.push_back(QStringLiteral("-"));
     }
     return labels;
 }
@@ -225,7 +235,9 @@ void AccountCard::activate() {
                            varnholt::showVhContextMenu(this, buildMenu(), mapToGlobal(QPoint(kPadding, 0))));
 }
 
-QSize AccountCard::sizeHint() const { return {220, kCardHeight}; }
+QSize AccountCard::sizeHint() const {
+    return {220, kCardHeight};
+}
 
 void AccountCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -247,7 +259,8 @@ void AccountCard::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(palette.surfaceAlt.toQColor());
         p.drawEllipse(avatar);
-        brisquel::BqIcon::sized(this, brisquel::BqIcons::person, kAvatarSize - 10).paint(p, avatar.adjusted(5, 5, -5, -5));
+        brisquel::BqIcon::sized(this, brisquel::BqIcons::person, kAvatarSize - 10)
+            .paint(p, avatar.adjusted(5, 5, -5, -5));
         return;
     }
     p.setPen(Qt::NoPen);
@@ -256,7 +269,8 @@ void AccountCard::paintEvent(QPaintEvent*) {
     QFont font = Ty::strong14(this).font;
     p.setFont(font);
     p.setPen(palette.onAccentStrong.toQColor());
-    p.drawText(avatar, Qt::AlignCenter, accountInitial(title(), QLocale(l10n::AppLocalizations::of(this).localeName())));
+    p.drawText(avatar, Qt::AlignCenter,
+               accountInitial(title(), QLocale(l10n::AppLocalizations::of(this).localeName())));
 }
 
 void AccountCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -55,11 +55,13 @@ QString syncStatusText(const l10n::KestruneSyncLocalizations& texts, const SyncS
 QString HomeSyncStatusValue::toString() const {
     const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringLiteral("HomeSyncStatusValue(shown: ") +
-           (shown ? sync::syncStateName(shown->state) : QStringLiteral("null")) + QStringLiteral(", canRefresh: ") +
-           flag(canRefresh) + QStringLiteral(", pulled: ") + flag(pulled) + QLatin1Char(')');
+           (shown ? sync::syncStateName(shown->state) : QStringLiteral("null")) +
+           QStringLiteral(", canRefresh: ") + flag(canRefresh) + QStringLiteral(", pulled: ") + flag(pulled) +
+           QLatin1Char(')');
 }
 
-SyncStatusPresenter::SyncStatusPresenter(const SyncStatus& initial, runtime::Scheduler& scheduler, QObject* parent)
+SyncStatusPresenter::SyncStatusPresenter(const SyncStatus& initial, runtime::Scheduler& scheduler,
+                                         QObject* parent)
     : QObject(parent), scheduler_(scheduler), raw_(initial) {
     recompute();
 }
@@ -72,7 +74,9 @@ SyncStatusPresenter::SyncStatusPresenter(sync::SyncController& controller, runti
                                              [this](const SyncStatus& status) { update(status); }));
 }
 
-SyncStatusPresenter::~SyncStatusPresenter() { dispose(); }
+SyncStatusPresenter::~SyncStatusPresenter() {
+    dispose();
+}
 
 void SyncStatusPresenter::dispose() {
     disposed_ = true;
@@ -114,22 +118,22 @@ void SyncStatusPresenter::recompute() {
     if (syncingConfirmed_) {
         delay_.cancel();
         hold_.cancel();
-        hold_ = scheduler_.singleShot(kSyncingHold, runtime::guarded(runtime::area::sync, u"fim da espera do estado",
-                                                                     [this] {
-                                                                         hold_ = {};
-                                                                         recompute();
-                                                                     }));
+        hold_ = scheduler_.singleShot(
+            kSyncingHold, runtime::guarded(runtime::area::sync, u"fim da espera do estado", [this] {
+                hold_ = {};
+                recompute();
+            }));
         show(raw_);
         return;
     }
     if (!delay_.active())
-        delay_ = scheduler_.singleShot(kSyncingDelay, runtime::guarded(runtime::area::sync, u"atraso do estado",
-                                                                       [this] {
-                                                                           delay_ = {};
-                                                                           if (disposed_) return;
-                                                                           syncingConfirmed_ = true;
-                                                                           recompute();
-                                                                       }));
+        delay_ = scheduler_.singleShot(kSyncingDelay,
+                                       runtime::guarded(runtime::area::sync, u"atraso do estado", [this] {
+                                           delay_ = {};
+                                           if (disposed_) return;
+                                           syncingConfirmed_ = true;
+                                           recompute();
+                                       }));
     show(value_.shown);
 }
 

@@ -53,7 +53,8 @@ class SyncStatusPresenter : public QObject {
                                  runtime::Scheduler& scheduler = runtime::systemScheduler(),
                                  QObject* parent = nullptr);
     // Follows the controller's status stream from its current status on.
-    SyncStatusPresenter(sync::SyncController& controller, runtime::Scheduler& scheduler = runtime::systemScheduler(),
+    SyncStatusPresenter(sync::SyncController& controller,
+                        runtime::Scheduler& scheduler = runtime::systemScheduler(),
                         QObject* parent = nullptr);
     ~SyncStatusPresenter() override;
 

@@ -1,9 +1,12 @@
 #include "board/views/account_card.h"
+#include "board/views/account_actions.h"
 #include "board/views/sync_status.h"
 #include "kits/gallery/gallery_stage.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/vh_toasts.h"
 #include "l10n/catalogues.h"
+#include "platform/runtime/log.h"
 #include "tests/support/fake_time.h"
 
 #include <QApplication>
@@ -43,10 +46,14 @@ TEST(SyncStatusTextTest, TruncatesElapsedTimeToWholeUnits) {
         qint64 agoMs;
         const char* text;
     };
-    const Case cases[] = {{59'999, "Synced just now"},      {61'000, "Synced 1 min ago"},
-                          {59 * 60'000, "Synced 59 min ago"}, {61 * 60'000, "Synced 1 h ago"},
-                          {3'600'000 - 1, "Synced 59 min ago"}, {25 * 3'600'000, "Synced 1 day ago"},
-                          {24 * 3'600'000 - 1, "Synced 23 h ago"}, {49 * 3'600'000, "Synced 2 days ago"}};
+    const Case cases[] = {{59'999, "Synced just now"},
+                          {61'000, "Synced 1 min ago"},
+                          {59 * 60'000, "Synced 59 min ago"},
+                          {61 * 60'000, "Synced 1 h ago"},
+                          {3'600'000 - 1, "Synced 59 min ago"},
+                          {25 * 3'600'000, "Synced 1 day ago"},
+                          {24 * 3'600'000 - 1, "Synced 23 h ago"},
+                          {49 * 3'600'000, "Synced 2 days ago"}};
     for (const Case& c : cases) {
         SyncStatus s = statusOf(SyncState::idle);
         s.lastSyncAt = now.addMSecs(-c.agoMs);
@@ -130,8 +137,10 @@ TEST(AccountCardTitleTest, FallsBackFromNameToEmailToUserId) {
     for (const Case& c : cases)
         EXPECT_EQ(board::accountDisplayTitle({QStringLiteral("0123abcd9999"), c.name, c.email}),
                   QString::fromUtf8(c.title));
-    EXPECT_EQ(board::accountInitial(QStringLiteral("ilkay"), QLocale(QStringLiteral("tr"))), QStringLiteral("İ"));
-    EXPECT_EQ(board::accountInitial(QStringLiteral("ilkay"), QLocale(QStringLiteral("en"))), QStringLiteral("I"));
+    EXPECT_EQ(board::accountInitial(QStringLiteral("ilkay"), QLocale(QStringLiteral("tr"))),
+              QStringLiteral("İ"));
+    EXPECT_EQ(board::accountInitial(QStringLiteral("ilkay"), QLocale(QStringLiteral("en"))),
+              QStringLiteral("I"));
     EXPECT_EQ(board::accountInitial(QStringLiteral("e\u0301mile"), QLocale(QStringLiteral("fr"))),
               QStringLiteral("E\u0301"));
 }
@@ -156,7 +165,9 @@ std::unique_ptr<SyncStatusPresenter> presenterAt(FakeTime& time, SyncState state
 }
 
 sync::AccountProfile profileOf(const char* name) {
-    return {{QStringLiteral("u-1234567890"), QString::fromUtf8(name), QStringLiteral("ana@example.com")}, {}, false};
+    return {{QStringLiteral("u-1234567890"), QString::fromUtf8(name), QStringLiteral("ana@example.com")},
+            {},
+            false};
 }
 
 TEST(AccountCardTest, MenuFollowsTheShownStateAndSubtitleTheFirstPull) {
@@ -173,9 +184,12 @@ TEST(AccountCardTest, MenuFollowsTheShownStateAndSubtitleTheFirstPull) {
     card->setProfile(profileOf("Ana"));
     EXPECT_EQ(card->title(), QStringLiteral("Ana"));
     EXPECT_EQ(card->subtitle(), QStringLiteral("Waiting for confirmation: changes from another account"));
-    const std::vector<QString> pending{QStringLiteral("Decide now"), QStringLiteral("-"),
-                                       QStringLiteral("Sync now"),   QStringLiteral("Account…"),
-                                       QStringLiteral("Settings…"),  QStringLiteral("-"),
+    const std::vector<QString> pending{QStringLiteral("Decide now"),
+                                       QStringLiteral("-"),
+                                       QStringLiteral("Sync now"),
+                                       QStringLiteral("Account…"),
+                                       QStringLiteral("Settings…"),
+                                       QStringLiteral("-"),
                                        QStringLiteral("Sign out on this computer…")};
     EXPECT_EQ(card->menuLabels(), pending);
     card->presenter().update(statusOf(SyncState::needsUpdate));
@@ -243,10 +257,13 @@ TEST(UnsentChangesDialogTest, ButtonsAnswerInOrderAndTheCountPicksThePlural) {
         const auto labels = dialog->findChildren<QLabel*>();
         const QString expected =
             c.button == 0
-                ? QStringLiteral("1 change hasn’t been sent yet. Connect to the internet to send it before signing out.")
+                ? QStringLiteral(
+                      "1 change hasn’t been sent yet. Connect to the internet to send it before signing out.")
                 : QStringLiteral(
-                      "3 changes haven’t been sent yet. Connect to the internet to send them before signing out.");
-        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == expected; }));
+                      "3 changes haven’t been sent yet. Connect to the internet to send them before signing "
+                      "out.");
+        EXPECT_TRUE(
+            std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == expected; }));
         ASSERT_EQ(dialog->actionButtons().size(), 3u);
         EXPECT_EQ(dialog->actionButtons()[0]->label(), QStringLiteral("Cancel"));
         EXPECT_EQ(dialog->actionButtons()[1]->label(), QStringLiteral("Sign out anyway"));
@@ -256,6 +273,203 @@ TEST(UnsentChangesDialogTest, ButtonsAnswerInOrderAndTheCountPicksThePlural) {
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, c.choice);
     }
+}
+
+// ---- account actions ----
+
+// The engine and the account as the actions see them: sign-out answers from a script, calls counted.
+struct FakeBackend final : board::AccountActionsBackend {
+    std::optional<sync::AccountUser> user =
+        sync::AccountUser{QStringLiteral("user-42"), QStringLiteral("Ana"), {}};
+    std::vector<sync::SignOutResult> signOutAnswers;
+    std::vector<bool> forces;
+    std::optional<sync::PendingAccountSwitch> pending;
+    int accepted = 0, cancelled = 0, syncs = 0;
+    std::vector<QString> revoked, deleted;
+    bool failRevoke = false;
+
+    std::optional<sync::AccountUser> currentUser() const override { return user; }
+    QCoro::Task<sync::SignOutResult> signOut(bool force) override {
+        forces.push_back(force);
+        const auto answer = signOutAnswers.at(forces.size() - 1);
+        co_return answer;
+    }
+    QCoro::Task<std::optional<sync::PendingAccountSwitch>> pendingSwitch() override {
+        const auto answer = pending;
+        co_return answer;
+    }
+    QCoro::Task<void> acceptPendingSwitch() override {
+        ++accepted;
+        co_return;
+    }
+    QCoro::Task<void> cancelPendingSwitch() override {
+        ++cancelled;
+        co_return;
+    }
+    QCoro::Task<void> requestSync() override {
+        ++syncs;
+        co_return;
+    }
+    QCoro::Task<void> revokeDevice(QString id) override {
+        if (failRevoke) throw sync::SyncApiException(503);
+        revoked.push_back(id);
+        co_return;
+    }
+    QCoro::Task<QString> deleteAccount(QString confirm) override {
+        deleted.push_back(confirm);
+        co_return QString();
+    }
+};
+
+sync::SignOutResult unsent(qint64 n) {
+    return {sync::SignOutStatus::unsentChanges, n, true, false};
+}
+sync::SignOutResult signedOut() {
+    return {sync::SignOutStatus::signedOut, 0, false, true};
+}
+
+QCoro::Task<void> keep(QCoro::Task<bool> task, std::optional<bool>* result) {
+    *result = co_await std::move(task);
+}
+
+// Presses the button with `label` on the open dialog; false when no dialog shows that button.
+bool press(QWidget* root, const QString& label) {
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    auto* dialog = openDialog(root);
+    if (!dialog) return false;
+    for (auto* button : dialog->actionButtons()) {
+        if (button->label() != label) continue;
+        QTest::mouseClick(button, Qt::LeftButton);
+        for (int i = 0; i < 3; ++i) pumpEvents();
+        return true;
+    }
+    return false;
+}
+
+struct ActionsRig {
+    FakeTime time;
+    Stage stage;
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
+    std::shared_ptr<varnholt::VhToastQueue> toasts = std::make_shared<varnholt::VhToastQueue>(time);
+    board::AccountActions actions{backend, toasts,
+                                  [](QWidget*, sync::AccountUser) -> QCoro::Task<bool> { co_return true; }};
+    std::vector<QString> toastTexts() const {
+        std::vector<QString> texts;
+        for (const auto& t : toasts->toasts()) texts.push_back(t.message);
+        return texts;
+    }
+};
+
+TEST(AccountActionsTest, SignOutWithUnsentChangesRetriesThenLosesThemAfterTheSecondConfirmation) {
+    ActionsRig rig;
+    rig.backend->signOutAnswers = {unsent(3), unsent(3), signedOut()};
+    std::optional<bool> done;
+    auto run = keep(rig.actions.signOut(rig.stage.root.get()), &done);
+    ASSERT_TRUE(press(rig.stage.root.get(), QStringLiteral("Sign out on this computer")));
+    ASSERT_TRUE(press(rig.stage.root.get(), QStringLiteral("Try sending now")));
+    ASSERT_TRUE(press(rig.stage.root.get(), QStringLiteral("Sign out anyway")));
+    auto* dialog = openDialog(rig.stage.root.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Lose the changes?"));
+    ASSERT_TRUE(press(rig.stage.root.get(), QStringLiteral("Sign out and lose them")));
+    ASSERT_EQ(done, true);
+    EXPECT_EQ(rig.backend->forces, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(rig.toastTexts(), std::vector<QString>{QStringLiteral("You signed out on this computer.")});
+}
+
+TEST(AccountActionsTest, DecliningAnyStepKeepsEverything) {
+    struct Case {
+        std::vector<const char*> presses;
+        std::size_t signOutCalls;
+    };
+    const Case cases[] = {{{"Cancel"}, 0},
+                          {{"Sign out on this computer", "Cancel"}, 1},
+                          {{"Sign out on this computer", "Sign out anyway", "Cancel"}, 1}};
+    for (const Case& c : cases) {
+        ActionsRig rig;
+        rig.backend->signOutAnswers = {unsent(1), signedOut()};
+        std::optional<bool> done;
+        auto run = keep(rig.actions.signOut(rig.stage.root.get()), &done);
+        for (const char* label : c.presses)
+            ASSERT_TRUE(press(rig.stage.root.get(), QString::fromUtf8(label))) << label;
+        EXPECT_EQ(done, false);
+        EXPECT_EQ(rig.backend->forces.size(), c.signOutCalls);
+        EXPECT_TRUE(rig.toastTexts().empty());
+    }
+}
+
+TEST(AccountActionsTest, AFailingGuardStopsSignOutBeforeTheServer) {
+    ActionsRig rig;
+    rig.backend->signOutAnswers = {signedOut()};
+    int guardRuns = 0;
+    rig.actions.addGuard([&]() -> QCoro::Task<bool> {
+        ++guardRuns;
+        co_return false;
+    });
+    std::optional<bool> done;
+    auto run = keep(rig.actions.signOut(rig.stage.root.get()), &done);
+    ASSERT_TRUE(press(rig.stage.root.get(), QStringLiteral("Sign out on this computer")));
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(guardRuns, 1);
+    EXPECT_TRUE(rig.backend->forces.empty());
+    EXPECT_EQ(rig.toastTexts(),
+              std::vector<QString>{QStringLiteral(
+                  "The open note couldn't be saved. It's still on screen; sign out after saving it.")});
+}
+
+TEST(AccountActionsTest, ADeclinedPendingSwitchIsUndoneWithItsToast) {
+    ActionsRig rig;
+    rig.backend->pending = sync::PendingAccountSwitch{2};
+    std::optional<bool> done;
+    auto run = keep(rig.actions.resolvePendingSwitch(rig.stage.root.get()), &done);
+    ASSERT_TRUE(press(rig.stage.root.get(), QStringLiteral("Cancel")));
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(rig.backend->cancelled, 1);
+    EXPECT_EQ(rig.backend->accepted, 0);
+    EXPECT_EQ(rig.toastTexts(), std::vector<QString>{QStringLiteral(
+                                    "Sign-in undone. The other account’s data is still on this device.")});
+}
+
+TEST(AccountActionsTest, RevokeReportsFailureByTypeNameAndDeleteSendsTheUserIdWithoutEmail) {
+    ActionsRig rig;
+    std::vector<QString> lines;
+    runtime::setLogSink([&](const QString& line) { lines.push_back(line); });
+    rig.backend->failRevoke = true;
+    sync::AccountDevice phone{QStringLiteral("d1"),
+                              QStringLiteral("pebbla"),
+                              QStringLiteral("ios"),
+                              QStringLiteral("Ana’s phone"),
+                              {},
+                              false};
+    std::optional<bool> done;
+    auto run = keep(rig.actions.revokeDevice(rig.stage.root.get(), phone), &done);
+    ASSERT_TRUE(press(rig.stage.root.get(), QStringLiteral("Sign out")));
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(rig.toastTexts(), std::vector<QString>{QStringLiteral("That did not work. Please try again.")});
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.contains(QStringLiteral("conta: falha ao sair de outro aparelho: SyncApiException"));
+    }));
+    runtime::setLogSink({});
+
+    std::optional<bool> deleted;
+    auto removal = keep(rig.actions.deleteAccount(rig.stage.root.get()), &deleted);
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    EXPECT_EQ(deleted, true);
+    EXPECT_EQ(rig.backend->deleted, std::vector<QString>{QStringLiteral("user-42")});
+    EXPECT_EQ(rig.toastTexts().back(), QStringLiteral("Account deleted."));
+}
+
+TEST(AccountActionsTest, AFlowWhoseWindowHasGoneEndsQuietly) {
+    ActionsRig rig;
+    rig.backend->signOutAnswers = {unsent(3)};
+    std::optional<bool> done;
+    auto run = keep(rig.actions.signOut(rig.stage.root.get()), &done);
+    ASSERT_TRUE(press(rig.stage.root.get(), QStringLiteral("Sign out on this computer")));
+    ASSERT_NE(openDialog(rig.stage.root.get()), nullptr);
+    rig.stage.root.reset();
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    EXPECT_EQ(done, false);
+    EXPECT_TRUE(rig.toastTexts().empty());
 }
 
 // The card in every sync state, signed out, and the unsent dialog, in each look and in a long and a
@@ -270,8 +484,8 @@ TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
     const Look looks[] = {{"light", gallery::GalleryMode::light},
                           {"dark", gallery::GalleryMode::dark},
                           {"hc", gallery::GalleryMode::highContrast}};
-    const SyncState states[] = {SyncState::idle,    SyncState::syncing,     SyncState::offline,
-                                SyncState::error,   SyncState::needsUpdate, SyncState::accountSwitchPending,
+    const SyncState states[] = {SyncState::idle,     SyncState::syncing,     SyncState::offline,
+                                SyncState::error,    SyncState::needsUpdate, SyncState::accountSwitchPending,
                                 SyncState::signedOut};
     for (const Look& look : looks) {
         for (const char* locale : {"en", "de", "ja"}) {
@@ -314,8 +528,9 @@ TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
             ASSERT_NE(dialog, nullptr);
             for (auto* button : dialog->actionButtons())
                 EXPECT_GE(button->width(), button->sizeHint().width()) << name.toStdString();
-            dialogStage.root->grab().save(folder + QStringLiteral("/unsent-dialog-") + QString::fromLatin1(look.name) +
-                                          QLatin1Char('-') + QString::fromLatin1(locale) + QStringLiteral(".png"));
+            dialogStage.root->grab().save(folder + QStringLiteral("/unsent-dialog-") +
+                                          QString::fromLatin1(look.name) + QLatin1Char('-') +
+                                          QString::fromLatin1(locale) + QStringLiteral(".png"));
             QTest::mouseClick(dialog->actionButtons()[0], Qt::LeftButton);
             for (int i = 0; i < 3; ++i) pumpEvents();
         }
