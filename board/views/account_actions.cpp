@@ -1,6 +1,7 @@
 #include "board/views/account_actions.h"
 
 #include "board/views/account_card.h"
+#include "board/views/delete_account_dialog.h"
 #include "kits/varnholt/vh_dialogs.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "l10n/catalogues.h"
@@ -57,7 +58,12 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, QString title, QString mes
 
 AccountActions::AccountActions(std::shared_ptr<AccountActionsBackend> backend,
                                std::shared_ptr<varnholt::VhToastQueue> toasts, DeleteDialog deleteDialog)
-    : backend_(std::move(backend)), toasts_(std::move(toasts)), deleteDialog_(std::move(deleteDialog)) {}
+    : backend_(std::move(backend)), toasts_(std::move(toasts)), deleteDialog_(std::move(deleteDialog)) {
+    if (!deleteDialog_)
+        deleteDialog_ = [](QWidget* context, sync::AccountUser user) {
+            return showDeleteAccountDialog(context, deleteAccountConfirmText(user));
+        };
+}
 
 qint64 AccountActions::addGuard(Guard guard) {
     const qint64 id = nextGuard_++;

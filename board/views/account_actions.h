@@ -62,7 +62,8 @@ QString deleteAccountConfirmText(const sync::AccountUser& user);
 class AccountActions {
   public:
     using Guard = std::function<QCoro::Task<bool>()>;
-    // The delete-account dialog: true when the person confirmed with the right text.
+    // The delete-account dialog: true when the person confirmed with the right text (the kit dialog when
+    // none is given).
     using DeleteDialog = std::function<QCoro::Task<bool>(QWidget* context, sync::AccountUser user)>;
 
     AccountActions(std::shared_ptr<AccountActionsBackend> backend,

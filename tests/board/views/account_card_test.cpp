@@ -1,9 +1,11 @@
 #include "board/views/account_card.h"
 #include "board/views/account_actions.h"
+#include "board/views/delete_account_dialog.h"
 #include "board/views/sync_status.h"
 #include "kits/gallery/gallery_stage.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/vh_text_field.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "l10n/catalogues.h"
 #include "platform/runtime/log.h"
@@ -470,6 +472,34 @@ TEST(AccountActionsTest, AFlowWhoseWindowHasGoneEndsQuietly) {
     for (int i = 0; i < 3; ++i) pumpEvents();
     EXPECT_EQ(done, false);
     EXPECT_TRUE(rig.toastTexts().empty());
+}
+
+TEST(DeleteAccountDialogTest, DeleteIsEnabledOnlyWhileTheTypedTextMatches) {
+    EXPECT_TRUE(board::deleteAccountTextMatches(QStringLiteral("  Ana@Example.COM "),
+                                                QStringLiteral("ana@example.com")));
+    EXPECT_FALSE(
+        board::deleteAccountTextMatches(QStringLiteral("ana@example.co"), QStringLiteral("ana@example.com")));
+    Stage stage;
+    std::optional<bool> answer;
+    auto run =
+        keep(board::showDeleteAccountDialog(stage.root.get(), QStringLiteral("ana@example.com")), &answer);
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    auto* dialog = openDialog(stage.root.get());
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<varnholt::VhTextField*>(QStringLiteral("account-delete-email"));
+    ASSERT_NE(field, nullptr);
+    const auto deleteEnabled = [&] { return dialog->actionButtons().at(1)->isEnabled(); };
+    EXPECT_FALSE(deleteEnabled());
+    field->lineEdit()->setText(QStringLiteral("ana@"));
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    pumpEvents();
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_FALSE(deleteEnabled());
+    field->lineEdit()->setText(QStringLiteral(" ANA@example.com  "));
+    EXPECT_TRUE(deleteEnabled());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    EXPECT_EQ(answer, true);
 }
 
 // The card in every sync state, signed out, and the unsent dialog, in each look and in a long and a
