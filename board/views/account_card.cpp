@@ -110,9 +110,12 @@ AccountCard::AccountCard(Inputs inputs, QWidget* parent)
     column->addWidget(subtitle_);
     column->addStretch();
     row->addLayout(column, 1);
-    if (presenter_)
+    if (presenter_) {
         connect(presenter_.get(), &SyncStatusPresenter::valueChanged, this,
                 runtime::guarded(runtime::area::conta, u"cartão da conta", [this] { rebuild(); }));
+        connect(presenter_.get(), &SyncStatusPresenter::rawChanged, this,
+                runtime::guarded(runtime::area::conta, u"cartão da conta", [this] { rebuild(); }));
+    }
     rebuild();
 }
 
@@ -153,7 +156,12 @@ QString AccountCard::subtitle() const {
     if (!profile_) return {};
     if (firstPullRunning_ && firstPullRunning_())
         return l10n::AppLocalizations::of(this).bringingNotesFromAccount();
-    if (!presenter_ || !presenter_->value().shown) return {};
+    if (!presenter_) return {};
+    if (!presenter_->value().shown) {
+        if (presenter_->recordsRejected())
+            return l10n::KestruneSyncLocalizations::of(this).someChangesNotSynced();
+        return {};
+    }
     return syncStatusText(l10n::KestruneSyncLocalizations::of(this), *presenter_->value().shown);
 }
 

@@ -89,6 +89,11 @@ void SyncStatusPresenter::update(const SyncStatus& raw) {
     if (disposed_) return;
     raw_ = raw;
     recompute();
+    emit rawChanged();
+}
+
+bool SyncStatusPresenter::recordsRejected() const {
+    return raw_.error && raw_.error->code == QStringLiteral("record_rejected");
 }
 
 bool SyncStatusPresenter::syncingShown() const {

@@ -65,8 +65,13 @@ class SyncStatusPresenter : public QObject {
     const HomeSyncStatusValue& value() const { return value_; }
     const sync::SyncStatus& raw() const { return raw_; }
 
+    // The server refused records of the last pass: they are not sent again until they change.
+    bool recordsRejected() const;
+
   signals:
     void valueChanged();
+    // Every raw status, also one that changes nothing shown.
+    void rawChanged();
 
   private:
     void recompute();

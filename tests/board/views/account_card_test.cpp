@@ -199,6 +199,12 @@ TEST(AccountCardTest, MenuFollowsTheShownStateAndSubtitleTheFirstPull) {
     card->presenter().update(statusOf(SyncState::idle));
     EXPECT_EQ(card->menuLabels().front(), QStringLiteral("Sync now"));
     EXPECT_EQ(card->subtitle(), QString());
+    SyncStatus refused = statusOf(SyncState::idle);
+    refused.error = sync::SyncError::recordRejected(QStringLiteral("too_large"));
+    card->presenter().update(refused);
+    EXPECT_EQ(card->subtitle(), QStringLiteral("Some changes could not be synced."));
+    card->presenter().update(statusOf(SyncState::idle));
+    EXPECT_EQ(card->subtitle(), QString());
     firstPull = true;
     card->refresh();
     EXPECT_EQ(card->subtitle(), QStringLiteral("Bringing your notes from your account…"));
