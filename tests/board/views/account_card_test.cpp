@@ -1,7 +1,9 @@
 #include "board/views/account_card.h"
 #include "board/views/account_actions.h"
 #include "board/views/delete_account_dialog.h"
+#include "board/views/sign_in_dialog.h"
 #include "board/views/sync_status.h"
+#include "kestrune_sync/account/session_store.h"
 #include "kits/gallery/gallery_stage.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
@@ -10,6 +12,8 @@
 #include "l10n/catalogues.h"
 #include "platform/runtime/log.h"
 #include "tests/support/fake_time.h"
+
+#include <qcoro/qcorosignal.h>
 
 #include <QApplication>
 #include <QDir>
@@ -508,6 +512,86 @@ TEST(DeleteAccountDialogTest, DeleteIsEnabledOnlyWhileTheTypedTextMatches) {
     EXPECT_EQ(answer, true);
 }
 
+// A browser sign-in that waits until the test, acting as the browser, answers or the dialog cancels it.
+struct FakeBrowser {
+    QObject answered;
+    sync::SignInStatus answer = sync::SignInStatus::ok;
+    int cancels = 0;
+    board::SignInDialogPort port() {
+        board::SignInDialogPort p;
+        p.isConfigured = [] { return true; };
+        p.signIn = [this]() -> QCoro::Task<sync::SignInResult> {
+            auto waiting = qCoro(&answered, &QObject::objectNameChanged);
+            co_await std::move(waiting);
+            co_return sync::SignInResult{answer, {}, {}};
+        };
+        p.cancelBrowser = [this] {
+            ++cancels;
+            answer = sync::SignInStatus::canceled;
+            answered.setObjectName(answered.objectName() + QLatin1Char('x'));
+        };
+        p.resolvePendingSwitch = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+        return p;
+    }
+};
+
+TEST(SignInDialogTest, BrowserFlowWaitsCancelsAndOnlyOneDialogOpens) {
+    Stage stage;
+    FakeBrowser browser;
+    std::optional<bool> first;
+    auto run = keep(board::showSignInDialog(stage.root.get(), browser.port()), &first);
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    auto* view = stage.root->findChild<board::SignInView*>();
+    ASSERT_NE(view, nullptr);
+    std::optional<bool> second;
+    auto again = keep(board::showSignInDialog(stage.root.get(), browser.port()), &second);
+    EXPECT_EQ(second, false);
+    EXPECT_EQ(stage.root->findChildren<board::SignInView*>().size(), 1);
+
+    view->pressGoogle();
+    pumpEvents();
+    EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("sign-in-waiting"))->isVisibleTo(view));
+    ASSERT_TRUE(press(stage.root.get(), QStringLiteral("Cancel")));
+    EXPECT_EQ(browser.cancels, 1);
+    EXPECT_EQ(view->message(), QStringLiteral("Sign-in canceled."));
+    EXPECT_FALSE(first.has_value());
+    ASSERT_TRUE(press(stage.root.get(), QStringLiteral("Cancel")));
+    EXPECT_EQ(first, false);
+
+    std::optional<bool> third;
+    FakeBrowser ok;
+    auto signIn = keep(board::showSignInDialog(stage.root.get(), ok.port()), &third);
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    stage.root->findChild<board::SignInView*>()->pressGoogle();
+    ok.answered.setObjectName(QStringLiteral("callback"));
+    for (int i = 0; i < 4; ++i) pumpEvents();
+    EXPECT_EQ(third, true);
+}
+
+TEST(SignInDialogTest, NoKeyringShowsTheKeyringMessageAndKeepsTheDialog) {
+    Stage stage;
+    board::SignInDialogPort port;
+    port.isConfigured = [] { return true; };
+    port.signIn = []() -> QCoro::Task<sync::SignInResult> {
+        throw sync::KeychainException(QStringLiteral("no_backend"), true);
+        co_return sync::SignInResult{};
+    };
+    std::optional<bool> result;
+    auto run = keep(board::showSignInDialog(stage.root.get(), port), &result);
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    auto* view = stage.root->findChild<board::SignInView*>();
+    ASSERT_NE(view, nullptr);
+    view->pressGoogle();
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    EXPECT_EQ(view->message(),
+              QStringLiteral("To keep you signed in, Pebbla needs a system keyring (GNOME Keyring or "
+                             "KWallet). Install one and try again."));
+    EXPECT_FALSE(view->busy());
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(press(stage.root.get(), QStringLiteral("Cancel")));
+    EXPECT_EQ(result, false);
+}
+
 // The card in every sync state, signed out, and the unsent dialog, in each look and in a long and a
 // wide-glyph language; the pictures stay in the build folder.
 TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
@@ -568,6 +652,18 @@ TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
                                           QString::fromLatin1(look.name) + QLatin1Char('-') +
                                           QString::fromLatin1(locale) + QStringLiteral(".png"));
             QTest::mouseClick(dialog->actionButtons()[0], Qt::LeftButton);
+            for (int i = 0; i < 3; ++i) pumpEvents();
+
+            FakeBrowser browser;
+            std::optional<bool> signedIn;
+            auto signIn = keep(board::showSignInDialog(dialogStage.root.get(), browser.port()), &signedIn);
+            for (int i = 0; i < 3; ++i) pumpEvents();
+            dialogStage.root->grab().save(folder + QStringLiteral("/sign-in-") +
+                                          QString::fromLatin1(look.name) + QLatin1Char('-') +
+                                          QString::fromLatin1(locale) + QStringLiteral(".png"));
+            ASSERT_TRUE(press(dialogStage.root.get(), QStringLiteral("Cancel")) ||
+                        press(dialogStage.root.get(),
+                              l10n::VarnholtLocalizations::of(dialogStage.root.get()).cancel()));
             for (int i = 0; i < 3; ++i) pumpEvents();
         }
     }
