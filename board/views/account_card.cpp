@@ -1,6 +1,7 @@
 #include "board/views/account_card.h"
 
 #include "board/views/view_parts.h"
+#include "kestrune_sync/engine/sync_engine.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_dialogs.h"
@@ -312,6 +313,21 @@ void AccountCard::leaveEvent(QEvent* event) {
 void AccountCard::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) rebuild();
+}
+
+AccountCard* makeAccountCard(sync::SyncEngine& engine, sync::AccountService& account,
+                             AccountCardActions actions, QWidget* parent) {
+    AccountCard::Inputs inputs;
+    inputs.actions = std::move(actions);
+    inputs.presenter = std::make_unique<SyncStatusPresenter>(engine.controller());
+    sync::FirstPullGuard* guard = &engine.firstPull();
+    inputs.firstPullRunning = [guard] { return guard->firstPullRunning(); };
+    auto* card = new AccountCard(std::move(inputs), parent);
+    QObject::connect(
+        guard, &sync::FirstPullGuard::firstPullActiveChanged, card,
+        runtime::guarded(runtime::area::conta, u"primeira descida no cartão", [card] { card->refresh(); }));
+    card->followProfiles(account);
+    return card;
 }
 
 }  // namespace pebbla::board

@@ -4,6 +4,10 @@
 #include "kestrune_sync/account/account_service.h"
 #include "kits/varnholt/vh_menus.h"
 
+namespace pebbla::sync {
+class SyncEngine;
+}
+
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
@@ -99,5 +103,10 @@ class AccountCard : public QWidget {
     ElidedLine* subtitle_;
     bool hovered_ = false;
 };
+
+// The card over the process's engine and account: the presenter follows the controller, the subtitle the
+// first-pull guard, the card the account service's profiles.
+AccountCard* makeAccountCard(sync::SyncEngine& engine, sync::AccountService& account,
+                             AccountCardActions actions, QWidget* parent = nullptr);
 
 }  // namespace pebbla::board
