@@ -1,7 +1,10 @@
 #pragma once
 
 #include "board/views/sync_status.h"
+// moc reads the compiler's predefined macros, among them `linux`, which the account headers use as a name.
+#ifndef Q_MOC_RUN
 #include "kestrune_sync/account/account_service.h"
+#endif
 #include "kits/varnholt/vh_menus.h"
 
 namespace pebbla::sync {
