@@ -29,7 +29,6 @@ int SignInView::openCount() {
 }
 
 SignInView::SignInView(SignInDialogPort port, QWidget* parent) : QWidget(parent), port_(std::move(port)) {
-    ++openDialogs;
     const auto& app = l10n::AppLocalizations::of(this);
     const auto& sync = l10n::KestruneSyncLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
@@ -57,6 +56,8 @@ SignInView::SignInView(SignInDialogPort port, QWidget* parent) : QWidget(parent)
     message_->setObjectName(QStringLiteral("sign-in-message"));
     column->addWidget(message_);
     refresh();
+    // Counted once built, so a construction that fails leaves the count as it was.
+    ++openDialogs;
 }
 
 SignInView::~SignInView() {
@@ -154,7 +155,8 @@ void SignInView::requestCancel() {
 
 QCoro::Task<bool> showSignInDialog(QWidget* context, SignInDialogPort port) {
     if (!context || SignInView::openCount() > 0) co_return false;
-    auto* view = new SignInView(std::move(port));
+    // Built inside the window so it reads the window's catalogues; the dialog takes it over.
+    auto* view = new SignInView(std::move(port), context);
     QPointer<SignInView> guard(view);
     varnholt::VhDialog::Options options;
     options.title = l10n::AppLocalizations::of(context).signInDialogTitle();

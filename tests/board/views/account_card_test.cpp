@@ -498,7 +498,7 @@ TEST(DeleteAccountDialogTest, DeleteIsEnabledOnlyWhileTheTypedTextMatches) {
     ASSERT_NE(dialog, nullptr);
     auto* field = dialog->findChild<varnholt::VhTextField*>(QStringLiteral("account-delete-email"));
     ASSERT_NE(field, nullptr);
-    const auto deleteEnabled = [&] { return dialog->actionButtons().at(1)->isEnabled(); };
+    const auto deleteEnabled = [&] { return dialog->actionButtons().at(1)->hasPressAction(); };
     EXPECT_FALSE(deleteEnabled());
     field->lineEdit()->setText(QStringLiteral("ana@"));
     QTest::keyClick(field->lineEdit(), Qt::Key_Return);
