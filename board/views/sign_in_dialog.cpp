@@ -56,12 +56,9 @@ SignInView::SignInView(SignInDialogPort port, QWidget* parent) : QWidget(parent)
     message_->setObjectName(QStringLiteral("sign-in-message"));
     column->addWidget(message_);
     refresh();
-    // Counted once built, so a construction that fails leaves the count as it was.
-    ++openDialogs;
 }
 
 SignInView::~SignInView() {
-    --openDialogs;
     // The dialog went away while the browser was still out: the sign-in ends as canceled.
     if (busy_ && port_.cancelBrowser) port_.cancelBrowser();
 }
@@ -171,6 +168,12 @@ QCoro::Task<bool> showSignInDialog(QWidget* context, SignInDialogPort port) {
     // Escape and the barrier do not close it while a sign-in runs: Cancel decides.
     brisquel::BqRoute route = varnholt::pushVhDialog(context, std::move(options), false);
     if (!route) co_return false;
+    // Counted from shown to closed (not to the view's deletion, which comes later), so a dialog reopened
+    // right after closing opens.
+    struct Counted {
+        Counted() { ++openDialogs; }
+        ~Counted() { --openDialogs; }
+    } counted;
     view->onClose = [route](bool value) mutable { route.close(value); };
     auto result = route.result();
     const std::optional<QVariant> answer = co_await result;

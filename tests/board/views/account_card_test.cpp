@@ -11,9 +11,8 @@
 #include "kits/varnholt/vh_toasts.h"
 #include "l10n/catalogues.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/shared_result.h"
 #include "tests/support/fake_time.h"
-
-#include <qcoro/qcorosignal.h>
 
 #include <QApplication>
 #include <QDir>
@@ -246,10 +245,17 @@ QCoro::Task<void> askUnsent(QWidget* context, qint64 n, std::optional<std::optio
     *answer = co_await std::move(shown);
 }
 
+// The dialog open now: closed ones may wait for their deletion a while longer.
 varnholt::VhDialog* openDialog(QWidget* root) {
+    varnholt::VhDialog* open = nullptr;
     for (auto* dialog : root->window()->findChildren<varnholt::VhDialog*>())
-        if (dialog->isVisible()) return dialog;
-    return nullptr;
+        if (dialog->isVisible() && dialog->route().isOpen()) open = dialog;
+    return open;
+}
+
+board::SignInView* openSignInView(QWidget* root) {
+    auto* dialog = openDialog(root);
+    return dialog ? dialog->findChild<board::SignInView*>() : nullptr;
 }
 
 TEST(UnsentChangesDialogTest, ButtonsAnswerInOrderAndTheCountPicksThePlural) {
@@ -514,21 +520,21 @@ TEST(DeleteAccountDialogTest, DeleteIsEnabledOnlyWhileTheTypedTextMatches) {
 
 // A browser sign-in that waits until the test, acting as the browser, answers or the dialog cancels it.
 struct FakeBrowser {
-    QObject answered;
+    runtime::SharedResult<> answered;
     sync::SignInStatus answer = sync::SignInStatus::ok;
     int cancels = 0;
     board::SignInDialogPort port() {
         board::SignInDialogPort p;
         p.isConfigured = [] { return true; };
         p.signIn = [this]() -> QCoro::Task<sync::SignInResult> {
-            auto waiting = qCoro(&answered, &QObject::objectNameChanged);
-            co_await std::move(waiting);
+            runtime::SharedResult<> waiting = answered;
+            co_await waiting;
             co_return sync::SignInResult{answer, {}, {}};
         };
         p.cancelBrowser = [this] {
             ++cancels;
             answer = sync::SignInStatus::canceled;
-            answered.setObjectName(answered.objectName() + QLatin1Char('x'));
+            answered.setValue();
         };
         p.resolvePendingSwitch = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
         return p;
@@ -541,7 +547,7 @@ TEST(SignInDialogTest, BrowserFlowWaitsCancelsAndOnlyOneDialogOpens) {
     std::optional<bool> first;
     auto run = keep(board::showSignInDialog(stage.root.get(), browser.port()), &first);
     for (int i = 0; i < 3; ++i) pumpEvents();
-    auto* view = stage.root->findChild<board::SignInView*>();
+    auto* view = openSignInView(stage.root.get());
     ASSERT_NE(view, nullptr);
     std::optional<bool> second;
     auto again = keep(board::showSignInDialog(stage.root.get(), browser.port()), &second);
@@ -562,8 +568,8 @@ TEST(SignInDialogTest, BrowserFlowWaitsCancelsAndOnlyOneDialogOpens) {
     FakeBrowser ok;
     auto signIn = keep(board::showSignInDialog(stage.root.get(), ok.port()), &third);
     for (int i = 0; i < 3; ++i) pumpEvents();
-    stage.root->findChild<board::SignInView*>()->pressGoogle();
-    ok.answered.setObjectName(QStringLiteral("callback"));
+    openSignInView(stage.root.get())->pressGoogle();
+    ok.answered.setValue();
     for (int i = 0; i < 4; ++i) pumpEvents();
     EXPECT_EQ(third, true);
 }
@@ -579,7 +585,7 @@ TEST(SignInDialogTest, NoKeyringShowsTheKeyringMessageAndKeepsTheDialog) {
     std::optional<bool> result;
     auto run = keep(board::showSignInDialog(stage.root.get(), port), &result);
     for (int i = 0; i < 3; ++i) pumpEvents();
-    auto* view = stage.root->findChild<board::SignInView*>();
+    auto* view = openSignInView(stage.root.get());
     ASSERT_NE(view, nullptr);
     view->pressGoogle();
     for (int i = 0; i < 3; ++i) pumpEvents();
