@@ -111,7 +111,10 @@ QString noticeText(const QWidget* place, DictationNotice notice) {
         case DictationNotice::micDenied:
             return app.microphonePermissionDenied();
         case DictationNotice::micBlocked:
-            return app.microphoneWindowsBlocked();
+            // The Windows wording names its system; elsewhere the same refusal reads neutrally.
+            return brisquel::BqScope::targetPlatformOf(place) == brisquel::BqTargetPlatform::windows
+                       ? app.microphoneWindowsBlocked()
+                       : app.microphoneBlocked();
         case DictationNotice::micNone:
             return app.microphoneNone();
         case DictationNotice::missingTools:
@@ -347,7 +350,9 @@ void DictationPopover::sync() {
     stopButton_->setVisible(recording);
     stopButton_->setEnabled(!session_->stopping());
     updateGeometry();
-    if (parentWidget()) parentWidget()->updateGeometry();
+    // Lines come and go with the phase: the popover takes its new height in place.
+    if (route_.isOpen())
+        if (auto* host = brisquel::BqOverlayHost::find(this)) host->relayout();
 }
 
 DictationPopover::Key DictationPopover::keyOf(const QKeyEvent& event) const {

@@ -367,6 +367,8 @@ TEST_F(PopoverTest, PrivacyNoticesOfferTheirPage) {
     EXPECT_EQ(shownButtons(), (QStringList{"dictation-cancel", "dictation-settings", "dictation-retry"}));
     EXPECT_EQ(byKey<varnholt::VhButton>(QStringLiteral("dictation-settings"))->label(),
               QStringLiteral("Open privacy settings"));
+    // Off Windows the refusal does not name Windows.
+    EXPECT_EQ(noticeText(), QStringLiteral("The system didn't let Pebbla use the microphone."));
     QTest::mouseClick(byKey(QStringLiteral("dictation-settings")), Qt::LeftButton);
     EXPECT_EQ(privacyPages,
               (QList<DictationNotice>{DictationNotice::micDenied, DictationNotice::micBlocked}));
