@@ -281,8 +281,9 @@ TEST_F(PopoverTest, NoticesShowTheirTextsAndButtons) {
         EXPECT_EQ(shownButtons(), row.buttons);
         EXPECT_EQ(bool(byKey<QLabel>(QStringLiteral("dictation-notice-missing"))),
                   !row.missingLine.isEmpty());
-        if (!row.missingLine.isEmpty())
+        if (!row.missingLine.isEmpty()) {
             EXPECT_EQ(byKey<QLabel>(QStringLiteral("dictation-notice-missing"))->text(), row.missingLine);
+        }
         EXPECT_FALSE(byKey(QStringLiteral("dictation-status")));
         if (QString(row.name) == "missingTools") savePicture(QStringLiteral("popover-missing-tools"));
         press(Qt::Key_Escape);
