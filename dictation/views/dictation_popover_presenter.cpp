@@ -115,7 +115,8 @@ QCoro::Task<std::optional<DictationResult>> DictationPopoverPresenter::show(
     brisquel::BqRoute route = varnholt::pushAnchoredPopover(
         anchor, std::nullopt,
         [&](const brisquel::BqRoute&) {
-            popover = new DictationPopover(session, missingTools, privacyPage);
+            // Built under the window, so it reads the window's catalogues before the frame takes it in.
+            popover = new DictationPopover(session, missingTools, privacyPage, anchor->window());
             return popover.data();
         },
         l10n::AppLocalizations::of(anchor).dictateAction(), kPopoverWidth);

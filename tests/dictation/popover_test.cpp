@@ -7,6 +7,7 @@
 #include "dictation/views/dictation_popover.h"
 #include "dictation/views/dictation_popover_presenter.h"
 #include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/bq_scope.h"
 #include "kits/gallery/gallery_stage.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
@@ -162,6 +163,8 @@ TEST_F(PopoverTest, ItHangsBelowTheDictateButtonElseTheMoreButton) {
     EXPECT_GE(box.top(), dictate->geometry().bottom());
     EXPECT_LE(box.width(), 360);
     runTask(session->cancel());
+    recorder->startHold->setValue();
+    pumpEvents();
 }
 
 // Every phase's status line, notice and buttons.
@@ -211,6 +214,7 @@ TEST_F(PopoverTest, EachPhaseShowsItsLineAndButtons) {
 }
 
 TEST_F(PopoverTest, TheMeterFillsFromTheLeftAndEasesOver60Ms) {
+    brisquel::BqScopeProvider::on(window.get()).setMedia(brisquel::BqMediaFlags{false, false});
     auto* meter = new dictation::DictationLevelMeter(window.get());
     meter->show();
     const auto& view = meter->view();
@@ -434,7 +438,7 @@ TEST_F(WholeDictationTest, SpeakStopAndTheWordsAreInTheNote) {
     int closes = 0;
     presenter.currentRoute().onClosed([&](const auto&) { ++closes; });
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller.activeSession(); }));
     pumpEvents();
     EXPECT_EQ(statusWhileUploading, QStringLiteral("Transcribing…"));
     EXPECT_EQ(closes, 1);
@@ -481,7 +485,9 @@ TEST_F(PopoverTest, TheProviderProblemDialogOpensTheSettings) {
         runtime::startDetached(runtime::area::ditado, u"teste",
                                run(window.get(), row.kind, &opened, &handled));
         pumpEvents();
-        auto* dialog = window->findChild<varnholt::VhDialog*>();
+        varnholt::VhDialog* dialog = nullptr;
+        for (auto* found : window->findChildren<varnholt::VhDialog*>())
+            if (found->isVisibleTo(window.get())) dialog = found;
         if (row.title.isEmpty()) {
             EXPECT_FALSE(dialog);
             EXPECT_EQ(handled, row.handled);
@@ -489,7 +495,7 @@ TEST_F(PopoverTest, TheProviderProblemDialogOpensTheSettings) {
         }
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->title(), row.title);
-        EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("dictation-provider-problem"))->text(),
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dictation-provider-problem"))->text(),
                   row.message);
         ASSERT_EQ(dialog->actionButtons().size(), 2u);
         EXPECT_EQ(dialog->actionButtons()[0]->label(), QStringLiteral("Close"));
