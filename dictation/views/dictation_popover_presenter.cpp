@@ -1,6 +1,8 @@
 #include "dictation/views/dictation_popover_presenter.h"
 
 #include "dictation/views/dictation_popover.h"
+#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/bq_typography.h"
 #include "kits/varnholt/vh_dialogs.h"
 #include "kits/varnholt/vh_popover.h"
 #include "l10n/app_localizations.h"
@@ -77,6 +79,13 @@ QCoro::Task<bool> showProviderProblem(QWidget* context, AiClientErrorKind kind,
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setText(message);
+    brisquel::BqThemeHub::restyleOnChange(text, [text] {
+        const brisquel::BqTextStyle s = brisquel::BqTypography::body14(text);
+        text->setFont(s.font);
+        QPalette p = text->palette();
+        p.setColor(QPalette::WindowText, s.color.toQColor());
+        text->setPalette(p);
+    });
     varnholt::VhDialog::Options options;
     options.title = title;
     options.content = text;
