@@ -1,7 +1,7 @@
 #include "shell/app_root.h"
 
 #include "data/repositories.h"
-#include "kestrune_sync/startup_stand_ins.h"
+#include "kestrune_sync/engine/sync_fronts.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_style.h"
@@ -18,6 +18,7 @@
 #include "settings/privacy_auto_hide.h"
 #include "shell/board_preparation.h"
 #include "shell/close_guards.h"
+#include "shell/home_screen.h"
 #include "shell/input_areas.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
@@ -117,6 +118,7 @@ AppRoot::AppRoot(ServiceRegistry& registry, settings::StartupAppearance seeds,
     // title strip takes over.
     if (window_.titleBarHidden()) {
         auto* strip = new QWidget(content_);
+        startupStrip_ = strip;
         strip->setObjectName(QStringLiteral("startup-title-strip"));
         strip->setFixedHeight(static_cast<int>(varnholt::VhWindow::kTitleStripHeight) + 16);
         auto* row = new QHBoxLayout(strip);
@@ -178,6 +180,8 @@ AppRoot::AppRoot(ServiceRegistry& registry, settings::StartupAppearance seeds,
 }
 
 AppRoot::~AppRoot() {
+    // The home window uses the bounds saver and the guards until it goes: it goes first.
+    delete screen_.data();
     disconnect(accessibilityListener_);
     if (themeTimer_) themeTimer_->cancel();
     disconnect(lifecycle_);
@@ -225,10 +229,8 @@ void AppRoot::onResume() {
     settings_->add(SettingsReloadRequested{});
     // A switch time that passed while the machine slept is caught here too.
     if (themeTimer_) themeTimer_->recheck();
-    auto coordinator = registry_.resolve<kestrune_sync::SyncCoordinator>();
-    // With an engine running, the sync controller's resume reconnects and asks for a pass; the
-    // stand-in coordinator never starts one.
-    (void)coordinator->engineStarted();
+    // With an engine running, the socket reconnects at once and a pass is asked for.
+    registry_.resolve<kestrune_sync::SyncCoordinator>()->onAppResumed();
 }
 
 void AppRoot::setSystemBrightness(BqBrightness brightness) {
@@ -251,7 +253,12 @@ void AppRoot::showScreenForStatus() {
             next = new StartupPlaceholderView(content_);
             break;
         case AppRootStatus::ready:
-            next = new PlaceholderHomeView(content_);
+            // The home window draws its own title strip.
+            if (registry_.isRegistered<HomeScreenFactory>()) {
+                next = registry_.resolve<HomeScreenFactory>()->create(*boundsSaver_, window_, content_);
+            } else {
+                next = new PlaceholderHomeView(content_);
+            }
             break;
         case AppRootStatus::failed:
             next = new StartupErrorView([this] { retry(); },
@@ -268,6 +275,9 @@ void AppRoot::showScreenForStatus() {
         screen_->deleteLater();
     }
     screen_ = next;
+    if (startupStrip_)
+        startupStrip_->setVisible(status_ != AppRootStatus::ready ||
+                                  !registry_.isRegistered<HomeScreenFactory>());
     content_->layout()->addWidget(next);
     next->show();
 }

@@ -93,8 +93,6 @@ class MenuTest : public ::testing::Test {
     }
     void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
 
-    void TearDown() override { VhMenuPanel::setTypeAheadScheduler(nullptr); }
-
     pebbla::test::FakeTime time;
     TestWindow w{{800, 600}};
     VhInteractive* opener = nullptr;
@@ -133,7 +131,7 @@ TEST_F(MenuTest, ArrowsSkipDisabledEntriesAndEnterChoosesAfterClosing) {
 }
 
 TEST_F(MenuTest, TypingSelectsByLabelPrefix) {
-    VhMenuPanel::setTypeAheadScheduler(&time);
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setScheduler(&time);
     open(QPoint(30, 30));
     type(QStringLiteral("s"));
     EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Save"));
@@ -315,16 +313,25 @@ TEST(WindowMenuBarTest, InDisplayOnlyModeEntriesShowTheirKeysAndBindNone) {
     int saved = 0;
     auto save = action("Save", [&] { ++saved; });
     save.shortcut = VhPlatformShortcut::make(Qt::Key_S);
+    int copied = 0;
+    auto copy = action("Copy", [&] { ++copied; });
+    copy.shortcut = VhPlatformShortcut::make(Qt::Key_C);
+    copy.textEditingRole = VhTextEditingRole::copy;
     auto* content = new QWidget();
     content->setFocusPolicy(Qt::StrongFocus);
-    auto* bar = new WindowMenuBar({VhSubmenu{QStringLiteral("File"), {save}}}, content, &w.window);
+    auto* bar = new WindowMenuBar(
+        {VhSubmenu{QStringLiteral("File"), {save}}, VhSubmenu{QStringLiteral("Edit"), {copy}}}, content,
+        &w.window);
     bar->resize(800, 600);
     bar->show();
     content->setFocus();
-    ASSERT_EQ(bar->boundShortcuts().size(), 1u);
+    ASSERT_EQ(bar->boundShortcuts().size(), 2u);
 
     bar->setBindsShortcuts(false);
-    EXPECT_TRUE(bar->boundShortcuts().empty());
+    // Only the text-editing entry keeps its key: no key scope has a command for it.
+    EXPECT_EQ(bar->boundShortcuts().size(), 1u);
+    QTest::keyClick(&w.window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copied, 1);
     EXPECT_TRUE(std::get<VhMenuAction>(bar->effectiveMenus().front().entries[0]).shortcut.has_value())
         << "the entry still shows its key";
     QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
@@ -334,7 +341,7 @@ TEST(WindowMenuBarTest, InDisplayOnlyModeEntriesShowTheirKeysAndBindNone) {
     field->show();
     field->setFocus();
     content->setFocus();
-    EXPECT_TRUE(bar->boundShortcuts().empty());
+    EXPECT_EQ(bar->boundShortcuts().size(), 1u);
 
     bar->setBindsShortcuts(true);
     QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
@@ -371,7 +378,7 @@ TEST(WindowMenuBarTest, OnApplePlatformsTheSystemMenuBarCarriesTheMenus) {
 }
 
 TEST_F(MenuTest, ADisabledEntryShowsItsReasonAfter600Ms) {
-    TooltipHint::setScheduler(&time);
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setScheduler(&time);
     auto locked = disabled("Export");
     locked.disabledReason = QStringLiteral("Sign in first");
     entries = {action("Open"), locked};
@@ -393,7 +400,6 @@ TEST_F(MenuTest, ADisabledEntryShowsItsReasonAfter600Ms) {
     EXPECT_EQ(tooltipShown(), QStringLiteral("Sign in first"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, onLocked);
     EXPECT_TRUE(currentContextMenu().has_value()) << "a disabled entry cannot be chosen";
-    TooltipHint::setScheduler(nullptr);
 }
 
 TEST_F(MenuTest, EachEntryIsAnAccessibleMenuItem) {
