@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -342,8 +343,13 @@ TEST_F(PopoverTest, RetryAfterNothingHeardRecordsAgain) {
     pumpEvents();
     EXPECT_EQ(session->phase(), DictationPhase::recording);
     EXPECT_EQ(recorder->starts, 2);
-    press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    // The shortcut through the window's own key path: the popover takes it, the window's toggle does not.
+    int windowToggles = 0;
+    auto* toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), window.get());
+    QObject::connect(toggle, &QShortcut::activated, [&] { ++windowToggles; });
+    QTest::keyClick(window->windowHandle(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     pumpEvents();
+    EXPECT_EQ(windowToggles, 0);
     ASSERT_EQ(answers.size(), 1);
     ASSERT_TRUE(answers[0]);
     EXPECT_EQ(answers[0]->transcript, QStringLiteral("hello"));
