@@ -6,6 +6,7 @@
 #include "dictation/editor_dictation.h"
 #include "dictation/recordings_folder.h"
 #include "dictation/transcription_service.h"
+#include "dictation/views/dictation_popover_presenter.h"
 #include "platform/recorder/linux_audio_recorder.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
@@ -91,9 +92,10 @@ void registerDictationServices(ServiceRegistry& registry) {
     });
     registry.registerLazySingleton<dictation::DictationController>(
         [](R&) { return std::make_shared<dictation::DictationController>(); });
-    // Shows nothing and hands the session's result back, until the dictation popover takes its place.
+    // The popover below the editor's dictate button and the provider problem dialog, in the window the
+    // user works in.
     registry.registerLazySingleton<dictation::DictationPopoverPort>(
-        [](R&) { return std::make_shared<dictation::ResultWaitingPopover>(); });
+        [](R&) { return std::make_shared<dictation::DictationPopoverPresenter>(); });
 }
 
 }  // namespace pebbla::shell

@@ -4,6 +4,8 @@
 #include "dictation/editor_dictation.h"
 #include "dictation/note_editor_dictation.h"
 #include "dictation/transcription_service.h"
+#include "dictation/views/dictation_popover_presenter.h"
+#include "dictation/views/editor_dictation_wiring.h"
 #include "platform/recorder/linux_audio_recorder.h"
 #include "settings/settings_store.h"
 #include "shell/service_modules.h"
@@ -51,7 +53,9 @@ TEST_F(DictationRegistryTest, TheServicesResolveAndTheDeveloperBuildRecordsNothi
     // Without a provider the gate offers nothing and never asks the recorder.
     auto gate = registry->resolve<dictation::DictationGate>();
     EXPECT_EQ(runTask(gate->evaluate()), dictation::DictationGateState{});
-    registry->resolve<dictation::DictationPopoverPort>();
+    // The popover shows in the window the user works in.
+    EXPECT_TRUE(std::dynamic_pointer_cast<dictation::DictationPopoverPresenter>(
+        registry->resolve<dictation::DictationPopoverPort>()));
     shell::shutDownServices(*registry);
 }
 
@@ -183,6 +187,34 @@ class DictationIntoNoteTest : public EditorTest {
         drain();
     }
 };
+
+TEST_F(DictationIntoNoteTest, TheEditorOffersDictationWhileTheGateAllowsAndItsStartIsRegistered) {
+    dictation::DictationController own;
+    EXPECT_FALSE(dictation::editorDictationAvailable(*gate, own));
+    int resyncs = 0;
+    std::optional<board::EditorField> viewFocus;
+    {
+        dictation::EditorDictationRegistration registration(
+            {own, *gate, [this] { return recorder; }, [this] { return transcription; }, popover, {}}, *editor,
+            [&](board::EditorField field) { viewFocus = field; }, [&] { ++resyncs; }, nullptr);
+        EXPECT_EQ(resyncs, 1);
+        EXPECT_TRUE(own.hasStart());
+        EXPECT_TRUE(dictation::editorDictationAvailable(*gate, own));
+
+        preferences.write(QStringLiteral("dictation_enabled"), QStringLiteral("false"));
+        await(gate->evaluate());
+        EXPECT_FALSE(dictation::editorDictationAvailable(*gate, own));
+        EXPECT_GE(resyncs, 2);
+        const int before = resyncs;
+        own.setActiveSession(std::make_shared<dictation::DictationSession>(recorder, transcription));
+        EXPECT_EQ(resyncs, before + 1);
+        own.setActiveSession(nullptr);
+
+        registration.port()->focusField(dictation::DictationTarget::title);
+        EXPECT_EQ(viewFocus, board::EditorField::title);
+    }
+    EXPECT_FALSE(own.hasStart());
+}
 
 TEST_F(DictationIntoNoteTest, TheTranscriptLandsAtTheCaretWithItsSpacesAndIsSaved) {
     editor->contentText().setSelection(board::TextSelection::collapsed(3));  // "Buy|milk"
