@@ -1,0 +1,85 @@
+#include "devhooks/dev_client.h"
+
+#include "devhooks/dev_transport.h"
+
+#include <QCoroSignal>
+#include <QCoroWebSocket>
+#include <QWebSocket>
+
+namespace pebbla::devhooks {
+
+namespace {
+
+nlohmann::json noReply() {
+    return nlohmann::json{{"error", {{"code", 0}, {"message", "no reply"}}}};
+}
+
+}  // namespace
+
+QUrl endpointUrl(const QString& dataFolder) {
+    const auto endpoint = readEndpointFile(endpointFilePath(dataFolder));
+    return endpoint ? QUrl(endpoint->url) : QUrl();
+}
+
+DevClient::DevClient(QString origin, QObject* parent)
+    : QObject(parent), socket_(std::make_unique<QWebSocket>(origin)) {
+    socket_->setMaxAllowedIncomingMessageSize(64 << 20);
+}
+
+DevClient::~DevClient() {
+    socket_->abort();
+}
+
+bool DevClient::connected() const {
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+QCoro::Task<bool> DevClient::open(QUrl url, std::chrono::milliseconds limit) {
+    if (!url.isValid()) co_return false;
+    auto opening = qCoro(*socket_).open(url, limit);
+    const bool opened = co_await std::move(opening);
+    if (!opened) co_return false;
+    // A refused client is closed by the server right after the handshake: give that a moment to arrive.
+    if (socket_->state() != QAbstractSocket::ConnectedState) co_return false;
+    co_return true;
+}
+
+QCoro::Task<bool> DevClient::openFolder(QString dataFolder, std::chrono::milliseconds limit) {
+    auto opening = open(endpointUrl(dataFolder), limit);
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<nlohmann::json> DevClient::sendRaw(QString text, std::chrono::milliseconds limit) {
+    if (!connected()) co_return noReply();
+    socket_->sendTextMessage(text);
+    auto waiting = qCoro(socket_.get(), &QWebSocket::textMessageReceived, limit);
+    const std::optional<QString> message = co_await std::move(waiting);
+    if (!message) co_return noReply();
+    try {
+        co_return nlohmann::json::parse(message->toStdString());
+    } catch (const nlohmann::json::exception&) {
+        co_return noReply();
+    }
+}
+
+QCoro::Task<nlohmann::json> DevClient::call(QString method, std::map<QString, QString> params,
+                                            std::chrono::milliseconds limit) {
+    nlohmann::json request;
+    request["jsonrpc"] = "2.0";
+    request["id"] = nextId_++;
+    request["method"] = method.toStdString();
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [key, value] : params) object[key.toStdString()] = value.toStdString();
+    request["params"] = object;
+    auto sending = sendRaw(QString::fromStdString(request.dump()), limit);
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<bool> DevClient::waitClosed(std::chrono::milliseconds limit) {
+    if (socket_->state() == QAbstractSocket::UnconnectedState) co_return true;
+    auto waiting = qCoro(socket_.get(), &QWebSocket::disconnected, limit);
+    const auto ended = co_await std::move(waiting);
+    co_return ended.has_value() || socket_->state() == QAbstractSocket::UnconnectedState;
+}
+
+}  // namespace pebbla::devhooks

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "devhooks/dev_extensions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace pebbla::embedding {
+class Messenger;
+}
+namespace pebbla::shell {
+class CloseGuards;
+class ServiceRegistry;
+}  // namespace pebbla::shell
+namespace pebbla::varnholt {
+class VhWindow;
+}
+
+namespace pebbla::devhooks {
+
+class DevTransport;
+
+// The developer log of events in the data folder: "local time to the millisecond, a blank, the event",
+// one line each, appended and written through at once, so the file's order is the order of events.
+class FlushersLog {
+  public:
+    explicit FlushersLog(QString path) : path_(std::move(path)) {}
+    // Throws std::runtime_error when the line cannot be written (the data folder is gone).
+    void append(const QString& event) const;
+    const QString& path() const { return path_; }
+
+  private:
+    QString path_;
+};
+
+// What the window group of hooks works on.
+struct WindowHookContext {
+    QString dataFolder;
+    QPointer<QWidget> mainWindow;
+    std::shared_ptr<varnholt::VhWindow> window;
+    std::shared_ptr<shell::CloseGuards> closeGuards;
+    embedding::Messenger* messenger = nullptr;
+    std::shared_ptr<FlushersLog> flushers;
+};
+
+// The developer service extensions, registered in their groups' order.
+namespace DevServiceExtensions {
+// capture, window, close, minimize, maximize, quit, requestExit, reopen; first adds the flushers
+// close-guard to the flush guards.
+void registerWindow(DevExtensionRegistry& registry, WindowHookContext context);
+// errors; first installs the error collector.
+void registerUiAndFiles(DevExtensionRegistry& registry);
+}  // namespace DevServiceExtensions
+
+// The capture name with every character but A-Z, a-z, 0-9, "_", "." and "-" made "_".
+QString sanitizeCaptureName(const QString& name);
+
+// The running harness: the registry of extensions and its transport, for the life of the process.
+class DevHarness : public QObject {
+    Q_OBJECT
+  public:
+    explicit DevHarness(QObject* parent = nullptr);
+    ~DevHarness() override;
+
+    DevExtensionRegistry& extensions() { return extensions_; }
+    DevTransport& transport() { return *transport_; }
+
+    // Listens (on PEBBLA_DEV_ADDRESS and PEBBLA_DEV_PORT when given; loopback only) and writes the
+    // endpoint file to the data folder. False, logged, when it cannot.
+    bool start(const QString& dataFolder);
+
+  private:
+    DevExtensionRegistry extensions_;
+    std::unique_ptr<DevTransport> transport_;
+};
+
+// The end of start-up in a harness build: registers every group and starts the transport.
+void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow,
+                           embedding::Messenger* messenger);
+
+}  // namespace pebbla::devhooks
