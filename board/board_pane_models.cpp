@@ -213,4 +213,56 @@ std::vector<CardMenuEntry> buildCardMenu(const BoardController& board, const Not
             {false, NoteCommand::moveToTrash, app.moveToTrash()}};
 }
 
+// ---- sidebar ----
+
+SidebarModel buildSidebar(const BoardController& board, const l10n::AppLocalizations& app) {
+    SidebarModel m;
+    m.productTitle = QStringLiteral("Pebbla");
+    m.tagsTitle = app.tags();
+    const bool loaded = board.loaded();
+    const MuralSection& section = board.section();
+    auto counted = [&](SidebarEntry entry, qint64 count) {
+        if (loaded) {
+            entry.count = count;
+            entry.countLabel = app.noteCountLabel(count);
+        }
+        return entry;
+    };
+    const qint64 live = board.active() ? qint64(board.active()->cards.size()) : 0;
+    const qint64 trashed = board.trash() ? qint64(board.trash()->cards.size()) : 0;
+    m.fixed.push_back(counted({SidebarEntryKind::board,
+                               QStringLiteral("sidebar-mural"),
+                               app.board(),
+                               {},
+                               {},
+                               section.kind() == MuralSectionKind::mural,
+                               {}},
+                              live));
+    m.fixed.push_back(counted({SidebarEntryKind::trash,
+                               QStringLiteral("sidebar-trash"),
+                               app.trash(),
+                               {},
+                               {},
+                               section.isTrash(),
+                               {}},
+                              trashed));
+    if (loaded) {
+        const std::map<qint64, int> usage = board.tagUsageCounts();
+        for (const Tag& tag : board.tagsByName()) {
+            const auto found = usage.find(tag.id);
+            const qint64 count = found == usage.end() ? 0 : found->second;
+            SidebarEntry entry{SidebarEntryKind::tag,
+                               QStringLiteral("sidebar-tag-") + QString::number(tag.id),
+                               tag.name,
+                               count,
+                               app.noteCountLabel(count),
+                               section.isTag() && section.tagId() == tag.id,
+                               tag};
+            m.tags.push_back(std::move(entry));
+        }
+    }
+    if (m.tags.empty()) m.emptyHint = app.tagsAppearHere();
+    return m;
+}
+
 }  // namespace pebbla::board

@@ -168,4 +168,31 @@ struct CardMenuEntry {
 std::vector<CardMenuEntry> buildCardMenu(const BoardController& board, const NoteActionsState& actions,
                                          const l10n::AppLocalizations& app);
 
+// ---- sidebar ----
+
+enum class SidebarEntryKind { board, trash, tag };
+
+struct SidebarEntry {
+    SidebarEntryKind kind = SidebarEntryKind::board;
+    QString key;  // "sidebar-mural", "sidebar-trash", "sidebar-tag-" and the id
+    QString label;
+    std::optional<qint64> count;  // shown only once the board is loaded
+    QString countLabel;           // the count as spoken ("1 note")
+    bool selected = false;
+    std::optional<Tag> tag;
+    friend bool operator==(const SidebarEntry&, const SidebarEntry&) = default;
+};
+
+struct SidebarModel {
+    QString productTitle;  // the first section's title
+    QString tagsTitle;
+    std::vector<SidebarEntry> fixed;  // the board and the Trash
+    std::vector<SidebarEntry> tags;   // in tag name order
+    // Shown in place of the tag list while there is no tag (before the first load too).
+    std::optional<QString> emptyHint;
+    friend bool operator==(const SidebarModel&, const SidebarModel&) = default;
+};
+
+SidebarModel buildSidebar(const BoardController& board, const l10n::AppLocalizations& app);
+
 }  // namespace pebbla::board

@@ -3,6 +3,7 @@
 #include "data/text_normalizer.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 namespace pebbla::data {
 
@@ -130,6 +131,33 @@ NoteSnapshot NoteRepository::loadNoteSnapshot(Connection& c, qint64 id) {
                             row->hlc.isEmpty() ? std::nullopt : std::optional<QString>(row->hlc)};
     }
     return NoteSnapshot{id, std::nullopt, store_.tombstoneHlc(c, id)};
+}
+
+std::vector<NoteText> NoteRepository::readNoteTexts(Connection& c, const std::vector<qint64>& ids) {
+    std::unordered_map<qint64, NoteText> found;
+    for (std::size_t start = 0; start < ids.size(); start += kTextReadSlice) {
+        const std::size_t end = std::min(ids.size(), start + std::size_t(kTextReadSlice));
+        std::string sql = "SELECT id, title, content FROM note_model WHERE deleted_at IS NULL AND id IN (";
+        for (std::size_t i = start; i < end; ++i) sql += i == start ? "?" : ",?";
+        sql += ")";
+        auto statement = c.prepare(sql);
+        for (std::size_t i = start; i < end; ++i) statement.bind(int(i - start + 1), ids[i]);
+        while (statement.step())
+            found.emplace(statement.int64(0),
+                          NoteText{statement.int64(0), statement.text(1), statement.text(2)});
+    }
+    std::vector<NoteText> texts;
+    texts.reserve(found.size());
+    for (qint64 id : ids) {
+        const auto hit = found.find(id);
+        if (hit != found.end()) texts.push_back(hit->second);
+    }
+    return texts;
+}
+
+QCoro::Task<std::vector<NoteText>> NoteRepository::readNoteTexts(std::vector<qint64> ids) {
+    return store_.database().run(
+        [this, ids = std::move(ids)](Connection& c) { return readNoteTexts(c, ids); });
 }
 
 QCoro::Task<std::optional<NoteWithTags>> NoteRepository::findNote(qint64 id) {

@@ -58,6 +58,14 @@ class TransactionRunner {
 
 // Notes for the use cases, the editor, backup and sync. The methods taking a Connection run on the
 // database thread inside a job; the others are the UI side's awaitable forms (one job each).
+// A note's own text, as a copy takes it.
+struct NoteText {
+    qint64 id = 0;
+    QString title;
+    QString content;
+    bool operator==(const NoteText&) const = default;
+};
+
 class NoteRepository {
   public:
     explicit NoteRepository(NoteStore& store) : store_(store) {}
@@ -85,6 +93,11 @@ class NoteRepository {
     // The first call opens the database, so opening failures come out of it.
     QCoro::Task<qint64> countPrivateNotes(bool includeTrashed = false);
     QCoro::Task<NoteSnapshot> loadNoteSnapshot(qint64 id);
+    // The title and content of the live notes among `ids`, in the order of `ids` (missing and deleted
+    // notes left out), in one job with one statement per slice of ids.
+    static constexpr int kTextReadSlice = 500;
+    std::vector<NoteText> readNoteTexts(Connection& c, const std::vector<qint64>& ids);
+    QCoro::Task<std::vector<NoteText>> readNoteTexts(std::vector<qint64> ids);
     // One event (the tables written) after each committed write; delivered on the UI thread.
     Subscription tableChanges(std::function<void(const TableUpdates&)> listener);
 

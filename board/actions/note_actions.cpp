@@ -523,32 +523,6 @@ QCoro::Task<void> NoteActions::togglePrivate(CommandContextPtr context, CommandO
     if (value && result && life && context->mounted()) context->offerProtection();
 }
 
-QCoro::Task<std::vector<std::pair<QString, QString>>> NoteActions::readTexts(std::vector<qint64> ids) {
-    // One job for all of them, a statement per slice of ids: a copy of thousands of notes is not
-    // thousands of round trips to the database thread.
-    auto reading = services_.notes.store().database().run([ids = std::move(ids)](data::Connection& c) {
-        std::unordered_map<qint64, std::pair<QString, QString>> found;
-        for (std::size_t start = 0; start < ids.size(); start += kCopyReadSlice) {
-            const std::size_t end = std::min(ids.size(), start + std::size_t(kCopyReadSlice));
-            std::string sql =
-                "SELECT id, title, content FROM note_model WHERE deleted_at IS NULL AND id IN (";
-            for (std::size_t i = start; i < end; ++i) sql += i == start ? "?" : ",?";
-            sql += ")";
-            auto statement = c.prepare(sql);
-            for (std::size_t i = start; i < end; ++i) statement.bind(int(i - start + 1), ids[i]);
-            while (statement.step())
-                found.emplace(statement.int64(0), std::pair(statement.text(1), statement.text(2)));
-        }
-        std::vector<std::pair<QString, QString>> texts;
-        for (qint64 id : ids) {
-            const auto hit = found.find(id);
-            if (hit != found.end()) texts.push_back(hit->second);
-        }
-        return texts;
-    });
-    co_return co_await std::move(reading);
-}
-
 QCoro::Task<void> NoteActions::copyText(CommandContextPtr context) {
     const auto life = life_.watch();
     const auto& texts = context->appTexts();
@@ -594,11 +568,12 @@ QCoro::Task<void> NoteActions::copyText(CommandContextPtr context) {
     bool failed = false;
     bool copied = false;
     try {
-        auto reading = readTexts(kept);
+        // One store job for all of them (cards hold only a preview), in slices of ids.
+        auto reading = services_.notes.readNoteTexts(kept);
         const auto notes = co_await std::move(reading);
         QStringList parts;
-        for (const auto& [title, content] : notes) {
-            QString text = joinTitleAndContent(title, content);
+        for (const auto& note : notes) {
+            QString text = joinTitleAndContent(note.title, note.content);
             if (!text.isEmpty()) parts.push_back(std::move(text));
         }
         // Nothing to copy at all: the clipboard keeps what the user had there.

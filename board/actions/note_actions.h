@@ -61,7 +61,6 @@ class NoteActions : public QObject, public NoteActionsState {
   public:
     static constexpr int kProgressThreshold = 200;
     static constexpr std::chrono::milliseconds kUndoTime{6000};
-    static constexpr int kCopyReadSlice = 500;
 
     explicit NoteActions(NoteActionsServices services, QObject* parent = nullptr);
     ~NoteActions() override;
@@ -118,7 +117,6 @@ class NoteActions : public QObject, public NoteActionsState {
   private:
     QCoro::Task<std::optional<BulkNoteResult>> runBulk(std::vector<qint64> ids,
                                                        data::BulkNoteActionValue action);
-    QCoro::Task<std::vector<std::pair<QString, QString>>> readTexts(std::vector<qint64> ids);
     void showError(const CommandContextPtr& context);
     void notify();
     TagCreator tagCreator();

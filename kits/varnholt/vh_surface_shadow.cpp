@@ -69,8 +69,11 @@ void VhSurfaceShadow::follow() {
 bool VhSurfaceShadow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == surface_) {
         switch (event->type()) {
-            case QEvent::Move:
             case QEvent::Resize:
+                // The shape is the surface's box: a dialog that grows must cast the shadow of its new size.
+                refresh();
+                break;
+            case QEvent::Move:
             case QEvent::Show:
             case QEvent::Hide:
                 follow();

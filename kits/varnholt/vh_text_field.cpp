@@ -264,6 +264,9 @@ void VhTextField::setErrorText(std::optional<QString> error) {
     errorLabel_->setText(error_.value_or(QString()));
     errorLabel_->setAccessibleName(error_.value_or(QString()));
     errorRow_->setVisible(error_.has_value());
+    // The field's height for a width changes with the message; a layout that cached it must ask again.
+    layout()->invalidate();
+    updateGeometry();
     box_->update();
 }
 

@@ -274,3 +274,31 @@ TEST_F(NoteStoreWrites, NestedTransactionsJoinAndRunAfterCommitCallbacksInOrder)
     });
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
+
+TEST_F(NoteStoreWrites, NoteTextsAreReadInSlicesInTheOrderAsked) {
+    std::vector<qint64> ids = onDatabase([&](Connection& c) {
+        std::vector<qint64> created;
+        c.transaction([&] {
+            for (int i = 0; i < 1001; ++i)
+                created.push_back(notes.createNote(
+                    c, NoteDraft{QString::number(i), QStringLiteral("body"), {}, {}, false, false}, 1));
+        });
+        return created;
+    });
+    onDatabase([&, now = time.nowSeconds()](Connection& c) { notes.deleteNoteForever(c, ids[3], now); });
+    std::reverse(ids.begin(), ids.end());
+    ids.push_back(999999);  // no such note
+    StatementCounter reads{QStringLiteral("SELECT id, title, content FROM note_model")};
+    const auto texts = onDatabase([&](Connection& c) {
+        Counters counters{&reads};
+        countStatements(c, &counters);
+        auto found = notes.readNoteTexts(c, ids);
+        countStatements(c, nullptr);
+        return found;
+    });
+    EXPECT_EQ(reads.count, 3);
+    ASSERT_EQ(texts.size(), 1000u);
+    EXPECT_EQ(texts.front(), (NoteText{ids.front(), QStringLiteral("1000"), QStringLiteral("body")}));
+    EXPECT_EQ(texts.back().title, QStringLiteral("0"));
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const NoteText& t) { return t.title == u"3"; }));
+}

@@ -149,6 +149,9 @@ VhDialog::VhDialog(Options options, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(body);
+    // The body sits in a scroll area, where a change of its height (a message restyled once the dialog
+    // is placed, a line shown under a field) would stop: the dialog listens and sizes itself again.
+    body->installEventFilter(this);
     // The body is read, not operated: Tab goes from control to control, never to the scroll area.
     scroll_->setFocusPolicy(Qt::NoFocus);
     applyKitScrollBehaviour(scroll_);
@@ -279,6 +282,22 @@ void VhDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void VhDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The body is measured without a scroll bar. While the dialog has that height the bar stays off:
+    // a bar shown for a moment (a smaller size on the way in) would narrow the body, wrap its text
+    // once more and then be needed for good, hiding the last line.
+    const bool fits = height() >= heightForWidth(width());
+    scroll_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+bool VhDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && scroll_ && watched == scroll_->widget()) {
+        if (auto* host = brisquel::BqOverlayHost::find(this); host && route_.isOpen()) host->relayout();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool VhDialog::event(QEvent* event) {

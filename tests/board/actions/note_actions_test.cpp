@@ -429,3 +429,179 @@ TEST_F(NoteActionsTest, AContextThatIsGoneShowsNoToast) {
 
 }  // namespace
 }  // namespace pebbla::test
+
+namespace pebbla::test {
+namespace {
+
+// Every stored-note command over the usual targets: nothing, one card, a selection of several, in the
+// board and in the Trash. Four notes: a, b (pinned), c (in the Trash), d (private). Each note's state is
+// written as letters: p pinned, v private, t in the Trash, x deleted, c coloured, g tagged ("-": none).
+class CommandTargets;
+struct CommandCase {
+    const char* name;
+    bool trashSection;
+    std::vector<int> selected;
+    QCoro::Task<void> (*command)(CommandTargets& test);
+    const char* after;
+    const char* toast;  // none: no toast
+};
+
+class CommandTargets : public NoteActionsTest, public testing::WithParamInterface<CommandCase> {
+  public:
+    std::vector<qint64> ids;
+    qint64 tag = 0;
+    NoteActions& acts() { return *actions; }
+    CommandContextPtr ctx() { return context; }
+
+    QString describe() {
+        QStringList states;
+        for (qint64 id : ids) {
+            QString s;
+            if (!live(id)) {
+                states << QStringLiteral("x");
+                continue;
+            }
+            const auto note = stored(id);
+            if (note.isPinned) s += u'p';
+            if (note.isPrivate) s += u'v';
+            if (note.trashedAt) s += u't';
+            if (note.color.isCustom()) s += u'c';
+            if (!tagIdsOf(id).empty()) s += u'g';
+            states << (s.isEmpty() ? QStringLiteral("-") : s);
+        }
+        return states.join(u' ');
+    }
+};
+
+const data::PostItColor kTeal = data::PostItColor::custom(0xFF2A9D8Fu);
+
+const CommandCase kCommandCases[] = {
+    {"restore nothing",
+     true,
+     {},
+     [](CommandTargets& t) { return t.acts().restore(t.ctx()); },
+     "- p t v",
+     nullptr},
+    {"restore one",
+     true,
+     {2},
+     [](CommandTargets& t) { return t.acts().restore(t.ctx()); },
+     "- p - v",
+     "1 note restored"},
+    {"restore live notes",
+     false,
+     {0, 1},
+     [](CommandTargets& t) { return t.acts().restore(t.ctx()); },
+     "- p t v",
+     nullptr},
+    {"delete forever one",
+     true,
+     {2},
+     [](CommandTargets& t) { return t.acts().deleteForever(t.ctx(), true); },
+     "- p x v",
+     "1 note deleted forever"},
+    {"delete forever live notes",
+     false,
+     {0, 1},
+     [](CommandTargets& t) { return t.acts().deleteForever(t.ctx(), true); },
+     "- p t v",
+     nullptr},
+    {"colour nothing",
+     false,
+     {},
+     [](CommandTargets& t) { return t.acts().changeColour(t.ctx(), kTeal); },
+     "- p t v",
+     nullptr},
+    {"colour one",
+     false,
+     {0},
+     [](CommandTargets& t) { return t.acts().changeColour(t.ctx(), kTeal); },
+     "c p t v",
+     "Color applied to 1 note"},
+    {"colour many",
+     false,
+     {0, 1, 3},
+     [](CommandTargets& t) { return t.acts().changeColour(t.ctx(), kTeal); },
+     "c pc t vc",
+     "Color applied to 3 notes"},
+    {"colour in the Trash",
+     true,
+     {2},
+     [](CommandTargets& t) { return t.acts().changeColour(t.ctx(), kTeal); },
+     "- p t v",
+     nullptr},
+    {"tags many",
+     false,
+     {0, 1, 3},
+     [](CommandTargets& t) {
+         return t.acts().editTags(t.ctx(), TagSetChange{{t.tag}, {}});
+     },
+     "g pg t vg",
+     "Tags changed on 3 notes"},
+    {"pin mixed",
+     false,
+     {0, 1},
+     [](CommandTargets& t) { return t.acts().togglePin(t.ctx()); },
+     "p p t v",
+     nullptr},
+    {"pin all pinned",
+     false,
+     {1},
+     [](CommandTargets& t) { return t.acts().togglePin(t.ctx()); },
+     "- - t v",
+     nullptr},
+    {"private mixed",
+     false,
+     {0, 1, 3},
+     [](CommandTargets& t) { return t.acts().togglePrivate(t.ctx()); },
+     "v pv t v",
+     nullptr},
+    {"private in the Trash",
+     true,
+     {2},
+     [](CommandTargets& t) { return t.acts().togglePrivate(t.ctx()); },
+     "- p vt v",
+     nullptr},
+    {"trash with a private note",
+     false,
+     {0, 3},
+     [](CommandTargets& t) { return t.acts().moveToTrash(t.ctx()); },
+     "t p t vt",
+     "2 notes moved to the Trash"},
+};
+
+TEST_P(CommandTargets, ChangesTheTargetsAndCountsWhatChanged) {
+    const CommandCase& c = GetParam();
+    ids = {addNote(QStringLiteral("a")), addNote(QStringLiteral("b"), {}, true), addNote(QStringLiteral("c")),
+           addNote(QStringLiteral("d"), {}, false, true)};
+    tag = addTag(QStringLiteral("T"));
+    trashNow(ids[2]);
+    start();
+    if (c.trashSection) {
+        controller->showSection(MuralSection::trash());
+        reloadBoard();
+    }
+    SelectionSet::IdSet chosen;
+    for (int i : c.selected) chosen.insert(ids[i]);
+    controller->selection().setSelection(chosen, std::nullopt, std::nullopt);
+    ASSERT_EQ(describe(), QStringLiteral("- p t v"));
+
+    run(c.command(*this));
+    EXPECT_EQ(describe(), QString::fromUtf8(c.after));
+    if (!c.toast) {
+        EXPECT_TRUE(context->toasts.empty()) << context->toastTexts().join(u'|').toStdString();
+        return;
+    }
+    ASSERT_EQ(context->toasts.size(), 1u);
+    EXPECT_EQ(lastToast().message, QString::fromUtf8(c.toast));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTargets, testing::ValuesIn(kCommandCases),
+                         [](const testing::TestParamInfo<CommandCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace pebbla::test

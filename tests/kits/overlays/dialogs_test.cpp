@@ -14,6 +14,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -223,6 +225,47 @@ TEST(VhDialogTest, ADialogWithoutActionsHasNoActionRowAndIgnoresEnter) {
     EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("vh-dialog-actions"))->isVisible());
     QTest::keyClick(dialog, Qt::Key_Return);
     EXPECT_TRUE(route.isOpen());
+}
+
+// Content that grows once the dialog is open (a message shown under a field) gets its room: the
+// dialog sizes itself again, shows everything and needs no scroll bar while the window has space.
+TEST(VhDialogTest, GrowsWithItsContentAndKeepsItsScrollBarOffWhileItFits) {
+    TestWindow w;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QLabel(QStringLiteral("One line."), content);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    auto* later = new QLabel(QStringLiteral("Shown later, long enough to wrap over two or three lines of the "
+                                            "small dialog's width, so that its height counts twice."),
+                             content);
+    later->setWordWrap(true);
+    later->hide();
+    column->addWidget(later);
+    VhDialog::Options options;
+    options.title = QStringLiteral("Title");
+    options.content = content;
+    auto route = pushVhDialog(&w.window, std::move(options));
+    pebbla::test::pumpEvents();
+    auto* dialog = dialogOf(route);
+    ASSERT_NE(dialog, nullptr);
+    const int before = dialog->height();
+
+    later->show();
+    for (int i = 0; i < 3; ++i) pebbla::test::pumpEvents();
+    EXPECT_GT(dialog->height(), before + later->heightForWidth(later->width()) / 2);
+    EXPECT_EQ(dialog->height(), dialog->heightForWidth(dialog->width()));
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GE(later->mapTo(dialog, QPoint(0, later->height())).y(), 0);
+    EXPECT_LE(later->mapTo(scroll->viewport(), QPoint(0, later->height())).y(), scroll->viewport()->height());
+    // Its shadow is cast by the new size, not the one it opened with.
+    VhSurfaceShadow* shadow = VhSurfaceShadow::of(dialog);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->shape().rect.height(), dialog->height());
+    route.dismiss();
 }
 
 TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {

@@ -1,0 +1,239 @@
+// Board scrolling benchmark: the painted board of 10,000 notes (the deterministic board of the store
+// benchmark, long previews included) in a 1920 x 1080 viewport, scrolled down a wheel step per frame,
+// first with an empty card cache (cold) and then back over the same stretch (warm). Each frame is the
+// scroll plus one full paint of the viewport into an image, as the window would draw it.
+//
+// The baseline, run in the same process over the same rows, is the floor of any board drawing: the same
+// viewport filled with the same card boxes in their colours and nothing else, so the ratio shows what
+// the cards' texts, marks and caching cost on top. Also measured: one full viewport paint at rest, and
+// the memory the card cache holds after the cold pass.
+//
+// Run it from a release build: QT_QPA_PLATFORM=offscreen ./pebbla_board_scroll_bench [notes]
+
+#include "bench/board_generator.h"
+#include "board/board_controller.h"
+#include "board/note_actions_state.h"
+#include "board/views/board_grid_view.h"
+#include "board/views/note_card_painter.h"
+#include "data/note_store.h"
+#include "data/notes_database.h"
+#include "data/repositories.h"
+#include "data/sync/change_recorder.h"
+#include "data/use_cases.h"
+#include "kits/gallery/gallery_stage.h"
+#include "platform/preferences/preference_store.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/scheduler.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace pebbla;
+using namespace pebbla::board;
+using namespace pebbla::data;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double msSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+template <typename T>
+T wait(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+struct Stats {
+    double p50 = 0;
+    double p95 = 0;
+    double max = 0;
+    int over16 = 0;
+};
+
+Stats stats(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    auto at = [&](double q) {
+        return samples[std::min(samples.size() - 1, std::size_t(q * double(samples.size() - 1) + 0.5))];
+    };
+    Stats s{at(0.5), at(0.95), samples.back(), 0};
+    s.over16 = int(std::count_if(samples.begin(), samples.end(), [](double v) { return v > 16.0; }));
+    return s;
+}
+
+void row(const char* name, const Stats& s) {
+    std::printf("  %-40s p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms  frames > 16 ms: %d\n", name, s.p50, s.p95,
+                s.max, s.over16);
+    std::fflush(stdout);
+}
+
+constexpr int kStep = 60;     // one wheel notch of three lines
+constexpr int kFrames = 600;  // 36,000 px of board
+
+// The floor: the same viewport with the card boxes of the rows in view, in their colours, nothing else.
+void paintFloor(QPainter& p, const GridLayout& layout, const BoardController& board, double offset,
+                QSize size, const NoteCardTheme& theme) {
+    p.fillRect(QRect(QPoint(0, 0), size), theme.palette.background.toQColor());
+    const auto [first, last] = layout.rowsBetween(offset, offset + size.height());
+    p.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t r = first; r < last; ++r) {
+        const GridRow& gridRow = layout.rows[r];
+        if (gridRow.kind != GridRowKind::cards) continue;
+        for (int k = 0; k < gridRow.count; ++k) {
+            const int index = gridRow.firstIndex + k;
+            const auto& pinned = board.pinnedCards();
+            const NoteSummaryPtr& card = index < int(pinned.size())
+                                             ? pinned[std::size_t(index)]
+                                             : board.otherCards()[std::size_t(index) - pinned.size()];
+            const QRectF cell = layout.cellRect(index).translated(0, -offset);
+            QPainterPath path;
+            path.addRoundedRect(cell, 8, 8);
+            const auto shade = noteShade(card->color, theme.brightness);
+            p.fillPath(path, shade.value_or(theme.palette.card).toQColor());
+        }
+    }
+}
+
+// The board only reads the commands' state while it scrolls.
+class IdleCommands final : public NoteCommandPort {
+  public:
+    explicit IdleCommands(const BoardController& board) : state_(board) {}
+    const NoteActionsState& state() const override { return state_; }
+    bool hasTargets() const override { return false; }
+    bool undoPending() const override { return false; }
+    void run(NoteCommand, QWidget*) override {}
+    void runOnNote(NoteCommand, qint64, QWidget*) override {}
+    void emptyTrash(QWidget*) override {}
+    void toggleShowPrivateNotes(QWidget*) override {}
+    void undoLast(QWidget*) override {}
+    void renameTag(const Tag&, QWidget*) override {}
+    void deleteTag(const Tag&, QWidget*) override {}
+
+  private:
+    BoardNoteActionsState state_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int noteCount = argc > 1 ? std::atoi(argv[1]) : 10000;
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Pebbla/pebbla.sqlite");
+    std::printf("== board scrolling, %d notes, 1920 x 1080 ==\n", noteCount);
+    bench::buildBoard(path, noteCount);
+
+    auto& wall = runtime::systemClock();
+    NotesDatabase database(path);
+    HybridLogicalClock clock(wall);
+    OutboxChangeRecorder recorder(clock, wall);
+    NoteStore store(database, wall, recorder);
+    NoteRepository noteRepository(store);
+    TagRepository tagRepository(store);
+    BoardRepository boardRepository(store);
+    LoadBoardUseCase load(boardRepository, tagRepository);
+    wait(noteRepository.countPrivateNotes());
+    BoardQuery query = [&](NoteSearchQuery q) {
+        return database.run([&, q = std::move(q)](Connection& c) { return load.run(c, q); });
+    };
+    platform::MemoryPreferenceStore preferences;
+    BoardOptionsStore options(preferences);
+    MemoryPrivateReveal reveal;
+    BoardController controller(
+        BoardControllerServices{query, noteRepository, reveal, options, runtime::systemScheduler()});
+    wait(controller.start());
+
+    // The gallery's scope keeps animations off: every frame paints final colours, as under reduced motion.
+    IdleCommands commands(controller);
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    gallery::applyGalleryScope(&window, gallery::GalleryOptions{});
+    auto* grid = new BoardGridView(controller, commands, wall, &window);
+    grid->setGeometry(0, 0, 1920, 1080);
+    window.resize(1920, 1080);
+    window.show();
+    QApplication::processEvents();
+    grid->sync();
+    QWidget* viewport = grid->canvas()->viewport();
+    QScrollBar* bar = grid->scrollController();
+    const QSize size = viewport->size();
+    std::printf("(%d cards, %d columns, %d px of board, viewport %d x %d)\n", controller.visibleCount(),
+                grid->layout().columns, bar->maximum() + size.height(), size.width(), size.height());
+
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    auto frame = [&](int offset) {
+        const auto start = SteadyClock::now();
+        bar->setValue(offset);
+        viewport->render(&image);
+        return msSince(start);
+    };
+    const int startAt = std::min(bar->maximum() / 4, bar->maximum() - kFrames * kStep);
+
+    // The floor, over the same offsets.
+    NoteCardTheme theme;
+    theme.palette = brisquel::BqPalette::of(grid);
+    std::vector<double> floor;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto start = SteadyClock::now();
+        QPainter p(&image);
+        paintFloor(p, grid->layout(), controller, startAt + i * kStep, size, theme);
+        p.end();
+        floor.push_back(msSince(start));
+    }
+    const Stats floorStats = stats(floor);
+
+    std::vector<double> cold;
+    for (int i = 0; i < kFrames; ++i) cold.push_back(frame(startAt + i * kStep));
+    const std::size_t cacheBytes = grid->layoutCache().approximateBytes();
+    const std::size_t cachedCards = grid->layoutCache().size();
+    const std::size_t pictureBytes = grid->pictureBytes();
+    const std::size_t pictures = grid->pictureCount();
+    std::vector<double> warm;
+    for (int i = kFrames - 1; i >= 0; --i) warm.push_back(frame(startAt + i * kStep));
+
+    std::vector<double> still;
+    for (int i = 0; i < 100; ++i) {
+        const auto start = SteadyClock::now();
+        viewport->render(&image);
+        still.push_back(msSince(start));
+    }
+
+    const Stats coldStats = stats(cold);
+    const Stats warmStats = stats(warm);
+    const Stats stillStats = stats(still);
+    row("baseline: card boxes only", floorStats);
+    row("scroll frame, cache cold", coldStats);
+    row("scroll frame, cache warm", warmStats);
+    row("full viewport paint at rest (warm)", stillStats);
+    std::printf("  full viewport paint, nothing cached (the cold pass's first frame): %.3f ms\n",
+                cold.front());
+    std::printf("  warm p95 / baseline p95: %.1fx   cold p95 / warm p95: %.1fx\n",
+                warmStats.p95 / std::max(0.001, floorStats.p95),
+                coldStats.p95 / std::max(0.001, warmStats.p95));
+    std::printf("  card cache: %zu cards, about %.1f MB (%.1f KB a card)\n", cachedCards,
+                double(cacheBytes) / (1024.0 * 1024.0),
+                cachedCards ? double(cacheBytes) / 1024.0 / cachedCards : 0);
+    std::printf("  card pictures: %zu cards, about %.1f MB (budget %.0f MB)\n", pictures,
+                double(pictureBytes) / (1024.0 * 1024.0),
+                double(BoardGridView::kPictureBudget) / (1024.0 * 1024.0));
+    std::printf("  target: warm p95 under 8 ms and no frame over 16 ms: %s\n",
+                warmStats.p95 < 8.0 && warmStats.over16 == 0 ? "met" : "NOT met");
+    delete grid;
+    controller.dispose();
+    return 0;
+}
