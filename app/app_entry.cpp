@@ -3,6 +3,7 @@
 #include "platform/embedding/messenger.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
+#include "shell/home/home_services.h"
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "shell/startup_sequence.h"
@@ -44,6 +45,7 @@ extern "C" int pebblaAppMain(pebbla::embedding::HostContext* context) {
     auto* app = new AppRuntime;
     const bool configured = runtime::runGuarded(runtime::area::app, u"falha ao registrar os serviços", [&] {
         shell::configureServices(app->registry, {context->window, context->messenger});
+        shell::registerHomeServices(app->registry);
     });
     if (!configured) {
         delete app;

@@ -18,6 +18,7 @@
 #include "settings/privacy_auto_hide.h"
 #include "shell/board_preparation.h"
 #include "shell/close_guards.h"
+#include "shell/home_screen.h"
 #include "shell/input_areas.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
@@ -117,6 +118,7 @@ AppRoot::AppRoot(ServiceRegistry& registry, settings::StartupAppearance seeds,
     // title strip takes over.
     if (window_.titleBarHidden()) {
         auto* strip = new QWidget(content_);
+        startupStrip_ = strip;
         strip->setObjectName(QStringLiteral("startup-title-strip"));
         strip->setFixedHeight(static_cast<int>(varnholt::VhWindow::kTitleStripHeight) + 16);
         auto* row = new QHBoxLayout(strip);
@@ -178,6 +180,8 @@ AppRoot::AppRoot(ServiceRegistry& registry, settings::StartupAppearance seeds,
 }
 
 AppRoot::~AppRoot() {
+    // The home window uses the bounds saver and the guards until it goes: it goes first.
+    delete screen_.data();
     disconnect(accessibilityListener_);
     if (themeTimer_) themeTimer_->cancel();
     disconnect(lifecycle_);
@@ -251,7 +255,12 @@ void AppRoot::showScreenForStatus() {
             next = new StartupPlaceholderView(content_);
             break;
         case AppRootStatus::ready:
-            next = new PlaceholderHomeView(content_);
+            // The home window draws its own title strip.
+            if (registry_.isRegistered<HomeScreenFactory>()) {
+                next = registry_.resolve<HomeScreenFactory>()->create(*boundsSaver_, window_, content_);
+            } else {
+                next = new PlaceholderHomeView(content_);
+            }
             break;
         case AppRootStatus::failed:
             next = new StartupErrorView([this] { retry(); },
@@ -268,6 +277,9 @@ void AppRoot::showScreenForStatus() {
         screen_->deleteLater();
     }
     screen_ = next;
+    if (startupStrip_)
+        startupStrip_->setVisible(status_ != AppRootStatus::ready ||
+                                  !registry_.isRegistered<HomeScreenFactory>());
     content_->layout()->addWidget(next);
     next->show();
 }

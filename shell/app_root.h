@@ -114,6 +114,7 @@ class AppRoot : public QWidget {
 
     AppRootStatus status_ = AppRootStatus::preparing;
     QWidget* content_ = nullptr;
+    QPointer<QWidget> startupStrip_;
     QPointer<QWidget> screen_;
     brisquel::BqTheme lightTheme_;
     brisquel::BqTheme darkTheme_;

@@ -66,6 +66,7 @@ class CloseGuards : public QObject {
     QCoro::Task<void> hideWindow();
 
     bool approved() const { return approved_; }
+    int flushGuardCount() const { return int(flushGuards_.size()); }
     bool quitPending() const { return pendingQuit_.has_value(); }
     varnholt::VhCloseAction closeAction() const { return closeAction_; }
 

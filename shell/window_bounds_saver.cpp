@@ -54,6 +54,41 @@ QCoro::Task<bool> WindowBoundsSaver::saveBoundsBeforeExit() {
     co_return true;
 }
 
+void WindowBoundsSaver::setSidebarWidth(double width) {
+    // Written so that NaN, which equals nothing, always counts as a change.
+    if (width == layout_.sidebarWidth) return;
+    layout_.sidebarWidth = width;
+    emit layoutChanged();
+    store(u"sidebar_width", varnholt::decimalText(width));
+}
+
+void WindowBoundsSaver::setInspectorWidth(double width) {
+    if (width == layout_.inspectorWidth) return;
+    layout_.inspectorWidth = width;
+    emit layoutChanged();
+    store(u"inspector_width", varnholt::decimalText(width));
+}
+
+void WindowBoundsSaver::setSidebarVisible(bool visible) {
+    if (visible == layout_.sidebarVisible) return;
+    layout_.sidebarVisible = visible;
+    emit layoutChanged();
+    store(u"sidebar_visible", visible ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void WindowBoundsSaver::setInspectorVisible(bool visible) {
+    if (visible == layout_.inspectorVisible) return;
+    layout_.inspectorVisible = visible;
+    emit layoutChanged();
+    store(u"inspector_visible", visible ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void WindowBoundsSaver::store(QStringView name, QString text) {
+    // The preferences' writer reports its own failures and never throws.
+    runtime::startDetached(kArea, QStringLiteral("leiaute da janela"),
+                           prefs_->writeString(varnholt::WindowLayoutPrefs::key(name), std::move(text)));
+}
+
 void WindowBoundsSaver::dispose() {
     timer_.cancel();
     QObject::disconnect(boundsSubscription_);

@@ -31,6 +31,15 @@ class WindowBoundsSaver : public QObject {
 
     const varnholt::VhWindowLayout& layout() const { return layout_; }
 
+    // The pane setters: a value that differs replaces the current one, `layoutChanged` is emitted and the
+    // changed field is stored under its "desktop_" key (started, not awaited; a failed write goes to the
+    // preferences' reporter). An equal value does nothing; a NaN width differs from everything.
+    void setSidebarWidth(double width);
+    void setInspectorWidth(double width);
+    void setSidebarVisible(bool visible);
+    void setInspectorVisible(bool visible);
+    void toggleSidebar() { setSidebarVisible(!layout_.sidebarVisible); }
+
     // The window reported new bounds.
     void onBounds(const varnholt::VhWindowBounds& bounds);
     // Writes pending bounds now; nothing when none are pending.
@@ -40,7 +49,12 @@ class WindowBoundsSaver : public QObject {
     // Stops listening; bounds still pending are not written (the flush guard has written them).
     void dispose();
 
+  signals:
+    void layoutChanged();
+
   private:
+    void store(QStringView name, QString text);
+
     varnholt::VhWindowLayout layout_;
     std::shared_ptr<varnholt::WindowLayoutPrefs> prefs_;
     runtime::Scheduler& scheduler_;

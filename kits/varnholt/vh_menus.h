@@ -184,7 +184,8 @@ bool refresh(WindowMenuBar& bar);
 // menus at the top of the window; on Apple platforms the operating system's menu bar shows them and
 // the content is shown unchanged. Entry shortcuts are bound while the bar exists, minus the keys that
 // a focused text field needs; in display-only mode the entries only show their keys, for a window whose
-// own key scope binds each key once (two live bindings of one key are ambiguous and neither fires).
+// own key scope binds each key once (two live bindings of one key are ambiguous and neither fires), and
+// the bar binds only the text-editing role entries, which are no command of such a scope.
 class WindowMenuBar : public QWidget {
     Q_OBJECT
   public:

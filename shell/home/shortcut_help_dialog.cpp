@@ -198,7 +198,10 @@ brisquel::BqRoute showShortcutHelpDialog(QWidget* context) {
     const auto& kit = l10n::VarnholtLocalizations::of(context);
     varnholt::VhDialog::Options options;
     options.title = kit.keyboardShortcuts();
-    options.content = new ShortcutHelpView(shortcutHelpSections(app, kit));
+    auto* view = new ShortcutHelpView(shortcutHelpSections(app, kit));
+    // Built before it has a place in the window: the hint comes from the window's catalogue.
+    view->searchField()->setHintText(kit.filterShortcuts());
+    options.content = view;
     options.size = varnholt::VhDialogSize::medium;
     return varnholt::pushVhDialog(context, std::move(options));
 }

@@ -68,7 +68,7 @@ TEST(StartupWindowTest, TheFirstFrameAlreadyHasTheStoredThemeAndFont) {
     QLabel* title = nullptr;
     while (waited.elapsed() < 15000) {
         QTest::qWait(20);
-        title = window.findChild<QLabel*>(QStringLiteral("home-placeholder-title"));
+        title = window.findChild<QLabel*>(QStringLiteral("board-title"));
         if (title && title->isVisible() && recorder.frames.size() >= 2) break;
     }
     ASSERT_NE(title, nullptr) << "the ready screen never showed";

@@ -104,3 +104,32 @@ TEST_F(BoundsSaverTest, DisposeStopsListeningAndWritesNothingPending) {
     time.advance(1s);
     EXPECT_TRUE(store->writes.empty());
 }
+
+TEST_F(BoundsSaverTest, PaneSettersNotifyStoreTheChangedFieldAndSurviveARestart) {
+    int notified = 0;
+    QObject::connect(&saver, &WindowBoundsSaver::layoutChanged, [&] { ++notified; });
+    saver.setSidebarWidth(312.5);
+    saver.setSidebarWidth(312.5);  // equal: nothing
+    saver.toggleSidebar();
+    saver.setInspectorWidth(400);
+    saver.setInspectorVisible(false);
+    saver.setInspectorVisible(false);
+    pebbla::test::pumpEvents();
+    EXPECT_EQ(notified, 4);
+    EXPECT_EQ(store->writes,
+              (std::vector<std::pair<QString, QString>>{{"desktop_sidebar_width", "312.5"},
+                                                        {"desktop_sidebar_visible", "false"},
+                                                        {"desktop_inspector_width", "400.0"},
+                                                        {"desktop_inspector_visible", "false"}}));
+    // The next start reads what was stored.
+    const varnholt::VhWindowLayout loaded = runTask(WindowLayoutPrefs::overStore(store)->load());
+    EXPECT_EQ(loaded.sidebarWidth, 312.5);
+    EXPECT_FALSE(loaded.sidebarVisible);
+    EXPECT_EQ(loaded.inspectorWidth, 400);
+    EXPECT_FALSE(loaded.inspectorVisible);
+    // A NaN width is a change, stored as the text form and read back as the default.
+    saver.setSidebarWidth(std::nan(""));
+    saver.setSidebarWidth(std::nan(""));
+    pebbla::test::pumpEvents();
+    EXPECT_EQ(notified, 6);
+}

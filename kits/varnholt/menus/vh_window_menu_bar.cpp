@@ -120,10 +120,14 @@ std::vector<VhMenuEntry> rewriteEntries(const std::vector<VhMenuEntry>& entries,
     return out;
 }
 
-void collectShortcuts(const std::vector<VhMenuEntry>& entries, std::vector<const VhMenuAction*>& out) {
+// Every entry with a key and an action, or with `rolesOnly` only the text-editing role entries.
+void collectShortcuts(const std::vector<VhMenuEntry>& entries, std::vector<const VhMenuAction*>& out,
+                      bool rolesOnly) {
     for (const auto& e : entries) {
-        if (const auto* s = std::get_if<VhSubmenu>(&e)) collectShortcuts(s->entries, out);
-        if (const auto* a = std::get_if<VhMenuAction>(&e); a && a->shortcut && a->action) out.push_back(a);
+        if (const auto* s = std::get_if<VhSubmenu>(&e)) collectShortcuts(s->entries, out, rolesOnly);
+        if (const auto* a = std::get_if<VhMenuAction>(&e);
+            a && a->shortcut && a->action && (!rolesOnly || a->textEditingRole))
+            out.push_back(a);
     }
 }
 }  // namespace
@@ -140,6 +144,9 @@ WindowMenuBar::WindowMenuBar(std::vector<VhSubmenu> menus, QWidget* content, QWi
 }
 
 WindowMenuBar::~WindowMenuBar() {
+    // The children go after this body, and a focused one moves the focus as it goes: the bar must not
+    // hear of it any more.
+    if (qApp) disconnect(qApp, nullptr, this, nullptr);
     delete platformBar_;
 }
 
@@ -198,8 +205,10 @@ void WindowMenuBar::bindShortcuts() {
     }
     shortcuts_.clear();
     std::vector<const VhMenuAction*> actions;
-    if (!apple_ && bindsShortcuts_) {
-        for (const auto& m : effective_) collectShortcuts(m.entries, actions);
+    // In display-only mode the window's key scope binds its commands; the text-editing entries (undo, copy,
+    // select all, ...) are no command of it, so the bar still binds those.
+    if (!apple_) {
+        for (const auto& m : effective_) collectShortcuts(m.entries, actions, !bindsShortcuts_);
     }
     const BqTargetPlatform platform = brisquel::BqScope::targetPlatformOf(this);
     for (const auto* a : actions) {

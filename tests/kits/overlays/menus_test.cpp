@@ -315,16 +315,25 @@ TEST(WindowMenuBarTest, InDisplayOnlyModeEntriesShowTheirKeysAndBindNone) {
     int saved = 0;
     auto save = action("Save", [&] { ++saved; });
     save.shortcut = VhPlatformShortcut::make(Qt::Key_S);
+    int copied = 0;
+    auto copy = action("Copy", [&] { ++copied; });
+    copy.shortcut = VhPlatformShortcut::make(Qt::Key_C);
+    copy.textEditingRole = VhTextEditingRole::copy;
     auto* content = new QWidget();
     content->setFocusPolicy(Qt::StrongFocus);
-    auto* bar = new WindowMenuBar({VhSubmenu{QStringLiteral("File"), {save}}}, content, &w.window);
+    auto* bar = new WindowMenuBar(
+        {VhSubmenu{QStringLiteral("File"), {save}}, VhSubmenu{QStringLiteral("Edit"), {copy}}}, content,
+        &w.window);
     bar->resize(800, 600);
     bar->show();
     content->setFocus();
-    ASSERT_EQ(bar->boundShortcuts().size(), 1u);
+    ASSERT_EQ(bar->boundShortcuts().size(), 2u);
 
     bar->setBindsShortcuts(false);
-    EXPECT_TRUE(bar->boundShortcuts().empty());
+    // Only the text-editing entry keeps its key: no key scope has a command for it.
+    EXPECT_EQ(bar->boundShortcuts().size(), 1u);
+    QTest::keyClick(&w.window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copied, 1);
     EXPECT_TRUE(std::get<VhMenuAction>(bar->effectiveMenus().front().entries[0]).shortcut.has_value())
         << "the entry still shows its key";
     QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
@@ -334,7 +343,7 @@ TEST(WindowMenuBarTest, InDisplayOnlyModeEntriesShowTheirKeysAndBindNone) {
     field->show();
     field->setFocus();
     content->setFocus();
-    EXPECT_TRUE(bar->boundShortcuts().empty());
+    EXPECT_EQ(bar->boundShortcuts().size(), 1u);
 
     bar->setBindsShortcuts(true);
     QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/home/home_window_shell.h"
+#include "shell/home_screen.h"
+#include "shell/service_registry.h"
+
+namespace pebbla::shell {
+
+// Registers what the home window needs beside the store: the private-notes flag and its access check,
+// the clipboard as the note commands use it, and neutral stand-ins for the services that later parts of
+// the program provide (each only where nothing else registered it), then the factory the app root
+// builds the home window with.
+void registerHomeServices(ServiceRegistry& registry);
+
+// The home window's services, resolved from the registry.
+HomeWindowServices homeWindowServicesFrom(ServiceRegistry& registry);
+
+}  // namespace pebbla::shell

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "board/actions/command_context.h"
+#include "board/board_controller.h"
+#include "board/board_options_store.h"
+#include "board/editor/note_editor_controller.h"
+#include "data/use_cases.h"
+#include "platform/preferences/preference_store.h"
+#include "shell/close_guards.h"
+#include "shell/home/home_commands.h"
+#include "shell/home/home_menus.h"
+#include "shell/home/home_stand_ins.h"
+#include "shell/home/home_views.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace pebbla::board {
+class NoteActions;
+}
+namespace pebbla::dictation {
+class DictationController;
+class DictationGate;
+}  // namespace pebbla::dictation
+namespace pebbla::settings {
+class HomePrivacyAttachment;
+class PrivacyAutoHide;
+}  // namespace pebbla::settings
+namespace pebbla::varnholt {
+class VhDropZone;
+class VhIconButton;
+class VhSplitLayout;
+class VhToastQueue;
+class VhWindow;
+class WindowMenuBar;
+struct VhDroppedFile;
+}  // namespace pebbla::varnholt
+
+namespace pebbla::shell {
+
+class KeyCommandScope;
+class WindowBoundsSaver;
+
+// The long-lived services the home window attaches to, each shared with the rest of the program.
+struct HomeWindowServices {
+    std::shared_ptr<data::NoteRepository> notes;
+    std::shared_ptr<data::LoadBoardUseCase> loadBoard;
+    std::shared_ptr<data::WatchNoteUseCase> watch;
+    std::shared_ptr<data::SaveNoteUseCase> save;
+    std::shared_ptr<data::UpdateNoteAttributesUseCase> attributes;
+    std::shared_ptr<data::TrashNoteUseCase> trash;
+    std::shared_ptr<data::RestoreNoteUseCase> restore;
+    std::shared_ptr<data::DiscardBlankNoteUseCase> discardBlank;
+    std::shared_ptr<data::ListTagsUseCase> listTags;
+    std::shared_ptr<data::BulkNoteActionUseCase> bulk;
+    std::shared_ptr<data::EmptyTrashUseCase> emptyTrash;
+    std::shared_ptr<data::SaveTagUseCase> saveTag;
+    std::shared_ptr<board::PrivateReveal> privateReveal;
+    std::shared_ptr<board::PrivateNotesAccessPort> privateAccess;
+    std::shared_ptr<board::DeviceNameLookup> deviceNames;
+    std::shared_ptr<platform::PreferenceStore> preferences;
+    std::shared_ptr<board::TextClipboard> clipboard;
+    std::shared_ptr<board::KeepAwake> keepAwake;
+    std::shared_ptr<CloseGuards> closeGuards;
+    std::shared_ptr<varnholt::VhToastQueue> toasts;
+    std::shared_ptr<settings::PrivacyAutoHide> privacyAutoHide;
+    std::shared_ptr<dictation::DictationController> dictation;
+    std::shared_ptr<dictation::DictationGate> dictationGate;
+    std::shared_ptr<AccountService> accountService;
+    std::shared_ptr<AccountActions> accountActions;
+    std::shared_ptr<BackupFlow> backupFlow;
+    runtime::Clock* clock = nullptr;
+    runtime::Scheduler* scheduler = nullptr;
+};
+
+// The application's lifecycle as the home window sees it; Qt's states map onto it (active: resumed,
+// inactive, hidden, suspended: paused).
+enum class HomeLifecycleState { resumed, inactive, hidden, paused, detached };
+std::optional<HomeLifecycleState> lifecycleStateOf(Qt::ApplicationState state);
+
+// Remembers the last lifecycle state and picks the reactions a change calls for: leaving the app stores
+// the open note's text, hiding it also stops dictation and hides private notes, and coming back only
+// refreshes the dictation gate. A change to the state already held does nothing.
+class HomeLifecycle {
+  public:
+    struct Reactions {
+        std::function<void()> flushOnInactive;  // reaction C
+        std::function<void()> resumed;          // reaction B
+        std::function<void()> hidden;           // reaction A
+    };
+    HomeLifecycle(std::optional<HomeLifecycleState> initial, Reactions reactions)
+        : state_(initial), reactions_(std::move(reactions)) {}
+    void onChange(HomeLifecycleState next);
+    std::optional<HomeLifecycleState> state() const { return state_; }
+
+  private:
+    std::optional<HomeLifecycleState> state_;
+    Reactions reactions_;
+};
+
+// The page that fills the desktop window once the board is prepared: the menu bar and key commands
+// around a window-wide drop zone around the three panes (tag sidebar, board, note editor). It owns the
+// board, editor and note-action controllers for its life, attaches to the long-lived services and
+// registers the flush guards that run before the window closes or the program quits; its destructor
+// undoes every attachment.
+class HomeWindowShell : public QWidget {
+    Q_OBJECT
+  public:
+    static inline const QString kKey = QStringLiteral("home-window");
+    // Polls of the keyboard while Enter is held after opening a card, and their interval.
+    static constexpr int kEnterPolls = 125;
+    static constexpr std::chrono::milliseconds kEnterPollInterval{16};
+    static constexpr std::chrono::milliseconds kMinimizeDelay{250};
+    static constexpr std::chrono::milliseconds kEmptyNoteToastDuration{6000};
+
+    HomeWindowShell(HomeWindowServices services, WindowBoundsSaver& boundsSaver, varnholt::VhWindow& window,
+                    std::unique_ptr<HomeViews> views, QWidget* parent = nullptr);
+    ~HomeWindowShell() override;
+
+    // ---- the page's operations ----
+    QCoro::Task<void> runAfterEditorSaved(std::function<QCoro::Task<void>()> action);
+    void runIfTopmost(const std::function<void()>& action);
+    bool isTopmost() const;
+    void showNoteInEditor(std::optional<qint64> id);
+    void focusEditorAfterEnter(qint64 id);
+    void announceEmptyNoteTrashed(qint64 id);
+    void leaveEditor();
+    void toggleEditorExpanded();
+    void newNote();
+    void showSection(const board::MuralSection& section);
+    void focusSearch();
+    void hidePrivateContent();
+    QCoro::Task<void> openSettingsAt(QString section);
+    QCoro::Task<void> minimizeWindow();
+    void handleDroppedFiles(const std::vector<varnholt::VhDroppedFile>& files);
+    QCoro::Task<bool> prepareForSignOut();
+    QCoro::Task<bool> stopDictationOnWindowClose();
+    QCoro::Task<bool> hidePrivateOnWindowClose();
+    // Whether Enter (either key) is held now, as far as this window saw.
+    bool enterHeld() const { return !enterKeysDown_.empty(); }
+    // The lifecycle listener's entry (Qt's application state changes arrive here).
+    void onLifecycleChange(HomeLifecycleState state);
+    // The window's shown stream.
+    void onWindowShown(bool shown);
+
+    // ---- state, for the views, the developer hooks and tests ----
+    board::BoardController& board() const { return *board_; }
+    board::NoteEditorController& editor() const { return *editor_; }
+    board::NoteActions& noteActions() const { return *noteActions_; }
+    bool editorExpanded() const { return editorExpanded_; }
+    HomeCommandState commandState() const;
+    HomeMenuState menuState() const;
+    const HomeCommands& commands() const { return commands_; }
+    KeyCommandScope& keyScope() const { return *keyScope_; }
+    varnholt::WindowMenuBar* menuBar() const { return menuBar_; }
+    varnholt::VhSplitLayout* paneLayout() const { return panes_; }
+    varnholt::VhDropZone* dropZone() const { return dropZone_; }
+    QWidget* searchFocusNode() const { return boardView_.searchField; }
+    QWidget* boardFocusNode() const { return boardView_.grid; }
+    QWidget* windowFocusNode() const { return const_cast<HomeWindowShell*>(this); }
+    QWidget* editorView() const { return editorView_.view; }
+    std::optional<CloseGuards::GuardId> flushGuard(int index) const;
+    const HomeViewInputs& viewInputs() const { return *viewInputs_; }
+    // The context the note commands show their dialogs and toasts in.
+    board::CommandContextPtr commandContext();
+    // Rebuilds now what a change would rebuild after the event loop comes back (tests).
+    void rebuildNow();
+    // The page on show, for the developer hooks; none once it is gone.
+    static HomeWindowShell* current();
+
+  signals:
+    void rebuilt();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void scheduleRebuild();
+    void rebuild();
+    void buildEditorPane();
+    void onSelectionChanged();
+    void onEditorChanged();
+    void onFocusChanged(QWidget* now);
+    void pollEnter(qint64 id, int remaining);
+    HomeCommandActions commandActions();
+    HomeMenuActions menuActions();
+    void runNoteCommand(std::function<QCoro::Task<void>(board::CommandContextPtr)> command);
+    void startTask(QStringView what, QCoro::Task<void> task);
+    QCoro::Task<void> refreshDictationGate();
+    bool dictationActive() const;
+    // The gate offers dictation and an editor has registered the way to start one.
+    bool dictationAvailable() const;
+
+    HomeWindowServices services_;
+    WindowBoundsSaver& boundsSaver_;
+    varnholt::VhWindow& window_;
+    std::unique_ptr<HomeViews> views_;
+    std::unique_ptr<board::BoardOptionsStore> options_;
+    std::unique_ptr<board::BoardController> board_;
+    std::unique_ptr<board::NoteEditorController> editor_;
+    std::unique_ptr<board::NoteActions> noteActions_;
+    std::unique_ptr<HomeViewInputs> viewInputs_;
+    std::unique_ptr<HomeLifecycle> lifecycle_;
+    std::unique_ptr<settings::HomePrivacyAttachment> privacy_;
+    // Flows that resume after a wait check this before touching the page.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    bool editorExpanded_ = false;
+    int lastSelectionCount_ = 0;
+    bool rebuildPending_ = false;
+    bool menuRebuildDeferred_ = false;
+    std::optional<board::NoteEditorStatus> shownEditorStatus_;
+    bool inspectorShowsSummary_ = false;
+    std::set<int> enterKeysDown_;
+    runtime::TimerHandle enterPoll_;
+
+    std::vector<CloseGuards::GuardId> flushGuards_;
+    std::vector<QMetaObject::Connection> connections_;
+    board::CommandContextPtr context_;
+
+    varnholt::WindowMenuBar* menuBar_ = nullptr;
+    std::unique_ptr<KeyCommandScope> keyScope_;
+    varnholt::VhDropZone* dropZone_ = nullptr;
+    varnholt::VhSplitLayout* panes_ = nullptr;
+    varnholt::VhIconButton* sidebarToggle_ = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* inspector_ = nullptr;
+    HomeBoardView boardView_;
+    HomeEditorView editorView_;
+    QPointer<QWidget> summaryView_;
+    HomeCommands commands_;
+};
+
+}  // namespace pebbla::shell

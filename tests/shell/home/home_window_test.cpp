@@ -1,0 +1,490 @@
+// The home window inside the app root, over the program's own registry (real store in the test's data
+// folder, real preferences) with fake time: the panes, the guards, the lifecycle and the keys.
+
+#include "board/actions/note_actions.h"
+#include "board/private_reveal.h"
+#include "data/repositories.h"
+#include "dictation/dictation_controller.h"
+#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/vh_split_layout.h"
+#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/vh_window_records.h"
+#include "platform/embedding/messenger.h"
+#include "platform/preferences/preference_store.h"
+#include "settings/privacy_auto_hide.h"
+#include "settings/private_notes_access.h"
+#include "settings/startup_appearance.h"
+#include "shell/app_root.h"
+#include "shell/close_guards.h"
+#include "shell/home/home_services.h"
+#include "shell/home/home_window_shell.h"
+#include "shell/home/key_command_scope.h"
+#include "shell/home/shortcut_help_dialog.h"
+#include "shell/host_channels.h"
+#include "shell/service_modules.h"
+#include "shell/service_registry.h"
+#include "shell/startup_services.h"
+#include "tests/support/fake_time.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QShortcut>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace pebbla;
+using namespace pebbla::shell;
+using namespace std::chrono_literals;
+using board::NoteEditorStatus;
+using brisquel::BqTargetPlatform;
+
+namespace {
+
+class HomeWindowTest : public testing::Test {
+  protected:
+    test::FakeTime time;
+    QWidget hostWindow;
+    embedding::MessengerPair channels;
+    ServiceRegistry registry;
+    std::unique_ptr<AppRoot> root;
+
+    void SetUp() override {
+        hostWindow.resize(1280, 820);
+        configureServices(registry, {&hostWindow, &channels.app});
+        registerStartupServices(registry);
+        registerHomeServices(registry);
+        registry.replaceRegistration([this](ServiceRegistry& r) {
+            r.registerLazySingleton<runtime::Clock>(
+                [this](ServiceRegistry&) { return std::shared_ptr<runtime::Clock>(&time, [](auto*) {}); });
+            r.registerLazySingleton<runtime::Scheduler>([this](ServiceRegistry&) {
+                return std::shared_ptr<runtime::Scheduler>(&time, [](auto*) {});
+            });
+        });
+    }
+    void TearDown() override {
+        root.reset();
+        test::pumpEvents();
+        shutDownServices(registry);
+    }
+
+    varnholt::VhWindowLayout storedLayout() {
+        return test::runTask(registry.resolve<varnholt::WindowLayoutPrefs>()->load());
+    }
+
+    // The app root with the stored layout, as at a start, shown once the board is prepared.
+    HomeWindowShell& start(settings::StartupAppearance seeds = {}) {
+        root = std::make_unique<AppRoot>(
+            registry, seeds, storedLayout(), *registry.resolve<varnholt::VhWindow>(),
+            *registry.resolve<AccessibilityFlagsHolder>(), time, time, &hostWindow);
+        root->resize(hostWindow.size());
+        hostWindow.show();
+        root->show();
+        waitUntil([&] { return root->status() == AppRootStatus::ready && shell(); });
+        EXPECT_NE(shell(), nullptr);
+        waitUntil([&] { return shell()->board().loaded(); });
+        return *shell();
+    }
+    HomeWindowShell* shell() const { return root ? qobject_cast<HomeWindowShell*>(root->screen()) : nullptr; }
+
+    // Spins the event loop (the database answers from its own thread) until `done`, at most 10 s.
+    template <typename F>
+    void waitUntil(F done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        ASSERT_TRUE(done()) << "timed out";
+    }
+    void settle() {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        // Shortcuts answer events sent to the window, not to one widget.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &hostWindow;
+        QTest::keyClick(target, k, modifiers);
+        settle();
+    }
+    // The stored notes outside the Trash, or those in it.
+    std::vector<data::NoteWithTags> storedNotes(bool trash = false) {
+        auto all = test::runTask(registry.resolve<data::NoteRepository>()->listNotesWithTags());
+        std::erase_if(all,
+                      [trash](const data::NoteWithTags& n) { return n.note.trashedAt.has_value() != trash; });
+        return all;
+    }
+    qint64 createNote(const QString& title, const QString& content) {
+        auto save = registry.resolve<data::SaveNoteUseCase>();
+        const auto result = test::runTask(
+            save->call(data::SaveNoteRequest{data::NoteDraft{title, content, {}, {}, false, false}, {}}));
+        return result.noteId.value_or(0);
+    }
+    // The text field of the editor on show (one that was replaced may not have gone yet).
+    QTextEdit* contentField() const {
+        for (auto* field : shell()->findChildren<QTextEdit*>(QStringLiteral("editor-content")))
+            if (field->isVisible()) return field;
+        return nullptr;
+    }
+};
+
+// A new note typed into and closed during the autosave pause: the flush guards store it, the window
+// bounds first; the window's three guards go when the window does.
+TEST_F(HomeWindowTest, TheFlushGuardsStoreTheTypedTextAndGoWithTheWindow) {
+    HomeWindowShell& home = start();
+    auto guards = registry.resolve<CloseGuards>();
+    EXPECT_EQ(guards->flushGuardCount(), 4);  // the bounds, then dictation, private notes, the open note
+
+    QTest::keyClick(&hostWindow, Qt::Key_N, Qt::ControlModifier);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    ASSERT_NE(contentField(), nullptr);
+    contentField()->setFocus();
+    QTest::keyClicks(contentField(), QStringLiteral("Milk and eggs"));
+    settle();
+    time.advance(200ms);  // well inside the 600 ms pause
+    EXPECT_TRUE(storedNotes().empty());
+
+    EXPECT_TRUE(test::runTask(guards->runFlushGuards()));
+    waitUntil([&] { return !storedNotes().empty(); });
+    EXPECT_EQ(storedNotes().front().note.content, QStringLiteral("Milk and eggs"));
+
+    root.reset();
+    test::pumpEvents();
+    EXPECT_EQ(guards->flushGuardCount(), 0);
+}
+
+// Delete while typing edits the text; on the board it trashes the note. Control+F goes to the search
+// field whatever has the focus. Each key runs its command once.
+TEST_F(HomeWindowTest, KeysGoToTheFieldWhileTypingAndToTheCommandsElsewhere) {
+    const qint64 id = createNote(QStringLiteral("Groceries"), QStringLiteral("abc"));
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    contentField()->setFocus();
+    QTextCursor cursor = contentField()->textCursor();
+    cursor.setPosition(0);
+    contentField()->setTextCursor(cursor);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(contentField()->toPlainText(), QStringLiteral("bc"));
+    EXPECT_EQ(home.board().section(), board::MuralSection::mural());
+    EXPECT_FALSE(home.board().section().isTrash());
+
+    key(Qt::Key_F, Qt::ControlModifier);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == home.searchFocusNode() || home.searchFocusNode()->isAncestorOf(focus));
+
+    // On the board, Delete moves the open note to the Trash, once.
+    home.boardFocusNode()->setFocus();
+    settle();
+    key(Qt::Key_Delete);
+    waitUntil([&] { return storedNotes(true).size() == 1; });
+    EXPECT_TRUE(storedNotes().empty());
+    EXPECT_EQ(storedNotes(true).front().note.content, QStringLiteral("bc"));
+    // Control+Z on the board is the Edit menu's Undo: the note comes back.
+    ASSERT_NE(home.noteActions().pendingUndo(), nullptr);
+    home.boardFocusNode()->setFocus();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    time.advance(board::BoardController::reloadDelay);
+    waitUntil([&] { return storedNotes().size() == 1; });
+    // The key scope binds each available command once; the menu bar binds only the text-editing entries,
+    // which no command uses.
+    for (QShortcut* shortcut : home.menuBar()->boundShortcuts())
+        for (HomeCommand c : allHomeCommands())
+            EXPECT_NE(shortcut->key(),
+                      homeCommandShortcut(c).forPlatform(BqTargetPlatform::linuxDesktop).keySequence())
+                << toString(c).toStdString();
+    EXPECT_EQ(home.keyScope().boundCount(),
+              int(std::count_if(allHomeCommands().begin(), allHomeCommands().end(),
+                                [&](HomeCommand c) { return home.commands().available(c); })));
+}
+
+// The sidebar toggled by its key is stored, and the next start shows the panes as they were left.
+TEST_F(HomeWindowTest, ThePaneLayoutSurvivesARestart) {
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});  // panes without their slide
+    {
+        HomeWindowShell& home = start();
+        EXPECT_TRUE(home.paneLayout()->settings().sidebarVisible);
+        QTest::keyClick(&hostWindow, Qt::Key_Backslash, Qt::ControlModifier);
+        settle();
+        EXPECT_FALSE(home.paneLayout()->settings().sidebarVisible);
+        QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
+        hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-sidebar-hidden.png"));
+        home.paneLayout()->onInspectorWidthChanged(420);
+        settle();
+    }
+    root.reset();
+    test::pumpEvents();
+    const auto stored = storedLayout();
+    EXPECT_FALSE(stored.sidebarVisible);
+    EXPECT_EQ(stored.inspectorWidth, 420);
+
+    HomeWindowShell& again = start();
+    EXPECT_FALSE(again.paneLayout()->settings().sidebarVisible);
+    EXPECT_EQ(again.paneLayout()->settings().inspectorWidth, 420);
+    EXPECT_EQ(again.paneLayout()->settings().contentMinWidth, 360);
+}
+
+// Commands are ignored while a dialog lies over the window; the New Note command leaves the Trash first.
+TEST_F(HomeWindowTest, GuardedCommandsWaitForTheDialogAndNewNoteLeavesTheTrash) {
+    HomeWindowShell& home = start();
+    QTest::keyClick(&hostWindow, Qt::Key_Slash, Qt::ControlModifier);
+    waitUntil([&] { return !home.isTopmost(); });
+    home.commands()[HomeCommand::trash]();
+    settle();
+    EXPECT_FALSE(home.board().section().isTrash());
+    brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
+    settle();
+    ASSERT_TRUE(home.isTopmost());
+    QTest::keyClick(&hostWindow, Qt::Key_2, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(home.board().section().isTrash());
+
+    QTest::keyClick(&hostWindow, Qt::Key_N, Qt::ControlModifier);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    EXPECT_FALSE(home.board().section().isTrash());
+}
+
+// An empty new note left behind goes to the Trash with an undo toast.
+TEST_F(HomeWindowTest, AnEmptyNoteMovedToTheTrashOffersUndo) {
+    const qint64 id = createNote(QStringLiteral("x"), QString());
+    HomeWindowShell& home = start();
+    home.announceEmptyNoteTrashed(id);
+    const auto& toasts = registry.resolve<varnholt::VhToastQueue>()->toasts();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts.front().message, QStringLiteral("The empty note was moved to the Trash"));
+    EXPECT_EQ(toasts.front().actionLabel, QStringLiteral("Undo"));
+    EXPECT_EQ(toasts.front().duration, 6000ms);
+    EXPECT_NE(home.noteActions().pendingUndo(), nullptr);
+}
+
+// Enter held after opening a card: the editor does not take the focus until it is released, and not at
+// all after 125 polls.
+TEST_F(HomeWindowTest, EnterHeldKeepsTheFocusOnTheBoard) {
+    const qint64 id = createNote(QStringLiteral("Held"), QStringLiteral("text"));
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    const int before = home.editor().focusRequest();
+
+    QTest::keyPress(home.boardFocusNode(), Qt::Key_Return);
+    ASSERT_TRUE(home.enterHeld());
+    home.focusEditorAfterEnter(id);
+    for (int i = 0; i < HomeWindowShell::kEnterPolls + 5; ++i) time.advance(16ms);
+    settle();
+    EXPECT_EQ(home.editor().focusRequest(), before);
+    QTest::keyRelease(home.boardFocusNode(), Qt::Key_Return);
+    EXPECT_FALSE(home.enterHeld());
+
+    home.focusEditorAfterEnter(id);
+    waitUntil([&] { return home.editor().focusRequest() == before + 1; });
+}
+
+// The full-width editor lies over the board, which stays built; Escape brings the three panes back with
+// the focus in the field that had it; a closed note drops the full width by itself.
+TEST_F(HomeWindowTest, TheFullWidthEditorKeepsTheBoardAndTheFocus) {
+    const qint64 id = createNote(QStringLiteral("Wide"), QStringLiteral("text"));
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});  // panes without their slide
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    QWidget* boardView = home.boardFocusNode()->parentWidget();
+    // Nothing open: the command is not offered.
+    EXPECT_FALSE(home.commands().available(HomeCommand::fullWidthEditor));
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    contentField()->setFocus();
+    settle();
+    QTest::keyClick(contentField(), Qt::Key_Backslash, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    ASSERT_TRUE(home.editorExpanded());
+    EXPECT_FALSE(home.paneLayout()->settings().inspectorVisible);
+    EXPECT_TRUE(storedLayout().inspectorVisible);  // not the user's choice: nothing stored
+    EXPECT_FALSE(boardView->isVisible());
+    ASSERT_NE(contentField(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), contentField());
+    QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-full-width-editor.png"));
+
+    QTest::keyClick(contentField(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(home.editorExpanded());
+    EXPECT_TRUE(boardView->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), contentField());
+
+    home.toggleEditorExpanded();
+    ASSERT_TRUE(home.editorExpanded());
+    test::runTask(home.editor().close());
+    settle();
+    EXPECT_FALSE(home.editorExpanded());
+}
+
+// A drop-down stays open while the board changes behind it; the bar takes the change once it closes.
+TEST_F(HomeWindowTest, AnOpenMenuStaysWhileTheBoardChanges) {
+    HomeWindowShell& home = start();
+    home.menuBar()->openMenu(2);
+    settle();
+    ASSERT_TRUE(varnholt::currentContextMenu().has_value());
+    const int builds = home.menuBar()->rebuildCount();
+    createNote(QStringLiteral("Behind"), QStringLiteral("the menu"));
+    settle();
+    time.advance(board::BoardController::reloadDelay);
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    settle();
+    EXPECT_EQ(home.menuBar()->rebuildCount(), builds);
+    ASSERT_TRUE(varnholt::currentContextMenu().has_value());
+    varnholt::currentContextMenu()->route.dismiss();
+    settle();
+    EXPECT_GT(home.menuBar()->rebuildCount(), builds);
+}
+
+// Private notes on show are hidden once with reason window, whether the flush guard or the window's shown
+// stream gets there first; the other finds nothing left to hide.
+TEST_F(HomeWindowTest, PrivateNotesHideOnceWhenTheWindowGoes) {
+    createNote(QStringLiteral("Secret"), QStringLiteral("pin 1234"));
+    HomeWindowShell& home = start();
+    auto reveal = registry.resolve<board::PrivateReveal>();
+    auto autoHide = registry.resolve<settings::PrivacyAutoHide>();
+    auto& access = autoHide->access();
+    static_cast<board::MemoryPrivateReveal&>(access.reveal()).setShown(true);
+    settle();
+    ASSERT_TRUE(reveal->shown());
+    const int before = autoHide->hideCount(settings::PrivateHideReason::window);
+
+    EXPECT_TRUE(test::runTask(home.hidePrivateOnWindowClose()));
+    EXPECT_FALSE(reveal->shown());
+    emit registry.resolve<varnholt::VhWindow>()->shown(false);
+    settle();
+    EXPECT_EQ(autoHide->hideCount(settings::PrivateHideReason::window), before + 1);
+
+    // Leaving the application for another one stores the text but leaves private notes alone; hiding it
+    // hides them.
+    static_cast<board::MemoryPrivateReveal&>(access.reveal()).setShown(true);
+    home.onLifecycleChange(HomeLifecycleState::resumed);
+    home.onLifecycleChange(HomeLifecycleState::inactive);
+    settle();
+    EXPECT_TRUE(reveal->shown());
+    home.onLifecycleChange(HomeLifecycleState::hidden);
+    settle();
+    EXPECT_FALSE(reveal->shown());
+    EXPECT_EQ(autoHide->hideCount(settings::PrivateHideReason::window), before + 2);
+}
+
+// Dictate is offered only while the gate allows it and an editor can start one: with no provider set up its
+// key reaches the text field. The window's settings opener goes with the window.
+TEST_F(HomeWindowTest, DictateWaitsForTheGateAndTheEditor) {
+    const qint64 id = createNote(QStringLiteral("Dictated"), QStringLiteral("x"));
+    HomeWindowShell& home = start();
+    auto controller = registry.resolve<dictation::DictationController>();
+    int starts = 0;
+    const int token = controller->registerStart([&]() -> QCoro::Task<void> {
+        ++starts;
+        co_return;
+    });
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    home.rebuildNow();
+    EXPECT_FALSE(home.commandState().dictationAvailable);
+    EXPECT_FALSE(home.commands().available(HomeCommand::dictate));
+    contentField()->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(starts, 0);
+
+    controller->openSettings();  // the window's opener: saves first, then refreshes the gate
+    settle();
+    root.reset();
+    test::pumpEvents();
+    controller->openSettings();  // cleared with the window: nothing runs
+    controller->removeStart(token);
+}
+
+// The lifecycle reactions for each change of the application's state.
+TEST(HomeLifecycleTest, ReactionsFollowTheStateChanges) {
+    using S = HomeLifecycleState;
+    struct Case {
+        std::optional<S> initial;
+        std::vector<S> changes;
+        const char* expected;  // C: flush on inactive, B: resumed, A: hidden
+    };
+    const std::vector<Case> cases{
+        {S::resumed, {S::inactive}, "C"},
+        {S::resumed, {S::inactive, S::hidden}, "CA"},
+        {S::resumed, {S::inactive, S::hidden, S::inactive, S::resumed}, "CAB"},
+        {std::nullopt, {S::hidden}, "A"},
+        {std::nullopt, {S::inactive}, "C"},
+        {S::hidden, {S::paused, S::hidden}, ""},
+        {S::resumed, {S::resumed, S::paused, S::detached}, ""},
+        {S::inactive, {S::inactive}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string ran;
+        HomeLifecycle lifecycle(c.initial, {[&] { ran += 'C'; }, [&] { ran += 'B'; }, [&] { ran += 'A'; }});
+        for (S next : c.changes) lifecycle.onChange(next);
+        EXPECT_EQ(ran, c.expected);
+    }
+}
+
+// The window in light, dark and high contrast, in German and Japanese, left as pictures for a look; the
+// Linux menu bar shows its six menus and no label is cut.
+TEST_F(HomeWindowTest, TheWindowInEveryThemeAndLanguage) {
+    createNote(QStringLiteral("Einkaufsliste"), QStringLiteral("Milch, Eier, Brot"));
+    const qint64 open = createNote(QStringLiteral("買い物リスト"), QStringLiteral("牛乳、卵、パン"));
+    createNote(QStringLiteral("Ideas"), QStringLiteral("A longer note about what to build next"));
+    struct Case {
+        const char* name;
+        brisquel::BqThemeMode mode;
+        l10n::AppLanguages language;
+        bool highContrast;
+    };
+    const QString pictures = QStringLiteral(PEBBLA_TEST_PICTURES);
+    QDir().mkpath(pictures);
+    for (const Case& c :
+         {Case{"light-en", brisquel::BqThemeMode::light, l10n::AppLanguages::english, false},
+          Case{"dark-de", brisquel::BqThemeMode::dark, l10n::AppLanguages::deutsch, false},
+          Case{"hc-ja", brisquel::BqThemeMode::light, l10n::AppLanguages::japanese, true},
+          Case{"dark-ja", brisquel::BqThemeMode::dark, l10n::AppLanguages::japanese, false}}) {
+        // Without motion, menus and dialogs are whole at once for the pictures.
+        registry.resolve<AccessibilityFlagsHolder>()->setValue({c.highContrast, true});
+        settings::StartupAppearance seeds;
+        seeds.themeMode = c.mode;
+        seeds.language = c.language;
+        HomeWindowShell& home = start(seeds);
+        waitUntil([&] { return home.board().visibleCount() == 3; });
+        home.board().focusNote(open);
+        waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+        settle();
+        ASSERT_EQ(home.menuBar()->menus().size(), 6u) << c.name;
+        const QImage picture = hostWindow.grab().toImage();
+        picture.save(pictures + QStringLiteral("/home-%1.png").arg(QLatin1String(c.name)));
+        for (const QLabel* label : home.findChildren<QLabel*>())
+            if (label->isVisible() && !label->wordWrap()) {
+                EXPECT_LE(label->sizeHint().width(), label->width() + 1) << label->text().toStdString();
+            }
+        // The Note menu open, then the keyboard shortcuts dialog.
+        home.menuBar()->openMenu(2);
+        settle();
+        hostWindow.grab().save(pictures +
+                               QStringLiteral("/home-%1-note-menu.png").arg(QLatin1String(c.name)));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &hostWindow,
+                        Qt::Key_Escape);
+        settle();
+        home.commands()[HomeCommand::keyboardShortcuts]();
+        waitUntil([&] { return !home.isTopmost(); });
+        settle();
+        hostWindow.grab().save(pictures +
+                               QStringLiteral("/home-%1-shortcuts.png").arg(QLatin1String(c.name)));
+        brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
+        root.reset();
+        test::pumpEvents();
+    }
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, false});
+}
+
+}  // namespace
