@@ -46,14 +46,16 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     // Lives as long as the application object; extensions are never unregistered.
     auto* harness = new DevHarness(qApp);
 
-    WindowHookContext window;
-    window.dataFolder = dataFolder;
-    window.mainWindow = mainWindow;
-    window.window = registry.resolve<varnholt::VhWindow>();
-    window.closeGuards = registry.resolve<shell::CloseGuards>();
-    window.messenger = messenger;
-    window.flushers = std::make_shared<FlushersLog>(dataFolder + QStringLiteral("/flushers.log"));
-    DevServiceExtensions::registerWindow(harness->extensions(), std::move(window));
+    auto window = std::make_shared<WindowHookContext>();
+    window->dataFolder = dataFolder;
+    window->mainWindow = mainWindow;
+    window->window = registry.resolve<varnholt::VhWindow>();
+    window->closeGuards = registry.resolve<shell::CloseGuards>();
+    window->messenger = messenger;
+    window->flushers = std::make_shared<FlushersLog>(dataFolder + QStringLiteral("/flushers.log"));
+    DevServiceExtensions::registerWindow(harness->extensions(), window);
+    DevServiceExtensions::registerBoard(harness->extensions());
+    DevServiceExtensions::registerEditor(harness->extensions(), window);
     DevServiceExtensions::registerUiAndFiles(harness->extensions());
 
     harness->start(dataFolder);

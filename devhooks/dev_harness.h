@@ -22,6 +22,11 @@ namespace pebbla::varnholt {
 class VhWindow;
 }
 
+namespace pebbla::board {
+class BoardController;
+class NoteEditorController;
+}  // namespace pebbla::board
+
 namespace pebbla::devhooks {
 
 class DevTransport;
@@ -53,10 +58,22 @@ struct WindowHookContext {
 namespace DevServiceExtensions {
 // capture, window, close, minimize, maximize, quit, requestExit, reopen; first adds the flushers
 // close-guard to the flush guards.
-void registerWindow(DevExtensionRegistry& registry, WindowHookContext context);
+void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> context);
+// select, mural, act.
+void registerBoard(DevExtensionRegistry& registry);
+// editor, type, typeExit, key.
+void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 // errors; first installs the error collector.
 void registerUiAndFiles(DevExtensionRegistry& registry);
 }  // namespace DevServiceExtensions
+
+// The board state and the editor state the hooks answer with (keys in the order clients read them).
+DevJson boardState(const board::BoardController& board);
+DevJson editorState(const board::NoteEditorController& editor);
+
+// The app side of "pebbla/dev" for "requestExit" and "reopen": the host's Bool, false for none, no
+// handler or the host's refusal (logged).
+QCoro::Task<bool> devCallForHooks(embedding::Messenger* messenger, std::string method);
 
 // The capture name with every character but A-Z, a-z, 0-9, "_", "." and "-" made "_".
 QString sanitizeCaptureName(const QString& name);

@@ -114,8 +114,9 @@ DevJson encodableToJson(const embedding::EncodableValue& value) {
     return nullptr;
 }
 
-// The app side of "pebbla/dev": a Bool answer, false for none, no handler or the host's refusal.
-QCoro::Task<bool> devCall(embedding::Messenger* messenger, std::string method) {
+}  // namespace
+
+QCoro::Task<bool> devCallForHooks(embedding::Messenger* messenger, std::string method) {
     if (!messenger) co_return false;
     embedding::MethodChannel channel(*messenger, QStringLiteral("pebbla/dev"));
     try {
@@ -130,6 +131,8 @@ QCoro::Task<bool> devCall(embedding::Messenger* messenger, std::string method) {
         co_return false;
     }
 }
+
+namespace {
 
 QCoro::Task<DevJson> devState(embedding::Messenger* messenger) {
     DevJson state = DevJson::object();
@@ -154,8 +157,7 @@ QWidget* captureBoundary(const WindowHookContext& context) {
 
 namespace DevServiceExtensions {
 
-void registerWindow(DevExtensionRegistry& registry, WindowHookContext context) {
-    auto shared = std::make_shared<WindowHookContext>(std::move(context));
+void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> shared) {
     if (shared->closeGuards) {
         std::weak_ptr<FlushersLog> flushers = shared->flushers;
         auto ctx = shared;
@@ -248,7 +250,7 @@ void registerWindow(DevExtensionRegistry& registry, WindowHookContext context) {
 
     registry.registerDev(QStringLiteral("requestExit"), [shared](DevParams) -> QCoro::Task<DevReply> {
         shared->flushers->append(QStringLiteral("comando: requestExit"));
-        auto calling = devCall(shared->messenger, "requestExit");
+        auto calling = devCallForHooks(shared->messenger, "requestExit");
         const bool sent = co_await std::move(calling);
         DevJson reply = DevJson::object();
         reply["sent"] = sent;
@@ -256,7 +258,7 @@ void registerWindow(DevExtensionRegistry& registry, WindowHookContext context) {
     });
 
     registry.registerDev(QStringLiteral("reopen"), [shared](DevParams) -> QCoro::Task<DevReply> {
-        auto calling = devCall(shared->messenger, "reopen");
+        auto calling = devCallForHooks(shared->messenger, "reopen");
         const bool sent = co_await std::move(calling);
         co_await wait(500ms);
         DevJson reply = DevJson::object();

@@ -1,0 +1,160 @@
+#include "devhooks/dev_client.h"
+#include "devhooks/dev_transport.h"
+#include "tests/support/fake_time.h"
+#include "tests/support/temp_xdg.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace pebbla::devhooks {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runTask;
+using Json = nlohmann::json;
+
+template <typename F>
+bool waitFor(F done, int ms = 30000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms) QTest::qWait(20);
+    return done();
+}
+
+// One developer build in its own folder; every start is a new process of the real program.
+class DevBuildTest : public ::testing::Test {
+  protected:
+    QString devHome() const { return test::TempXdg::current().root() + QStringLiteral("/devhome"); }
+    QString dataFolder() const { return devHome() + QStringLiteral("/data/Pebbla/dev"); }
+
+    void launch() {
+        QFile::remove(endpointFilePath(dataFolder()));
+        process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PEBBLA_DEV_HOME"), devHome());
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QStringLiteral(PEBBLA_BINARY), {});
+        ASSERT_TRUE(process->waitForStarted(10000));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(endpointFilePath(dataFolder())); }))
+            << "the harness never wrote its endpoint";
+        client = std::make_unique<DevClient>();
+        ASSERT_TRUE(runTask(client->openFolder(dataFolder(), 10s)));
+        ASSERT_TRUE(waitFor([&] { return call("mural").value("loaded", false); }))
+            << "the board never loaded";
+    }
+
+    Json call(const char* name, std::map<QString, QString> params = {}) {
+        const Json reply = runTask(
+            client->call(QStringLiteral("ext.pebbla.dev.") + QString::fromLatin1(name), std::move(params)));
+        return reply.contains("result") ? reply["result"] : Json::object();
+    }
+    Json raw(const char* name, std::map<QString, QString> params = {}) {
+        return runTask(
+            client->call(QStringLiteral("ext.pebbla.dev.") + QString::fromLatin1(name), std::move(params)));
+    }
+
+    bool waitExit(int ms = 30000) {
+        if (!process) return true;
+        const bool ended = process->state() == QProcess::NotRunning || process->waitForFinished(ms);
+        client.reset();
+        return ended;
+    }
+
+    void TearDown() override {
+        client.reset();
+        if (process && process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<DevClient> client;
+};
+
+TEST_F(DevBuildTest, AnEditSurvivesQuitAndRelaunchAndCaptureWritesAPicture) {
+    launch();
+    EXPECT_EQ(call("mural")["mural"], 0);
+    const Json key = call("key", {{QStringLiteral("key"), QStringLiteral("n")},
+                                  {QStringLiteral("mods"), QStringLiteral(" control")}});
+    EXPECT_EQ(key.value("handled", false), true) << key.dump();
+    const Json typed = call("type", {{QStringLiteral("field"), QStringLiteral("title")},
+                                     {QStringLiteral("text"), QStringLiteral("Lista de compras")}});
+    EXPECT_EQ(typed.value("typed", 0), 16) << typed.dump();
+
+    const Json shot = call("capture", {{QStringLiteral("name"), QStringLiteral("quadro/1 a")}});
+    EXPECT_GT(shot.value("width", 0), 0) << shot.dump();
+    const QImage image(dataFolder() + QStringLiteral("/captures/quadro_1_a.png"));
+    EXPECT_FALSE(image.isNull());
+
+    EXPECT_EQ(call("quit").value("quit", false), true);
+    ASSERT_TRUE(waitExit());
+    EXPECT_EQ(process->exitCode(), 0);
+
+    QFile log(dataFolder() + QStringLiteral("/flushers.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(lines.contains(QStringLiteral(" comando: quit\n"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral(" gravou (visível=true)\n"))) << lines.toStdString();
+
+    launch();
+    const Json board = call("mural");
+    EXPECT_EQ(board["mural"], 1) << board.dump();
+}
+
+TEST_F(DevBuildTest, ASigtermRightAfterTypingStillSaves) {
+    launch();
+    call("key",
+         {{QStringLiteral("key"), QStringLiteral("n")}, {QStringLiteral("mods"), QStringLiteral("control")}});
+    call("type", {{QStringLiteral("field"), QStringLiteral("content")},
+                  {QStringLiteral("text"), QStringLiteral("leite de aveia")}});
+    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    ASSERT_TRUE(waitExit());
+    launch();
+    EXPECT_EQ(call("mural")["mural"], 1);
+}
+
+TEST_F(DevBuildTest, RefusesMalformedParamsAndUnknownKeys) {
+    launch();
+    const Json unknownKey = raw("key", {{QStringLiteral("key"), QStringLiteral("Z")}});
+    EXPECT_EQ(unknownKey["error"]["message"], "tecla desconhecida");
+    const Json badParams = runTask(client->sendRaw(
+        QStringLiteral(R"({"jsonrpc":"2.0","id":9,"method":"ext.pebbla.dev.mural","params":{"x":1}})")));
+    EXPECT_EQ(badParams["error"]["code"], -32602);
+    const Json noEditor = raw("typeExit", {{QStringLiteral("text"), QStringLiteral("x")},
+                                           {QStringLiteral("exit"), QStringLiteral("open:abc")}});
+    EXPECT_TRUE(noEditor.contains("error")) << noEditor.dump();
+    DevClient page(QStringLiteral("http://example.com"));
+    EXPECT_FALSE(runTask(page.openFolder(dataFolder(), 5s)));
+    call("quit");
+    waitExit();
+}
+
+TEST_F(DevBuildTest, DevctlDrivesTheRunningBuild) {
+    launch();
+    QProcess devctl;
+    devctl.start(QStringLiteral(PEBBLA_DEVCTL),
+                 {QStringLiteral("--folder"), dataFolder(), QStringLiteral("window")});
+    ASSERT_TRUE(devctl.waitForFinished(30000));
+    EXPECT_EQ(devctl.exitCode(), 0);
+    const Json window = Json::parse(devctl.readAllStandardOutput().toStdString());
+    EXPECT_EQ(window.value("visible", false), true) << window.dump();
+    EXPECT_EQ(window.value("title", std::string()), "Pebbla");
+    call("quit");
+    waitExit();
+}
+
+}  // namespace
+}  // namespace pebbla::devhooks
