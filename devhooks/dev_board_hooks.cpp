@@ -4,6 +4,7 @@
 #include "devhooks/dev_harness.h"
 #include "devhooks/dev_keys.h"
 #include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/vh_window.h"
 #include "platform/runtime/scheduler.h"
 #include "shell/close_guards.h"
 #include "shell/home/home_window_shell.h"
@@ -62,7 +63,7 @@ QCoro::Task<void> waitBoardIdle(board::BoardController& board) {
         co_await wait(20ms);
 }
 
-const char* statusName(board::NoteEditorStatus status) {
+const char* devStatusName(board::NoteEditorStatus status) {
     switch (status) {
         case board::NoteEditorStatus::none:
             return "none";
@@ -186,7 +187,7 @@ DevJson editorState(const board::NoteEditorController& editor) {
     auto* shell = home();
     QWidget* focus = QApplication::focusWidget();
     DevJson state = DevJson::object();
-    state["status"] = statusName(status);
+    state["status"] = devStatusName(status);
     state["noteId"] = editor.noteId() ? DevJson(*editor.noteId()) : DevJson(nullptr);
     state["isNew"] = status == board::NoteEditorStatus::ready && !editor.noteId();
     state["save"] = board::saveStateName(editor.saveState()).toStdString();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QHostAddress>
+#include <QWidget>
 
 namespace pebbla::devhooks {
 

@@ -6,6 +6,7 @@
 #include "platform/runtime/scheduler.h"
 #include "shell/app_root.h"
 #include "shell/close_guards.h"
+#include "shell/home/home_window_shell.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -216,7 +217,13 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
     });
 
     registry.registerDev(QStringLiteral("minimize"), [shared](DevParams) -> QCoro::Task<DevReply> {
-        if (shared->window) shared->window->minimize();
+        // The home window's own minimise (it hides private notes first) when it is on show.
+        if (QPointer<shell::HomeWindowShell> home(shell::HomeWindowShell::current()); home) {
+            auto minimizing = home->minimizeWindow();
+            co_await std::move(minimizing);
+        } else if (shared->window) {
+            shared->window->minimize();
+        }
         co_await wait(300ms);
         DevJson reply = DevJson::object();
         reply["visible"] = nativeVisible(*shared);
