@@ -4,7 +4,11 @@
 
 #include <QCoroSignal>
 #include <QCoroWebSocket>
+#include <QTimer>
 #include <QWebSocket>
+
+#include <coroutine>
+#include <utility>
 
 namespace pebbla::devhooks {
 
@@ -13,6 +17,41 @@ namespace {
 nlohmann::json noReply() {
     return nlohmann::json{{"error", {{"code", 0}, {"message", "no reply"}}}};
 }
+
+// The next text message, or none when the connection ends or the limit passes first. The callbacks share
+// their state, so one that comes after the first (the end right after a message) finds nothing to resume.
+class NextMessage {
+    struct State {
+        std::coroutine_handle<> handle;
+        std::optional<QString> message;
+        QObject* context = nullptr;
+    };
+
+  public:
+    NextMessage(QWebSocket& socket, std::chrono::milliseconds limit) : socket_(socket), limit_(limit) {}
+    bool await_ready() const noexcept { return socket_.state() == QAbstractSocket::UnconnectedState; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        state_->handle = handle;
+        state_->context = new QObject;
+        auto finish = [state = state_](std::optional<QString> message) {
+            if (!state->handle) return;
+            state->message = std::move(message);
+            state->context->deleteLater();
+            std::exchange(state->handle, nullptr).resume();
+        };
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, state_->context,
+                         [finish](const QString& message) { finish(message); });
+        QObject::connect(&socket_, &QWebSocket::disconnected, state_->context,
+                         [finish] { finish(std::nullopt); });
+        QTimer::singleShot(limit_, state_->context, [finish] { finish(std::nullopt); });
+    }
+    std::optional<QString> await_resume() noexcept { return std::move(state_->message); }
+
+  private:
+    QWebSocket& socket_;
+    std::chrono::milliseconds limit_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 }  // namespace
 
@@ -52,8 +91,8 @@ QCoro::Task<bool> DevClient::openFolder(QString dataFolder, std::chrono::millise
 QCoro::Task<nlohmann::json> DevClient::sendRaw(QString text, std::chrono::milliseconds limit) {
     if (!connected()) co_return noReply();
     socket_->sendTextMessage(text);
-    auto waiting = qCoro(socket_.get(), &QWebSocket::textMessageReceived, limit);
-    const std::optional<QString> message = co_await std::move(waiting);
+    NextMessage waiting(*socket_, limit);
+    const std::optional<QString> message = co_await waiting;
     if (!message) co_return noReply();
     try {
         co_return nlohmann::json::parse(message->toStdString());

@@ -94,11 +94,17 @@ DevKeyboardState& DevKeyboardState::instance() {
 
 namespace {
 
-// Delivers one key event as the application would: to the focused widget, bubbling up to its parents
-// until one accepts it. Without a focused widget only the application's own filters see it.
+// Where Qt delivers a key: the focused widget, else the active window itself.
+QWidget* keyTarget() {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    return QApplication::activeWindow();
+}
+
+// Delivers one key event as the application would: to the key target, bubbling up to its parents until
+// one accepts it. Without a target only the application's own filters see it.
 bool deliver(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(type, qtKey, modifiers, QString());
-    QObject* target = QApplication::focusWidget();
+    QObject* target = keyTarget();
     if (!target) {
         QCoreApplication::sendEvent(qApp, &event);
         return false;
@@ -121,7 +127,7 @@ bool pressKey(const DevKey& pressed, const std::vector<DevKey>& modifiers) {
 
     state.down(pressed);
     bool handled = false;
-    if (QWidget* focus = QApplication::focusWidget()) {
+    if (QWidget* focus = keyTarget()) {
         const ulong timestamp = static_cast<ulong>(QDateTime::currentMSecsSinceEpoch());
         // A shortcut that takes the key consumes the press, as with a key from the keyboard.
         handled = qt_sendShortcutOverrideEvent(focus, timestamp, pressed.qtKey, held, QString(), false, 1);

@@ -78,10 +78,10 @@ TEST_F(PressKeyTest, AShortcutOfTheKeyAndModifiersRunsAndCountsAsHandled) {
 }
 
 TEST_F(PressKeyTest, APressWithoutFocusIsNotHandledAndLeavesNothingPressed) {
-    field->clearFocus();
-    window.setFocusPolicy(Qt::NoFocus);
+    window.hide();
     QApplication::setActiveWindow(nullptr);
-    if (QApplication::focusWidget()) GTEST_SKIP() << "the platform keeps a focus widget";
+    if (QApplication::focusWidget() || QApplication::activeWindow())
+        GTEST_SKIP() << "the platform keeps a focus";
     EXPECT_FALSE(
         pressKey(devKeyNames().at(QStringLiteral("enter")), {devModifierNames().at(QStringLiteral("alt"))}));
     EXPECT_TRUE(DevKeyboardState::instance().pressed().empty());
