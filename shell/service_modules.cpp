@@ -220,8 +220,10 @@ void configureServices(ServiceRegistry& registry, HostServices host) {
 void shutDownServices(ServiceRegistry& registry) {
     // Only what was built needs stopping; resolving here would open a database nobody used.
     if (const auto database = registry.resolveIfBuilt<data::NotesDatabase>()) database->shutDown();
-    // The finished jobs' waiters resume now, while the services they run in still exist.
-    QCoreApplication::sendPostedEvents();
+    // The finished jobs' waiters resume now, while the services they run in still exist; a resumed chain
+    // may post its next step (a job refused by the closed database answers through one), so this drains
+    // a few rounds.
+    for (int round = 0; round < 8; ++round) QCoreApplication::sendPostedEvents();
     registry.tearDown();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/home/home_services.h"
 
 #include "board/actions/command_context.h"
+#include "board/dialogs/widget_command_context.h"
 #include "board/editor/editor_services.h"
 #include "board/private_reveal.h"
 #include "dictation/dictation_controller.h"
@@ -10,6 +11,7 @@
 #include "platform/runtime/scheduler.h"
 #include "settings/privacy_auto_hide.h"
 #include "settings/private_notes_access.h"
+#include "settings/settings_state.h"
 #include "shell/clipboard_service.h"
 #include "shell/service_modules.h"
 
@@ -30,23 +32,6 @@ class ClipboardText final : public board::TextClipboard {
 
   private:
     std::shared_ptr<ClipboardService> clipboard_;
-};
-
-// The note commands ask the privacy layer's one access check (and its flag) for private notes.
-class AccessPort final : public board::PrivateNotesAccessPort {
-  public:
-    explicit AccessPort(std::shared_ptr<settings::PrivateNotesAccess> access) : access_(std::move(access)) {}
-    QCoro::Task<board::PrivateAccess> check(QString reason) override {
-        auto checking = access_->check(std::move(reason));
-        co_return co_await std::move(checking);
-    }
-    QCoro::Task<board::PrivateAccess> requestShow(QString reason) override {
-        auto showing = access_->requestShow(std::move(reason));
-        co_return co_await std::move(showing);
-    }
-
-  private:
-    std::shared_ptr<settings::PrivateNotesAccess> access_;
 };
 
 class RegistryHomeScreenFactory final : public HomeScreenFactory {
@@ -70,8 +55,11 @@ void registerStandIn(R& registry) {
 
 void registerHomeServices(ServiceRegistry& registry) {
     if (!registry.isRegistered<board::PrivateNotesAccessPort>())
-        registry.registerLazySingleton<board::PrivateNotesAccessPort>(
-            [](R& r) { return std::make_shared<AccessPort>(r.resolve<settings::PrivateNotesAccess>()); });
+        registry.registerLazySingleton<board::PrivateNotesAccessPort>([](R& r) {
+            auto access = r.resolve<settings::PrivateNotesAccess>();
+            return buildHolding<board::PrivateNotesAccessPort>(
+                std::make_shared<board::SettingsPrivateNotesAccess>(*access), access);
+        });
     if (!registry.isRegistered<board::DeviceNameLookup>())
         registry.registerLazySingleton<board::DeviceNameLookup>(
             [](R&) { return std::make_shared<board::NoDeviceNames>(); });
@@ -104,6 +92,8 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.saveTag = r.resolve<data::SaveTagUseCase>();
     s.privateReveal = r.resolve<board::PrivateReveal>();
     s.privateAccess = r.resolve<board::PrivateNotesAccessPort>();
+    s.privateNotesAccess = r.resolve<settings::PrivateNotesAccess>();
+    s.settings = r.resolve<settings::SettingsBloc>();
     s.deviceNames = r.resolve<board::DeviceNameLookup>();
     s.preferences = r.resolve<platform::PreferenceStore>();
     s.clipboard = r.resolve<board::TextClipboard>();

@@ -2,6 +2,7 @@
 
 #include "board/actions/note_actions.h"
 #include "board/board_pane_models.h"
+#include "board/dialogs/widget_command_context.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
 #include "kits/brisquel/bq_overlay.h"
@@ -51,69 +52,6 @@ HomeWindowShell* currentShell = nullptr;
 bool isApple(brisquel::BqTargetPlatform platform) {
     return platform == brisquel::BqTargetPlatform::macOS || platform == brisquel::BqTargetPlatform::iOS;
 }
-
-// The note commands' view of the window: whether the page still stands, its texts, its toasts and its
-// dialogs. The colour and tag dialogs are not part of the window yet: until they are, asking for them
-// answers as a dismissed dialog does, so nothing changes and nothing claims a change.
-class WindowCommandContext final : public board::CommandContext {
-  public:
-    WindowCommandContext(QWidget* page, varnholt::VhToastQueue& toasts) : page_(page), toasts_(toasts) {}
-
-    bool mounted() const override { return !page_.isNull(); }
-    const l10n::AppLocalizations& appTexts() const override {
-        return page_ ? l10n::AppLocalizations::of(page_.data()) : l10n::AppLocalizations::of(qApp);
-    }
-    const l10n::PebblaCoreLocalizations& coreTexts() const override {
-        return page_ ? l10n::PebblaCoreLocalizations::of(page_.data())
-                     : l10n::PebblaCoreLocalizations::of(qApp);
-    }
-    void showToast(board::ActionToast toast) override {
-        if (!page_) return;
-        varnholt::VhToastOptions options;
-        switch (toast.kind) {
-            case board::ActionToastKind::info:
-                options.kind = varnholt::VhToastKind::info;
-                break;
-            case board::ActionToastKind::success:
-                options.kind = varnholt::VhToastKind::success;
-                break;
-            case board::ActionToastKind::error:
-                options.kind = varnholt::VhToastKind::error;
-                break;
-        }
-        options.duration = toast.duration;
-        options.actionLabel = toast.actionLabel;
-        options.onAction = std::move(toast.onAction);
-        toasts_.show(page_.data(), toast.message, std::move(options));
-    }
-    void dismissAllToasts() override { toasts_.dismissAll(); }
-    QCoro::Task<bool> confirmDeleteForever(QString confirmLabel, QString title) override {
-        if (!page_) co_return false;
-        const varnholt::VhConfirmDialog dialog{title, appTexts().cannotBeUndone(), confirmLabel,
-                                               std::nullopt};
-        auto answer = dialog.show(page_.data());
-        co_return co_await std::move(answer);
-    }
-    QCoro::Task<bool> confirmDeleteTag(QString title, QString message) override {
-        if (!page_) co_return false;
-        const varnholt::VhConfirmDialog dialog{title, message, appTexts().deleteTag(), std::nullopt};
-        auto answer = dialog.show(page_.data());
-        co_return co_await std::move(answer);
-    }
-    QCoro::Task<std::optional<board::PostItColor>> chooseNoteColor(board::PostItColor) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<board::TagSetChange>> chooseNoteTags(board::NoteTagsRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> openTagNameDialog(std::optional<board::Tag>) override { co_return; }
-    // This platform has no local authentication: access is granted or the check is not offered.
-    void showAccessFailure(board::PrivateAccess) override {}
-
-  private:
-    QPointer<QWidget> page_;
-    varnholt::VhToastQueue& toasts_;
-};
 
 }  // namespace
 
@@ -175,7 +113,14 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     noteActions_ = std::make_unique<board::NoteActions>(board::NoteActionsServices{
         *board_, *editor_, *s.bulk, *s.emptyTrash, *s.saveTag, *s.notes, *s.privateReveal, *s.privateAccess,
         *s.clipboard, *s.keepAwake, *s.scheduler});
-    context_ = std::make_shared<WindowCommandContext>(this, *s.toasts);
+    // The note commands' dialogs and toasts open over this window; the tag name dialog saves through the
+    // store, the colour dialog reads the recent colours from the settings.
+    context_ = board::WidgetCommandContext::of(
+        this, board::WidgetCommandServices{*s.toasts, s.settings.get(),
+                                           [saveTag = s.saveTag](data::SaveTagRequest request) {
+                                               return saveTag->call(std::move(request));
+                                           },
+                                           s.privateNotesAccess.get()});
 
     // 1. What the developer hooks reach.
     currentShell = this;
@@ -882,8 +827,14 @@ HomeMenuActions HomeWindowShell::menuActions() {
     if (board_->visibleCount() > 0) m.selectAll = guard([this] { board_->selection().selectAll(); });
     m.restore = note(&board::NoteActions::restore);
     m.togglePrivate = note(&board::NoteActions::togglePrivate);
-    // Color… and Tags… open the note colour and tags dialogs, which the window does not have yet: until it
-    // does they stay disabled with the hint, rather than open nothing.
+    if (targets) {
+        m.colour = guard([this, actions] {
+            runNoteCommand([actions](CommandContextPtr c) { return actions->changeColour(std::move(c)); });
+        });
+        m.tags = guard([this, actions] {
+            runNoteCommand([actions](CommandContextPtr c) { return actions->editTags(std::move(c)); });
+        });
+    }
     m.showGrid = guard([this] { board_->setExpandedView(false); });
     m.showList = guard([this] { board_->setExpandedView(true); });
     m.toggleTags = guard([this] { board_->setTagsVisible(!board_->tagsVisible()); });

@@ -32,6 +32,8 @@ class DictationGate;
 namespace pebbla::settings {
 class HomePrivacyAttachment;
 class PrivacyAutoHide;
+class PrivateNotesAccess;
+class SettingsBloc;
 }  // namespace pebbla::settings
 namespace pebbla::varnholt {
 class VhDropZone;
@@ -64,6 +66,9 @@ struct HomeWindowServices {
     std::shared_ptr<data::SaveTagUseCase> saveTag;
     std::shared_ptr<board::PrivateReveal> privateReveal;
     std::shared_ptr<board::PrivateNotesAccessPort> privateAccess;
+    // The privacy layer itself, for the commands' refusal notices; the settings, for the recent colours.
+    std::shared_ptr<settings::PrivateNotesAccess> privateNotesAccess;
+    std::shared_ptr<settings::SettingsBloc> settings;
     std::shared_ptr<board::DeviceNameLookup> deviceNames;
     std::shared_ptr<platform::PreferenceStore> preferences;
     std::shared_ptr<board::TextClipboard> clipboard;

@@ -405,6 +405,36 @@ TEST_F(HomeWindowTest, DictateWaitsForTheGateAndTheEditor) {
     controller->removeStart(token);
 }
 
+// The Note menu's Color… and Tags… open their dialogs over the window for the open note.
+TEST_F(HomeWindowTest, ColourAndTagsOpenTheirDialogs) {
+    const qint64 id = createNote(QStringLiteral("Paint"), QStringLiteral("me"));
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});  // dialogs whole at once
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    home.rebuildNow();
+    auto itemOf = [&](const QString& label) -> std::function<void()> {
+        for (const auto& entry : home.menuBar()->menus().at(2).entries)
+            if (const auto* a = std::get_if<varnholt::VhMenuAction>(&entry); a && a->label == label)
+                return a->action;
+        return {};
+    };
+    for (const QString label : {QStringLiteral("Color…"), QStringLiteral("Tags…")}) {
+        const auto action = itemOf(label);
+        ASSERT_TRUE(action) << label.toStdString();
+        action();
+        waitUntil([&] { return !home.isTopmost(); });
+        settle();
+        hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-") +
+                               (label.startsWith(u'C') ? QStringLiteral("colour") : QStringLiteral("tags")) +
+                               QStringLiteral("-dialog.png"));
+        brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
+        settle();
+        EXPECT_TRUE(home.isTopmost());
+    }
+}
+
 // The lifecycle reactions for each change of the application's state.
 TEST(HomeLifecycleTest, ReactionsFollowTheStateChanges) {
     using S = HomeLifecycleState;
