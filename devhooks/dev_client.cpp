@@ -66,7 +66,11 @@ DevClient::DevClient(QString origin, QObject* parent)
 }
 
 DevClient::~DevClient() {
+    // The last reply resumes its caller from inside the socket's own signal, and a caller may end the
+    // client right there: the socket goes once that emission is over.
+    socket_->disconnect();
     socket_->abort();
+    socket_.release()->deleteLater();
 }
 
 bool DevClient::connected() const {

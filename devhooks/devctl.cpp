@@ -25,6 +25,13 @@ QCoro::Task<int> run(QString folder, QString method, std::map<QString, QString> 
     co_return reply.contains("result") ? 0 : 1;
 }
 
+// A plain function, not a capturing lambda: a coroutine's frame keeps its parameters, never a lambda's.
+QCoro::Task<void> runAndExit(QString folder, QString method, std::map<QString, QString> params, int* code) {
+    auto running = run(folder, method, params);
+    *code = co_await std::move(running);
+    QCoreApplication::exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,12 +59,7 @@ int main(int argc, char** argv) {
         params[arg.left(eq)] = arg.mid(eq + 1);
     }
     int code = 1;
-    auto task = [&]() -> QCoro::Task<void> {
-        auto running = run(folder, method, params);
-        code = co_await std::move(running);
-        QCoreApplication::exit(0);
-    };
-    auto started = task();
+    auto started = runAndExit(folder, method, params, &code);
     QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(0); });
     app.exec();
     return code;

@@ -145,6 +145,7 @@ TEST_F(DevBuildTest, RefusesMalformedParamsAndUnknownKeys) {
 TEST_F(DevBuildTest, DevctlDrivesTheRunningBuild) {
     launch();
     QProcess devctl;
+    devctl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     devctl.start(QStringLiteral(PEBBLA_DEVCTL),
                  {QStringLiteral("--folder"), dataFolder(), QStringLiteral("window")});
     ASSERT_TRUE(devctl.waitForFinished(30000));
