@@ -323,7 +323,9 @@ void registerBoard(DevExtensionRegistry& registry) {
         DevJson reply = DevJson::object();
         reply["ms"] = stopwatch.elapsed();
         reply["undo"] = shell->noteActions().pendingUndo() != nullptr;
-        for (const auto& [key, value] : boardState(shell->board()).items()) reply[key] = value;
+        // A named copy: items() only refers to the object it walks.
+        const DevJson state = boardState(shell->board());
+        for (const auto& [key, value] : state.items()) reply[key] = value;
         co_return DevReply::json(std::move(reply));
     });
 }

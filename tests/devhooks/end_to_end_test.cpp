@@ -1,5 +1,11 @@
+#include "data/note_store.h"
+#include "data/notes_database.h"
+#include "data/repositories.h"
+#include "data/sync/change_recorder.h"
+#include "data/sync/hlc.h"
 #include "devhooks/dev_client.h"
 #include "devhooks/dev_transport.h"
+#include "platform/runtime/clock.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/temp_xdg.h"
 
@@ -65,6 +71,32 @@ class DevBuildTest : public ::testing::Test {
             client->call(QStringLiteral("ext.pebbla.dev.") + QString::fromLatin1(name), std::move(params)));
     }
 
+    // Notes written into the developer build's database before it starts, as another run left them.
+    void seedNotes(int count) {
+        const QString folder = devHome() + QStringLiteral("/data/Pebbla");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        data::NotesDatabase database(folder + QStringLiteral("/pebbla.sqlite"));
+        data::HybridLogicalClock hlc(runtime::systemClock());
+        data::OutboxChangeRecorder recorder(hlc, runtime::systemClock());
+        data::NoteStore store(database, runtime::systemClock(), recorder);
+        data::NoteRepository notes(store);
+        const qint64 now = runtime::systemClock().nowSeconds();
+        runTask(database.run([&](data::Connection& c) {
+            data::runInTransaction(c, [&] {
+                for (int i = 0; i < count; ++i) {
+                    data::NoteDraft draft{QStringLiteral("Nota ") + QString::number(i),
+                                          QStringLiteral("texto"),
+                                          data::PostItColor(),
+                                          {},
+                                          false,
+                                          false};
+                    notes.createNote(c, draft, now);
+                }
+            });
+        }));
+        database.shutDown();
+    }
+
     bool waitExit(int ms = 30000) {
         if (!process) return true;
         const bool ended = process->state() == QProcess::NotRunning || process->waitForFinished(ms);
@@ -112,6 +144,24 @@ TEST_F(DevBuildTest, AnEditSurvivesQuitAndRelaunchAndCaptureWritesAPicture) {
     launch();
     const Json board = call("mural");
     EXPECT_EQ(board["mural"], 1) << board.dump();
+}
+
+TEST_F(DevBuildTest, BulkTrashOf201NotesIsUndoneWhole) {
+    seedNotes(201);
+    launch();
+    EXPECT_EQ(call("mural")["mural"], 201);
+    const Json selected = call("select", {{QStringLiteral("all"), QStringLiteral("true")}});
+    EXPECT_EQ(selected["selected"], 201) << selected.dump();
+    const Json trashed = call("act", {{QStringLiteral("name"), QStringLiteral("trash")}});
+    EXPECT_EQ(trashed["mural"], 0) << trashed.dump();
+    EXPECT_EQ(trashed["trash"], 201);
+    EXPECT_EQ(trashed["undo"], true);
+    const Json undone = call("act", {{QStringLiteral("name"), QStringLiteral("undo")}});
+    EXPECT_EQ(undone["mural"], 201) << undone.dump();
+    EXPECT_EQ(undone["trash"], 0);
+    EXPECT_EQ(undone["undo"], false);
+    call("quit");
+    ASSERT_TRUE(waitExit());
 }
 
 TEST_F(DevBuildTest, ASigtermRightAfterTypingStillSaves) {
