@@ -14,8 +14,8 @@ namespace pebbla::devhooks {
 
 namespace {
 
-nlohmann::json noReply() {
-    return nlohmann::json{{"error", {{"code", 0}, {"message", "no reply"}}}};
+nlohmann::ordered_json noReply() {
+    return nlohmann::ordered_json{{"error", {{"code", 0}, {"message", "no reply"}}}};
 }
 
 // The next text message, or none when the connection ends or the limit passes first. The callbacks share
@@ -92,26 +92,26 @@ QCoro::Task<bool> DevClient::openFolder(QString dataFolder, std::chrono::millise
     co_return co_await std::move(opening);
 }
 
-QCoro::Task<nlohmann::json> DevClient::sendRaw(QString text, std::chrono::milliseconds limit) {
+QCoro::Task<nlohmann::ordered_json> DevClient::sendRaw(QString text, std::chrono::milliseconds limit) {
     if (!connected()) co_return noReply();
     socket_->sendTextMessage(text);
     NextMessage waiting(*socket_, limit);
     const std::optional<QString> message = co_await waiting;
     if (!message) co_return noReply();
     try {
-        co_return nlohmann::json::parse(message->toStdString());
-    } catch (const nlohmann::json::exception&) {
+        co_return nlohmann::ordered_json::parse(message->toStdString());
+    } catch (const nlohmann::ordered_json::exception&) {
         co_return noReply();
     }
 }
 
-QCoro::Task<nlohmann::json> DevClient::call(QString method, std::map<QString, QString> params,
-                                            std::chrono::milliseconds limit) {
-    nlohmann::json request;
+QCoro::Task<nlohmann::ordered_json> DevClient::call(QString method, std::map<QString, QString> params,
+                                                    std::chrono::milliseconds limit) {
+    nlohmann::ordered_json request;
     request["jsonrpc"] = "2.0";
     request["id"] = nextId_++;
     request["method"] = method.toStdString();
-    nlohmann::json object = nlohmann::json::object();
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const auto& [key, value] : params) object[key.toStdString()] = value.toStdString();
     request["params"] = object;
     auto sending = sendRaw(QString::fromStdString(request.dump()), limit);

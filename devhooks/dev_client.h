@@ -33,11 +33,11 @@ class DevClient : public QObject {
 
     // Sends one request; the reply object, or {"error": {"code": 0, "message": "no reply"}} when the
     // connection ends or the limit passes first.
-    QCoro::Task<nlohmann::json> call(QString method, std::map<QString, QString> params = {},
-                                     std::chrono::milliseconds limit = std::chrono::seconds(60));
+    QCoro::Task<nlohmann::ordered_json> call(QString method, std::map<QString, QString> params = {},
+                                             std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Sends a raw text (tests of malformed requests) and awaits the next text message.
-    QCoro::Task<nlohmann::json> sendRaw(QString text,
-                                        std::chrono::milliseconds limit = std::chrono::seconds(60));
+    QCoro::Task<nlohmann::ordered_json> sendRaw(QString text,
+                                                std::chrono::milliseconds limit = std::chrono::seconds(60));
 
     // Waits until the server closes the connection; true when it did within the limit.
     QCoro::Task<bool> waitClosed(std::chrono::milliseconds limit);

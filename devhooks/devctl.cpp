@@ -20,7 +20,7 @@ QCoro::Task<int> run(QString folder, QString method, std::map<QString, QString> 
         co_return 2;
     }
     auto calling = client.call(method, params);
-    const nlohmann::json reply = co_await std::move(calling);
+    const nlohmann::ordered_json reply = co_await std::move(calling);
     std::printf("%s\n", reply.contains("result") ? reply["result"].dump(2).c_str() : reply.dump(2).c_str());
     co_return reply.contains("result") ? 0 : 1;
 }

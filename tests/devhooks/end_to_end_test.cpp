@@ -27,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::runTask;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 template <typename F>
 bool waitFor(F done, int ms = 30000) {
@@ -118,7 +118,14 @@ class DevBuildTest : public ::testing::Test {
 
 TEST_F(DevBuildTest, AnEditSurvivesQuitAndRelaunchAndCaptureWritesAPicture) {
     launch();
-    EXPECT_EQ(call("mural")["mural"], 0);
+    const Json empty = call("mural");
+    EXPECT_EQ(empty["mural"], 0);
+    // The keys come in the board state's own order, which a sorting encoder would lose.
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : empty.items()) keys.push_back(k);
+    ASSERT_EQ(keys.size(), 18u);
+    EXPECT_EQ(keys.front(), "loaded");
+    EXPECT_EQ(keys.back(), "firstUids");
     const Json key = call("key", {{QStringLiteral("key"), QStringLiteral("n")},
                                   {QStringLiteral("mods"), QStringLiteral(" control")}});
     EXPECT_EQ(key.value("handled", false), true) << key.dump();
