@@ -1,7 +1,7 @@
 #include "shell/app_root.h"
 
 #include "data/repositories.h"
-#include "kestrune_sync/startup_stand_ins.h"
+#include "kestrune_sync/engine/sync_fronts.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_style.h"
@@ -229,10 +229,8 @@ void AppRoot::onResume() {
     settings_->add(SettingsReloadRequested{});
     // A switch time that passed while the machine slept is caught here too.
     if (themeTimer_) themeTimer_->recheck();
-    auto coordinator = registry_.resolve<kestrune_sync::SyncCoordinator>();
-    // With an engine running, the sync controller's resume reconnects and asks for a pass; the
-    // stand-in coordinator never starts one.
-    (void)coordinator->engineStarted();
+    // With an engine running, the socket reconnects at once and a pass is asked for.
+    registry_.resolve<kestrune_sync::SyncCoordinator>()->onAppResumed();
 }
 
 void AppRoot::setSystemBrightness(BqBrightness brightness) {

@@ -1,3 +1,4 @@
+#include "kestrune_sync/account/dev_seed.h"
 #include "kestrune_sync/account/json_file_session_store.h"
 #include "kestrune_sync/account/server_settings.h"
 #include "pebbla_build_switches.h"
@@ -35,10 +36,15 @@ void registerDeveloperReplacements(ServiceRegistry& registry) {
         return std::make_shared<LauncherLog>(r.resolve<AppFolders>()->developerData() +
                                              QStringLiteral("/launcher.log"));
     });
-    // The session and the device id in the developer data folder, so an automated run needs no keyring.
+    // The session and the device id in the developer data folder, so an automated run needs no keyring. A
+    // developer seed named by PEBBLA_DEV_SEED_FILE (a 0600 file, read at run time, never from the command
+    // line) signs the build in; an empty seed means none, a malformed one fails here, loudly.
     registry.registerLazySingleton<sync::SessionStore>([](ServiceRegistry& r) {
-        return std::make_shared<sync::JsonFileStore>(r.resolve<AppFolders>()->developerData() +
-                                                     QStringLiteral("/session.json"));
+        auto store = std::make_shared<sync::JsonFileStore>(r.resolve<AppFolders>()->developerData() +
+                                                           QStringLiteral("/session.json"));
+        if (const auto seed = sync::readDevSeedFile(qEnvironmentVariable("PEBBLA_DEV_SEED_FILE")))
+            sync::applyDevSessionSeed(*store, *seed);
+        return store;
     });
     // The server and the OAuth client are chosen at run time, for example the local test server.
     registry.registerLazySingleton<sync::ServerApiSettings>([](ServiceRegistry&) {

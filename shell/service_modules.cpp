@@ -214,6 +214,7 @@ void configureServices(ServiceRegistry& registry, HostServices host) {
     registerAppServices(registry);
     registerPrivacyServices(registry);
     registerAccountServices(registry);
+    registerSyncServices(registry);
     registry.replaceRegistration([](ServiceRegistry& r) { registerDeveloperReplacements(r); });
 }
 

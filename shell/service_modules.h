@@ -49,6 +49,8 @@ void registerAppServices(ServiceRegistry& registry);
 void registerDictationServices(ServiceRegistry& registry);
 // Private-note access, local authentication and the auto-hide (shell/privacy_services.cpp).
 void registerPrivacyServices(ServiceRegistry& registry);
+// The account service and the sync engine, with the start-up fronts over it (shell/sync_services.cpp).
+void registerSyncServices(ServiceRegistry& registry);
 // Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the
 // delivered build contains none of them and this does nothing.
 void registerDeveloperReplacements(ServiceRegistry& registry);

@@ -1,7 +1,7 @@
 #include "shell/startup_services.h"
 
 #include "data/use_cases.h"
-#include "kestrune_sync/startup_stand_ins.h"
+#include "kestrune_sync/engine/sync_fronts.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
@@ -61,7 +61,7 @@ void registerStartupServices(ServiceRegistry& r) {
                                                    *r.resolve<runtime::Scheduler>());
     });
 
-    // Sync: stand-ins until the sync engine exists.
+    // Sync: fronts without an engine, unless the sync services registered theirs.
     lazyUnlessThere<kestrune_sync::FirstPullGuard>(
         r, [](R&) { return std::make_shared<kestrune_sync::FirstPullGuard>(); });
     lazyUnlessThere<kestrune_sync::SyncCoordinator>(

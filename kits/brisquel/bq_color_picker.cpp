@@ -91,71 +91,6 @@ void paintFocus(QPainter& p, const QWidget* w, const QRectF& box, double radius)
                       radius);
 }
 
-// Screen readers see the area and the hue slider as sliders with a spoken value and increase and
-// decrease actions.
-class PickerSliderAccessible : public QAccessibleWidget {
-  public:
-    PickerSliderAccessible(QWidget* w, std::function<QString()> value, std::function<void(int)> step)
-        : QAccessibleWidget(w, QAccessible::Slider), value_(std::move(value)), step_(std::move(step)) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return value_();
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override {
-        if (name == increaseAction())
-            step_(+1);
-        else if (name == decreaseAction())
-            step_(-1);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-  private:
-    std::function<QString()> value_;
-    std::function<void(int)> step_;
-};
-
-QAccessibleInterface* pickerAccessibleFactory(const QString& className, QObject* object) {
-    if (!object || !object->isWidgetType()) return nullptr;
-    if (className == QLatin1String("pebbla::brisquel::BqSaturationValueArea")) {
-        auto* area = static_cast<BqSaturationValueArea*>(object);
-        QPointer<BqSaturationValueArea> guard(area);
-        return new PickerSliderAccessible(
-            area,
-            [guard] {
-                if (!guard) return QString();
-                const auto& m = guard->model();
-                return textsAt(guard).saturationBrightnessValue(m.saturationPercent(), m.brightnessPercent());
-            },
-            [guard](int direction) {
-                if (!guard) return;
-                guard->model().stepBrightness(direction);
-                emit guard->picked();
-            });
-    }
-    if (className == QLatin1String("pebbla::brisquel::BqHueSlider")) {
-        auto* slider = static_cast<BqHueSlider*>(object);
-        QPointer<BqHueSlider> guard(slider);
-        return new PickerSliderAccessible(
-            slider,
-            [guard] { return guard ? textsAt(guard).hueDegrees(guard->model().hueDegrees()) : QString(); },
-            [guard](int direction) {
-                if (!guard) return;
-                guard->model().stepHue(direction);
-                emit guard->picked();
-            });
-    }
-    return nullptr;
-}
-
-void ensurePickerAccessibleFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(pickerAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
-
 // The preview bar: the current colour with its hex text in the more readable of `text` and
 // `background`.
 class PreviewBar : public QWidget {
@@ -277,7 +212,7 @@ QString channelSpokenName(const Texts& t, BqChannelName name) {
 
 BqSaturationValueArea::BqSaturationValueArea(BqColorPickerModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
-    ensurePickerAccessibleFactory();
+    installBqAccessibility();
     setObjectName(QStringLiteral("bq-color-picker-area"));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -331,8 +266,36 @@ void BqSaturationValueArea::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+std::optional<QString> BqSaturationValueArea::accessibleText(QAccessible::Text t) const {
+    if (t != QAccessible::Value) return std::nullopt;
+    return textsAt(this).saturationBrightnessValue(model_.saturationPercent(), model_.brightnessPercent());
+}
+
+QStringList BqSaturationValueArea::accessibleActionNames() const {
+    return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+}
+
+void BqSaturationValueArea::runAccessibleAction(const QString& name) {
+    model_.stepBrightness(name == QAccessibleActionInterface::increaseAction() ? +1 : -1);
+    emit picked();
+}
+
+std::optional<QString> BqHueSlider::accessibleText(QAccessible::Text t) const {
+    if (t != QAccessible::Value) return std::nullopt;
+    return textsAt(this).hueDegrees(model_.hueDegrees());
+}
+
+QStringList BqHueSlider::accessibleActionNames() const {
+    return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+}
+
+void BqHueSlider::runAccessibleAction(const QString& name) {
+    model_.stepHue(name == QAccessibleActionInterface::increaseAction() ? +1 : -1);
+    emit picked();
+}
+
 BqHueSlider::BqHueSlider(BqColorPickerModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    ensurePickerAccessibleFactory();
+    installBqAccessibility();
     setObjectName(QStringLiteral("bq-color-picker-hue"));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

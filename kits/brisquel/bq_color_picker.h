@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/brisquel/bq_color_picker_model.h"
+#include "kits/brisquel/controls/bq_accessible.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -27,13 +28,19 @@ class BqTextField;
 
 // The saturation and brightness area: the pure hue under a white-to-clear gradient (left to right)
 // and a clear-to-black one (top to bottom), with a thumb at the current saturation and brightness.
-class BqSaturationValueArea : public QWidget {
+class BqSaturationValueArea : public QWidget, public BqAccessibleDescription {
     Q_OBJECT
   public:
     static constexpr int kHeight = 200;
     explicit BqSaturationValueArea(BqColorPickerModel& model, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {300, kHeight}; }
     BqColorPickerModel& model() const { return model_; }
+
+    // Screen readers see it as a slider with a spoken value and increase and decrease actions.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
+    std::optional<QString> accessibleText(QAccessible::Text text) const override;
+    QStringList accessibleActionNames() const override;
+    void runAccessibleAction(const QString& name) override;
 
   signals:
     void picked();
@@ -51,13 +58,19 @@ class BqSaturationValueArea : public QWidget {
 };
 
 // The hue slider: a rainbow track with a thumb at the current hue.
-class BqHueSlider : public QWidget {
+class BqHueSlider : public QWidget, public BqAccessibleDescription {
     Q_OBJECT
   public:
     static constexpr int kHeight = 32;
     explicit BqHueSlider(BqColorPickerModel& model, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {300, kHeight}; }
     BqColorPickerModel& model() const { return model_; }
+
+    // Screen readers see it as a slider with a spoken value and increase and decrease actions.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
+    std::optional<QString> accessibleText(QAccessible::Text text) const override;
+    QStringList accessibleActionNames() const override;
+    void runAccessibleAction(const QString& name) override;
 
   signals:
     void picked();

@@ -27,52 +27,6 @@ QString toString(BqColorSwatchSize) {
 
 namespace {
 
-// Screen readers see a swatch as a button with its label, its selected state and, where it can be
-// removed, the hint and a second action.
-class SwatchAccessible : public QAccessibleWidget {
-  public:
-    explicit SwatchAccessible(BqColorSwatch* swatch) : QAccessibleWidget(swatch, QAccessible::Button) {}
-
-    BqColorSwatch* swatch() const { return static_cast<BqColorSwatch*>(widget()); }
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Description && swatch()->longPressEnabled()) return swatch()->longPressHint();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = swatch()->isSelected();
-        return s;
-    }
-    QStringList actionNames() const override {
-        QStringList names{pressAction()};
-        if (swatch()->longPressEnabled()) names << showMenuAction();
-        return names;
-    }
-    void doAction(const QString& name) override {
-        if (name == pressAction())
-            emit swatch()->activated();
-        else if (name == showMenuAction() && swatch()->longPressEnabled())
-            emit swatch()->longPressed();
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-};
-
-QAccessibleInterface* swatchAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("pebbla::brisquel::BqColorSwatch") && object && object->isWidgetType())
-        return new SwatchAccessible(static_cast<BqColorSwatch*>(object));
-    return nullptr;
-}
-
-void ensureAccessibleFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(swatchAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
-
 bool isKeyboardReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
            reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
@@ -82,12 +36,35 @@ bool isKeyboardReason(Qt::FocusReason reason) {
 
 BqColorSwatch::BqColorSwatch(BqSwatchRole role, std::optional<BqColor> color, QWidget* parent)
     : QWidget(parent), role_(role), color_(role == BqSwatchRole::color ? color : std::nullopt) {
-    ensureAccessibleFactory();
+    installBqAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(kSide, kSide);
     setCursor(Qt::PointingHandCursor);
     retranslate();
     BqThemeHub::repaintOnChange(this);
+}
+
+void BqColorSwatch::fillAccessibleState(QAccessible::State& s) const {
+    s.selectable = true;
+    s.selected = isSelected();
+}
+
+std::optional<QString> BqColorSwatch::accessibleText(QAccessible::Text t) const {
+    if (t == QAccessible::Description && longPressEnabled()) return longPressHint();
+    return std::nullopt;
+}
+
+QStringList BqColorSwatch::accessibleActionNames() const {
+    QStringList names{QAccessibleActionInterface::pressAction()};
+    if (longPressEnabled()) names << QAccessibleActionInterface::showMenuAction();
+    return names;
+}
+
+void BqColorSwatch::runAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction())
+        emit activated();
+    else if (name == QAccessibleActionInterface::showMenuAction() && longPressEnabled())
+        emit longPressed();
 }
 
 void BqColorSwatch::retranslate() {

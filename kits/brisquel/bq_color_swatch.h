@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/brisquel/bq_color.h"
+#include "kits/brisquel/controls/bq_accessible.h"
 #include "platform/runtime/scheduler.h"
 
 #include <QWidget>
@@ -22,7 +23,7 @@ enum class BqSwatchRole { color, none, more };
 // One square colour swatch of the chooser and of the picker's favourites: 36 x 36, corner radius 9,
 // filled with its colour and outlined in `swatchBorder`. A press activates it; with long press on,
 // holding it for half a second (or Delete / the menu key from the keyboard) asks to remove it instead.
-class BqColorSwatch : public QWidget {
+class BqColorSwatch : public QWidget, public BqAccessibleDescription {
     Q_OBJECT
   public:
     static constexpr int kSide = 36;
@@ -48,6 +49,14 @@ class BqColorSwatch : public QWidget {
     // The foreground of the check mark on this swatch in `palette`-like terms: text or background,
     // whichever contrasts more with the fill (icon colour for the no-colour swatch).
     BqColor checkColor() const;
+
+    // Screen readers see a swatch as a button with its label, its selected state and, where it can be
+    // removed, the hint and a second action.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void fillAccessibleState(QAccessible::State& state) const override;
+    std::optional<QString> accessibleText(QAccessible::Text text) const override;
+    QStringList accessibleActionNames() const override;
+    void runAccessibleAction(const QString& name) override;
 
   signals:
     void activated();

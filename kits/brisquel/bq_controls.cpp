@@ -77,44 +77,6 @@ QEasingCurve cubicCurve(double x1, double y1, double x2, double y2) {
 
 namespace {
 
-// Role, name, state and the one action of a kit control, read from the control itself.
-class BqAccessibleControl : public QAccessibleWidget {
-  public:
-    explicit BqAccessibleControl(BqControl* control)
-        : QAccessibleWidget(control, control->accessibleRole()) {}
-
-    BqControl* control() const { return static_cast<BqControl*>(widget()); }
-    QAccessible::Role role() const override { return control()->accessibleRole(); }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        const QAccessible::State own = control()->accessibleState();
-        s.checkable = own.checkable;
-        s.checked = own.checked;
-        s.checkStateMixed = own.checkStateMixed;
-        s.selected = own.selected;
-        s.selectable = own.selectable;
-        s.pressed = control()->isPressed();
-        if (control()->accessibleHidden()) s.invisible = true;
-        return s;
-    }
-    QStringList actionNames() const override {
-        if (!control()->isEnabled() || control()->accessibleHidden()) return {};
-        if (role() == QAccessible::StaticText || role() == QAccessible::Graphic) return {};
-        return {role() == QAccessible::CheckBox ? toggleAction() : pressAction()};
-    }
-    void doAction(const QString& name) override {
-        if (name != pressAction() && name != toggleAction()) return;
-        BqControl* pressed = control();
-        runtime::runGuarded(runtime::area::brisquel, u"accessible press",
-                            [pressed] { pressed->accessiblePress(); });
-    }
-};
-
-QAccessibleInterface* bqAccessibleFactory(const QString&, QObject* object) {
-    if (auto* control = qobject_cast<BqControl*>(object)) return new BqAccessibleControl(control);
-    return nullptr;
-}
-
 QRectF centredRect(const QRectF& area, const QSizeF& size) {
     return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
             size.height()};
@@ -139,90 +101,29 @@ void strokeRounded(QPainter& p, const QRectF& r, double radius, const BqColor& c
 
 }  // namespace
 
-void installBqAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(bqAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
-
-BqControl::BqControl(QWidget* parent) : QWidget(parent) {
-    installBqAccessibility();
+BqControl::BqControl(QWidget* parent) : BqInteractive(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     BqThemeHub::repaintOnChange(this);
-}
-
-void BqControl::runActivation() {
-    // The press reaches the caller's callback and every slot on activated().
-    runtime::runGuarded(runtime::area::brisquel, u"control press", [this] { activate(); });
 }
 
 QAccessible::State BqControl::accessibleState() const {
     return {};
 }
 
+void BqControl::addAccessibleState(QAccessible::State& s) const {
+    const QAccessible::State own = accessibleState();
+    s.checkable = own.checkable;
+    s.checked = own.checked;
+    s.checkStateMixed = own.checkStateMixed;
+    s.selected = own.selected;
+    s.selectable = own.selectable;
+}
+
 void BqControl::paintFocusRing(QPainter& p, const QRectF& shape, double radius) const {
     if (!showsFocusRing()) return;
     const BqFocusRing ring = kitPalette().focusRingDecoration(BqCornerRadii::all(radius));
     strokeRounded(p, shape, radius, ring.color, ring.width);
-}
-
-void BqControl::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void BqControl::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    pressed_ = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void BqControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    // A pointer press ends keyboard mode for this control's ring.
-    keyboardFocus_ = false;
-    pressed_ = true;
-    update();
-    event->accept();
-}
-
-void BqControl::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-    const bool wasPressed = pressed_;
-    pressed_ = false;
-    update();
-    event->accept();
-    if (wasPressed && rect().contains(event->position().toPoint()) && isEnabled()) runActivation();
-}
-
-void BqControl::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
-        keyboardFocus_ = true;
-        event->accept();
-        if (isEnabled()) runActivation();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void BqControl::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                     event->reason() == Qt::ShortcutFocusReason;
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void BqControl::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 // ---- BqSwitch ----
@@ -272,7 +173,7 @@ QAccessible::State BqSwitch::accessibleState() const {
     return s;
 }
 
-void BqSwitch::activate() {
+void BqSwitch::onActivate() {
     setValue(!value());
     emit toggled(value());
     emit activated();
@@ -321,7 +222,7 @@ QAccessible::State BqCheckbox::accessibleState() const {
     return s;
 }
 
-void BqCheckbox::activate() {
+void BqCheckbox::onActivate() {
     const bool next = !(isChecked() && !isMixed());
     setState(next, false);
     emit toggled(next);
@@ -461,7 +362,7 @@ QRectF BqIconButton::buttonRect() const {
     return centredRect(rect(), {side, side});
 }
 
-void BqIconButton::activate() {
+void BqIconButton::onActivate() {
     if (!callback_) return;
     auto callback = callback_;
     callback();
@@ -662,19 +563,9 @@ BqAccentScope::BqAccentScope(QWidget* child, QWidget* parent) : QWidget(parent) 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child) layout->addWidget(child);
-    apply();
-    QPointer<BqAccentScope> self(this);
-    connect(&BqThemeHub::instance(), &BqThemeHub::scopeChanged, this,
-            runtime::guarded(runtime::area::brisquel, u"accent scope restyle", [self](QWidget* root) {
-                // Our own layer's change is announced too; only a change from above needs a new palette.
-                if (!self || !root || root == self.data() || self->isAncestorOf(root)) return;
-                if (BqThemeHub::reaches(root, self)) self->apply();
-            }));
-}
-
-void BqAccentScope::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange) apply();
-    QWidget::changeEvent(event);
+    // Follows the scope above: a change there (or a new parent) gives a new accent palette. Its own
+    // layer's announcement arrives while apply() runs and is ignored by the helper.
+    BqThemeHub::restyleOnChange(this, [this] { apply(); });
 }
 
 void BqAccentScope::apply() {

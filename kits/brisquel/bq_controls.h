@@ -3,6 +3,7 @@
 #include "kits/brisquel/bq_icons.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/controls/bq_interactive.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -36,53 +37,25 @@ QString toString(BqSwitchSize size);
 // cubic-bezier(x1, y1, x2, y2) as an easing curve (the CSS form: from (0, 0) to (1, 1)).
 QEasingCurve cubicCurve(double x1, double y1, double x2, double y2);
 
-// What every kit control shares: it repaints when its kit scope changes, tracks hover and press, shows
-// its focus ring only when the focus came from the keyboard, and describes itself to assistive
-// technology (role, name, state) through one accessible interface.
-class BqControl : public QWidget {
+// The component kit's face of the kits' one interactive base (BqInteractive): a control takes the
+// focus by click and by Tab, repaints when its kit scope changes, shows its focus ring only when the
+// focus came from the keyboard, and describes itself to assistive technology through the kit's one
+// accessible interface (role, name, state, actions).
+class BqControl : public BqInteractive {
     Q_OBJECT
   public:
     explicit BqControl(QWidget* parent = nullptr);
 
-    virtual QAccessible::Role accessibleRole() const { return QAccessible::Button; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    // The control's own states for assistive technology: checkable, checked, mixed, selected.
     virtual QAccessible::State accessibleState() const;
-    // The action assistive technology triggers ("press" or "toggle").
-    virtual void accessiblePress() { activate(); }
-    // Excluded from the spoken tree (decorative images).
-    virtual bool accessibleHidden() const { return false; }
-
-    bool isHovered() const { return hovered_; }
-    bool isPressed() const { return pressed_; }
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
-
-  signals:
-    void activated();
+    void addAccessibleState(QAccessible::State& state) const override;
 
   protected:
-    // A click or Space/Enter. Disabled controls never get here.
-    virtual void activate() { emit activated(); }
     BqPalette kitPalette() const { return BqPalette::of(this); }
     bool highContrast() const { return kitPalette().highContrast; }
     void paintFocusRing(QPainter& p, const QRectF& shape, double radius) const;
-
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-  private:
-    void runActivation();
-
-    bool hovered_ = false;
-    bool pressed_ = false;
-    bool keyboardFocus_ = false;
 };
-
-// Installs the accessible interface of kit controls (once per process; every control asks for it).
-void installBqAccessibility();
 
 // On/off switch: a track with a thumb sliding over 200 ms.
 class BqSwitch : public BqControl {
@@ -112,7 +85,7 @@ class BqSwitch : public BqControl {
     void toggled(bool value);
 
   protected:
-    void activate() override;
+    void onActivate() override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -141,7 +114,7 @@ class BqCheckbox : public BqControl {
     void toggled(bool checked);
 
   protected:
-    void activate() override;
+    void onActivate() override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -189,7 +162,7 @@ class BqIconButton : public BqControl {
     QRectF buttonRect() const;
 
   protected:
-    void activate() override;
+    void onActivate() override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -272,9 +245,6 @@ class BqAccentScope : public QWidget {
   public:
     explicit BqAccentScope(QWidget* child, QWidget* parent = nullptr);
     static BqPalette accentPalette(const BqPalette& outer);
-
-  protected:
-    void changeEvent(QEvent* event) override;
 
   private:
     void apply();

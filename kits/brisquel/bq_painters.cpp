@@ -58,19 +58,23 @@ void paintProgress(QPainter& p, const QSizeF& size, const BqProgressLook& look) 
 }
 
 BqLinearProgress::BqLinearProgress(QString label, QWidget* parent)
-    : BqControl(parent), loop_(new BqLoopingAnimation(this)) {
+    : BqControl(parent), view_(std::make_unique<BqProgressView>(this)) {
     setObjectName(QStringLiteral("bq-linear-progress"));
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(4);
-    connect(loop_, &BqLoopingAnimation::ticked, this, qOverload<>(&QWidget::update));
-    loop_->sync(true);
+    BqThemeHub::restyleOnChange(this, [this] {
+        style_ = BqProgressStyle::of(kitPalette());
+        update();
+    });
 }
+
+BqLinearProgress::~BqLinearProgress() = default;
 
 void BqLinearProgress::changeEvent(QEvent* event) {
     // Moved under another scope: animations may be allowed or not there.
-    if (event->type() == QEvent::ParentChange) loop_->sync(true);
+    if (event->type() == QEvent::ParentChange) view_->sync();
     BqControl::changeEvent(event);
 }
 
@@ -81,19 +85,19 @@ QAccessible::State BqLinearProgress::accessibleState() const {
 }
 
 BqProgressLook BqLinearProgress::look() const {
-    const BqPalette pal = kitPalette();
+    const BqProgressStyle style = BqProgressStyle::of(kitPalette());
     BqProgressLook look;
-    if (loop_->controller()) look.animation = loop_->value();
-    look.track = pal.skeletonBase;
-    look.bar = pal.progressBar;
-    if (pal.highContrast) look.border = pal.text;
+    look.animation = view_->animationValue();
+    look.track = style.track;
+    look.bar = style.bar;
+    look.border = style.border;
     look.direction = BqScope::textDirectionOf(this);
     return look;
 }
 
 void BqLinearProgress::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintProgress(p, QSizeF(size()), look());
+    view_->paint(p, QRectF(rect()), std::nullopt, BqScope::textDirectionOf(this), style_);
 }
 
 // ---- skeleton ----
@@ -143,7 +147,7 @@ BqSkeletonBone::BqSkeletonBone(std::optional<int> width, int height, QWidget* pa
 }
 
 QRectF BqSkeletonBone::bandRect(double t, double areaWidth, double offsetInArea, double height) {
-    return {(2 * t - 1) * areaWidth - offsetInArea, 0, areaWidth, height};
+    return BqSkeletonView::bandRect(t, areaWidth, offsetInArea, height);
 }
 
 void BqSkeletonBone::changeEvent(QEvent* event) {
@@ -161,31 +165,13 @@ void BqSkeletonBone::follow() {
 
 void BqSkeletonBone::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 4, 4);
     if (!area_) {
-        p.fillPath(shape, kFlatBone.toQColor());
-        return;
-    }
-    const BqColor base = area_->base();
-    const std::optional<double> t = area_->animationValue();
-    const double areaWidth = area_->width();
-    if (!t || areaWidth <= 0) {
-        p.fillPath(shape, base.toQColor());
+        BqSkeletonView::paint(p, QRectF(rect()), std::nullopt, 0, 0, {kFlatBone, kFlatBone});
         return;
     }
     const double x = mapTo(area_.data(), QPoint(0, 0)).x();
-    const QRectF band = bandRect(*t, areaWidth, x, height());
-    QLinearGradient gradient(band.topLeft(), band.topRight());
-    const QColor b = base.toQColor();
-    gradient.setColorAt(0, b);
-    gradient.setColorAt(0.35, b);
-    gradient.setColorAt(0.5, area_->highlight().toQColor());
-    gradient.setColorAt(0.65, b);
-    gradient.setColorAt(1, b);
-    gradient.setSpread(QGradient::PadSpread);
-    p.fillPath(shape, gradient);
+    BqSkeletonView::paint(p, QRectF(rect()), area_->animationValue(), area_->width(), x,
+                          {area_->base(), area_->highlight()});
 }
 
 // ---- segmented row ----
@@ -196,52 +182,39 @@ QString toString(BqTagSweep sweep) {
 }
 
 namespace {
+// The row scrolls a newly selected tab into view over the same time the highlight sweeps.
 constexpr std::chrono::milliseconds kSweep{360};
-}
+}  // namespace
 
 BqSegmentedTab::BqSegmentedTab(QString label, bool selected, BqTagSweep sweep, QWidget* parent)
     : BqControl(parent),
       label_(std::move(label)),
-      selected_(selected),
       sweep_(sweep),
-      revealFromStart_(selected ? sweep == BqTagSweep::toRight : sweep != BqTagSweep::toRight),
-      motion_(new BqAnimationController(kSweep, selected ? 1.0 : 0.0, this)) {
+      view_(std::make_unique<BqSegmentView>(
+          this, selected, selected ? sweep == BqTagSweep::toRight : sweep != BqTagSweep::toRight)) {
     setObjectName(QStringLiteral("bq-segmented-tab"));
     setAccessibleName(label_);
     setFixedHeight(kHeight);
     // As wide as the label needs: a row too narrow for its tabs scrolls rather than squeezing them.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(motion_, &BqAnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    BqThemeHub::restyleOnChange(this, [this] {
+        style_ = BqSegmentStyle::of(kitPalette());
+        update();
+    });
 }
 
+BqSegmentedTab::~BqSegmentedTab() = default;
+
 void BqSegmentedTab::setSelected(bool selected) {
-    if (selected == selected_) return;
-    selected_ = selected;
-    if (!motion_->isAnimating()) {
-        revealFromStart_ = selected ? sweep_ == BqTagSweep::toRight : sweep_ != BqTagSweep::toRight;
-    }
-    if (animationsDisabled(this)) {
-        motion_->jumpTo(selected ? 1.0 : 0.0);
-    } else if (selected) {
-        motion_->forward();
-    } else {
-        motion_->reverse();
-    }
-    update();
+    view_->setSelected(selected, selected ? sweep_ == BqTagSweep::toRight : sweep_ != BqTagSweep::toRight);
 }
 
 double BqSegmentedTab::reveal() const {
-    static const QEasingCurve curve = cubicCurve(0.83, 0, 0.17, 1);
-    return curve.valueForProgress(motion_->value());
+    return view_->reveal();
 }
 
 QRectF BqSegmentedTab::sweepClip() const {
-    const double x = reveal();
-    const double w = width() * x;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    // The start edge is the left one in left-to-right text.
-    const bool anchorLeft = revealFromStart_ != rtl;
-    return anchorLeft ? QRectF(0, 0, w, height()) : QRectF(width() - w, 0, w, height());
+    return view_->sweepClip(QRectF(rect()), layoutDirection());
 }
 
 QSize BqSegmentedTab::sizeHint() const {
@@ -253,42 +226,14 @@ QSize BqSegmentedTab::sizeHint() const {
 QAccessible::State BqSegmentedTab::accessibleState() const {
     QAccessible::State s;
     s.selectable = true;
-    s.selected = selected_;
+    s.selected = isSelected();
     return s;
-}
-
-void BqSegmentedTab::paintFace(QPainter& p, bool selected) const {
-    const BqPalette pal = kitPalette();
-    BqTextStyle style = BqTypography::regular12(this);
-    if (selected) style.font.setWeight(QFont::DemiBold);
-    p.fillRect(rect(), (selected ? pal.segmentSelectedBackground : pal.segmentBackground).toQColor());
-    p.setFont(style.font);
-    p.setPen((selected ? pal.segmentSelectedText : pal.segmentText).toQColor());
-    p.drawText(QRectF(rect()).adjusted(16, 6, -16, -6), Qt::AlignCenter | Qt::TextSingleLine, label_);
 }
 
 void BqSegmentedTab::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.setClipPath(shape);
-    const double x = reveal();
-    if (x < 1) paintFace(p, false);
-    if (x > 0) {
-        p.save();
-        p.setClipRect(sweepClip(), Qt::IntersectClip);
-        paintFace(p, true);
-        p.restore();
-    }
-    p.setClipping(false);
-    // White on white in high contrast: the tab keeps its shape through the palette's border rule.
-    if (highContrast()) {
-        p.setPen(QPen(kitPalette().text.toQColor(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 11.25, 11.25);
-    }
-    paintFocusRing(p, QRectF(rect()), 12);
+    view_->paint(p, QRectF(rect()), label_, BqTypography::regular12(this), layoutDirection(), style_);
+    paintFocusRing(p, QRectF(rect()), BqSegmentView::kRadius);
 }
 
 BqSegmentedRow::BqSegmentedRow(QStringList labels, IsSelected isSelected, std::function<void(int)> onTap,

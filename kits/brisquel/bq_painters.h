@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/brisquel/bq_controls.h"
+#include "kits/brisquel/views/bq_motion_views.h"
 
 #include <QScrollArea>
 #include <QWidget>
@@ -42,18 +43,20 @@ class BqLinearProgress : public BqControl {
     Q_OBJECT
   public:
     explicit BqLinearProgress(QString label = {}, QWidget* parent = nullptr);
+    ~BqLinearProgress() override;
     BqProgressLook look() const;
     QSize sizeHint() const override { return {120, 4}; }
     QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
     QAccessible::State accessibleState() const override;
-    BqLoopingAnimation* loop() const { return loop_; }
+    BqLoopingAnimation* loop() const { return view_->loop(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
-    BqLoopingAnimation* loop_;
+    std::unique_ptr<BqProgressView> view_;
+    BqProgressStyle style_;
 };
 
 // ---- skeleton placeholders ----
@@ -119,11 +122,12 @@ class BqSegmentedTab : public BqControl {
   public:
     static constexpr int kHeight = 36;
     BqSegmentedTab(QString label, bool selected, BqTagSweep sweep, QWidget* parent = nullptr);
+    ~BqSegmentedTab() override;
 
     void setSweep(BqTagSweep sweep) { sweep_ = sweep; }
     void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
-    bool revealsFromStart() const { return revealFromStart_; }
+    bool isSelected() const { return view_->selected(); }
+    bool revealsFromStart() const { return view_->revealsFromStart(); }
     // The eased share of the width the selected face covers (0..1).
     double reveal() const;
     // The selected face's clip inside the tab's rectangle.
@@ -137,12 +141,10 @@ class BqSegmentedTab : public BqControl {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void paintFace(QPainter& p, bool selected) const;
     QString label_;
-    bool selected_;
     BqTagSweep sweep_;
-    bool revealFromStart_;
-    BqAnimationController* motion_;
+    std::unique_ptr<BqSegmentView> view_;
+    BqSegmentStyle style_;
 };
 
 // A horizontally scrolling row of tabs; the highlight sweeps from the old tab to the new one.

@@ -123,6 +123,21 @@ BqTargetPlatform targetPlatformOf(const QWidget* place) {
     return theme ? theme->platform : hostPlatform();
 }
 
+namespace {
+runtime::Scheduler* findScheduler(const QWidget* place) {
+    for (const QWidget* w = place; w; w = w->parentWidget()) {
+        if (const auto* layer = BqScopeProvider::find(w); layer && layer->scheduler())
+            return layer->scheduler();
+    }
+    return nullptr;
+}
+}  // namespace
+
+runtime::Scheduler& schedulerOf(const QWidget* place) {
+    runtime::Scheduler* found = findScheduler(place);
+    return found ? *found : runtime::systemScheduler();
+}
+
 BqScopeSnapshot snapshotOf(const QWidget* place) {
     return {themeOf(place), settingsOf(place), textDirectionOf(place), mediaOf(place)};
 }
@@ -139,6 +154,7 @@ void copyInto(QWidget* overlay, const QWidget* openedFrom) {
     layer.setSettings(snapshot.settings);
     layer.setTextDirection(snapshot.textDirection);
     layer.setMedia(snapshot.media);
+    if (!layer.scheduler()) layer.setScheduler(findScheduler(openedFrom));
 }
 
 }  // namespace BqScope
@@ -166,7 +182,14 @@ class Restyler : public QObject {
     Restyler(QWidget* widget, std::function<void()> restyle) : QObject(widget), restyle_(std::move(restyle)) {
         widget->installEventFilter(this);
     }
-    void run() { runtime::runGuarded(runtime::area::brisquel, u"restyle", restyle_); }
+    void run() {
+        // A restyle that sets the widget's own scope layer (an accent scope) announces that change;
+        // it already is the answer to it.
+        if (running_) return;
+        running_ = true;
+        runtime::runGuarded(runtime::area::brisquel, u"restyle", restyle_);
+        running_ = false;
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -177,6 +200,7 @@ class Restyler : public QObject {
 
   private:
     std::function<void()> restyle_;
+    bool running_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_theme.h"
 #include "kits/brisquel/bq_typography.h"
+#include "platform/runtime/scheduler.h"
 
 #include <QObject>
 #include <QPointer>
@@ -71,6 +72,10 @@ class BqScopeProvider : public QObject {
     void setSettings(std::optional<BqSettings> settings);
     void setTextDirection(std::optional<Qt::LayoutDirection> direction);
     void setMedia(std::optional<BqMediaFlags> media);
+    // The scheduler behind the subtree's delays (tooltips, type-ahead); tests hand in their fake time
+    // here. Not owned; nullptr: taken from further up.
+    runtime::Scheduler* scheduler() const { return scheduler_; }
+    void setScheduler(runtime::Scheduler* scheduler) { scheduler_ = scheduler; }
 
   private:
     explicit BqScopeProvider(QWidget* owner);
@@ -80,6 +85,7 @@ class BqScopeProvider : public QObject {
     std::optional<BqSettings> settings_;
     std::optional<Qt::LayoutDirection> direction_;
     std::optional<BqMediaFlags> media_;
+    runtime::Scheduler* scheduler_ = nullptr;
 };
 
 // Everything the kit reads from the place of a widget, resolved through its parent chain.
@@ -100,6 +106,8 @@ BqSettings settingsOf(const QWidget* place);
 Qt::LayoutDirection textDirectionOf(const QWidget* place);
 BqMediaFlags mediaOf(const QWidget* place);
 BqTargetPlatform targetPlatformOf(const QWidget* place);
+// The nearest scheduler set by a scope layer, else the system scheduler.
+runtime::Scheduler& schedulerOf(const QWidget* place);
 BqScopeSnapshot snapshotOf(const QWidget* place);
 // Overlays (popups, dialogs, tooltips) take the scope of the place that opened them, as it is at
 // that moment: every field is copied into a layer on the overlay.

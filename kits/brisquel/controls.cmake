@@ -1,13 +1,16 @@
 # Icons, the overlay host, the basic controls and the motion painters of the kit, with their assets.
 # Included by this folder's CMakeLists.txt after the library target exists.
 target_sources(pebbla_brisquel PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_accessible.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_interactive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_overlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_sheets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_text_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bq_painters.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/views/bq_toggle_views.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/views/bq_toggle_views.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/bq_motion_views.cpp)
 target_link_libraries(pebbla_brisquel PUBLIC Qt6::Svg QCoro6::Core pebbla_l10n)
 
 # The kit's own asset package (icons and images) under ":/brisquel/", read from resources only.

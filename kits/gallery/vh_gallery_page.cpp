@@ -509,9 +509,7 @@ std::vector<GalleryEntry> varnholtEntries(const GalleryTexts& t, QSize window) {
             auto* hinted =
                 qobject_cast<VhIconButton*>(stage->findChild<QWidget*>(QStringLiteral("gallery-hinted")));
             showTooltipBubble(hinted, hinted->rect(), hinted->tooltip(),
-                              shortcutText(VhPlatformShortcut::make(Qt::Key_N),
-                                           brisquel::BqScope::targetPlatformOf(hinted)),
-                              true);
+                              shortcutText(VhPlatformShortcut::make(Qt::Key_N), hinted), true);
         }));
     entries.push_back(entry(
         QStringLiteral("Context menu with a submenu, disabled and checked entries"), window,

@@ -41,7 +41,7 @@ QWidget* VhChip::removeButton() const {
 QSize VhChip::sizeHint() const {
     const double text = vhpaint::textWidth(label_, brisquel::BqTypography::label13(this));
     const int trailing = close_ ? 2 + 20 + 4 : 12;
-    return {12 + int(std::ceil(text)) + trailing, 28};
+    return {12 + int(std::ceil(text)) + trailing, kVhCompactHeight};
 }
 
 void VhChip::resizeEvent(QResizeEvent* event) {

@@ -1,4 +1,6 @@
 #include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/controls/vh_button_view.h"
+#include "kits/varnholt/vh_paint.h"
 
 #include "kits/brisquel/bq_controls.h"
 #include "kits/brisquel/bq_motion.h"
@@ -35,9 +37,7 @@ void fillRounded(QPainter& p, const QRectF& rect, double radius, const BqColor& 
     p.restore();
 }
 
-// Disabled controls draw their content (label, icon, glyph) at this opacity over the palette's disabled
-// colours: in the dark palettes `mutedText` equals `text`, so the colour alone would not tell.
-constexpr double kDisabledOpacity = 0.45;
+constexpr double kDisabledOpacity = kVhDisabledOpacity;
 
 void paintFocusRing(QPainter& p, const QRectF& shape, double radius, const BqPalette& palette) {
     const auto ring = palette.focusRingDecoration(brisquel::BqCornerRadii::all(radius));
@@ -50,7 +50,6 @@ void paintFocusRing(QPainter& p, const QRectF& shape, double radius, const BqPal
     p.restore();
 }
 
-namespace {
 void strokeRounded(QPainter& p, const QRectF& rect, double radius, const BqColor& color, double width) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -60,6 +59,8 @@ void strokeRounded(QPainter& p, const QRectF& rect, double radius, const BqColor
     p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
     p.restore();
 }
+
+namespace {
 
 QRectF centredBox(const QRectF& outer, QSizeF size) {
     return {outer.center().x() - size.width() / 2, outer.center().y() - size.height() / 2, size.width(),
@@ -98,7 +99,10 @@ BqColor VhFillAnimation::track(const BqColor& target) {
 // ---- VhButton ----
 
 VhButton::VhButton(QString label, std::function<void()> action, VhButtonKind kind, QWidget* parent)
-    : VhInteractive(parent), label_(std::move(label)), kind_(kind), fill_(new VhFillAnimation(this)) {
+    : VhInteractive(parent),
+      label_(std::move(label)),
+      kind_(kind),
+      view_(std::make_unique<VhButtonView>(this)) {
     setObjectName(QStringLiteral("vh-button"));
     setSemanticLabel(label_);
     setOnPressed(std::move(action));
@@ -133,49 +137,21 @@ QSize VhButton::sizeHint() const {
     const QFontMetricsF fm(BqTypography::label13(this).font);
     double content = fm.horizontalAdvance(label_);
     if (icon_) content += 16 + 6;
-    return {std::max(64, int(std::ceil(content)) + 24), 32};
+    return {std::max(64, int(std::ceil(content)) + 24), kVhRowHeight};
 }
 
 QSize VhButton::minimumSizeHint() const {
-    return {64, 32};
+    return {64, kVhRowHeight};
 }
 
 void VhButton::paintInteractive(QPainter& p, VhInteractionStates s) {
     const BqPalette palette = BqPalette::of(this);
-    const VhButtonLook look = buttonLook(palette, kind_, isDefault_, s);
-    const QRectF box = rect();
-    fillRounded(p, box, 6, fill_->track(look.fill));
-    if (look.border) strokeRounded(p, box, 6, *look.border, look.borderWidth);
-
-    p.save();
-    if (s.testFlag(VhInteractionState::disabled)) p.setOpacity(kDisabledOpacity);
-    auto style = BqTypography::label13(this);
-    const QFontMetricsF fm(style.font);
-    const double avail = box.width() - 24 - (icon_ ? 22 : 0);
-    const QString shown = fm.elidedText(label_, Qt::ElideRight, std::max(0.0, avail));
-    const double textWidth = fm.horizontalAdvance(shown);
-    const double contentWidth = textWidth + (icon_ ? 22 : 0);
-    double x = box.center().x() - contentWidth / 2;
-    if (icon_) {
-        brisquel::BqIcon::sized(this, *icon_, 16, look.foreground)
-            .paint(p, QRectF(x, box.center().y() - 8, 16, 16));
-        x += 22;
-    }
-    p.setFont(style.font);
-    p.setPen(look.foreground.toQColor());
-    p.drawText(QRectF(x, 0, textWidth + 1, box.height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    p.restore();
-    if (s.testFlag(VhInteractionState::focused)) {
-        paintFocusRing(p, box, 6, palette);
-        // On an accent fill the accent ring would vanish: a ring of the background inside it keeps the
-        // focus visible on the default button of every dialog.
-        if (effectiveKind() == VhButtonKind::primary) {
-            const double ring = palette.focusRingDecoration(brisquel::BqCornerRadii::all(6)).width;
-            strokeRounded(p, box.adjusted(ring, ring, -ring, -ring), 6 - ring, palette.background, 1.5);
-        }
-    }
+    view_->paint(p, QRectF(rect()), label_, icon_, BqTypography::label13(this), s,
+                 buttonLook(palette, kind_, isDefault_, s), effectiveKind() == VhButtonKind::primary,
+                 palette);
 }
+
+VhButton::~VhButton() = default;
 
 // ---- VhIconButton ----
 

@@ -22,6 +22,7 @@ class BqSwitchView;
 namespace pebbla::varnholt {
 
 class TooltipHint;
+class VhButtonView;
 
 // A fill that eases to each new colour over 120 ms, or jumps when animations are off at the place.
 class VhFillAnimation : public QObject {
@@ -44,6 +45,7 @@ class VhButton : public VhInteractive {
   public:
     VhButton(QString label, std::function<void()> action, VhButtonKind kind = VhButtonKind::secondary,
              QWidget* parent = nullptr);
+    ~VhButton() override;
 
     void setLabel(QString label);
     void setAction(std::function<void()> action) { setOnPressed(std::move(action)); }
@@ -69,7 +71,7 @@ class VhButton : public VhInteractive {
     VhButtonKind kind_;
     bool isDefault_ = false;
     std::optional<brisquel::BqIcons> icon_;
-    VhFillAnimation* fill_;
+    std::unique_ptr<VhButtonView> view_;
 };
 
 // A square button showing one kit icon; its tooltip (with the shortcut's key caps) is also its
@@ -248,5 +250,11 @@ class VhBadge : public QWidget {
 void paintFocusRing(QPainter& painter, const QRectF& shape, double radius,
                     const brisquel::BqPalette& palette);
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const brisquel::BqColor& color);
+// A border drawn inside `rect`.
+void strokeRounded(QPainter& painter, const QRectF& rect, double radius, const brisquel::BqColor& color,
+                   double width);
+// Disabled controls draw their content (label, icon, glyph) at this opacity over the palette's disabled
+// colours: in the dark palettes `mutedText` equals `text`, so the colour alone would not tell.
+inline constexpr double kVhDisabledOpacity = 0.45;
 
 }  // namespace pebbla::varnholt

@@ -3,6 +3,7 @@
 #include "kits/brisquel/bq_icons.h"
 #include "kits/brisquel/bq_overlay.h"
 #include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/controls/bq_accessible.h"
 #include "kits/varnholt/vh_shortcuts.h"
 #include "platform/runtime/scheduler.h"
 
@@ -74,7 +75,7 @@ bool hasLeadingColumn(const std::vector<VhMenuEntry>& entries);
 // 300 x 28 px, dividers of 9 px. The panel holds the keyboard focus: arrows move the highlight over
 // enabled entries, Right opens a submenu and Left closes it, Enter and Space choose, and typing
 // letters moves to the next entry whose label begins with them.
-class VhMenuPanel : public QWidget {
+class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
     Q_OBJECT
   public:
     struct Item {
@@ -103,16 +104,22 @@ class VhMenuPanel : public QWidget {
     void moveCurrent(int step);
 
     // Called with the chosen action after the whole menu closed; set by the menu's owner.
+    void setOnChosen(std::function<void(std::function<void()>)> callback) { onChosen = std::move(callback); }
     std::function<void(std::function<void()>)> onChosen;
     // Asks the owner to close the whole menu (Escape at the top level, a choice).
+    void setOnCloseAll(std::function<void()> callback) { onCloseAll = std::move(callback); }
     std::function<void()> onCloseAll;
     // Left or Right at the top level, for the in-window bar to move to the next menu (-1 or +1).
+    void setOnSwitchMenu(std::function<void(int)> callback) { onSwitchMenu = std::move(callback); }
     std::function<void(int)> onSwitchMenu;
 
     QSize sizeHint() const override;
 
-    static void setTypeAheadScheduler(runtime::Scheduler* scheduler);
-
+    // A popup menu whose children are its entries.
+    QAccessible::Role accessibleRole() const override { return QAccessible::PopupMenu; }
+    int accessibleChildCount() const override;
+    QAccessibleInterface* accessibleChild(int index) const override;
+    QAccessibleInterface* accessibleChildAt(QPoint global) const override;
     // The accessible interface of the entry at `index` (owned by the accessibility registry), or none.
     QAccessibleInterface* accessibleEntry(int index) const;
     // The entry's rectangle in global coordinates.

@@ -13,6 +13,12 @@ class QWidget;
 
 namespace pebbla::varnholt {
 
+// The kit's one height scale for controls that share a row (toolbars, form rows, dialog footers):
+// buttons, selects, text and search fields are kVhRowHeight tall, so their edges and text lines meet;
+// icon buttons and chips are kVhCompactHeight and sit centred in such a row (their layouts centre them).
+inline constexpr int kVhRowHeight = 32;
+inline constexpr int kVhCompactHeight = 28;
+
 // A cubic timing curve through (0, 0), (x1, y1), (x2, y2) and (1, 1).
 QEasingCurve cubicCurve(double x1, double y1, double x2, double y2);
 

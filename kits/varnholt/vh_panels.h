@@ -87,6 +87,9 @@ class VhHeaderBar : public QWidget {
                 QWidget* parent = nullptr);
     const QString& title() const { return title_; }
     // Runs when the user starts dragging the bar (default: the window's system move).
+    void setOnStartMove(std::function<void()> callback) { onStartMove = std::move(callback); }
+    void setOnDoubleClick(std::function<void()> callback) { onDoubleClick = std::move(callback); }
+    // The same callbacks as plain members, for code written against them before the setters.
     std::function<void()> onStartMove;
     std::function<void()> onDoubleClick;
 

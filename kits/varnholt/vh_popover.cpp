@@ -102,10 +102,7 @@ VhPopoverFrame::VhPopoverFrame(QWidget* content, QString semanticsLabel, int wid
                 if (shadow_) shadow_->refresh();
                 update();
             }));
-    connect(&brisquel::BqThemeHub::instance(), &brisquel::BqThemeHub::scopeChanged, this,
-            runtime::guarded(runtime::area::varnholt, u"popover restyle", [this](QWidget* root) {
-                if (brisquel::BqThemeHub::reaches(root, this)) onScopeChanged();
-            }));
+    brisquel::BqThemeHub::restyleOnChange(this, [this] { onScopeChanged(); });
     if (animate) entry_->forward(0.0);
     applyProgress();
 }
@@ -284,8 +281,6 @@ QCoro::Task<std::optional<QVariant>> showAnchoredPopover(QWidget* context, std::
 // ---- TooltipHint ----
 
 namespace {
-runtime::Scheduler* g_tooltipScheduler = nullptr;
-
 // The tooltip's own bubble: the message, then the key caps in muted text.
 class TooltipBubble : public QWidget {
   public:
@@ -368,8 +363,8 @@ class TooltipBubble : public QWidget {
 };
 }  // namespace
 
-runtime::Scheduler& tooltipScheduler() {
-    return g_tooltipScheduler ? *g_tooltipScheduler : runtime::systemScheduler();
+runtime::Scheduler& tooltipScheduler(const QWidget* place) {
+    return brisquel::BqScope::schedulerOf(place);
 }
 
 BqRoute showTooltipBubble(QWidget* place, const QRect& rect, const QString& message, const QString& keys,
@@ -389,10 +384,6 @@ BqRoute showTooltipBubble(QWidget* place, const QRect& rect, const QString& mess
         return QRect(QPoint(x, y), size);
     };
     return brisquel::BqOverlayHost::of(place).push(bubble, options);
-}
-
-void TooltipHint::setScheduler(runtime::Scheduler* scheduler) {
-    g_tooltipScheduler = scheduler;
 }
 
 TooltipHint::TooltipHint(QWidget* control, QString message, std::optional<VhPlatformShortcut> shortcut,
@@ -420,8 +411,7 @@ void TooltipHint::setShortcut(std::optional<VhPlatformShortcut> shortcut) {
 
 QString TooltipHint::text() const {
     if (!shortcut_ || !control_) return message_;
-    return message_ + QStringLiteral("  ") +
-           shortcutText(*shortcut_, brisquel::BqScope::targetPlatformOf(control_));
+    return message_ + QStringLiteral("  ") + shortcutText(*shortcut_, control_.data());
 }
 
 void TooltipHint::hideNow() {
@@ -436,7 +426,7 @@ bool TooltipHint::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Enter:
         case QEvent::HoverEnter:
             if (!timer_.active() && !route_.isOpen() && !message_.isEmpty()) {
-                timer_ = tooltipScheduler().singleShot(kTooltipDelay, [this] { showNow(); });
+                timer_ = tooltipScheduler(control_).singleShot(kTooltipDelay, [this] { showNow(); });
             }
             break;
         case QEvent::Leave:
@@ -454,8 +444,7 @@ bool TooltipHint::eventFilter(QObject* watched, QEvent* event) {
 
 void TooltipHint::showNow() {
     if (!control_ || !control_->isVisible() || message_.isEmpty()) return;
-    const QString keys =
-        shortcut_ ? shortcutText(*shortcut_, brisquel::BqScope::targetPlatformOf(control_)) : QString();
+    const QString keys = shortcut_ ? shortcutText(*shortcut_, control_.data()) : QString();
     route_ = showTooltipBubble(control_, control_->rect(), message_, keys, kitOwned_);
 }
 

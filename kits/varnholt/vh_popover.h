@@ -113,8 +113,9 @@ class VhPopoverFrame : public QWidget {
 // then two spaces and `keys` in muted text. Closes when the route is dismissed.
 brisquel::BqRoute showTooltipBubble(QWidget* place, const QRect& rect, const QString& message,
                                     const QString& keys, bool hiddenFromAccessibility);
-// The scheduler for tooltip delays (tests hand in their fake time through TooltipHint::setScheduler).
-runtime::Scheduler& tooltipScheduler();
+// The scheduler for the tooltip delay of a control at `place`: its kit scope's (tests put their fake
+// time on the window's scope with BqScopeProvider::setScheduler).
+runtime::Scheduler& tooltipScheduler(const QWidget* place);
 
 // The kit's tooltip for a control: the message, then two spaces and the shortcut's key caps in muted
 // text, shown after the pointer has rested 600 ms on the control. Owned by the control.
@@ -134,9 +135,6 @@ class TooltipHint : public QObject {
     QString text() const;
     bool isShowing() const { return route_.isOpen(); }
     void hideNow();
-
-    // The scheduler for the hover delay (tests hand in their fake time); nullptr: the system one.
-    static void setScheduler(runtime::Scheduler* scheduler);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

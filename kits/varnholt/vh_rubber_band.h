@@ -48,6 +48,18 @@ class VhRubberBandRegion : public QWidget {
     ~VhRubberBandRegion() override;
 
     // May a drag start at this point (the area's visible coordinates)? None: anywhere.
+    void setCanStartAt(std::function<bool(QPointF)> callback) { canStartAt = std::move(callback); }
+    void setOnStarted(std::function<void(const VhRubberBandDetails&)> callback) {
+        onStarted = std::move(callback);
+    }
+    void setOnChanged(std::function<void(const VhRubberBandDetails&)> callback) {
+        onChanged = std::move(callback);
+    }
+    void setOnEnded(std::function<void(const VhRubberBandDetails&)> callback) {
+        onEnded = std::move(callback);
+    }
+    void setOnCancel(std::function<void()> callback) { onCancel = std::move(callback); }
+    // The same callbacks as plain members, for code written against them before the setters.
     std::function<bool(QPointF)> canStartAt;
     std::function<void(const VhRubberBandDetails&)> onStarted;
     std::function<void(const VhRubberBandDetails&)> onChanged;

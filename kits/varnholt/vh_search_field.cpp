@@ -11,16 +11,17 @@
 namespace pebbla::varnholt {
 
 VhSearchField::VhSearchField(QWidget* parent) : QWidget(parent), field_(nullptr) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     field_ = new VhTextField(&effectiveController(), this);
     layout->addWidget(field_);
     field_->setPrefixIcon(brisquel::BqIcons::search);
     field_->setInputAction(QStringLiteral("search"));
-    field_->onChanged = [this](const QString& text) {
+    field_->setOnChanged([this](const QString& text) {
         if (onChanged)
             runtime::runGuarded(runtime::area::varnholt, u"search change", [&] { onChanged(text); });
-    };
+    });
     field_->lineEdit()->installEventFilter(this);
     setFocusProxy(field_);
     listener_ = connect(

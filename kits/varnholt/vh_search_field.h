@@ -27,6 +27,8 @@ class VhSearchField : public QWidget {
     void setAutofocus(bool autofocus) { field_->setAutofocus(autofocus); }
 
     // Receives the new text; also "" after a clear.
+    void setOnChanged(std::function<void(const QString&)> callback) { onChanged = std::move(callback); }
+    // The same callbacks as plain members, for code written against them before the setters.
     std::function<void(const QString&)> onChanged;
 
     VhTextField* textField() const { return field_; }

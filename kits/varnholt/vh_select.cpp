@@ -106,7 +106,7 @@ QSize VhSelect::sizeHint() const {
     double widest = 0;
     for (const VhSelectOption& o : options_)
         widest = std::max(widest, vhpaint::textWidth(o.label, Ty::body14(this)));
-    return {10 + int(std::ceil(widest)) + 8 + 16 + 10, 32};
+    return {10 + int(std::ceil(widest)) + 8 + 16 + 10, kVhRowHeight};
 }
 
 void VhSelect::paintInteractive(QPainter& painter, VhInteractionStates states) {

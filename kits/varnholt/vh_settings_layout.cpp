@@ -327,7 +327,12 @@ void VhSettingsLayout::rebuild(Options options) {
             oldBody->hide();
             oldBody->deleteLater();
         }
-        bodyScroll_->takeWidget();
+        // The scroll area gives the old padding back rather than deleting it.
+        if (QWidget* oldPadding = bodyScroll_->takeWidget()) {
+            if (options_.body && oldPadding->isAncestorOf(options_.body)) options_.body->setParent(nullptr);
+            oldPadding->hide();
+            oldPadding->deleteLater();
+        }
         if (options_.body) {
             auto* padded = new QWidget;
             auto* pad = new QVBoxLayout(padded);

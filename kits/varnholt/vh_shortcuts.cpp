@@ -3,6 +3,7 @@
 #include "kits/brisquel/bq_motion.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
+#include "l10n/varnholt_localizations.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -14,15 +15,6 @@
 namespace pebbla::varnholt {
 
 using brisquel::BqTargetPlatform;
-
-namespace {
-// Key caps read as static text whose name is the caps themselves.
-QAccessibleInterface* shortcutTextFactory(const QString&, QObject* object) {
-    if (auto* caps = qobject_cast<VhShortcutText*>(object))
-        return new QAccessibleWidget(caps, QAccessible::StaticText);
-    return nullptr;
-}
-}  // namespace
 
 bool VhKeyActivator::matches(const QKeyEvent& event) const {
     if (event.key() != key) return false;
@@ -53,22 +45,22 @@ const VhKeyActivator& VhPlatformShortcut::forPlatform(BqTargetPlatform platform)
     return brisquel::isApplePlatform(platform) ? apple : other;
 }
 
-QString keyLabel(int key, bool apple) {
+QString keyLabel(int key, bool apple, const l10n::VarnholtLocalizations& kit) {
     const QString minus = QString(QChar(0x2212));
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return apple ? QStringLiteral("⏎") : QStringLiteral("Enter");
+            return apple ? QStringLiteral("⏎") : kit.keyEnter();
         case Qt::Key_Escape:
-            return apple ? QStringLiteral("⎋") : QStringLiteral("Esc");
+            return apple ? QStringLiteral("⎋") : kit.keyEscape();
         case Qt::Key_Tab:
-            return apple ? QStringLiteral("⇥") : QStringLiteral("Tab");
+            return apple ? QStringLiteral("⇥") : kit.keyTab();
         case Qt::Key_Backspace:
-            return apple ? QStringLiteral("⌫") : QStringLiteral("Backspace");
+            return apple ? QStringLiteral("⌫") : kit.keyBackspace();
         case Qt::Key_Delete:
-            return apple ? QStringLiteral("⌦") : QStringLiteral("Del");
+            return apple ? QStringLiteral("⌦") : kit.keyDelete();
         case Qt::Key_Space:
-            return QStringLiteral("Space");
+            return kit.keySpace();
         case Qt::Key_Up:
             return QStringLiteral("↑");
         case Qt::Key_Down:
@@ -78,15 +70,15 @@ QString keyLabel(int key, bool apple) {
         case Qt::Key_Right:
             return QStringLiteral("→");
         case Qt::Key_Home:
-            return apple ? QStringLiteral("↖") : QStringLiteral("Home");
+            return apple ? QStringLiteral("↖") : kit.keyHome();
         case Qt::Key_End:
-            return apple ? QStringLiteral("↘") : QStringLiteral("End");
+            return apple ? QStringLiteral("↘") : kit.keyEnd();
         case Qt::Key_PageUp:
-            return apple ? QStringLiteral("⇞") : QStringLiteral("PgUp");
+            return apple ? QStringLiteral("⇞") : kit.keyPageUp();
         case Qt::Key_PageDown:
-            return apple ? QStringLiteral("⇟") : QStringLiteral("PgDn");
+            return apple ? QStringLiteral("⇟") : kit.keyPageDown();
         case Qt::Key_Menu:
-            return QStringLiteral("Menu");
+            return kit.keyMenu();
         case Qt::Key_Plus:
             return QStringLiteral("+");
         case Qt::Key_Equal:
@@ -121,9 +113,14 @@ QString keyLabel(int key, bool apple) {
     return label;
 }
 
-QString shortcutText(const VhKeyActivator& a, BqTargetPlatform platform) {
+QString keyLabel(int key, bool apple) {
+    return keyLabel(key, apple, l10n::VarnholtLocalizations::english());
+}
+
+QString shortcutText(const VhKeyActivator& a, BqTargetPlatform platform,
+                     const l10n::VarnholtLocalizations& kit) {
     const bool apple = brisquel::isApplePlatform(platform);
-    const QString key = keyLabel(a.key, apple);
+    const QString key = keyLabel(a.key, apple, kit);
     if (apple) {
         QString out;
         if (a.control) out += QStringLiteral("⌃");
@@ -133,26 +130,36 @@ QString shortcutText(const VhKeyActivator& a, BqTargetPlatform platform) {
         return out + key;
     }
     QStringList parts;
-    if (a.control) parts << QStringLiteral("Ctrl");
-    if (a.alt) parts << QStringLiteral("Alt");
-    if (a.shift) parts << QStringLiteral("Shift");
-    if (a.meta) parts << QStringLiteral("Win");
+    if (a.control) parts << kit.keyControl();
+    if (a.alt) parts << kit.keyAlt();
+    if (a.shift) parts << kit.keyShift();
+    if (a.meta) parts << kit.keyMeta();
     parts << key;
     return parts.join(u'+');
 }
 
+QString shortcutText(const VhPlatformShortcut& shortcut, BqTargetPlatform platform,
+                     const l10n::VarnholtLocalizations& kit) {
+    return shortcutText(shortcut.forPlatform(platform), platform, kit);
+}
+
+QString shortcutText(const VhKeyActivator& a, BqTargetPlatform platform) {
+    return shortcutText(a, platform, l10n::VarnholtLocalizations::english());
+}
+
 QString shortcutText(const VhPlatformShortcut& shortcut, BqTargetPlatform platform) {
-    return shortcutText(shortcut.forPlatform(platform), platform);
+    return shortcutText(shortcut, platform, l10n::VarnholtLocalizations::english());
+}
+
+QString shortcutText(const VhPlatformShortcut& shortcut, const QWidget* place) {
+    return shortcutText(shortcut, brisquel::BqScope::targetPlatformOf(place),
+                        l10n::VarnholtLocalizations::of(place));
 }
 
 VhShortcutText::VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent,
                                std::optional<brisquel::BqTextStyle> style)
     : QWidget(parent), shortcut_(shortcut), style_(std::move(style)) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&shortcutTextFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    brisquel::installBqAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
     brisquel::BqThemeHub::repaintOnChange(this);
@@ -163,7 +170,7 @@ VhShortcutText::VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent,
 }
 
 QString VhShortcutText::text() const {
-    return shortcutText(shortcut_, brisquel::targetPlatformOf(this));
+    return shortcutText(shortcut_, this);
 }
 
 brisquel::BqTextStyle VhShortcutText::effectiveStyle() const {

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_theme.h"
 #include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/controls/bq_accessible.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -10,6 +11,10 @@
 #include <optional>
 
 class QKeyEvent;
+
+namespace pebbla::l10n {
+class VarnholtLocalizations;
+}
 
 namespace pebbla::varnholt {
 
@@ -41,15 +46,24 @@ struct VhPlatformShortcut {
     friend bool operator==(const VhPlatformShortcut&, const VhPlatformShortcut&) = default;
 };
 
-// The key label of one key for Apple platforms or the others.
+// The key label of one key for Apple platforms or the others. Apple platforms show symbols; the others
+// name the keys in the catalogue's language ("Entf" in German). Without a catalogue: English.
+QString keyLabel(int key, bool apple, const l10n::VarnholtLocalizations& kit);
 QString keyLabel(int key, bool apple);
-// Key caps: "⌃⌥⇧⌘K" on Apple platforms, "Ctrl+Alt+Shift+Win+K" elsewhere (only the flags set).
+// Key caps: "⌃⌥⇧⌘K" on Apple platforms, "Ctrl+Alt+Shift+Win+K" elsewhere (only the flags set), with
+// the modifiers named by the catalogue ("Strg+Umschalt+K" in German). Without a catalogue: English.
+QString shortcutText(const VhKeyActivator& activator, brisquel::BqTargetPlatform platform,
+                     const l10n::VarnholtLocalizations& kit);
+QString shortcutText(const VhPlatformShortcut& shortcut, brisquel::BqTargetPlatform platform,
+                     const l10n::VarnholtLocalizations& kit);
 QString shortcutText(const VhKeyActivator& activator, brisquel::BqTargetPlatform platform);
 QString shortcutText(const VhPlatformShortcut& shortcut, brisquel::BqTargetPlatform platform);
+// The caps as a control placed at `place` shows them: its scope's platform and its catalogue.
+QString shortcutText(const VhPlatformShortcut& shortcut, const QWidget* place);
 
 // Shows a shortcut's key caps for the target platform of its place, on one line, 12 px in the
 // palette's muted text unless a style is given; assistive technology reads the same text.
-class VhShortcutText : public QWidget {
+class VhShortcutText : public QWidget, public brisquel::BqAccessibleDescription {
     Q_OBJECT
   public:
     explicit VhShortcutText(VhPlatformShortcut shortcut, QWidget* parent = nullptr,
@@ -58,6 +72,8 @@ class VhShortcutText : public QWidget {
     QString text() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Read as static text whose name is the caps themselves.
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

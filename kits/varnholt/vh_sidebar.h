@@ -104,6 +104,9 @@ class VhSidebar : public QWidget {
     QWidget* footer() const { return footer_; }
 
     // A double click on the strip (the shell maximises or restores the window).
+    void setOnTitleBarDoubleClick(std::function<void()> callback) {
+        onTitleBarDoubleClick = std::move(callback);
+    }
     std::function<void()> onTitleBarDoubleClick;
 
   protected:

@@ -19,8 +19,11 @@ class VhResizeHandle : public QWidget {
   public:
     explicit VhResizeHandle(QWidget* parent = nullptr);
 
+    void setOnDragStart(std::function<void()> callback) { onDragStart = std::move(callback); }
     std::function<void()> onDragStart;
+    void setOnDragUpdate(std::function<void(double dx)> callback) { onDragUpdate = std::move(callback); }
     std::function<void(double dx)> onDragUpdate;
+    void setOnDragEnd(std::function<void()> callback) { onDragEnd = std::move(callback); }
     std::function<void()> onDragEnd;
 
     bool isDragging() const { return dragging_; }
@@ -82,9 +85,21 @@ class VhSplitLayout : public QWidget {
     void setSettings(const VhSplitSettings& settings);
     const VhSplitSettings& settings() const { return settings_; }
 
+    void setOnSidebarWidthChanged(std::function<void(double)> callback) {
+        onSidebarWidthChanged = std::move(callback);
+    }
     std::function<void(double)> onSidebarWidthChanged;
+    void setOnInspectorWidthChanged(std::function<void(double)> callback) {
+        onInspectorWidthChanged = std::move(callback);
+    }
     std::function<void(double)> onInspectorWidthChanged;
+    void setOnSidebarVisibleChanged(std::function<void(bool)> callback) {
+        onSidebarVisibleChanged = std::move(callback);
+    }
     std::function<void(bool)> onSidebarVisibleChanged;
+    void setOnInspectorVisibleChanged(std::function<void(bool)> callback) {
+        onInspectorVisibleChanged = std::move(callback);
+    }
     std::function<void(bool)> onInspectorVisibleChanged;
 
     // The pane widths of the last layout (full widths; the visible part is width x fraction).

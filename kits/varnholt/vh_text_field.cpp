@@ -70,7 +70,7 @@ class IconBox : public QWidget {
 class VhTextField::Box : public QWidget {
   public:
     explicit Box(VhTextField* field) : QWidget(field), field_(field) {
-        setMinimumHeight(32);
+        setMinimumHeight(kVhRowHeight);
         // Repainted as the pointer comes and goes: the field shows hover like the other controls.
         setAttribute(Qt::WA_Hover);
         brisquel::BqThemeHub::repaintOnChange(this);
@@ -105,6 +105,9 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
       prefix_(nullptr),
       errorRow_(new QWidget(this)),
       errorLabel_(new QLabel(errorRow_)) {
+    // As tall as the box and its error line, never stretched by a taller row: the box then lines up
+    // with the buttons and selects beside it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -112,7 +115,7 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
     column->addWidget(errorRow_);
 
     auto* row = new QHBoxLayout(box_);
-    row->setContentsMargins(10, 8, 10, 8);
+    row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(0);
     row->addWidget(edit_, 1);
 
@@ -190,9 +193,12 @@ void VhTextField::applyLook() {
     const BqPalette palette = BqPalette::of(this);
     const brisquel::BqTextStyle style = brisquel::BqTypography::body14(this);
     edit_->setFont(style.font);
-    // One line of the style and the insets: 36 px with the kit's fonts, on the kit's 4 px height scale
-    // (icon buttons and chips 28, buttons and selects 32, fields 36), where QLineEdit's own hint is 41.
-    edit_->setFixedHeight(int(std::ceil(QFontMetricsF(style.font).height())));
+    // The box is as tall as a button or a select (kVhRowHeight), so fields, buttons and selects line up
+    // in a toolbar row; the line sits in the middle of it. A family with taller lines grows the box and
+    // keeps at least 6 px above and below the text. QLineEdit's own hint would be 41.
+    const int line = int(std::ceil(QFontMetricsF(style.font).height()));
+    edit_->setFixedHeight(line);
+    box_->setFixedHeight(std::max(kVhRowHeight, line + 12));
     QPalette p = edit_->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Window, Qt::transparent);

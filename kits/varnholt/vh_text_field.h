@@ -67,9 +67,13 @@ class VhTextField : public QWidget {
     void setAutofocus(bool autofocus) { autofocus_ = autofocus; }
     void setEnabledField(bool enabled);
 
+    void setOnChanged(std::function<void(const QString&)> callback) { onChanged = std::move(callback); }
+    void setOnSubmitted(std::function<void(const QString&)> callback) { onSubmitted = std::move(callback); }
+    // A press outside the field while it holds the focus.
+    void setOnTapOutside(std::function<void()> callback) { onTapOutside = std::move(callback); }
+    // The same callbacks as plain members, for code written against them before the setters.
     std::function<void(const QString&)> onChanged;
     std::function<void(const QString&)> onSubmitted;
-    // A press outside the field while it holds the focus.
     std::function<void()> onTapOutside;
 
     // The border drawn now: its width and whether it is the focused one.

@@ -84,7 +84,7 @@ ShortcutHelpView::ShortcutHelpView(std::vector<ShortcutHelpSection> sections, QW
     search_->setObjectName(QStringLiteral("shortcut-help-filter"));
     search_->setHintText(l10n::VarnholtLocalizations::of(this).filterShortcuts());
     search_->setAutofocus(true);
-    search_->onChanged = [this](const QString& text) { setFilter(text); };
+    search_->setOnChanged([this](const QString& text) { setFilter(text); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
@@ -144,7 +144,6 @@ void ShortcutHelpView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const BqPalette palette = BqPalette::of(this);
-    const auto platform = brisquel::BqScope::targetPlatformOf(this);
     const int top = listTop();
     if (shown_.empty()) {
         p.setFont(BqTypography::body14(this).font);
@@ -168,7 +167,7 @@ void ShortcutHelpView::paintEvent(QPaintEvent*) {
                    QFontMetricsF(titleFont).elidedText(section.title, Qt::ElideRight, width()));
         y += kRowHeight;
         for (const auto& e : section.entries) {
-            const QString caps = varnholt::shortcutText(e.shortcut, platform);
+            const QString caps = varnholt::shortcutText(e.shortcut, this);
             const double chipW = std::ceil(capsMetrics.horizontalAdvance(caps)) + 2 * kChipPadX;
             const double chipH = std::ceil(capsMetrics.height()) + 2 * kChipPadY;
             const QRectF chip(width() - chipW, y + (kRowHeight - chipH) / 2.0, chipW, chipH);

@@ -2,6 +2,9 @@
 #include "kits/varnholt/vh_grid.h"
 #include "kits/varnholt/vh_keys.h"
 #include "kits/varnholt/vh_shortcuts.h"
+#include "l10n/app_locale.h"
+#include "l10n/localization_scope.h"
+#include "l10n/varnholt_localizations.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,41 @@ TEST(ShortcutTextTest, WidgetShowsTheCapsOfItsPlacesPlatform) {
     ASSERT_NE(a11y, nullptr);
     EXPECT_EQ(a11y->role(), QAccessible::StaticText);
     EXPECT_EQ(a11y->text(QAccessible::Name), "⌘F");
+}
+
+TEST(ShortcutTextTest, KeyNamesComeFromTheCatalogueOfThePlace) {
+    using pebbla::l10n::CatalogueLocale;
+    using pebbla::l10n::VarnholtLocalizations;
+    struct Row {
+        CatalogueLocale locale;
+        VhKeyActivator activator;
+        const char* expected;
+    } rows[] = {
+        {CatalogueLocale::de, {.key = Qt::Key_K, .control = true, .shift = true}, "Strg+Umschalt+K"},
+        {CatalogueLocale::de, {.key = Qt::Key_Delete, .alt = true, .meta = true}, "Alt+Win+Entf"},
+        {CatalogueLocale::fr, {.key = Qt::Key_Escape, .shift = true}, "Maj+Échap"},
+        {CatalogueLocale::ja, {.key = Qt::Key_Space, .control = true}, "Ctrl+スペース"},
+        {CatalogueLocale::en, {.key = Qt::Key_PageUp, .control = true}, "Ctrl+PgUp"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(shortcutText(row.activator, BqTargetPlatform::linuxDesktop,
+                               VarnholtLocalizations::forLocale(row.locale)),
+                  QString::fromUtf8(row.expected));
+    }
+    // Apple platforms draw symbols in every language.
+    EXPECT_EQ(shortcutText(VhKeyActivator{.key = Qt::Key_K, .shift = true, .meta = true},
+                           BqTargetPlatform::macOS, VarnholtLocalizations::forLocale(CatalogueLocale::de)),
+              "⇧⌘K");
+
+    // A shortcut text widget built before it is placed follows the catalogue of the place it ends up in.
+    QWidget host;
+    pebbla::l10n::LocalizationScope::install(&host, pebbla::l10n::AppLocale(QStringLiteral("de")));
+    auto* caps = new VhShortcutText(VhPlatformShortcut::make(Qt::Key_N, true));
+    EXPECT_EQ(caps->text(), "Ctrl+Shift+N");
+    caps->setParent(&host);
+    EXPECT_EQ(caps->text(), "Strg+Umschalt+N");
+    EXPECT_EQ(caps->accessibleName(), "Strg+Umschalt+N");
+    EXPECT_EQ(shortcutText(VhPlatformShortcut::make(Qt::Key_N), caps), "Strg+N");
 }
 
 TEST(GridStepTest, RowsOfUnevenLength) {

@@ -4,7 +4,7 @@
 #include "data/notes_database.h"
 #include "data/repositories.h"
 #include "data/use_cases.h"
-#include "kestrune_sync/startup_stand_ins.h"
+#include "kestrune_sync/engine/sync_fronts.h"
 #include "kits/varnholt/vh_widget_window.h"
 #include "kits/varnholt/vh_window.h"
 #include "platform/preferences/preference_store.h"

@@ -51,7 +51,7 @@ QString labelOf(const VhMenuEntry& e) {
 QString keysOf(const VhMenuEntry& e, const QWidget* place) {
     const auto* a = std::get_if<VhMenuAction>(&e);
     if (!a || !a->shortcut) return {};
-    return shortcutText(*a->shortcut, brisquel::BqScope::targetPlatformOf(place));
+    return shortcutText(*a->shortcut, place);
 }
 
 namespace {

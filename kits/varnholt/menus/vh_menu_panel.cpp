@@ -44,15 +44,6 @@ using brisquel::BqTargetPlatform;
 namespace BqTypography = brisquel::BqTypography;
 using namespace menus_detail;
 
-namespace {
-
-runtime::Scheduler* g_typeAheadScheduler = nullptr;
-runtime::Scheduler& typeAheadScheduler() {
-    return g_typeAheadScheduler ? *g_typeAheadScheduler : runtime::systemScheduler();
-}
-
-}  // namespace
-
 // ---- accessibility of the painted entries ----
 
 namespace {
@@ -131,30 +122,6 @@ class MenuEntryAccessible : public QAccessibleInterface, public QAccessibleActio
     int index_;
 };
 
-class MenuPanelAccessible : public QAccessibleWidget {
-  public:
-    explicit MenuPanelAccessible(VhMenuPanel* panel) : QAccessibleWidget(panel, QAccessible::PopupMenu) {}
-    VhMenuPanel* panel() const { return static_cast<VhMenuPanel*>(widget()); }
-    int childCount() const override { return int(panel()->items().size()); }
-    QAccessibleInterface* child(int index) const override { return panel()->accessibleEntry(index); }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < childCount(); ++i) {
-            if (panel()->accessibleEntry(i) == child) return i;
-        }
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0; i < childCount(); ++i) {
-            if (panel()->globalEntryRect(i).contains(x, y)) return panel()->accessibleEntry(i);
-        }
-        return nullptr;
-    }
-};
-
-QAccessibleInterface* menuAccessibleFactory(const QString&, QObject* object) {
-    if (auto* panel = qobject_cast<VhMenuPanel*>(object)) return new MenuPanelAccessible(panel);
-    return nullptr;
-}
 }  // namespace
 
 QAccessibleInterface* VhMenuPanel::accessibleEntry(int index) const {
@@ -168,6 +135,21 @@ QAccessibleInterface* VhMenuPanel::accessibleEntry(int index) const {
         }
     }
     return QAccessible::accessibleInterface(accessibleIds_[index]);
+}
+
+int VhMenuPanel::accessibleChildCount() const {
+    return int(items_.size());
+}
+
+QAccessibleInterface* VhMenuPanel::accessibleChild(int index) const {
+    return accessibleEntry(index);
+}
+
+QAccessibleInterface* VhMenuPanel::accessibleChildAt(QPoint global) const {
+    for (int i = 0; i < int(items_.size()); ++i) {
+        if (globalEntryRect(i).contains(global)) return accessibleEntry(i);
+    }
+    return nullptr;
 }
 
 QRect VhMenuPanel::globalEntryRect(int index) const {
@@ -188,17 +170,9 @@ QString VhMenuPanel::entryKeys(int index) const {
 
 // ---- VhMenuPanel ----
 
-void VhMenuPanel::setTypeAheadScheduler(runtime::Scheduler* scheduler) {
-    g_typeAheadScheduler = scheduler;
-}
-
 VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget* parent)
     : QWidget(parent), reveal_(nullptr) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&menuAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    brisquel::installBqAccessibility();
     setObjectName(QStringLiteral("vh-menu-panel"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -307,7 +281,7 @@ void VhMenuPanel::typeAhead(const QString& text) {
     typed_ += text.toCaseFolded();
     typedReset_.cancel();
     QPointer<VhMenuPanel> self(this);
-    typedReset_ = typeAheadScheduler().singleShot(kTypeAheadReset, [self] {
+    typedReset_ = brisquel::BqScope::schedulerOf(this).singleShot(kTypeAheadReset, [self] {
         if (self) self->typed_.clear();
     });
     const int n = int(items_.size());
@@ -464,7 +438,7 @@ void VhMenuPanel::updateHoverHint(int index) {
     QPointer<VhMenuPanel> self(this);
     const QRect rect = items_[index].rect;
     const QString reason = *a->disabledReason;
-    hoverHint_ = tooltipScheduler().singleShot(kTooltipDelay, [self, rect, reason] {
+    hoverHint_ = tooltipScheduler(this).singleShot(kTooltipDelay, [self, rect, reason] {
         if (self) self->hintRoute_ = showTooltipBubble(self, rect, reason, {}, false);
     });
 }

@@ -93,8 +93,6 @@ class MenuTest : public ::testing::Test {
     }
     void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
 
-    void TearDown() override { VhMenuPanel::setTypeAheadScheduler(nullptr); }
-
     pebbla::test::FakeTime time;
     TestWindow w{{800, 600}};
     VhInteractive* opener = nullptr;
@@ -133,7 +131,7 @@ TEST_F(MenuTest, ArrowsSkipDisabledEntriesAndEnterChoosesAfterClosing) {
 }
 
 TEST_F(MenuTest, TypingSelectsByLabelPrefix) {
-    VhMenuPanel::setTypeAheadScheduler(&time);
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setScheduler(&time);
     open(QPoint(30, 30));
     type(QStringLiteral("s"));
     EXPECT_EQ(panel()->currentLabel(), QStringLiteral("Save"));
@@ -380,7 +378,7 @@ TEST(WindowMenuBarTest, OnApplePlatformsTheSystemMenuBarCarriesTheMenus) {
 }
 
 TEST_F(MenuTest, ADisabledEntryShowsItsReasonAfter600Ms) {
-    TooltipHint::setScheduler(&time);
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setScheduler(&time);
     auto locked = disabled("Export");
     locked.disabledReason = QStringLiteral("Sign in first");
     entries = {action("Open"), locked};
@@ -402,7 +400,6 @@ TEST_F(MenuTest, ADisabledEntryShowsItsReasonAfter600Ms) {
     EXPECT_EQ(tooltipShown(), QStringLiteral("Sign in first"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, onLocked);
     EXPECT_TRUE(currentContextMenu().has_value()) << "a disabled entry cannot be chosen";
-    TooltipHint::setScheduler(nullptr);
 }
 
 TEST_F(MenuTest, EachEntryIsAnAccessibleMenuItem) {

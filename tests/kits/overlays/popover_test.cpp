@@ -201,8 +201,8 @@ TEST(VhPopoverTest, ASurfaceChangeAnimatesOver200Ms) {
 
 TEST(VhTooltipTest, ShowsTheMessageAndKeyCapsAfter600Ms) {
     pebbla::test::FakeTime time;
-    TooltipHint::setScheduler(&time);
     TestWindow w({800, 600});
+    pebbla::brisquel::BqScopeProvider::on(&w.window).setScheduler(&time);
     auto* button = new VhIconButton(
         pebbla::brisquel::BqIcons::close, QStringLiteral("New note"), [] {}, 28, &w.window);
     button->move(100, 100);
@@ -225,7 +225,6 @@ TEST(VhTooltipTest, ShowsTheMessageAndKeyCapsAfter600Ms) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(button, &leave);
     EXPECT_FALSE(hint->isShowing());
-    TooltipHint::setScheduler(nullptr);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(VhTextFieldTest, TheControllerAndTheEditorFollowEachOther) {
     VhTextController controller;
     VhTextField field(&controller);
     std::vector<QString> changes;
-    field.onChanged = [&](const QString& t) { changes.push_back(t); };
+    field.setOnChanged([&](const QString& t) { changes.push_back(t); });
     field.show();
     QTest::keyClicks(field.lineEdit(), QStringLiteral("ab"));
     EXPECT_EQ(controller.text(), QStringLiteral("ab"));
@@ -194,7 +194,7 @@ TEST(VhTextFieldTest, BorderFollowsFocusErrorAndEnabledState) {
 TEST(VhTextFieldTest, SubmitAndObscure) {
     VhTextField field;
     QString submitted;
-    field.onSubmitted = [&](const QString& t) { submitted = t; };
+    field.setOnSubmitted([&](const QString& t) { submitted = t; });
     field.setObscured(true);
     field.show();
     QTest::keyClicks(field.lineEdit(), QStringLiteral("pw"));
@@ -225,7 +225,7 @@ TEST(VhSearchFieldTest, KeyCapsGiveWayToTheClearButtonWhileThereIsText) {
     VhSearchField field;
     field.setShortcut(VhPlatformShortcut::make(Qt::Key_F));
     std::vector<QString> changes;
-    field.onChanged = [&](const QString& t) { changes.push_back(t); };
+    field.setOnChanged([&](const QString& t) { changes.push_back(t); });
     field.show();
     ASSERT_NE(field.shortcutCaps(), nullptr);
     EXPECT_EQ(field.clearButton(), nullptr);
@@ -247,7 +247,7 @@ TEST(VhSearchFieldTest, EscapeClearsFirstAndThenReachesTheDialog) {
     Enclosing dialog;
     auto* field = new VhSearchField(&dialog);
     std::vector<QString> changes;
-    field->onChanged = [&](const QString& t) { changes.push_back(t); };
+    field->setOnChanged([&](const QString& t) { changes.push_back(t); });
     dialog.show();
     QLineEdit* edit = field->textField()->lineEdit();
     QTest::keyClicks(edit, QStringLiteral("tag"));

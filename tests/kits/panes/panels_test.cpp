@@ -167,8 +167,8 @@ TEST(VhHeaderBarTest, DraggingTheBarMovesTheWindowAndADoubleClickIsReported) {
     int moves = 0, doubles = 0;
     VhHeaderBar bar(QStringLiteral("Board"), {},
                     {new VhIconButton(BqIcons::search, QStringLiteral("Search"), [] {})});
-    bar.onStartMove = [&] { ++moves; };
-    bar.onDoubleClick = [&] { ++doubles; };
+    bar.setOnStartMove([&] { ++moves; });
+    bar.setOnDoubleClick([&] { ++doubles; });
     bar.resize(600, 44);
     bar.show();
     EXPECT_EQ(bar.height(), 44);

@@ -43,16 +43,16 @@ struct Region {
             for (int col = 0; col < 2; ++col) items.emplace_back(10 + col * 150, 10 + row * 120, 100, 100);
         }
         // The board's part: a drag from empty space selects the items it touches.
-        region.canStartAt = [this](QPointF p) {
+        region.setCanStartAt([this](QPointF p) {
             const QPointF inContent = p + QPointF(0, region.scrollController()->value());
             return std::none_of(items.begin(), items.end(),
                                 [&](const QRectF& r) { return r.contains(inContent); });
-        };
-        region.onStarted = [this](const VhRubberBandDetails&) {
+        });
+        region.setOnStarted([this](const VhRubberBandDetails&) {
             ++started;
             dragBase = selected;
-        };
-        region.onChanged = [this](const VhRubberBandDetails& d) {
+        });
+        region.setOnChanged([this](const VhRubberBandDetails& d) {
             ++changed;
             lastChanged = d;
             std::set<int> hit = (d.additive || d.extend) ? dragBase : std::set<int>{};
@@ -60,15 +60,15 @@ struct Region {
                 if (items[i].intersects(d.rect)) hit.insert(i);
             }
             selected = hit;
-        };
-        region.onEnded = [this](const VhRubberBandDetails& d) {
+        });
+        region.setOnEnded([this](const VhRubberBandDetails& d) {
             ++ended;
             lastEnded = d;
-        };
-        region.onCancel = [this] {
+        });
+        region.setOnCancel([this] {
             ++cancelled;
             selected = dragBase;
-        };
+        });
         region.show();
         VhKeyState::instance().clear();
     }
