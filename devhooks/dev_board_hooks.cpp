@@ -414,9 +414,12 @@ void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
             if (key == devKeyNames().end()) co_return DevReply::refuse(QStringLiteral("tecla desconhecida"));
             pressKey(key->second, parseModifiers(exit.value(2), false));
         } else if (how == QStringLiteral("close")) {
-            if (window->window) window->window->close();
+            if (window->vhWindow()) window->vhWindow()->close();
         } else if (how == QStringLiteral("quit")) {
-            if (window->closeGuards) co_await window->closeGuards->closeWindow();
+            if (const auto guards = window->guards()) {
+                auto closing = guards->closeWindow();
+                co_await std::move(closing);
+            }
         } else if (how == QStringLiteral("requestExit")) {
             co_await devCallForHooks(window->messenger, "requestExit");
         } else {

@@ -48,10 +48,14 @@ class FlushersLog {
 struct WindowHookContext {
     QString dataFolder;
     QPointer<QWidget> mainWindow;
-    std::shared_ptr<varnholt::VhWindow> window;
-    std::shared_ptr<shell::CloseGuards> closeGuards;
+    // Weak: the registry owns both and ends them in its own order; the hooks never keep them alive.
+    std::weak_ptr<varnholt::VhWindow> window;
+    std::weak_ptr<shell::CloseGuards> closeGuards;
     embedding::Messenger* messenger = nullptr;
     std::shared_ptr<FlushersLog> flushers;
+
+    std::shared_ptr<varnholt::VhWindow> vhWindow() const { return window.lock(); }
+    std::shared_ptr<shell::CloseGuards> guards() const { return closeGuards.lock(); }
 };
 
 // The developer service extensions, registered in their groups' order.

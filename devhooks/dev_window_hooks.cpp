@@ -65,13 +65,13 @@ QCoro::Task<void> wait(std::chrono::milliseconds delay) {
 }
 
 bool nativeVisible(const WindowHookContext& context) {
-    const auto native = context.window ? context.window->nativeWindow() : nullptr;
+    const auto native = context.vhWindow() ? context.vhWindow()->nativeWindow() : nullptr;
     return native && native->isVisible();
 }
 
 DevJson boundsJson(const WindowHookContext& context) {
-    if (!context.window || !context.window->nativeWindow()) return nullptr;
-    const auto bounds = context.window->readBounds();
+    if (!context.vhWindow() || !context.vhWindow()->nativeWindow()) return nullptr;
+    const auto bounds = context.vhWindow()->readBounds();
     if (!bounds) return nullptr;
     DevJson json = DevJson::object();
     json["x"] = bounds->rect.left;
@@ -159,14 +159,15 @@ QWidget* captureBoundary(const WindowHookContext& context) {
 namespace DevServiceExtensions {
 
 void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> shared) {
-    if (shared->closeGuards) {
-        std::weak_ptr<FlushersLog> flushers = shared->flushers;
-        auto ctx = shared;
-        shared->closeGuards->addFlushGuard([flushers, ctx]() -> QCoro::Task<bool> {
-            if (const auto log = flushers.lock()) {
-                log->append(QStringLiteral("gravou (visível=") +
-                            (nativeVisible(*ctx) ? QStringLiteral("true") : QStringLiteral("false")) +
-                            QLatin1Char(')'));
+    if (const auto guards = shared->guards()) {
+        // Weak: the guards own this guard, and the context refers to the guards.
+        std::weak_ptr<WindowHookContext> weak = shared;
+        guards->addFlushGuard([weak]() -> QCoro::Task<bool> {
+            if (const auto ctx = weak.lock()) {
+                ctx->flushers->append(
+                    QStringLiteral("gravou (visível=") +
+                    (nativeVisible(*ctx) ? QStringLiteral("true") : QStringLiteral("false")) +
+                    QLatin1Char(')'));
             }
             co_return true;
         });
@@ -195,7 +196,7 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
         DevJson reply = DevJson::object();
         reply["bounds"] = boundsJson(*shared);
         reply["visible"] = nativeVisible(*shared);
-        const auto native = shared->window ? shared->window->nativeWindow() : nullptr;
+        const auto native = shared->vhWindow() ? shared->vhWindow()->nativeWindow() : nullptr;
         reply["title"] = native ? native->title().toStdString() : std::string();
         const QWidget* window = shared->mainWindow;
         reply["view"] = window ? DevJson::array({double(window->width()), double(window->height())})
@@ -209,7 +210,7 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
 
     registry.registerDev(QStringLiteral("close"), [shared](DevParams) -> QCoro::Task<DevReply> {
         shared->flushers->append(QStringLiteral("comando: close"));
-        if (shared->window) shared->window->close();
+        if (shared->vhWindow()) shared->vhWindow()->close();
         co_await wait(300ms);
         DevJson reply = DevJson::object();
         reply["visible"] = nativeVisible(*shared);
@@ -221,8 +222,8 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
         if (QPointer<shell::HomeWindowShell> home(shell::HomeWindowShell::current()); home) {
             auto minimizing = home->minimizeWindow();
             co_await std::move(minimizing);
-        } else if (shared->window) {
-            shared->window->minimize();
+        } else if (shared->vhWindow()) {
+            shared->vhWindow()->minimize();
         }
         co_await wait(300ms);
         DevJson reply = DevJson::object();
@@ -231,7 +232,7 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
     });
 
     registry.registerDev(QStringLiteral("maximize"), [shared](DevParams) -> QCoro::Task<DevReply> {
-        if (const auto native = shared->window ? shared->window->nativeWindow() : nullptr) {
+        if (const auto native = shared->vhWindow() ? shared->vhWindow()->nativeWindow() : nullptr) {
             if (native->isMaximized()) {
                 native->unmaximize();
             } else {
@@ -246,8 +247,8 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
 
     registry.registerDev(QStringLiteral("quit"), [shared](DevParams) -> QCoro::Task<DevReply> {
         shared->flushers->append(QStringLiteral("comando: quit"));
-        if (shared->closeGuards) {
-            auto closing = shared->closeGuards->closeWindow();
+        if (const auto guards = shared->guards()) {
+            auto closing = guards->closeWindow();
             co_await std::move(closing);
         }
         DevJson reply = DevJson::object();
