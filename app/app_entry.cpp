@@ -8,6 +8,10 @@
 #include "shell/service_registry.h"
 #include "shell/startup_sequence.h"
 
+#ifdef PEBBLA_WITH_DEVELOPER_HARNESS
+#include "devhooks/dev_harness.h"
+#endif
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +25,16 @@ using namespace pebbla;
 struct AppRuntime {
     shell::ServiceRegistry registry;
 };
+
+// Start-up, and in a harness build the developer extensions at its very end, once the window is shown.
+QCoro::Task<void> start(shell::ServiceRegistry& registry, QWidget* window, embedding::Messenger* messenger) {
+    auto starting = shell::runStartupSequence(registry, window, messenger);
+    co_await std::move(starting);
+#ifdef PEBBLA_WITH_DEVELOPER_HARNESS
+    const QPointer<QWidget> alive(window);
+    if (alive) devhooks::startDeveloperHarness(registry, window, messenger);
+#endif
+}
 
 }  // namespace
 
@@ -46,6 +60,6 @@ extern "C" int pebblaAppMain(pebbla::embedding::HostContext* context) {
     });
 
     runtime::startDetached(runtime::area::app.toString(), QStringLiteral("falha ao iniciar"),
-                           shell::runStartupSequence(app->registry, context->window, context->messenger));
+                           start(app->registry, context->window, context->messenger));
     return 0;
 }

@@ -1,15 +1,42 @@
 #include "app/app_entry.h"
 #include "host/host_application.h"
 #include "host/single_instance.h"
+#include "pebbla_build_switches.h"
 #include "platform/embedding/messenger.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QWidget>
 
+namespace {
+
+// A developer build keeps its notes, preferences and caches apart from a person's own board: below
+// PEBBLA_DEV_HOME when a run names one (tests give each run a fresh folder), else below "Pebbla Dev" in
+// the user's data folder. Set before anything reads the standard folders.
+void useDeveloperFolders() {
+    QString root = qEnvironmentVariable("PEBBLA_DEV_HOME");
+    if (root.isEmpty()) {
+        QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
+        root = data + QStringLiteral("/Pebbla Dev");
+    }
+    root = QDir(root).absolutePath();
+    for (const char* sub : {"data", "config", "cache"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if constexpr (pebbla::build::developerBuild) useDeveloperFolders();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pebbla"));
+    QApplication::setApplicationName(pebbla::build::developerBuild ? QStringLiteral("Pebbla Dev")
+                                                                   : QStringLiteral("Pebbla"));
     QApplication::setApplicationVersion(QStringLiteral(PEBBLA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("pebbla"));
     // The App's guards decide when the program ends, not the last window.

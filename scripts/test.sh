@@ -40,5 +40,8 @@ status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -LE xvfb --output-on-failure -j "$jobs" || status=1
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" -L xvfb --output-on-failure || status=1
 
+# The delivered configuration holds none of the developer harness.
+"$root/scripts/check-delivered.sh" "$root/build/delivered" || status=1
+
 if [ "$status" -ne 0 ]; then echo "Some tests failed."; fi
 exit "$status"

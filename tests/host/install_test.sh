@@ -23,6 +23,8 @@ ldd "$prefix/bin/pebbla" | grep -q 'not found' && { echo "FAIL: unresolved libra
 mkdir -p "$root"/{data,config,cache,runtime}
 chmod 700 "$root/runtime"
 export XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config XDG_CACHE_HOME=$root/cache XDG_RUNTIME_DIR=$root/runtime
+# A developer build keeps its folders below PEBBLA_DEV_HOME, the same ones here; a delivered build ignores it.
+export PEBBLA_DEV_HOME=$root
 unset QT_QPA_PLATFORM
 "$prefix/bin/pebbla" & pid=$!
 mapped=0

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "devhooks/dev_extensions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace pebbla::embedding {
+class Messenger;
+}
+namespace pebbla::shell {
+class CloseGuards;
+class ServiceRegistry;
+}  // namespace pebbla::shell
+namespace pebbla::varnholt {
+class VhWindow;
+}
+
+namespace pebbla::board {
+class BoardController;
+class NoteEditorController;
+}  // namespace pebbla::board
+
+namespace pebbla::devhooks {
+
+class DevTransport;
+
+// The developer log of events in the data folder: "local time to the millisecond, a blank, the event",
+// one line each, appended and written through at once, so the file's order is the order of events.
+class FlushersLog {
+  public:
+    explicit FlushersLog(QString path) : path_(std::move(path)) {}
+    // Throws std::runtime_error when the line cannot be written (the data folder is gone).
+    void append(const QString& event) const;
+    const QString& path() const { return path_; }
+
+  private:
+    QString path_;
+};
+
+// What the window group of hooks works on.
+struct WindowHookContext {
+    QString dataFolder;
+    QPointer<QWidget> mainWindow;
+    // Weak: the registry owns both and ends them in its own order; the hooks never keep them alive.
+    std::weak_ptr<varnholt::VhWindow> window;
+    std::weak_ptr<shell::CloseGuards> closeGuards;
+    embedding::Messenger* messenger = nullptr;
+    std::shared_ptr<FlushersLog> flushers;
+
+    std::shared_ptr<varnholt::VhWindow> vhWindow() const { return window.lock(); }
+    std::shared_ptr<shell::CloseGuards> guards() const { return closeGuards.lock(); }
+};
+
+// The developer service extensions, registered in their groups' order.
+namespace DevServiceExtensions {
+// capture, window, close, minimize, maximize, quit, requestExit, reopen; first adds the flushers
+// close-guard to the flush guards.
+void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> context);
+// select, mural, act.
+void registerBoard(DevExtensionRegistry& registry);
+// editor, type, typeExit, key.
+void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
+// errors; first installs the error collector.
+void registerUiAndFiles(DevExtensionRegistry& registry);
+}  // namespace DevServiceExtensions
+
+// The board state and the editor state the hooks answer with (keys in the order clients read them).
+DevJson boardState(const board::BoardController& board);
+DevJson editorState(const board::NoteEditorController& editor);
+
+// The app side of "pebbla/dev" for "requestExit" and "reopen": the host's Bool, false for none, no
+// handler or the host's refusal (logged).
+QCoro::Task<bool> devCallForHooks(embedding::Messenger* messenger, std::string method);
+
+// The capture name with every character but A-Z, a-z, 0-9, "_", "." and "-" made "_".
+QString sanitizeCaptureName(const QString& name);
+
+// The running harness: the registry of extensions and its transport, for the life of the process.
+class DevHarness : public QObject {
+    Q_OBJECT
+  public:
+    explicit DevHarness(QObject* parent = nullptr);
+    ~DevHarness() override;
+
+    DevExtensionRegistry& extensions() { return extensions_; }
+    DevTransport& transport() { return *transport_; }
+
+    // Listens (on PEBBLA_DEV_ADDRESS and PEBBLA_DEV_PORT when given; loopback only) and writes the
+    // endpoint file to the data folder. False, logged, when it cannot.
+    bool start(const QString& dataFolder);
+
+  private:
+    DevExtensionRegistry extensions_;
+    std::unique_ptr<DevTransport> transport_;
+};
+
+// The end of start-up in a harness build: registers every group and starts the transport.
+void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow,
+                           embedding::Messenger* messenger);
+
+}  // namespace pebbla::devhooks

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Proves that a delivered build holds none of the developer harness: no extension name in the program or
+# its libraries, no WebSocket server to listen with, and, run for a moment, no listening TCP port (the
+# single-instance socket is a Unix socket and stays). Usage: check-delivered.sh [BUILD_DIR]
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${1:-$root/build/delivered}"
+
+if [ ! -x "$build/host/pebbla" ]; then
+  launcher=()
+  command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" || exit 1
+  cmake --build "$build" -j "${PEBBLA_JOBS:-$(nproc)}" --target pebbla || exit 1
+fi
+
+status=0
+binaries=("$build/host/pebbla" "$build/app/libApp.so" "$build/platform/libpebbla_platform.so")
+for binary in "${binaries[@]}"; do
+  if grep -aq 'ext\.pebbla\.dev\.' "$binary"; then
+    echo "delivered build: $binary holds developer extension names" >&2
+    status=1
+  fi
+  if nm -D "$binary" 2>/dev/null | grep -q 'QWebSocketServer'; then
+    echo "delivered build: $binary uses a WebSocket server" >&2
+    status=1
+  fi
+done
+if [ -e "$build/devhooks/pebbla-devctl" ]; then
+  echo "delivered build: the developer client was built" >&2
+  status=1
+fi
+
+# A short run in throw-away folders: the process must own no listening TCP socket.
+if command -v xvfb-run >/dev/null 2>&1 && command -v ss >/dev/null 2>&1; then
+  home=$(mktemp -d)
+  mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+  # The program's own pid only; it is ended by that pid.
+  listening=$(XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    XDG_RUNTIME_DIR="$home/runtime" xvfb-run -a sh -c '
+      "$1" & app=$!
+      sleep 5
+      ss -ltnp 2>/dev/null | grep -c "pid=$app,"
+      kill "$app"; wait "$app" 2>/dev/null' sh "$build/host/pebbla")
+  if [ "${listening:-0}" != "0" ]; then
+    echo "delivered build: the program listens on a TCP port" >&2
+    status=1
+  fi
+  rm -rf "$home"
+fi
+
+[ "$status" -eq 0 ] && echo "delivered build: no developer harness"
+exit "$status"
