@@ -5,6 +5,7 @@
 #include "kits/brisquel/bq_theme.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_toasts.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "settings/local_auth.h"
 #include "settings/private_notes_access.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cerrno>
 
@@ -381,6 +383,56 @@ TEST_F(BackupFlowTest, DataPageFollowsBusyAndTheLastExport) {
     EXPECT_TRUE(exportButton->isEnabled());
     EXPECT_TRUE(last->text().startsWith(QStringLiteral("Last backup from this computer: ")));
     EXPECT_TRUE(last->text().contains(QStringLiteral("2026")));
+}
+
+// The data section and the import preview in each look and in the long and the CJK languages.
+TEST_F(BackupFlowTest, PicturesOfTheDataPageAndThePreview) {
+    struct Shot {
+        const char* language;
+        int look;  // 0 light, 1 dark, 2 high contrast
+        const char* name;
+    };
+    const Shot shots[] = {{"en", 0, "en-light"},
+                          {"en", 1, "en-dark"},
+                          {"en", 2, "en-hc"},
+                          {"de", 0, "de-light"},
+                          {"ja", 1, "ja-dark"}};
+    ImportPlan plan;
+    plan.notesToCreate.resize(12);
+    plan.notesToUpdate.resize(1);
+    plan.notesKept.resize(3);
+    plan.tagsToCreate.resize(2);
+    preferences.values.insert(keys::lastExportAt, QStringLiteral("2026-05-28T20:33:20.123Z"));
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        QWidget frame;
+        l10n::LocalizationScope::install(&frame, l10n::localeOfName(QString::fromLatin1(shot.language)));
+        using brisquel::BqFontFamily;
+        using brisquel::BqPalette;
+        const brisquel::BqTheme theme =
+            shot.look == 2
+                ? brisquel::ThemeBuilder::buildHighContrastTheme(BqFontFamily::notoSans)
+                : brisquel::ThemeBuilder::buildTheme(
+                      shot.look == 0 ? brisquel::BqBrightness::light : brisquel::BqBrightness::dark,
+                      BqFontFamily::notoSans,
+                      shot.look == 0 ? BqPalette::builtInLight() : BqPalette::builtInDark());
+        brisquel::BqScopeProvider::on(&frame).setTheme(theme);
+        brisquel::BqScopeProvider::on(&frame).setMedia(brisquel::BqMediaFlags{shot.look == 2, true});
+        frame.setPalette(theme.qtPalette());
+        frame.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&frame);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->addWidget(buildDataPage(flow(), &frame));
+        column->addSpacing(24);
+        column->addWidget(buildImportPreview(plan, l10n::AppLocalizations::of(&frame), &frame));
+        frame.resize(600, 520);
+        frame.show();
+        QApplication::processEvents();
+        const QString folder = QStringLiteral(PEBBLA_TEST_PICTURES);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(frame.grab().save(folder + QStringLiteral("/backup-data-") +
+                                      QString::fromLatin1(shot.name) + QStringLiteral(".png")));
+    }
 }
 
 }  // namespace
