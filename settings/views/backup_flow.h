@@ -4,6 +4,7 @@
 #include "kits/varnholt/vh_drop_zone.h"
 #include "platform/runtime/clock.h"
 #include "settings/backup_export.h"
+#include "settings/backup_file_reader.h"
 #include "settings/backup_file_writer.h"
 #include "settings/backup_import.h"
 #include "settings/settings_store.h"

@@ -11,7 +11,7 @@
 #include "settings/private_notes_access.h"
 #include "settings/settings_keys.h"
 #include "tests/data/support/store_fixture.h"
-#include "tests/settings/settings_fixture.h"
+#include "platform/preferences/preference_store.h"
 
 #include <gtest/gtest.h>
 
@@ -123,8 +123,7 @@ class BackupFlowTest : public test::StoreTest {
 
     QTemporaryDir folder;
     QWidget window;
-    test::LogCapture logs;
-    test::PickyPreferenceStore preferences;
+    platform::MemoryPreferenceStore preferences;
     SettingsStore settingsStore{preferences};
     ScriptedLocalAuth auth{DevAuthOutcome::pass};
     PrivateNotesAccess access{SettingsStore(preferences), auth, ProtectionSystem::linux};
