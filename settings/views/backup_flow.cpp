@@ -601,6 +601,23 @@ varnholt::VhButton* rowButton(QWidget* parent, const QString& label, brisquel::B
     return button;
 }
 
+// A title over a wrapping subtitle, the button at the right of the title line: long translations wrap
+// instead of being cut.
+QWidget* actionRow(QWidget* parent, const QString& title, const QString& subtitle, QWidget* button) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(16);
+    auto* texts = new QWidget(row);
+    auto* column = pageColumn(texts, 2);
+    column->addWidget(pageLabel(texts, PageText::bold, title));
+    column->addWidget(pageLabel(texts, PageText::secondary, subtitle));
+    line->addWidget(texts, 1, Qt::AlignTop);
+    button->setParent(row);
+    line->addWidget(button, 0, Qt::AlignTop);
+    return row;
+}
+
 }  // namespace
 
 QWidget* buildDataPage(BackupFlow& flow, QWidget* parent) {
@@ -624,8 +641,7 @@ QWidget* buildDataPage(BackupFlow& flow, QWidget* parent) {
                                        co_await std::move(exporting);
                                    }(backup, place));
         });
-    auto* exportRow = new varnholt::SettingsListItem(t.exportAction(), t.exportRowDescription(), nullptr,
-                                                     exportButton, {}, page);
+    auto* exportRow = actionRow(page, t.exportAction(), t.exportRowDescription(), exportButton);
     exportRow->setObjectName(QStringLiteral("settings-data-export-row"));
     column->addWidget(exportRow);
     column->addSpacing(4);
@@ -645,8 +661,7 @@ QWidget* buildDataPage(BackupFlow& flow, QWidget* parent) {
                                        co_await std::move(importing);
                                    }(backup, place));
         });
-    auto* importRow = new varnholt::SettingsListItem(t.importRowTitle(), t.importRowDescription(), nullptr,
-                                                     importButton, {}, page);
+    auto* importRow = actionRow(page, t.importRowTitle(), t.importRowDescription(), importButton);
     importRow->setObjectName(QStringLiteral("settings-data-import-row"));
     column->addWidget(importRow);
     column->addStretch(1);
