@@ -325,14 +325,15 @@ QCoro::Task<ExportResult> BackupFlow::runExport(QPointer<QWidget> context) {
         varnholt::VhToastOptions options;
         options.kind = VhToastKind::success;
         options.actionLabel = revealLabelOf(t);
-        options.onAction = [open = services_.openFolder, folder] {
-            if (!open) return;
-            runtime::startDetached(runtime::area::backup, u"falha ao mostrar a pasta",
-                                   [](auto opener, QString where) -> QCoro::Task<void> {
-                                       auto opening = opener(where);
-                                       co_await std::move(opening);
-                                   }(open, folder));
-        };
+        options.onAction = runtime::guarded(
+            runtime::area::backup, u"falha ao mostrar a pasta", [open = services_.openFolder, folder] {
+                if (!open) return;
+                runtime::startDetached(runtime::area::backup, u"falha ao mostrar a pasta",
+                                       [](auto opener, QString where) -> QCoro::Task<void> {
+                                           auto opening = opener(where);
+                                           co_await std::move(opening);
+                                       }(open, folder));
+            });
         if (services_.toasts)
             services_.toasts->show(context, t.backupSavedTo(QFileInfo(folder).fileName()),
                                    std::move(options));
