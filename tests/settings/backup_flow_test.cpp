@@ -7,11 +7,11 @@
 #include "kits/varnholt/vh_toasts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "platform/preferences/preference_store.h"
 #include "settings/local_auth.h"
 #include "settings/private_notes_access.h"
 #include "settings/settings_keys.h"
 #include "tests/data/support/store_fixture.h"
-#include "platform/preferences/preference_store.h"
 
 #include <gtest/gtest.h>
 
