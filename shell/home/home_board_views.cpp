@@ -46,7 +46,6 @@ class BoardHomeViews final : public HomeViews {
         editor.dictationRunning = inputs.dictationRunning;
         editor.toggleDictation = inputs.toggleDictation;
         auto* view = new board::NoteEditorView(std::move(editor), parent);
-        view->setObjectName(QStringLiteral("note-editor"));
         return HomeEditorView{view, view->titleField(), view->contentField()};
     }
 

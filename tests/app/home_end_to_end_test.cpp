@@ -8,11 +8,11 @@
 #include "platform/embedding/host_context.h"
 #include "platform/embedding/messenger.h"
 
-#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,14 +58,19 @@ void runPhase(const QString& phase) {
         auto* home = window.findChild<QWidget*>(QStringLiteral("home-window"));
         return home && home->isVisible();
     })) << "the board never showed";
-    auto* board = window.findChild<QListView*>(QStringLiteral("board-grid"));
+    auto* board = window.findChild<QWidget*>(QStringLiteral("mural-grid"));
     ASSERT_NE(board, nullptr);
 
     if (phase == QStringLiteral("read")) {
+        // The cards are painted: they are read as assistive technology reads them.
+        auto* canvas = board->findChild<QAbstractScrollArea*>();
+        ASSERT_NE(canvas, nullptr);
         ASSERT_TRUE(waitFor([&] {
-            const QAbstractItemModel* rows = board->model();
-            for (int i = 0; i < rows->rowCount(); ++i)
-                if (rows->index(i, 0).data().toString().contains(kTyped)) return true;
+            QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(canvas);
+            if (!cards) return false;
+            for (int i = 0; i < cards->childCount(); ++i)
+                if (auto* card = cards->child(i); card && card->text(QAccessible::Name).contains(kTyped))
+                    return true;
             return false;
         })) << "the note is not on the board";
         QTest::qWait(100);
