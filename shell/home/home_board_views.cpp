@@ -6,6 +6,9 @@
 #include "board/views/home_sidebar.h"
 #include "board/views/note_actions_port.h"
 #include "board/views/note_editor_view.h"
+
+#include <QLineEdit>
+#include <QTextEdit>
 #include "kits/varnholt/vh_search_field.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
@@ -46,7 +49,8 @@ class BoardHomeViews final : public HomeViews {
         editor.dictationRunning = inputs.dictationRunning;
         editor.toggleDictation = inputs.toggleDictation;
         auto* view = new board::NoteEditorView(std::move(editor), parent);
-        return HomeEditorView{view, view->titleField(), view->contentField()};
+        return HomeEditorView{view, QPointer<QWidget>(view->titleField()),
+                              QPointer<QWidget>(view->contentField())};
     }
 
     QWidget* createSelectionSummary(const HomeViewInputs& inputs, QWidget* parent) override {
