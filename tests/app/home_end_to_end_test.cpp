@@ -62,17 +62,26 @@ void runPhase(const QString& phase) {
     ASSERT_NE(board, nullptr);
 
     if (phase == QStringLiteral("read")) {
-        // The cards are painted: they are read as assistive technology reads them.
-        auto* canvas = board->findChild<QAbstractScrollArea*>();
+        // The cards are painted: the card is found as assistive technology finds it, and opened by a click.
+        QAbstractScrollArea* canvas = nullptr;
+        for (auto* area : window.findChildren<QAbstractScrollArea*>())
+            if (QLatin1String(area->metaObject()->className()) == QLatin1String("pebbla::board::BoardCanvas"))
+                canvas = area;
         ASSERT_NE(canvas, nullptr);
+        QRect card;
         ASSERT_TRUE(waitFor([&] {
             QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(canvas);
-            if (!cards) return false;
-            for (int i = 0; i < cards->childCount(); ++i)
-                if (auto* card = cards->child(i); card && card->text(QAccessible::Name).contains(kTyped))
-                    return true;
-            return false;
+            if (!cards || cards->childCount() != 1 || !cards->child(0)) return false;
+            card = cards->child(0)->rect();
+            return card.isValid();
         })) << "the note is not on the board";
+        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {},
+                          canvas->viewport()->mapFromGlobal(card.center()));
+        ASSERT_TRUE(waitFor([&] {
+            for (auto* content : window.findChildren<QTextEdit*>(QStringLiteral("editor-content")))
+                if (content->isVisible() && content->toPlainText().contains(kTyped)) return true;
+            return false;
+        })) << "the note does not hold the typed text";
         QTest::qWait(100);
         QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
         window.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-real-window.png"));
