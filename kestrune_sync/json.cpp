@@ -13,6 +13,32 @@ QString fromJsonText(const std::string& text) {
 }
 
 std::string toJsonText(const QString& text) {
+    // A lone surrogate (text pasted from a broken source) has no UTF-8 form; Qt would write "?". It
+    // becomes U+FFFD, the one replacement readers recognise, instead of failing or changing silently.
+    bool wellFormed = true;
+    for (qsizetype i = 0; i < text.size() && wellFormed; ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (ch.isSurrogate()) {
+            wellFormed = false;
+        }
+    }
+    if (!wellFormed) {
+        QString fixed;
+        fixed.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                fixed += ch;
+                fixed += text[++i];
+            } else {
+                fixed += ch.isSurrogate() ? QChar(QChar::ReplacementCharacter) : ch;
+            }
+        }
+        const QByteArray bytes = fixed.toUtf8();
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

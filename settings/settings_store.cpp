@@ -153,6 +153,10 @@ QCoro::Task<void> SettingsStore::markProtectionOfferSeen() {
     return write(keys::privacyOfferSeen, QStringLiteral("true"));
 }
 
+QCoro::Task<void> SettingsStore::writeLastExportAt(sync::UtcMicros time) {
+    return write(keys::lastExportAt, sync::formatIsoTime(time));
+}
+
 QCoro::Task<void> SettingsStore::writeThemeMode(brisquel::BqThemeMode mode) {
     return writeSynced(keys::themeMode, brisquel::memberName(mode));
 }

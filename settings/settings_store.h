@@ -97,6 +97,8 @@ class SettingsStore {
     // Dictation is on unless stored as exactly "false" (absent is on).
     bool readDictationEnabled();
 
+    // The time of a saved export as the backup file's UTC date text; local to this computer.
+    QCoro::Task<void> writeLastExportAt(sync::UtcMicros time);
     QCoro::Task<void> writeThemeMode(brisquel::BqThemeMode mode);
     QCoro::Task<void> writeLightThemeVariant(brisquel::BqThemeVariant variant);
     QCoro::Task<void> writeDarkThemeVariant(brisquel::BqThemeVariant variant);

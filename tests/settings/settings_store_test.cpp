@@ -118,6 +118,11 @@ TEST_F(SettingsStoreTest, PrivacyKeysReadTolerantlyAndStayLocal) {
     put(keys::lastExportAt, "2026-05-31T09:30:00.000Z");
     EXPECT_TRUE(store.readLastExportAt().has_value());
 
+    const sync::UtcMicros exported = sync::fromUnixSeconds(1780000000) + std::chrono::microseconds(250000);
+    runTask(store.writeLastExportAt(exported));
+    EXPECT_EQ(preferences.values.value(keys::lastExportAt), "2026-05-28T20:26:40.250Z");
+    EXPECT_EQ(store.readLastExportAt(), exported);
+
     runTask(store.writePrivacyMode(PrivacyMode::protected_));
     runTask(store.markProtectionOfferSeen());
     EXPECT_EQ(preferences.values.value(keys::privacyMode), "protected");

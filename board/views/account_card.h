@@ -1,0 +1,115 @@
+#pragma once
+
+#include "board/views/sync_status.h"
+// moc reads the compiler's predefined macros, among them `linux`, which the account headers use as a name.
+#ifndef Q_MOC_RUN
+#include "kestrune_sync/account/account_service.h"
+#endif
+#include "kits/varnholt/vh_menus.h"
+
+namespace pebbla::sync {
+class SyncEngine;
+}
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pebbla::board {
+
+class ElidedLine;
+
+// The name an account is shown by: the trimmed display name, else the e-mail, else the first eight
+// characters of the user id.
+QString accountDisplayTitle(const sync::AccountUser& user);
+// The avatar's letter: the first grapheme of the title in the locale's upper case.
+QString accountInitial(const QString& title, const QLocale& locale);
+
+// The unsent-changes question of sign-out.
+enum class UnsentChoice { retry, discard };
+QString toString(UnsentChoice choice);  // "_UnsentChoice.retry"
+
+struct UnsentChangesDialog {
+    // None when the person cancelled or dismissed it.
+    static QCoro::Task<std::optional<UnsentChoice>> show(QWidget* context, qint64 unsent);
+};
+
+// "Update Pebbla": the notice for a version the server no longer syncs with.
+QCoro::Task<void> showUpdateNotice(QWidget* context);
+
+// What the card's menu runs; an empty callback leaves its entry disabled.
+struct AccountCardActions {
+    std::function<void()> openAccountSettings;
+    std::function<void()> openSettings;
+    std::function<void()> openSignIn;
+    std::function<void()> syncNow;
+    std::function<void()> signOut;
+    std::function<void()> resolvePendingSwitch;
+};
+
+// The account card at the bottom of the sidebar: who is signed in and a short sync status, and a menu of
+// account actions; signed out, a sign-in entry.
+class AccountCard : public QWidget {
+    Q_OBJECT
+  public:
+    struct Inputs {
+        AccountCardActions actions;
+        // The raw status's presenter (the card owns it).
+        std::unique_ptr<SyncStatusPresenter> presenter;
+        // Whether the first download after a sign-in runs; refresh() is called when it changes.
+        std::function<bool()> firstPullRunning;
+    };
+    explicit AccountCard(Inputs inputs, QWidget* parent = nullptr);
+    ~AccountCard() override;
+
+    void setProfile(std::optional<sync::AccountProfile> profile);
+    // Follows the service's profile stream from its current profile on.
+    void followProfiles(sync::AccountService& service);
+    // The first-pull flag changed.
+    void refresh();
+
+    const std::optional<sync::AccountProfile>& profile() const { return profile_; }
+    SyncStatusPresenter& presenter() const { return *presenter_; }
+    QString title() const;
+    // The subtitle line; empty when none shows.
+    QString subtitle() const;
+    // The entries the menu would have now.
+    std::vector<QString> menuLabels() const;
+    // Opens the menu at the card (signed in) or the sign-in (signed out).
+    void activate();
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    std::vector<varnholt::VhMenuEntry> buildMenu() const;
+    void rebuild();
+
+    AccountCardActions actions_;
+    std::unique_ptr<SyncStatusPresenter> presenter_;
+    std::function<bool()> firstPullRunning_;
+    std::optional<sync::AccountProfile> profile_;
+    data::Subscription profileSubscription_;
+    ElidedLine* title_;
+    ElidedLine* subtitle_;
+    bool hovered_ = false;
+};
+
+// The card over the process's engine and account: the presenter follows the controller, the subtitle the
+// first-pull guard, the card the account service's profiles.
+AccountCard* makeAccountCard(sync::SyncEngine& engine, sync::AccountService& account,
+                             AccountCardActions actions, QWidget* parent = nullptr);
+
+}  // namespace pebbla::board
