@@ -78,8 +78,8 @@ class EntryLine : public QWidget {
 
 }  // namespace
 
-EditorTagsField::EditorTagsField(NoteEditorController& editor, std::vector<Tag> tagsByName,
-                                 TagCreator createTag, QWidget* parent)
+TagsPopoverField::TagsPopoverField(NoteEditorController& editor, std::vector<Tag> tagsByName,
+                                   TagCreator createTag, QWidget* parent)
     : QWidget(parent),
       model_(new EditorTagsModel(editor, std::move(tagsByName), std::move(createTag), this)) {
     setObjectName(QStringLiteral("editor-tags-field"));
@@ -110,11 +110,11 @@ EditorTagsField::EditorTagsField(NoteEditorController& editor, std::vector<Tag> 
     sync();
 }
 
-EditorTagsField::~EditorTagsField() {
+TagsPopoverField::~TagsPopoverField() {
     model_->close();
 }
 
-void EditorTagsField::sync() {
+void TagsPopoverField::sync() {
     const auto& app = l10n::AppLocalizations::of(this);
     clearLayout(list_);
     const std::vector<Tag> options = model_->options();
@@ -123,7 +123,7 @@ void EditorTagsField::sync() {
     const int first =
         std::clamp(model_->highlight() - kVisibleLines + 1, 0, std::max(0, count - kVisibleLines));
     const int last = std::min(count, first + kVisibleLines);
-    QPointer<EditorTagsField> self(this);
+    QPointer<TagsPopoverField> self(this);
     for (int i = first; i < last; ++i) {
         const bool create = i >= int(options.size());
         const QString text =
@@ -151,7 +151,7 @@ void EditorTagsField::sync() {
     setEnabled(!model_->busy());
 }
 
-void EditorTagsField::activate(int index) {
+void TagsPopoverField::activate(int index) {
     const std::vector<Tag> options = model_->options();
     if (index < int(options.size())) {
         runtime::startDetached(runtime::area::editor, u"trocar a etiqueta",
@@ -161,7 +161,7 @@ void EditorTagsField::activate(int index) {
     }
 }
 
-bool EditorTagsField::eventFilter(QObject* watched, QEvent* event) {
+bool TagsPopoverField::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == query_->textField()->lineEdit()) {
         auto* key = static_cast<QKeyEvent*>(event);
         EditorTagsModel::Key which = EditorTagsModel::Key::other;

@@ -16,12 +16,12 @@ class ElidedLine;
 // with a check on those the note carries, and a line that creates a tag from the typed text. Up and Down
 // move the highlight, Enter toggles or creates; a click does the same on its line. A view over the
 // editor tags model, which it owns.
-class EditorTagsField : public QWidget {
+class TagsPopoverField : public QWidget {
     Q_OBJECT
   public:
-    EditorTagsField(NoteEditorController& editor, std::vector<Tag> tagsByName, TagCreator createTag,
-                    QWidget* parent = nullptr);
-    ~EditorTagsField() override;
+    TagsPopoverField(NoteEditorController& editor, std::vector<Tag> tagsByName, TagCreator createTag,
+                     QWidget* parent = nullptr);
+    ~TagsPopoverField() override;
 
     EditorTagsModel& model() { return *model_; }
     varnholt::VhSearchField* queryField() const { return query_; }

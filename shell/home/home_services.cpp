@@ -4,15 +4,23 @@
 #include "board/dialogs/widget_command_context.h"
 #include "board/editor/editor_services.h"
 #include "board/private_reveal.h"
+#include "data/use_cases.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
+#include "dictation/dictation_recorder.h"
+#include "dictation/editor_dictation.h"
+#include "dictation/transcription_service.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
 #include "settings/privacy_auto_hide.h"
 #include "settings/private_notes_access.h"
 #include "settings/settings_state.h"
+#include "settings/settings_store.h"
+#include "settings/views/settings_dialog.h"
+#include "settings/views/tags_source.h"
 #include "shell/clipboard_service.h"
+#include "shell/link_launcher.h"
 #include "shell/service_modules.h"
 
 namespace pebbla::shell {
@@ -38,7 +46,11 @@ class RegistryHomeScreenFactory final : public HomeScreenFactory {
   public:
     explicit RegistryHomeScreenFactory(R& registry) : registry_(registry) {}
     QWidget* create(WindowBoundsSaver& boundsSaver, varnholt::VhWindow& window, QWidget* parent) override {
-        return new HomeWindowShell(homeWindowServicesFrom(registry_), boundsSaver, window, nullptr, parent);
+        auto services = homeWindowServicesFrom(registry_);
+        auto views = makeBoardHomeViews(BoardHomeViewServices{
+            services.privateReveal, services.privateAccess, registry_.resolve<data::TagRepository>(),
+            registry_.resolve<data::DeleteTagUseCase>(), services.toasts.get()});
+        return new HomeWindowShell(std::move(services), boundsSaver, window, std::move(views), parent);
     }
 
   private:
@@ -49,6 +61,43 @@ template <typename T>
 void registerStandIn(R& registry) {
     if (!registry.isRegistered<T>())
         registry.registerLazySingleton<T>([](R&) { return std::make_shared<T>(); });
+}
+
+// The settings dialog over the registry's services: the settings and their store, the privacy layer, the
+// tags page over the note store, and the links and data folder of its last page.
+std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
+    auto tags = r.resolve<data::TagRepository>();
+    auto list = r.resolve<data::ListTagsUseCase>();
+    auto save = r.resolve<data::SaveTagUseCase>();
+    auto remove = r.resolve<data::DeleteTagUseCase>();
+    auto notes = r.resolve<data::NoteRepository>();
+    auto toasts = r.resolve<varnholt::VhToastQueue>();
+    auto bloc = r.resolve<settings::SettingsBloc>();
+    auto privacy = r.resolve<settings::PrivateNotesAccess>();
+    auto store = r.resolve<settings::SettingsStore>();
+    auto launcher = r.resolve<LinkLauncher>();
+    auto folders = r.resolve<AppFolders>();
+    auto source = std::make_shared<settings::StoreTagsSource>(
+        *notes, *tags, *list, *save, *remove,
+        board::WidgetCommandServices{
+            *toasts, bloc.get(),
+            [save](data::SaveTagRequest request) { return save->call(std::move(request)); }, privacy.get()});
+    return [=](QWidget* context, QString section) {
+        // The source's services stay alive as long as the opener does.
+        (void)tags, (void)list, (void)remove, (void)notes;
+        settings::SettingsDialogServices services;
+        services.settings = bloc.get();
+        services.store = *store;
+        services.privacy = privacy.get();
+        services.toasts = toasts.get();
+        services.tags = source.get();
+        services.openLink = [launcher](QUrl url) { return launcher->openLink(std::move(url)); };
+        services.openFolder = [launcher](QString path) { return launcher->openFolder(std::move(path)); };
+        services.dataFolder = folders->applicationSupport();
+        const auto id =
+            settings::settingsSectionFromName(section).value_or(settings::SettingsSectionId::appearance);
+        return settings::openSettingsDialog(context, std::move(services), id);
+    };
 }
 
 }  // namespace
@@ -106,6 +155,14 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.accountService = r.resolve<AccountService>();
     s.accountActions = r.resolve<AccountActions>();
     s.backupFlow = r.resolve<BackupFlow>();
+    s.dictationRecorder = [&r] { return r.resolve<dictation::DictationRecorder>(); };
+    s.transcription = [&r] { return r.resolve<dictation::TranscriptionService>(); };
+    if (r.isRegistered<dictation::DictationPopoverPort>())
+        s.dictationPopover = r.resolve<dictation::DictationPopoverPort>();
+    // A registry without the dialog's services (a test's) opens no settings.
+    if (r.isRegistered<settings::SettingsStore>() && r.isRegistered<LinkLauncher>() &&
+        r.isRegistered<AppFolders>() && r.isRegistered<data::TagRepository>())
+        s.openSettings = settingsOpener(r);
     s.clock = r.resolve<runtime::Clock>().get();
     // Tests put their fake time in the registry; the program runs on the event loop's timers.
     s.scheduler = r.isRegistered<runtime::Scheduler>() ? r.resolve<runtime::Scheduler>().get()

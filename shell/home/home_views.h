@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/actions/command_context.h"
 #include "board/board_values.h"
 
 #include <QPointer>
@@ -12,7 +13,14 @@ namespace pebbla::board {
 class BoardController;
 class NoteActions;
 class NoteEditorController;
+class PrivateNotesAccessPort;
+class PrivateReveal;
 }  // namespace pebbla::board
+
+namespace pebbla::data {
+class DeleteTagUseCase;
+class TagRepository;
+}  // namespace pebbla::data
 
 namespace pebbla::runtime {
 class Clock;
@@ -20,8 +28,9 @@ class Scheduler;
 }  // namespace pebbla::runtime
 
 namespace pebbla::varnholt {
+class VhToastQueue;
 class VhWindow;
-}
+}  // namespace pebbla::varnholt
 
 namespace pebbla::shell {
 
@@ -41,6 +50,12 @@ struct HomeViewInputs {
     // Opens the sign-in; empty while an account is signed in or signing in is not offered.
     std::function<void()> signIn;
     bool signedIn = false;
+    // The context a widget's note commands show their dialogs and toasts in.
+    std::function<board::CommandContextPtr(QWidget*)> commandContext;
+    // Dictation: whether it can start now, whether one runs, and the editor's toggle.
+    std::function<bool()> dictationAvailable;
+    std::function<bool()> dictationRunning;
+    std::function<void()> toggleDictation;
 };
 
 // The board view and the two controls in it that the window's commands focus.
@@ -79,5 +94,19 @@ class HomeViews {
 // and tags in the sidebar, a search field and a list of the notes on show, and a title and text field
 // bound to the editor.
 std::unique_ptr<HomeViews> makePlaceholderHomeViews();
+
+// What the board views need beyond the window's controllers: the privacy access and the tag services of
+// the sidebar's menu, and the toasts the editor's copy actions show.
+struct BoardHomeViewServices {
+    std::shared_ptr<board::PrivateReveal> privateReveal;
+    std::shared_ptr<board::PrivateNotesAccessPort> privateAccess;
+    std::shared_ptr<data::TagRepository> tags;
+    std::shared_ptr<data::DeleteTagUseCase> deleteTag;
+    varnholt::VhToastQueue* toasts = nullptr;
+};
+
+// The program's views: the post-it board with its toolbar, search and status strip, the tag sidebar, the
+// note editor and the selection summary.
+std::unique_ptr<HomeViews> makeBoardHomeViews(BoardHomeViewServices services);
 
 }  // namespace pebbla::shell

@@ -5,6 +5,8 @@
 #include "board/dialogs/widget_command_context.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
+#include "dictation/editor_dictation.h"
+#include "dictation/note_editor_dictation.h"
 #include "kits/brisquel/bq_overlay.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
@@ -187,6 +189,24 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
                             co_await std::move(opening);
                         }));
     });
+    // The editor's dictation start: inserts the transcript into the open note's focused field.
+    if (s.dictationPopover) {
+        dictationPort_ = std::make_shared<dictation::NoteEditorDictationPort>(*editor_);
+        dictationPort_->focusView = [self](board::EditorField field) {
+            if (!self) return;
+            QWidget* target = field == board::EditorField::title ? self->editorView_.titleField.data()
+                                                                 : self->editorView_.contentField.data();
+            if (target) target->setFocus(Qt::OtherFocusReason);
+        };
+        dictationToken_ =
+            dictation::registerEditorDictation(dictation::EditorDictationServices{*s.dictation,
+                                                                                  *s.dictationGate,
+                                                                                  s.dictationRecorder,
+                                                                                  s.transcription,
+                                                                                  *s.dictationPopover,
+                                                                                  {}},
+                                               dictationPort_);
+    }
     startTask(u"falha ao atualizar o ditado", refreshDictationGate());
 
     // 8. The auto-hide hides what is private on show, and asks first whether anything is.
@@ -255,17 +275,32 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
         outer->addWidget(strip);
     }
 
-    auto inputs = HomeViewInputs{*board_,
-                                 *editor_,
-                                 *noteActions_,
-                                 window_,
-                                 *s.clock,
-                                 *s.scheduler,
-                                 [this] { runIfTopmost([this] { newNote(); }); },
-                                 [this] { leaveEditor(); },
-                                 [this](const MuralSection& section) { showSection(section); },
-                                 {},
-                                 s.accountService->hasSession()};
+    auto inputs = HomeViewInputs{
+        *board_,
+        *editor_,
+        *noteActions_,
+        window_,
+        *s.clock,
+        *s.scheduler,
+        [this] { runIfTopmost([this] { newNote(); }); },
+        [this] { leaveEditor(); },
+        [this](const MuralSection& section) { showSection(section); },
+        {},
+        s.accountService->hasSession(),
+        [this](QWidget* place) {
+            return place ? board::WidgetCommandContext::of(
+                               place,
+                               board::WidgetCommandServices{
+                                   *services_.toasts, services_.settings.get(),
+                                   [saveTag = services_.saveTag](data::SaveTagRequest request) {
+                                       return saveTag->call(std::move(request));
+                                   },
+                                   services_.privateNotesAccess.get()})
+                         : context_;
+        },
+        [this] { return dictationAvailable(); },
+        [this] { return dictationActive(); },
+        [this] { startTask(u"falha no ditado", services_.dictation->toggle()); }};
     viewInputs_ = std::make_unique<HomeViewInputs>(std::move(inputs));
 
     sidebarToggle_ =
@@ -333,6 +368,7 @@ HomeWindowShell::~HomeWindowShell() {
     s.accountActions->removeSwitchGuard();
     privacy_.reset();
     s.dictation->clearOpenSettings();
+    if (dictationToken_) s.dictation->removeStart(dictationToken_);
     for (const auto id : flushGuards_) s.closeGuards->removeFlushGuard(id);
     flushGuards_.clear();
     for (const auto& connection : connections_) disconnect(connection);
@@ -350,6 +386,7 @@ HomeWindowShell::~HomeWindowShell() {
     // The views read the controllers: they go before them.
     delete menuBar_;
     menuBar_ = nullptr;
+    for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
 HomeWindowShell* HomeWindowShell::current() {
@@ -528,9 +565,18 @@ void HomeWindowShell::hidePrivateContent() {
     privacy_->hidePrivateContent();
 }
 
-QCoro::Task<void> HomeWindowShell::openSettingsAt(QString) {
-    // The settings dialog is not part of the window yet: the command that opens it is not offered, and
-    // only the dictation gate is refreshed, as after the dialog closes.
+QCoro::Task<void> HomeWindowShell::openSettingsAt(QString section) {
+    const std::weak_ptr<bool> alive = alive_;
+    if (services_.openSettings) {
+        // Nothing opens while a settings dialog is up already; then there is nothing to wait for.
+        const brisquel::BqRoute route = services_.openSettings(this, std::move(section));
+        if (route) {
+            auto closing = route.result();
+            co_await std::move(closing);
+        }
+    }
+    if (alive.expired() || !*alive.lock()) co_return;
+    // The dialog may have changed the dictation's provider or key: whether it can start is asked anew.
     auto refreshing = refreshDictationGate();
     co_await std::move(refreshing);
 }
@@ -794,8 +840,15 @@ HomeCommandActions HomeWindowShell::commandActions() {
     a[HomeCommand::actualSize] = [this] { editor_->stepTextScale(std::nullopt); };
     a[HomeCommand::fullWidthEditor] = [this] { toggleEditorExpanded(); };
     a[HomeCommand::dictate] = [this] { startTask(u"falha no ditado", services_.dictation->toggle()); };
-    // Settings and Sync Now open parts of the program that are not in the window yet: their commands stay
-    // absent, so the menu shows them disabled and their keys reach the focused control.
+    if (services_.openSettings)
+        a[HomeCommand::settings] = [this] {
+            startTask(u"falha ao abrir as configurações", runAfterEditorSaved([this]() -> QCoro::Task<void> {
+                          auto opening = openSettingsAt(QStringLiteral("appearance"));
+                          co_await std::move(opening);
+                      }));
+        };
+    // Sync Now opens a part of the program that is not in the window yet: its command stays absent, so
+    // the menu shows it disabled and its key reaches the focused control.
     a.runIfTopmost = [this](const std::function<void()>& action) { runIfTopmost(action); };
     return a;
 }

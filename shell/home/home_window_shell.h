@@ -25,9 +25,16 @@
 namespace pebbla::board {
 class NoteActions;
 }
+namespace pebbla::brisquel {
+class BqRoute;
+}
 namespace pebbla::dictation {
 class DictationController;
 class DictationGate;
+class DictationPopoverPort;
+class DictationRecorder;
+class NoteEditorDictationPort;
+class TranscriptionService;
 }  // namespace pebbla::dictation
 namespace pebbla::settings {
 class HomePrivacyAttachment;
@@ -78,6 +85,13 @@ struct HomeWindowServices {
     std::shared_ptr<settings::PrivacyAutoHide> privacyAutoHide;
     std::shared_ptr<dictation::DictationController> dictation;
     std::shared_ptr<dictation::DictationGate> dictationGate;
+    // The editor's dictation start path; without a popover the editor offers no dictation.
+    std::function<std::shared_ptr<dictation::DictationRecorder>()> dictationRecorder;
+    std::function<std::shared_ptr<dictation::TranscriptionService>()> transcription;
+    std::shared_ptr<dictation::DictationPopoverPort> dictationPopover;
+    // Opens the settings dialog over a window at a section ("appearance", "dictation", ...); the route,
+    // or an empty one when none opened. None: the window offers no settings.
+    std::function<brisquel::BqRoute(QWidget* context, QString section)> openSettings;
     std::shared_ptr<AccountService> accountService;
     std::shared_ptr<AccountActions> accountActions;
     std::shared_ptr<BackupFlow> backupFlow;
@@ -216,6 +230,8 @@ class HomeWindowShell : public QWidget {
     std::unique_ptr<HomeViewInputs> viewInputs_;
     std::unique_ptr<HomeLifecycle> lifecycle_;
     std::unique_ptr<settings::HomePrivacyAttachment> privacy_;
+    std::shared_ptr<dictation::NoteEditorDictationPort> dictationPort_;
+    int dictationToken_ = 0;
     // Flows that resume after a wait check this before touching the page.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -8,11 +8,11 @@
 #include "platform/embedding/host_context.h"
 #include "platform/embedding/messenger.h"
 
-#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,16 +58,30 @@ void runPhase(const QString& phase) {
         auto* home = window.findChild<QWidget*>(QStringLiteral("home-window"));
         return home && home->isVisible();
     })) << "the board never showed";
-    auto* board = window.findChild<QListView*>(QStringLiteral("board-grid"));
+    auto* board = window.findChild<QWidget*>(QStringLiteral("mural-grid"));
     ASSERT_NE(board, nullptr);
 
     if (phase == QStringLiteral("read")) {
+        // The cards are painted: the card is found as assistive technology finds it, and opened by a click.
+        QAbstractScrollArea* canvas = nullptr;
+        for (auto* area : window.findChildren<QAbstractScrollArea*>())
+            if (QLatin1String(area->metaObject()->className()) == QLatin1String("pebbla::board::BoardCanvas"))
+                canvas = area;
+        ASSERT_NE(canvas, nullptr);
+        QRect card;
         ASSERT_TRUE(waitFor([&] {
-            const QAbstractItemModel* rows = board->model();
-            for (int i = 0; i < rows->rowCount(); ++i)
-                if (rows->index(i, 0).data().toString().contains(kTyped)) return true;
-            return false;
+            QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(canvas);
+            if (!cards || cards->childCount() != 1 || !cards->child(0)) return false;
+            card = cards->child(0)->rect();
+            return card.isValid();
         })) << "the note is not on the board";
+        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {},
+                          canvas->viewport()->mapFromGlobal(card.center()));
+        ASSERT_TRUE(waitFor([&] {
+            for (auto* content : window.findChildren<QTextEdit*>(QStringLiteral("editor-content")))
+                if (content->isVisible() && content->toPlainText().contains(kTyped)) return true;
+            return false;
+        })) << "the note does not hold the typed text";
         QTest::qWait(100);
         QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
         window.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-real-window.png"));

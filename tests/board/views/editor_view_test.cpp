@@ -268,7 +268,7 @@ TEST_F(EditorViewTest, TheTagsFieldFiltersTogglesAndCreatesWithTheKeys) {
     build();
     clickCard(id);
     data::SaveTagUseCase saveTag{tags, hook, time};
-    auto* field = new EditorTagsField(
+    auto* field = new TagsPopoverField(
         *editor, controller->tagsByName(),
         [&](QString name) {
             return saveTag.call({std::move(name), std::nullopt});
@@ -282,7 +282,7 @@ TEST_F(EditorViewTest, TheTagsFieldFiltersTogglesAndCreatesWithTheKeys) {
     pumpEvents();
     // "wo" matches "work" and, folded, "Wörter"; as no tag is named "wo", the create line follows.
     EXPECT_EQ(field->model().options().size(), 2u);
-    EXPECT_TRUE(byKey(EditorTagsField::entryKey(2)));
+    EXPECT_TRUE(byKey(TagsPopoverField::entryKey(2)));
     QTest::keyClick(query, Qt::Key_Down);
     QTest::keyClick(query, Qt::Key_Up);
     QTest::keyClick(query, Qt::Key_Return);

@@ -15,6 +15,7 @@
 #include "settings/privacy_auto_hide.h"
 #include "settings/private_notes_access.h"
 #include "settings/startup_appearance.h"
+#include "settings/views/settings_dialog.h"
 #include "shell/app_root.h"
 #include "shell/close_guards.h"
 #include "shell/home/home_services.h"
@@ -397,8 +398,12 @@ TEST_F(HomeWindowTest, DictateWaitsForTheGateAndTheEditor) {
     key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(starts, 0);
 
-    controller->openSettings();  // the window's opener: saves first, then refreshes the gate
+    EXPECT_TRUE(home.commands().available(HomeCommand::settings));
+    controller->openSettings();  // the window's opener: saves first, opens the dialog at its section
     settle();
+    auto* dialog = hostWindow.findChild<settings::SettingsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->currentSection(), settings::SettingsSectionId::dictation);
     root.reset();
     test::pumpEvents();
     controller->openSettings();  // cleared with the window: nothing runs
