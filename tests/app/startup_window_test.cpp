@@ -65,10 +65,10 @@ TEST(StartupWindowTest, TheFirstFrameAlreadyHasTheStoredThemeAndFont) {
 
     QElapsedTimer waited;
     waited.start();
-    QLabel* title = nullptr;
+    QWidget* title = nullptr;
     while (waited.elapsed() < 15000) {
         QTest::qWait(20);
-        title = window.findChild<QLabel*>(QStringLiteral("board-title"));
+        title = window.findChild<QWidget*>(QStringLiteral("mural-title"));
         if (title && title->isVisible() && recorder.frames.size() >= 2) break;
     }
     ASSERT_NE(title, nullptr) << "the ready screen never showed";
@@ -90,7 +90,11 @@ TEST(StartupWindowTest, TheFirstFrameAlreadyHasTheStoredThemeAndFont) {
     first.save(pictures + QStringLiteral("/startup-first-frame.png"));
     recorder.frames.back().save(pictures + QStringLiteral("/startup-ready.png"));
 
-    EXPECT_EQ(title->font().family(), QStringLiteral("Manrope"));
+    // The board's own title is painted from the kit's scope; its empty state is a label that carries the
+    // font.
+    const QLabel* empty = window.findChild<QLabel*>(QStringLiteral("empty-state-title"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->font().family(), QStringLiteral("Manrope"));
     EXPECT_EQ(window.minimumSize(), QSize(900, 600));
     EXPECT_EQ(window.size(), QSize(1280, 820));  // nothing saved: the default size, centred
 
