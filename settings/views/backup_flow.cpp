@@ -592,6 +592,23 @@ QString lastExportText(const std::optional<sync::UtcMicros>& last, QWidget* plac
     return t.lastBackupFromThisComputer(l10n::formatDateSkeleton(local, u"yMMMd", t.localeName()));
 }
 
+// A row button's command: the flow runs detached, and only while the page and the flow both exist.
+template <typename Result>
+std::function<void()> flowCommand(QPointer<QWidget> place, QPointer<BackupFlow> backup, QStringView failure,
+                                  QCoro::Task<Result> (BackupFlow::*command)(QPointer<QWidget>)) {
+    return [place, backup, failure, command] {
+        if (!backup || !place) return;
+        runtime::startDetached(
+            runtime::area::backup, failure,
+            [](QPointer<BackupFlow> flow, QPointer<QWidget> at,
+               QCoro::Task<Result> (BackupFlow::*run)(QPointer<QWidget>)) -> QCoro::Task<void> {
+                if (!flow) co_return;
+                auto running = (flow.data()->*run)(at);
+                co_await std::move(running);
+            }(backup, place, command));
+    };
+}
+
 varnholt::VhButton* rowButton(QWidget* parent, const QString& label, brisquel::BqIcons icon,
                               const QString& key, std::function<void()> action) {
     auto* button = new varnholt::VhButton(
@@ -633,15 +650,7 @@ QWidget* buildDataPage(BackupFlow& flow, QWidget* parent) {
 
     auto* exportButton = rowButton(
         page, t.exportBackupEllipsis(), brisquel::BqIcons::exportData, QStringLiteral("settings-data-export"),
-        [place, backup] {
-            if (!backup || !place) return;
-            runtime::startDetached(runtime::area::backup, u"falha ao exportar",
-                                   [](QPointer<BackupFlow> flow, QPointer<QWidget> at) -> QCoro::Task<void> {
-                                       if (!flow) co_return;
-                                       auto exporting = flow->exportBackup(at);
-                                       co_await std::move(exporting);
-                                   }(backup, place));
-        });
+        flowCommand(place, backup, u"falha ao exportar", &BackupFlow::exportBackup));
     auto* exportRow = actionRow(page, t.exportAction(), t.exportRowDescription(), exportButton);
     exportRow->setObjectName(QStringLiteral("settings-data-export-row"));
     column->addWidget(exportRow);
@@ -653,15 +662,7 @@ QWidget* buildDataPage(BackupFlow& flow, QWidget* parent) {
 
     auto* importButton = rowButton(
         page, t.importBackupEllipsis(), brisquel::BqIcons::importData, QStringLiteral("settings-data-import"),
-        [place, backup] {
-            if (!backup || !place) return;
-            runtime::startDetached(runtime::area::backup, u"falha ao importar",
-                                   [](QPointer<BackupFlow> flow, QPointer<QWidget> at) -> QCoro::Task<void> {
-                                       if (!flow) co_return;
-                                       auto importing = flow->importFromFileDialog(at);
-                                       co_await std::move(importing);
-                                   }(backup, place));
-        });
+        flowCommand(place, backup, u"falha ao importar", &BackupFlow::importFromFileDialog));
     auto* importRow = actionRow(page, t.importRowTitle(), t.importRowDescription(), importButton);
     importRow->setObjectName(QStringLiteral("settings-data-import-row"));
     column->addWidget(importRow);
