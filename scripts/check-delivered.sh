@@ -9,9 +9,10 @@ build="${1:-$root/build/delivered}"
 if [ ! -x "$build/host/pebbla" ]; then
   launcher=()
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # The delivered configuration is what matters here (no developer switches), not the optimiser: an
-  # unoptimised build of it compiles in a fraction of a release build's time.
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEBBLA_DEVELOPER_BUILD=OFF \
+  # The delivered configuration is what matters here (no developer switches), not the optimiser or debug
+  # information: a build without either compiles in a fraction of a release build's time.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+    -DPEBBLA_DEVELOPER_BUILD=OFF \
     -DPEBBLA_DEVELOPER_HARNESS=OFF -DPEBBLA_BUILD_TESTS=OFF "${launcher[@]}" || exit 1
   cmake --build "$build" -j "${PEBBLA_JOBS:-$(nproc)}" --target pebbla || exit 1
 fi
