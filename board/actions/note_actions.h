@@ -111,6 +111,9 @@ class NoteActions : public QObject, public NoteActionsState {
     // Final: the undo timer stops, running flows change nothing more, no more notifications.
     void dispose();
 
+    // Makes a tag by name through the store (the tag pickers' create line).
+    TagCreator tagCreator();
+
   signals:
     void changed();
 
@@ -119,7 +122,6 @@ class NoteActions : public QObject, public NoteActionsState {
                                                        data::BulkNoteActionValue action);
     void showError(const CommandContextPtr& context);
     void notify();
-    TagCreator tagCreator();
 
     NoteActionsServices services_;
     LifeToken life_;

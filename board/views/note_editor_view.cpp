@@ -739,8 +739,9 @@ void NoteEditorView::openTagsPopover(QWidget* anchor) {
     if (in_.editor.status() != NoteEditorStatus::ready || !in_.tagsField) return;
     QWidget* at = anchor ? anchor : tagsButton_;
     const QRect box(at->mapTo(this, QPoint(0, 0)), at->size());
-    varnholt::pushAnchoredPopover(this, box, in_.tagsField, l10n::AppLocalizations::of(this).tagsEllipsis(),
-                                  300);
+    varnholt::pushAnchoredPopover(
+        this, box, [this](const brisquel::BqRoute& popover) { return in_.tagsField(popover, this); },
+        l10n::AppLocalizations::of(this).tagsEllipsis(), 300);
 }
 
 void NoteEditorView::openMoreMenu() {

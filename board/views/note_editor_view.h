@@ -56,8 +56,9 @@ struct NoteEditorViewInputs {
     varnholt::VhToastQueue* toasts = nullptr;
     // The masked face's Show: asks for access to this one note (the editor is then told to reveal it).
     std::function<void(qint64)> openPrivateNote;
-    // The tags popover's content for the open note.
-    std::function<QWidget*(const brisquel::BqRoute& popover)> tagsField;
+    // The tags popover's content for the open note, built under `place` so it reads the window's
+    // catalogues before the popover takes it.
+    std::function<QWidget*(const brisquel::BqRoute& popover, QWidget* place)> tagsField;
     // Dictation: whether it can run now, whether one runs, and its toggle.
     std::function<bool()> dictationAvailable;
     std::function<bool()> dictationRunning;

@@ -3,6 +3,7 @@
 #include "board/editor/note_editor_controller.h"
 #include "board/views/board_panels.h"
 #include "board/views/board_view.h"
+#include "board/views/editor_tags_field.h"
 #include "board/views/home_sidebar.h"
 #include "board/views/note_actions_port.h"
 #include "board/views/note_editor_view.h"
@@ -48,6 +49,11 @@ class BoardHomeViews final : public HomeViews {
         editor.dictationAvailable = inputs.dictationAvailable;
         editor.dictationRunning = inputs.dictationRunning;
         editor.toggleDictation = inputs.toggleDictation;
+        // The popover reads the tags when it opens, so a tag made since the last one is offered.
+        editor.tagsField = [&board = inputs.board, &notes = inputs.editor, &actions = inputs.noteActions](
+                               const brisquel::BqRoute&, QWidget* place) -> QWidget* {
+            return new board::TagsPopoverField(notes, board.tagsByName(), actions.tagCreator(), place);
+        };
         auto* view = new board::NoteEditorView(std::move(editor), parent);
         return HomeEditorView{view, QPointer<QWidget>(view->titleField()),
                               QPointer<QWidget>(view->contentField())};

@@ -3,10 +3,13 @@
 
 #include "board/actions/note_actions.h"
 #include "board/private_reveal.h"
+#include "board/views/editor_tags_field.h"
 #include "data/repositories.h"
 #include "dictation/dictation_controller.h"
 #include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/vh_search_field.h"
 #include "kits/varnholt/vh_split_layout.h"
+#include "kits/varnholt/vh_text_field.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "kits/varnholt/vh_window.h"
 #include "kits/varnholt/vh_window_records.h"
@@ -438,6 +441,39 @@ TEST_F(HomeWindowTest, ColourAndTagsOpenTheirDialogs) {
         settle();
         EXPECT_TRUE(home.isTopmost());
     }
+}
+
+// The editor's Tags button opens the tag picker over the open note: a typed new name becomes a tag that is
+// stored on the note.
+TEST_F(HomeWindowTest, TheEditorsTagsButtonOpensThePicker) {
+    const qint64 id = createNote(QStringLiteral("Garden"), QStringLiteral("plan"));
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    settle();
+    QWidget* button = nullptr;
+    for (auto* candidate : home.findChildren<QWidget*>(QStringLiteral("editor-tags")))
+        if (candidate->isVisible()) button = candidate;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    settle();
+    auto* field = hostWindow.findChild<board::TagsPopoverField*>();
+    ASSERT_NE(field, nullptr);
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-tags-popover.png"));
+    QLineEdit* query = field->queryField()->textField()->lineEdit();
+    QTest::keyClicks(query, QStringLiteral("seeds"));
+    settle();
+    QTest::keyClick(query, Qt::Key_Return);
+    waitUntil([&] { return home.editor().tagIds().size() == 1; });
+    // The autosave stores it.
+    time.advance(5s);
+    waitUntil([&] {
+        const auto notes = storedNotes();
+        return notes.size() == 1 && notes.front().tags.size() == 1;
+    });
+    EXPECT_EQ(storedNotes().front().tags.front().name, QStringLiteral("seeds"));
 }
 
 // The lifecycle reactions for each change of the application's state.
