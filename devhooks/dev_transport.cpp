@@ -124,7 +124,12 @@ quint16 DevTransport::port() const {
 }
 
 QString DevTransport::url() const {
-    return QStringLiteral("ws://127.0.0.1:") + QString::number(port()) + QLatin1Char('/') +
+    // The address it listens on, so a transport on ::1 names ::1 (in brackets, as a URL writes it).
+    const QHostAddress address = server_->serverAddress();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : QStringLiteral("127.0.0.1");
+    return QStringLiteral("ws://") + host + QLatin1Char(':') + QString::number(port()) + QLatin1Char('/') +
            QString::fromLatin1(token_);
 }
 

@@ -154,6 +154,13 @@ TEST_F(TransportTest, ListensOnTheLoopbackOnly) {
         EXPECT_EQ(DevTransport::peerAllowed(QHostAddress(QString::fromLatin1(peer.address))), peer.allowed)
             << peer.address;
     }
+    // On ::1 the address it hands out is the one it listens on, and a client reaches it there.
+    DevTransport six(registry);
+    if (six.listen(QHostAddress(QHostAddress::LocalHostIPv6))) {
+        EXPECT_TRUE(six.url().startsWith(QStringLiteral("ws://[::1]:"))) << six.url().toStdString();
+        DevClient client;
+        EXPECT_TRUE(connect(client, QUrl(six.url())));
+    }
 }
 
 TEST_F(TransportTest, EndsAConnectionWhoseMessageIsTooLarge) {
