@@ -60,7 +60,8 @@ QString backupWorkingRoot();
 // Writes `bytes` to a new 0600 ".part" file in `root`/pebbla_export (0700, checked with lstat), flushes
 // it to disk and renames it over `destination`. When the rename cannot cross file systems, or the working
 // folder is full, the bytes go through a ".part" file next to the destination instead. `cancelled` is
-// asked after each write. The destination is either untouched or replaced whole; no ".part" file is left.
+// asked once the bytes are on disk, before the rename. The destination is either untouched or replaced
+// whole; no ".part" file is left.
 BackupWriteResult writeBackupFile(const QString& root, const QByteArray& bytes,
                                   const std::function<bool()>& cancelled, const QString& destination,
                                   BackupFileSystem& fs = BackupFileSystem::real());

@@ -115,16 +115,4 @@ class PrivateNotesAccessPort {
     virtual QCoro::Task<PrivateAccess> requestShow(QString reason) = 0;
 };
 
-// Unprotected private notes: every check is granted at once, and showing sets the flag. What this
-// platform has, since it offers no local authentication.
-class UnprotectedPrivateNotesAccess final : public PrivateNotesAccessPort {
-  public:
-    explicit UnprotectedPrivateNotesAccess(MemoryPrivateReveal& reveal) : reveal_(reveal) {}
-    QCoro::Task<PrivateAccess> check(QString reason) override;
-    QCoro::Task<PrivateAccess> requestShow(QString reason) override;
-
-  private:
-    MemoryPrivateReveal& reveal_;
-};
-
 }  // namespace pebbla::board

@@ -24,15 +24,6 @@ QCoro::Task<data::BulkNoteResult> DirectKeepAwake::runKeepingAwake(QCoro::Task<d
     co_return co_await std::move(task);
 }
 
-QCoro::Task<PrivateAccess> UnprotectedPrivateNotesAccess::check(QString) {
-    co_return PrivateAccess::granted;
-}
-
-QCoro::Task<PrivateAccess> UnprotectedPrivateNotesAccess::requestShow(QString) {
-    reveal_.setShown(true);
-    co_return PrivateAccess::granted;
-}
-
 NoteActions::NoteActions(NoteActionsServices services, QObject* parent)
     : QObject(parent), services_(services) {}
 
