@@ -100,7 +100,8 @@ std::shared_ptr<settings::BackupFlow> buildBackupFlow(R& r) {
 }
 
 // The settings dialog over the registry's services: the settings and their store, the privacy layer, the
-// tags page over the note store, and the links and data folder of its last page.
+// tags page over the note store, the data section over the backup flow, and the links and data folder of
+// its last page.
 std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
     auto tags = r.resolve<data::TagRepository>();
     auto list = r.resolve<data::ListTagsUseCase>();
@@ -113,6 +114,7 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
     auto store = r.resolve<settings::SettingsStore>();
     auto launcher = r.resolve<LinkLauncher>();
     auto folders = r.resolve<AppFolders>();
+    auto backup = r.resolve<settings::BackupFlow>();
     auto source = std::make_shared<settings::StoreTagsSource>(
         *notes, *tags, *list, *save, *remove,
         board::WidgetCommandServices{
@@ -130,6 +132,13 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
         services.openLink = [launcher](QUrl url) { return launcher->openLink(std::move(url)); };
         services.openFolder = [launcher](QString path) { return launcher->openFolder(std::move(path)); };
         services.dataFolder = folders->applicationSupport();
+        services.hasExtraPage = [](settings::SettingsSectionId id) {
+            return id == settings::SettingsSectionId::data;
+        };
+        services.extraPage = [backup](settings::SettingsSectionId id, QWidget* place) -> QWidget* {
+            if (id != settings::SettingsSectionId::data) return nullptr;
+            return settings::buildDataPage(*backup, place);
+        };
         const auto id =
             settings::settingsSectionFromName(section).value_or(settings::SettingsSectionId::appearance);
         return settings::openSettingsDialog(context, std::move(services), id);

@@ -552,6 +552,20 @@ TEST_F(HomeWindowTest, ADroppedBackupFileBringsItsNotesOntoTheBoard) {
     EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Import complete: 1 new, 0 updated.")});
 }
 
+// The settings dialog lists the data section, whose page follows the backup flow.
+TEST_F(HomeWindowTest, TheSettingsDialogListsTheDataSection) {
+    HomeWindowShell& home = start();
+    home.commands()[HomeCommand::settings]();
+    waitUntil([&] { return hostWindow.findChild<settings::SettingsDialog*>() != nullptr; });
+    auto* dialog = hostWindow.findChild<settings::SettingsDialog*>();
+    const auto listed = dialog->listedSections();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), settings::SettingsSectionId::data), listed.end());
+    test::runTask(dialog->choose(settings::SettingsSectionId::data));
+    settle();
+    EXPECT_EQ(dialog->currentSection(), settings::SettingsSectionId::data);
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("settings-page-data")), nullptr);
+}
+
 // The lifecycle reactions for each change of the application's state.
 TEST(HomeLifecycleTest, ReactionsFollowTheStateChanges) {
     using S = HomeLifecycleState;
