@@ -17,6 +17,8 @@
 #include "platform/preferences/ini_preference_store.h"
 #include "platform/runtime/clock.h"
 #include "platform/vault/keychain_vault.h"
+#include "settings/backup_export.h"
+#include "settings/backup_import.h"
 #include "shell/account_services.h"
 #include "shell/clipboard_service.h"
 #include "shell/close_guards.h"
@@ -205,6 +207,19 @@ void registerAppServices(ServiceRegistry& registry) {
             r.resolve<data::NoteRepository>(), r.resolve<data::UpdateNoteAttributesUseCase>(),
             r.resolve<data::TrashNoteUseCase>(), r.resolve<data::RestoreNoteUseCase>(),
             r.resolve<data::DeleteNoteForeverUseCase>());
+    });
+    registry.registerFactory<settings::ExportBackup>([](R& r) {
+        return buildOver<settings::ExportBackup>(
+            r.resolve<data::NoteRepository>(), r.resolve<data::TagRepository>(), r.resolve<runtime::Clock>());
+    });
+    registry.registerFactory<settings::PreviewBackupImport>([](R& r) {
+        return buildOver<settings::PreviewBackupImport>(
+            r.resolve<data::NoteRepository>(), r.resolve<data::TagRepository>(), r.resolve<runtime::Clock>());
+    });
+    registry.registerFactory<settings::ApplyBackupImport>([](R& r) {
+        return buildOver<settings::ApplyBackupImport>(
+            r.resolve<data::TransactionRunner>(), r.resolve<data::NoteRepository>(),
+            r.resolve<data::TagRepository>(), r.resolve<data::DataChangeHook>(), r.resolve<runtime::Clock>());
     });
     registerDictationServices(registry);
 }

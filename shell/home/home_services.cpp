@@ -17,9 +17,11 @@
 #include "settings/private_notes_access.h"
 #include "settings/settings_state.h"
 #include "settings/settings_store.h"
+#include "settings/views/backup_flow.h"
 #include "settings/views/settings_dialog.h"
 #include "settings/views/tags_source.h"
 #include "shell/clipboard_service.h"
+#include "shell/host_channels.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
 
@@ -63,8 +65,43 @@ void registerStandIn(R& registry) {
         registry.registerLazySingleton<T>([](R&) { return std::make_shared<T>(); });
 }
 
+// The one backup controller of the program, over the backup use cases; it keeps what it refers to alive.
+std::shared_ptr<settings::BackupFlow> buildBackupFlow(R& r) {
+    auto exporter = r.resolve<settings::ExportBackup>();
+    auto preview = r.resolve<settings::PreviewBackupImport>();
+    auto apply = r.resolve<settings::ApplyBackupImport>();
+    auto notes = r.resolve<data::NoteRepository>();
+    auto access = r.resolve<settings::PrivateNotesAccess>();
+    auto store = r.resolve<settings::SettingsStore>();
+    auto clock = r.resolve<runtime::Clock>();
+    // Tests put their fake time in the registry; the program runs on the event loop's timers.
+    auto scheduler = r.isRegistered<runtime::Scheduler>()
+                         ? r.resolve<runtime::Scheduler>()
+                         : std::shared_ptr<runtime::Scheduler>(&runtime::systemScheduler(), [](auto*) {});
+    auto dialogs = r.resolve<settings::BackupDialogs>();
+    auto toasts = r.resolve<varnholt::VhToastQueue>();
+    auto launcher = r.resolve<LinkLauncher>();
+    auto awake = r.resolve<KeepAwakeBridge>();
+    settings::BackupFlowServices services;
+    services.exporter = exporter.get();
+    services.preview = preview.get();
+    services.apply = apply.get();
+    services.notes = notes.get();
+    services.access = access.get();
+    services.store = *store;
+    services.clock = clock.get();
+    services.scheduler = scheduler.get();
+    services.dialogs = dialogs.get();
+    services.toasts = toasts.get();
+    services.openFolder = [launcher](QString path) { return launcher->openFolder(std::move(path)); };
+    services.keepAwake = [awake](QCoro::Task<void> work) { return awake->runKeepingAwake(std::move(work)); };
+    return buildHolding(std::make_shared<settings::BackupFlow>(std::move(services)), exporter, preview, apply,
+                        notes, access, store, clock, scheduler, dialogs, toasts);
+}
+
 // The settings dialog over the registry's services: the settings and their store, the privacy layer, the
-// tags page over the note store, and the links and data folder of its last page.
+// tags page over the note store, the data section over the backup flow, and the links and data folder of
+// its last page.
 std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
     auto tags = r.resolve<data::TagRepository>();
     auto list = r.resolve<data::ListTagsUseCase>();
@@ -77,6 +114,7 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
     auto store = r.resolve<settings::SettingsStore>();
     auto launcher = r.resolve<LinkLauncher>();
     auto folders = r.resolve<AppFolders>();
+    auto backup = r.resolve<settings::BackupFlow>();
     auto source = std::make_shared<settings::StoreTagsSource>(
         *notes, *tags, *list, *save, *remove,
         board::WidgetCommandServices{
@@ -94,6 +132,13 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
         services.openLink = [launcher](QUrl url) { return launcher->openLink(std::move(url)); };
         services.openFolder = [launcher](QString path) { return launcher->openFolder(std::move(path)); };
         services.dataFolder = folders->applicationSupport();
+        services.hasExtraPage = [](settings::SettingsSectionId id) {
+            return id == settings::SettingsSectionId::data;
+        };
+        services.extraPage = [backup](settings::SettingsSectionId id, QWidget* place) -> QWidget* {
+            if (id != settings::SettingsSectionId::data) return nullptr;
+            return settings::buildDataPage(*backup, place);
+        };
         const auto id =
             settings::settingsSectionFromName(section).value_or(settings::SettingsSectionId::appearance);
         return settings::openSettingsDialog(context, std::move(services), id);
@@ -120,7 +165,11 @@ void registerHomeServices(ServiceRegistry& registry) {
             [](R&) { return std::make_shared<board::DirectKeepAwake>(); });
     registerStandIn<AccountService>(registry);
     registerStandIn<AccountActions>(registry);
-    registerStandIn<BackupFlow>(registry);
+    if (!registry.isRegistered<settings::BackupDialogs>())
+        registry.registerLazySingleton<settings::BackupDialogs>(
+            [](R&) { return std::make_shared<settings::SystemBackupDialogs>(); });
+    if (!registry.isRegistered<settings::BackupFlow>())
+        registry.registerLazySingleton<settings::BackupFlow>([](R& r) { return buildBackupFlow(r); });
     registry.registerLazySingleton<HomeScreenFactory>(
         [](R& r) { return std::make_shared<RegistryHomeScreenFactory>(r); });
 }
@@ -154,7 +203,7 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.dictationGate = r.resolve<dictation::DictationGate>();
     s.accountService = r.resolve<AccountService>();
     s.accountActions = r.resolve<AccountActions>();
-    s.backupFlow = r.resolve<BackupFlow>();
+    s.backupFlow = r.resolve<settings::BackupFlow>();
     s.dictationRecorder = [&r] { return r.resolve<dictation::DictationRecorder>(); };
     s.transcription = [&r] { return r.resolve<dictation::TranscriptionService>(); };
     if (r.isRegistered<dictation::DictationPopoverPort>())

@@ -1,11 +1,10 @@
 #pragma once
 
-// Neutral stand-ins for the services the home window attaches to that other parts of the program will
-// provide: the account and the backup flow. They offer nothing the program cannot do yet (no account, no
-// backup), so the window shows those commands disabled with
-// the "Coming in a future version." hint and binds none of their keys; what they do is harmless, and
-// nothing claims to have happened that did not. The real services replace this file under the same
-// names.
+// Neutral stand-ins for the account services the home window attaches to, which another part of the
+// program will provide. They offer nothing the program cannot do yet (no account), so the window shows
+// those commands disabled with the "Coming in a future version." hint and binds none of their keys; what
+// they do is harmless, and nothing claims to have happened that did not. The real services replace this
+// file under the same names.
 
 #include <qcoro/qcorotask.h>
 
@@ -42,18 +41,6 @@ class AccountActions {
 
   private:
     SwitchGuard guard_;
-};
-
-// Backup export and import. Not available yet: the File menu's entries stay disabled and the window's
-// drop zone does not take files.
-class BackupFlow : public QObject {
-    Q_OBJECT
-  public:
-    bool available() const { return false; }
-    bool busy() const { return false; }
-
-  signals:
-    void changed();
 };
 
 }  // namespace pebbla::shell

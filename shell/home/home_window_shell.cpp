@@ -26,6 +26,7 @@
 #include "platform/runtime/log_areas.h"
 #include "settings/home_privacy.h"
 #include "settings/privacy_auto_hide.h"
+#include "settings/views/backup_flow.h"
 #include "shell/home/key_command_scope.h"
 #include "shell/home/shortcut_help_dialog.h"
 #include "shell/input_areas.h"
@@ -155,7 +156,7 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     listen(board_.get(), &BoardController::changed, [this] { scheduleRebuild(); });
     listen(noteActions_.get(), &board::NoteActions::changed, [this] { scheduleRebuild(); });
     listen(&boundsSaver_, &WindowBoundsSaver::layoutChanged, [this] { scheduleRebuild(); });
-    listen(s.backupFlow.get(), &BackupFlow::changed, [this] { scheduleRebuild(); });
+    listen(s.backupFlow.get(), &settings::BackupFlow::busyChanged, [this] { scheduleRebuild(); });
     listen(s.dictationGate.get(), &dictation::DictationGate::stateChanged, [this] { scheduleRebuild(); });
     listen(s.dictation.get(), &dictation::DictationController::activeSessionChanged,
            [this] { scheduleRebuild(); });
@@ -594,10 +595,15 @@ QCoro::Task<void> HomeWindowShell::minimizeWindow() {
     window_.minimize();
 }
 
-void HomeWindowShell::handleDroppedFiles(const std::vector<varnholt::VhDroppedFile>&) {
-    // The drop zone is enabled only while the backup flow can import; until then nothing arrives here,
-    // and a drop that still did is ignored.
-    if (!services_.backupFlow->available()) return;
+void HomeWindowShell::handleDroppedFiles(const std::vector<varnholt::VhDroppedFile>& files) {
+    const QPointer<HomeWindowShell> self(this);
+    const std::shared_ptr<settings::BackupFlow> flow = services_.backupFlow;
+    runtime::startDetached(runtime::area::backup, u"falha ao importar",
+                           runAfterEditorSaved([self, flow, files]() -> QCoro::Task<void> {
+                               if (!self) co_return;
+                               auto importing = flow->importDroppedFiles(self.data(), files);
+                               co_await std::move(importing);
+                           }));
 }
 
 QCoro::Task<bool> HomeWindowShell::prepareForSignOut() {
@@ -897,6 +903,25 @@ HomeMenuActions HomeWindowShell::menuActions() {
                               ? guard(commands_[HomeCommand::keyboardShortcuts])
                               : std::function<void()>();
     m.search = guard([this] { focusSearch(); });
+    // Saved first, so a backup holds the note being typed and an import never races its autosave.
+    const QPointer<HomeWindowShell> self(this);
+    const std::shared_ptr<settings::BackupFlow> flow = services_.backupFlow;
+    m.importBackup = guard([this, self, flow] {
+        runtime::startDetached(runtime::area::backup, u"falha ao importar",
+                               runAfterEditorSaved([self, flow]() -> QCoro::Task<void> {
+                                   if (!self) co_return;
+                                   auto importing = flow->importFromFileDialog(self.data());
+                                   co_await std::move(importing);
+                               }));
+    });
+    m.exportBackup = guard([this, self, flow] {
+        runtime::startDetached(runtime::area::backup, u"falha ao exportar",
+                               runAfterEditorSaved([self, flow]() -> QCoro::Task<void> {
+                                   if (!self) co_return;
+                                   auto exporting = flow->exportBackup(self.data());
+                                   co_await std::move(exporting);
+                               }));
+    });
     return m;
 }
 
@@ -938,7 +963,6 @@ void HomeWindowShell::rebuild() {
 
     const bool summary = !editorExpanded_ && board::inspectorShowsSummary(*board_);
     if (summary != inspectorShowsSummary_) buildEditorPane();
-    dropZone_->setEnabledZone(services_.backupFlow->available());
     emit rebuilt();
 }
 

@@ -37,6 +37,7 @@ class NoteEditorDictationPort;
 class TranscriptionService;
 }  // namespace pebbla::dictation
 namespace pebbla::settings {
+class BackupFlow;
 class HomePrivacyAttachment;
 class PrivacyAutoHide;
 class PrivateNotesAccess;
@@ -94,7 +95,7 @@ struct HomeWindowServices {
     std::function<brisquel::BqRoute(QWidget* context, QString section)> openSettings;
     std::shared_ptr<AccountService> accountService;
     std::shared_ptr<AccountActions> accountActions;
-    std::shared_ptr<BackupFlow> backupFlow;
+    std::shared_ptr<settings::BackupFlow> backupFlow;
     runtime::Clock* clock = nullptr;
     runtime::Scheduler* scheduler = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "settings/privacy_auto_hide.h"
 #include "settings/private_notes_access.h"
 #include "settings/startup_appearance.h"
+#include "settings/views/backup_flow.h"
 #include "settings/views/settings_dialog.h"
 #include "shell/app_root.h"
 #include "shell/close_guards.h"
@@ -36,10 +37,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -51,9 +54,40 @@ using brisquel::BqTargetPlatform;
 
 namespace {
 
+// The backup's dialogs answer from a script; the open dialog can stay open until the fake time moves on.
+class ScriptedBackupDialogs final : public settings::BackupDialogs {
+  public:
+    explicit ScriptedBackupDialogs(runtime::Scheduler& scheduler) : scheduler_(scheduler) {}
+    std::optional<QString> savePath;
+    std::optional<QString> openPath;
+    std::chrono::milliseconds openFor{0};
+    int saveAsked = 0;
+    int openAsked = 0;
+    int confirmAsked = 0;
+
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString) override {
+        ++saveAsked;
+        co_return savePath;
+    }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(QWidget*) override {
+        ++openAsked;
+        if (openFor.count() > 0) co_await runtime::sleepFor(scheduler_, openFor);
+        co_return openPath;
+    }
+    QCoro::Task<bool> confirmImport(QWidget*, const settings::ImportPlan&) override {
+        ++confirmAsked;
+        co_return true;
+    }
+    QCoro::Task<void> showNothingNew(QWidget*, qint64) override { co_return; }
+
+  private:
+    runtime::Scheduler& scheduler_;
+};
+
 class HomeWindowTest : public testing::Test {
   protected:
     test::FakeTime time;
+    ScriptedBackupDialogs dialogs{time};
     QWidget hostWindow;
     embedding::MessengerPair channels;
     ServiceRegistry registry;
@@ -69,6 +103,9 @@ class HomeWindowTest : public testing::Test {
                 [this](ServiceRegistry&) { return std::shared_ptr<runtime::Clock>(&time, [](auto*) {}); });
             r.registerLazySingleton<runtime::Scheduler>([this](ServiceRegistry&) {
                 return std::shared_ptr<runtime::Scheduler>(&time, [](auto*) {});
+            });
+            r.registerLazySingleton<settings::BackupDialogs>([this](ServiceRegistry&) {
+                return std::shared_ptr<settings::BackupDialogs>(&dialogs, [](auto*) {});
             });
         });
     }
@@ -128,6 +165,19 @@ class HomeWindowTest : public testing::Test {
         const auto result = test::runTask(
             save->call(data::SaveNoteRequest{data::NoteDraft{title, content, {}, {}, false, false}, {}}));
         return result.noteId.value_or(0);
+    }
+    // The action of a menu entry, none while it is disabled.
+    std::function<void()> menuItem(std::size_t menu, const QString& label) {
+        for (const auto& entry : shell()->menuBar()->menus().at(menu).entries)
+            if (const auto* a = std::get_if<varnholt::VhMenuAction>(&entry); a && a->label == label)
+                return a->action;
+        ADD_FAILURE() << "no entry " << label.toStdString();
+        return {};
+    }
+    QStringList toastTexts() {
+        QStringList out;
+        for (const auto& t : registry.resolve<varnholt::VhToastQueue>()->toasts()) out << t.message;
+        return out;
     }
     // The text field of the editor on show (one that was replaced may not have gone yet).
     QTextEdit* contentField() const {
@@ -474,6 +524,82 @@ TEST_F(HomeWindowTest, TheEditorsTagsButtonOpensThePicker) {
         return notes.size() == 1 && notes.front().tags.size() == 1;
     });
     EXPECT_EQ(storedNotes().front().tags.front().name, QStringLiteral("seeds"));
+}
+
+// The File menu's backup entries reach the one backup flow, saved first; while it runs they are
+// disabled, and the menus are built again once it is done.
+TEST_F(HomeWindowTest, TheFileMenuBackupEntriesRunTheFlowAndWaitWhileItIsBusy) {
+    start();
+    auto flow = registry.resolve<settings::BackupFlow>();
+    const QString import = QStringLiteral("Import Backup…");
+    const QString exporting = QStringLiteral("Export Backup…");
+    ASSERT_TRUE(menuItem(0, import));
+    ASSERT_TRUE(menuItem(0, exporting));
+
+    // The open dialog stays open for a second and then answers none: nothing changes, nothing is said.
+    dialogs.openFor = 1s;
+    menuItem(0, import)();
+    waitUntil([&] { return dialogs.openAsked == 1; });
+    settle();
+    EXPECT_TRUE(flow->busy());
+    EXPECT_FALSE(menuItem(0, import));
+    EXPECT_FALSE(menuItem(0, exporting));
+    time.advance(1s);
+    waitUntil([&] { return !flow->busy(); });
+    settle();
+    EXPECT_TRUE(menuItem(0, import));
+    EXPECT_TRUE(storedNotes().empty());
+    EXPECT_TRUE(toastTexts().isEmpty());
+
+    // An export to a chosen file writes it, with ".json" added, and says where.
+    createNote(QStringLiteral("Kept"), QStringLiteral("safe"));
+    QTemporaryDir folder;
+    dialogs.savePath = folder.filePath(QStringLiteral("board"));
+    menuItem(0, exporting)();
+    waitUntil([&] { return dialogs.saveAsked == 1 && !flow->busy(); });
+    QFile saved(folder.filePath(QStringLiteral("board.json")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\"title\": \"Kept\""));
+    EXPECT_EQ(toastTexts(),
+              QStringList{QStringLiteral("Backup saved to %1.").arg(QDir(folder.path()).dirName())});
+}
+
+// A backup dropped on the window is imported once the user confirms, and its note comes onto the board.
+TEST_F(HomeWindowTest, ADroppedBackupFileBringsItsNotesOntoTheBoard) {
+    HomeWindowShell& home = start();
+    auto flow = registry.resolve<settings::BackupFlow>();
+    ASSERT_TRUE(home.dropZone()->isEnabledZone());
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("phone.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"app": "pebbla", "version": 1, "exportedAt": "2026-05-28T20:30:00.000Z", "tags": [],)"
+               R"( "notes": [{"uid": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "title": "From the phone",)"
+               R"( "content": "", "color": "yellow", "pinned": false, "private": false, "tags": [],)"
+               R"( "createdAt": "2026-05-28T20:26:40.000Z", "updatedAt": "2026-05-28T20:28:20.000Z",)"
+               R"( "trashedAt": null}]})");
+    file.close();
+
+    home.dropZone()->onDrop({{file.fileName(), false}}, QPointF(10, 10));
+    waitUntil([&] { return dialogs.confirmAsked == 1 && !flow->busy(); });
+    time.advance(board::BoardController::reloadDelay);
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    ASSERT_EQ(storedNotes().size(), 1u);
+    EXPECT_EQ(storedNotes().front().note.title, QStringLiteral("From the phone"));
+    EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Import complete: 1 new, 0 updated.")});
+}
+
+// The settings dialog lists the data section, whose page follows the backup flow.
+TEST_F(HomeWindowTest, TheSettingsDialogListsTheDataSection) {
+    HomeWindowShell& home = start();
+    home.commands()[HomeCommand::settings]();
+    waitUntil([&] { return hostWindow.findChild<settings::SettingsDialog*>() != nullptr; });
+    auto* dialog = hostWindow.findChild<settings::SettingsDialog*>();
+    const auto listed = dialog->listedSections();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), settings::SettingsSectionId::data), listed.end());
+    test::runTask(dialog->choose(settings::SettingsSectionId::data));
+    settle();
+    EXPECT_EQ(dialog->currentSection(), settings::SettingsSectionId::data);
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("settings-page-data")), nullptr);
 }
 
 // The lifecycle reactions for each change of the application's state.
