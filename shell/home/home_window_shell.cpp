@@ -596,13 +596,23 @@ QCoro::Task<void> HomeWindowShell::minimizeWindow() {
 }
 
 void HomeWindowShell::handleDroppedFiles(const std::vector<varnholt::VhDroppedFile>& files) {
+    runBackup(u"falha ao importar",
+              [files](settings::BackupFlow& flow, QWidget* window) -> QCoro::Task<void> {
+                  auto importing = flow.importDroppedFiles(window, files);
+                  co_await std::move(importing);
+              });
+}
+
+// Saved first, so a backup holds the note being typed and an import never races its autosave.
+void HomeWindowShell::runBackup(QStringView failure,
+                                std::function<QCoro::Task<void>(settings::BackupFlow&, QWidget*)> run) {
     const QPointer<HomeWindowShell> self(this);
     const std::shared_ptr<settings::BackupFlow> flow = services_.backupFlow;
-    runtime::startDetached(runtime::area::backup, u"falha ao importar",
-                           runAfterEditorSaved([self, flow, files]() -> QCoro::Task<void> {
+    runtime::startDetached(runtime::area::backup, failure,
+                           runAfterEditorSaved([self, flow, run = std::move(run)]() -> QCoro::Task<void> {
                                if (!self) co_return;
-                               auto importing = flow->importDroppedFiles(self.data(), files);
-                               co_await std::move(importing);
+                               auto running = run(*flow, self.data());
+                               co_await std::move(running);
                            }));
 }
 
@@ -903,24 +913,17 @@ HomeMenuActions HomeWindowShell::menuActions() {
                               ? guard(commands_[HomeCommand::keyboardShortcuts])
                               : std::function<void()>();
     m.search = guard([this] { focusSearch(); });
-    // Saved first, so a backup holds the note being typed and an import never races its autosave.
-    const QPointer<HomeWindowShell> self(this);
-    const std::shared_ptr<settings::BackupFlow> flow = services_.backupFlow;
-    m.importBackup = guard([this, self, flow] {
-        runtime::startDetached(runtime::area::backup, u"falha ao importar",
-                               runAfterEditorSaved([self, flow]() -> QCoro::Task<void> {
-                                   if (!self) co_return;
-                                   auto importing = flow->importFromFileDialog(self.data());
-                                   co_await std::move(importing);
-                               }));
+    m.importBackup = guard([this] {
+        runBackup(u"falha ao importar", [](settings::BackupFlow& flow, QWidget* window) -> QCoro::Task<void> {
+            auto importing = flow.importFromFileDialog(window);
+            co_await std::move(importing);
+        });
     });
-    m.exportBackup = guard([this, self, flow] {
-        runtime::startDetached(runtime::area::backup, u"falha ao exportar",
-                               runAfterEditorSaved([self, flow]() -> QCoro::Task<void> {
-                                   if (!self) co_return;
-                                   auto exporting = flow->exportBackup(self.data());
-                                   co_await std::move(exporting);
-                               }));
+    m.exportBackup = guard([this] {
+        runBackup(u"falha ao exportar", [](settings::BackupFlow& flow, QWidget* window) -> QCoro::Task<void> {
+            auto exporting = flow.exportBackup(window);
+            co_await std::move(exporting);
+        });
     });
     return m;
 }

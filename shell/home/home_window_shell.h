@@ -160,6 +160,9 @@ class HomeWindowShell : public QWidget {
     QCoro::Task<void> openSettingsAt(QString section);
     QCoro::Task<void> minimizeWindow();
     void handleDroppedFiles(const std::vector<varnholt::VhDroppedFile>& files);
+    // Runs one backup step on the flow once the editor has saved, while this window lives.
+    void runBackup(QStringView failure,
+                   std::function<QCoro::Task<void>(settings::BackupFlow&, QWidget*)> run);
     QCoro::Task<bool> prepareForSignOut();
     QCoro::Task<bool> stopDictationOnWindowClose();
     QCoro::Task<bool> hidePrivateOnWindowClose();
