@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace pebbla::varnholt {
@@ -52,6 +53,23 @@ void VhSearchField::setHintText(const QString& hint) {
     field_->setHintText(hint);
     // The hint doubles as the field's name for assistive technology.
     field_->setSemanticLabel(hint);
+    fitCaps();
+}
+
+// The key caps are a reminder, the hint says what the field is for: where both do not fit (a long
+// language in a narrow pane), the caps step aside. Hiding them widens the text, which comes back here
+// with the same answer, so the choice does not flip back and forth.
+void VhSearchField::fitCaps() {
+    if (!caps_ || showingClear_) return;
+    QWidget* holder = caps_->parentWidget();
+    QLineEdit* edit = field_->lineEdit();
+    const QString hint = edit->placeholderText();
+    if (!holder || hint.isEmpty()) return;
+    // QLineEdit keeps a few pixels of its own on each side of the text.
+    constexpr int kTextMargins = 8;
+    const int room = holder->isHidden() ? edit->width() - holder->sizeHint().width() : edit->width();
+    const bool fits = edit->fontMetrics().horizontalAdvance(hint) + kTextMargins <= room;
+    if (holder->isHidden() == fits) holder->setVisible(fits);
 }
 
 void VhSearchField::setShortcut(std::optional<VhPlatformShortcut> shortcut) {
@@ -97,6 +115,7 @@ void VhSearchField::rebuildTrailing() {
     caps_ = new VhShortcutText(*shortcut_, holder);
     row->addWidget(caps_);
     field_->setSuffix(holder);
+    fitCaps();
 }
 
 void VhSearchField::clear() {
@@ -107,6 +126,10 @@ void VhSearchField::clear() {
 
 bool VhSearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched != field_->lineEdit()) return false;
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) {
+        runtime::runGuarded(runtime::area::varnholt, u"search caps fit", [this] { fitCaps(); });
+        return false;
+    }
     const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (!escape || effectiveController().text().isEmpty()) return false;

@@ -34,7 +34,8 @@ class VhSearchField : public QWidget {
     VhTextField* textField() const { return field_; }
     // The clear button while the field holds text, else none.
     QWidget* clearButton() const;
-    // The key caps while the field is empty and a shortcut is set, else none.
+    // The key caps while the field is empty and a shortcut is set, else none. They are hidden while the
+    // field is too narrow for both them and the whole hint.
     VhShortcutText* shortcutCaps() const;
     void clear();
 
@@ -43,6 +44,7 @@ class VhSearchField : public QWidget {
 
   private:
     void rebuildTrailing();
+    void fitCaps();
 
     VhTextField* field_;
     QPointer<VhTextController> given_;

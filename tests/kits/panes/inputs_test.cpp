@@ -243,6 +243,31 @@ TEST(VhSearchFieldTest, KeyCapsGiveWayToTheClearButtonWhileThereIsText) {
     EXPECT_EQ(field.textField()->suffix(), nullptr);
 }
 
+// A hint too long for the field beside the key caps: the caps step aside and the whole hint shows; with
+// room again they come back.
+TEST(VhSearchFieldTest, KeyCapsStepAsideForAHintThatWouldNotFit) {
+    VhSearchField field;
+    field.setShortcut(VhPlatformShortcut::make(Qt::Key_F));
+    field.setHintText(QStringLiteral("Notizen durchsuchen"));
+    QLineEdit* edit = field.textField()->lineEdit();
+    const int hint = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+    auto capsShown = [&](int width) {
+        field.setFixedWidth(width);
+        field.show();
+        QCoreApplication::processEvents();
+        QWidget* holder = field.shortcutCaps()->parentWidget();
+        if (holder->isVisible()) EXPECT_GE(edit->width(), hint) << width;
+        return holder->isVisible();
+    };
+    EXPECT_TRUE(capsShown(hint + 200));
+    // Room for the hint without the caps, but not with them.
+    const int caps = field.shortcutCaps()->parentWidget()->width();
+    const int around = field.width() - edit->width() - caps;
+    EXPECT_FALSE(capsShown(hint + 8 + around + caps / 2));
+    EXPECT_GE(edit->width(), hint);
+    EXPECT_TRUE(capsShown(hint + 200));
+}
+
 TEST(VhSearchFieldTest, EscapeClearsFirstAndThenReachesTheDialog) {
     Enclosing dialog;
     auto* field = new VhSearchField(&dialog);
