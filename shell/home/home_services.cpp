@@ -10,9 +10,11 @@
 #include "dictation/dictation_recorder.h"
 #include "dictation/editor_dictation.h"
 #include "dictation/transcription_service.h"
+#include "dictation/views/dictation_settings_section.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
+#include "platform/vault/secret_vault.h"
 #include "settings/privacy_auto_hide.h"
 #include "settings/private_notes_access.h"
 #include "settings/settings_state.h"
@@ -77,6 +79,9 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
     auto store = r.resolve<settings::SettingsStore>();
     auto launcher = r.resolve<LinkLauncher>();
     auto folders = r.resolve<AppFolders>();
+    auto gate = r.resolve<dictation::DictationGate>();
+    auto recorder = r.resolve<dictation::DictationRecorder>();
+    auto vault = r.resolve<platform::SecretVault>();
     auto source = std::make_shared<settings::StoreTagsSource>(
         *notes, *tags, *list, *save, *remove,
         board::WidgetCommandServices{
@@ -94,6 +99,34 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
         services.openLink = [launcher](QUrl url) { return launcher->openLink(std::move(url)); };
         services.openFolder = [launcher](QString path) { return launcher->openFolder(std::move(path)); };
         services.dataFolder = folders->applicationSupport();
+        services.hasExtraPage = [](settings::SettingsSectionId id) {
+            switch (id) {
+                case settings::SettingsSectionId::dictation:
+                    return true;
+                default:
+                    return false;
+            }
+        };
+        services.extraPage = [=](settings::SettingsSectionId id, QWidget* place) -> QWidget* {
+            switch (id) {
+                case settings::SettingsSectionId::dictation: {
+                    dictation::DictationSectionServices pageServices;
+                    pageServices.toasts = toasts.get();
+                    pageServices.openLink = [launcher](QUrl url) {
+                        return launcher->openLink(std::move(url));
+                    };
+                    return dictation::buildDictationSection(
+                        place,
+                        [=](QObject* owner) {
+                            return new dictation::DictationSettingsModel(*store, *vault, recorder, gate.get(),
+                                                                         owner);
+                        },
+                        std::move(pageServices), place);
+                }
+                default:
+                    return nullptr;
+            }
+        };
         const auto id =
             settings::settingsSectionFromName(section).value_or(settings::SettingsSectionId::appearance);
         return settings::openSettingsDialog(context, std::move(services), id);
