@@ -615,9 +615,10 @@ QCoro::Task<bool> DictationProviderDialog::show(QWidget* context, Options option
         list.push_back(std::move(cancel));
         VhDialogAction confirm{confirmLabel, {}, VhButtonKind::primary, false};
         if (body && body->canSave())
-            confirm.onPressed = [body](const brisquel::BqRoute&) {
-                if (body) runtime::startDetached(kArea, u"falha ao gravar o provedor", body->save());
-            };
+            confirm.onPressed =
+                runtime::guarded(kArea, u"falha ao gravar o provedor", [body](const brisquel::BqRoute&) {
+                    if (body) runtime::startDetached(kArea, u"falha ao gravar o provedor", body->save());
+                });
         list.push_back(std::move(confirm));
         return list;
     };
@@ -632,7 +633,8 @@ QCoro::Task<bool> DictationProviderDialog::show(QWidget* context, Options option
     varnholt::VhDialog::Options dialogOptions;
     dialogOptions.title = title;
     dialogOptions.content = content;
-    dialogOptions.size = varnholt::VhDialogSize::small;
+    // Wide enough for the saved-key hint on one line in every language: a field's hint does not wrap.
+    dialogOptions.size = varnholt::VhDialogSize::medium;
     dialogOptions.actions = actions();
     auto route = varnholt::pushVhDialog(context, std::move(dialogOptions));
     if (!route) co_return false;

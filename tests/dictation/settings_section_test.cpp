@@ -482,7 +482,10 @@ TEST_F(DictationSectionTest, EditingKeepsTheSavedKeyAndRemovingAsksFirst) {
     auto* save = byKey<varnholt::VhButton>("dictation-save");
     EXPECT_EQ(save->label(), QStringLiteral("Save"));
     EXPECT_TRUE(save->isInteractionEnabled());
-    type(byKey<varnholt::VhTextField>("dictation-model-field"), QStringLiteral("gpt-4o-transcribe"));
+    auto* modelField = byKey<varnholt::VhTextField>("dictation-model-field");
+    EXPECT_TRUE(modelField->controller().text().isEmpty());
+    EXPECT_EQ(modelField->lineEdit()->placeholderText(), dictation::defaultModel(AiProvider::openai));
+    type(modelField, QStringLiteral("gpt-4o-transcribe"));
     click(byKey("dictation-save"));
     EXPECT_FALSE(dialog());
     EXPECT_EQ(secret(QStringLiteral("openai")), QStringLiteral("sk-saved"));
@@ -530,6 +533,10 @@ TEST_F(DictationSectionTest, Pictures) {
         click(byKey("dictation-save"));
         savePicture(QStringLiteral("dictation-provider-dialog-") + suffix);
         keys.broken = false;
+        click(byKey("dictation-dialog-cancel"));
+        ASSERT_FALSE(dialog());
+        click(byKey("dictation-edit-openai"));
+        savePicture(QStringLiteral("dictation-edit-provider-") + suffix);
         click(byKey("dictation-dialog-cancel"));
         ASSERT_FALSE(dialog());
         runTask(model->reload());
