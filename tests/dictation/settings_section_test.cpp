@@ -10,6 +10,7 @@
 #include "kits/varnholt/vh_text_field.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "platform/runtime/boundary.h"
+#include "settings/views/settings_dialog.h"
 #include "tests/dictation/dictation_fixture.h"
 #include "tests/dictation/session_fakes.h"
 
@@ -502,13 +503,69 @@ TEST_F(DictationSectionTest, EditingKeepsTheSavedKeyAndRemovingAsksFirst) {
     EXPECT_EQ(byKey<varnholt::VhSelect>("dictation-provider")->shownLabel(), QStringLiteral("Automatic"));
 }
 
-// ---- pictures ----
-
 struct Shot {
     gallery::GalleryMode mode;
     const char* locale;
     const char* name;
 };
+
+// The dialog makes the model on first need, keeps it across section changes and lets it go on closing.
+TEST_F(DictationSectionTest, TheSettingsDialogLoadsOneModelPerDialog) {
+    section->hide();
+    stored("ai_added_providers", "openai");
+    keys.values[QStringLiteral("ai_api_key_openai")] = QStringLiteral("sk-1");
+    int made = 0;
+    QPointer<DictationSettingsModel> last;
+    settings::SettingsDialogServices services;
+    services.store = vaultStore;
+    services.hasExtraPage = [](settings::SettingsSectionId id) {
+        return id == settings::SettingsSectionId::dictation;
+    };
+    services.extraPage = [&](settings::SettingsSectionId, QWidget* place) {
+        dictation::DictationSectionServices pageServices;
+        pageServices.toasts = toasts.get();
+        pageServices.system = dictation::DictationSystem::linux;
+        return dictation::buildDictationSection(
+            place,
+            [&](QObject* owner) {
+                ++made;
+                last = new DictationSettingsModel(vaultStore, keys, recorder, &gate, owner);
+                return last.data();
+            },
+            pageServices, place);
+    };
+    window->resize(1000, 700);
+    // Each look opens its own dialog: a dialog takes the window's look when it opens.
+    for (const auto& shot : {Shot{gallery::GalleryMode::light, "en", "en-light"},
+                             Shot{gallery::GalleryMode::dark, "ja", "ja-dark"},
+                             Shot{gallery::GalleryMode::highContrast, "de", "de-hc"}}) {
+        SCOPED_TRACE(shot.name);
+        restyle(shot.mode, QString::fromLatin1(shot.locale));
+        made = 0;
+        auto route =
+            settings::openSettingsDialog(window.get(), services, settings::SettingsSectionId::dictation);
+        ASSERT_TRUE(route);
+        pumpEvents();
+        auto* dialog = window->findChild<settings::SettingsDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("dictation-row-openai")), nullptr);
+        savePicture(QStringLiteral("dictation-in-settings-") + QString::fromLatin1(shot.name));
+
+        runTask(dialog->choose(settings::SettingsSectionId::privacy));
+        runTask(dialog->choose(settings::SettingsSectionId::dictation));
+        pumpEvents();
+        EXPECT_EQ(made, 1);
+        EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("dictation-row-openai")), nullptr);
+
+        route.close(QVariant());
+        pumpEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(last.isNull());
+    }
+}
+
+// ---- pictures ----
+
 constexpr Shot kShots[] = {{gallery::GalleryMode::light, "en", "en-light"},
                            {gallery::GalleryMode::dark, "en", "en-dark"},
                            {gallery::GalleryMode::highContrast, "en", "en-hc"},
