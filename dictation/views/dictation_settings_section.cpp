@@ -17,6 +17,7 @@
 #include "platform/runtime/log_areas.h"
 #include "settings/views/page_parts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -300,6 +301,16 @@ QWidget* DictationSection::providerRow(const ProviderRow& row) {
 
 void DictationSection::refresh() {
     if (!l10n::AppLocalizations::maybeOf(this)) return;
+    // Every change rebuilds the rows; the control that had the focus gets it back in its new form, so a
+    // switch toggled from the keyboard does not drop the focus out of the section.
+    QString focusedKey;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focusedKey = focused->objectName();
+    rebuild();
+    if (!focusedKey.isEmpty()) restoreFocus(focusedKey);
+}
+
+void DictationSection::rebuild() {
     const auto& t = l10n::AppLocalizations::of(this);
     const auto& model = *services_.model;
     clearColumn(column_);
@@ -427,6 +438,22 @@ void DictationSection::refresh() {
     column_->addSpacing(24);
     column_->addWidget(pageLabel(this, PageText::secondary, t.dictationLocalOnlyNote()));
     column_->addStretch(1);
+}
+
+void DictationSection::restoreFocus(const QString& key) {
+    QPointer<DictationSection> self(this);
+    // After the layout has shown the new rows: a hidden widget cannot take the focus.
+    QMetaObject::invokeMethod(this,
+                              runtime::guarded(kArea, u"falha ao devolver o foco",
+                                               [self, key] {
+                                                   if (!self) return;
+                                                   for (auto* candidate : self->findChildren<QWidget*>(key))
+                                                       if (candidate->isVisible()) {
+                                                           candidate->setFocus(Qt::OtherFocusReason);
+                                                           return;
+                                                       }
+                                               }),
+                              Qt::QueuedConnection);
 }
 
 QCoro::Task<void> DictationSection::runOrToast(QCoro::Task<bool> change) {

@@ -68,6 +68,8 @@ class DictationSection : public QWidget {
 
   private:
     void refresh();
+    void rebuild();
+    void restoreFocus(const QString& key);
     void start(QCoro::Task<void> task, QStringView what);
     QWidget* statusLine(bool good, brisquel::BqIcons goodIcon, const QString& text, const QString& key);
     QWidget* providerRow(const ProviderRow& row);

@@ -409,8 +409,12 @@ TEST_F(DictationSectionTest, TheDropDownOffersOnlyReadyProvidersWhileDictationIs
                                       QStringLiteral("Mistral")}));
     EXPECT_EQ(byKey<varnholt::VhSelect>("dictation-provider")->shownLabel(), QStringLiteral("OpenAI"));
 
-    click(byKey("dictation-enabled"));
+    // From the keyboard: the rebuilt switch keeps the focus.
+    byKey("dictation-enabled")->setFocus();
+    QTest::keyClick(byKey("dictation-enabled"), Qt::Key_Space);
+    pumpEvents();
     EXPECT_EQ(pref("dictation_enabled"), QStringLiteral("false"));
+    EXPECT_EQ(QApplication::focusWidget(), byKey("dictation-enabled"));
     EXPECT_FALSE(byKey<varnholt::VhSelect>("dictation-provider")->isEnabledSelect());
     EXPECT_FALSE(gate.state().available);
 }
