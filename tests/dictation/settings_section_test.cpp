@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -282,6 +281,7 @@ class DictationSectionTest : public DictationSettingsTest {
     DictationSection* section = nullptr;
     gallery::GalleryOptions look;
     std::unique_ptr<varnholt::VhToastQueue> toasts;
+    QList<QUrl> opened;
 
     void SetUp() override {
         DictationSettingsTest::SetUp();
@@ -297,6 +297,10 @@ class DictationSectionTest : public DictationSettingsTest {
         services.model = model.get();
         services.toasts = toasts.get();
         services.system = dictation::DictationSystem::linux;
+        services.openLink = [this](QUrl url) -> QCoro::Task<bool> {
+            opened << url;
+            co_return true;
+        };
         section = new DictationSection(services, window.get());
         column->addWidget(section);
         window->show();
@@ -582,6 +586,12 @@ TEST_F(DictationSectionTest, Pictures) {
     keys.values[QStringLiteral("ai_api_key_openai")] = QStringLiteral("sk-1");
     recorder->checkAnswer = {dictation::DictationRecorderProblem::permissionDenied, {}};
     load();
+    EXPECT_EQ(byKey<QLabel>("dictation-recorder-status-text")->text(),
+              QStringLiteral("Pebbla doesn't have permission to use the microphone."));
+    click(byKey("dictation-open-mic-settings"));
+    EXPECT_EQ(opened, QList<QUrl>{dictation::microphonePrivacySettingsUrl(false)});
+    EXPECT_EQ(opened.front().toString(),
+              QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"));
     for (const auto& shot : kShots) {
         const QString suffix = QString::fromLatin1(shot.name);
         restyle(shot.mode, QString::fromLatin1(shot.locale));
