@@ -10,6 +10,12 @@
 
 namespace pebbla::dictation {
 
+QUrl microphonePrivacySettingsUrl(bool windows) {
+    return QUrl(windows ? QStringLiteral("ms-settings:privacy-microphone")
+                        : QStringLiteral(
+                              "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"));
+}
+
 QString memberName(DictationRecorderProblem problem) {
     switch (problem) {
         case DictationRecorderProblem::permissionDenied:

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -27,6 +28,9 @@ namespace pebbla::dictation {
 enum class DictationSystem { macos, windows, linux };
 enum class DictationRecorderProblem { permissionDenied, noInputDevice, missingTools, unsupported };
 QString memberName(DictationRecorderProblem problem);
+
+// The system page for microphone privacy: Windows' when `windows`, else the Mac's.
+QUrl microphonePrivacySettingsUrl(bool windows);
 
 // The readiness check: no problem means ready to record.
 struct RecorderCheck {

@@ -153,6 +153,34 @@ QCoro::Task<void> SettingsStore::markProtectionOfferSeen() {
     return write(keys::privacyOfferSeen, QStringLiteral("true"));
 }
 
+QCoro::Task<void> SettingsStore::writeDictationEnabled(bool enabled) {
+    return write(keys::dictationEnabled, enabled ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QCoro::Task<void> SettingsStore::writeProviderEnabled(QString provider, bool enabled) {
+    return write(keys::aiProviderEnabled(provider),
+                 enabled ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QCoro::Task<void> SettingsStore::writeProviderModel(QString provider, std::optional<QString> model) {
+    if (!model || model->isEmpty()) return remove(keys::aiSttModel(provider));
+    return write(keys::aiSttModel(provider), *model);
+}
+
+QCoro::Task<void> SettingsStore::writeProviderApiKey(QString provider, std::optional<QString> key) {
+    if (!key || key->isEmpty()) return remove(keys::aiApiKey(provider));
+    return write(keys::aiApiKey(provider), *key);
+}
+
+QCoro::Task<void> SettingsStore::writeAddedProviders(QStringList providers) {
+    return write(keys::aiAddedProviders, providers.join(u','));
+}
+
+QCoro::Task<void> SettingsStore::writeDictationProvider(std::optional<QString> provider) {
+    if (!provider) return remove(keys::dictationProvider);
+    return write(keys::dictationProvider, *provider);
+}
+
 QCoro::Task<void> SettingsStore::writeLastExportAt(sync::UtcMicros time) {
     return write(keys::lastExportAt, sync::formatIsoTime(time));
 }

@@ -107,6 +107,18 @@ class SettingsStore {
     // Local to this computer: plain writes, never synced.
     QCoro::Task<void> writePrivacyMode(PrivacyMode mode);
     QCoro::Task<void> markProtectionOfferSeen();
+    // The dictation group, local to this computer. A provider is named by its member name ("groq"), the
+    // suffix of its keys.
+    QCoro::Task<void> writeDictationEnabled(bool enabled);
+    QCoro::Task<void> writeProviderEnabled(QString provider, bool enabled);
+    // An empty or absent model removes the key, so the provider's default applies.
+    QCoro::Task<void> writeProviderModel(QString provider, std::optional<QString> model);
+    // A non-empty key goes to the vault; an empty or absent one is removed from it.
+    QCoro::Task<void> writeProviderApiKey(QString provider, std::optional<QString> key);
+    // The member names joined with ",".
+    QCoro::Task<void> writeAddedProviders(QStringList providers);
+    // The chosen provider's member name; none (Automatic) removes the key.
+    QCoro::Task<void> writeDictationProvider(std::optional<QString> provider);
 
     // Stored forms, shared with whoever writes or reads lists and flags of these keys.
     static bool decodeFlag(const std::optional<QString>& text);

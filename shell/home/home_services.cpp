@@ -10,9 +10,11 @@
 #include "dictation/dictation_recorder.h"
 #include "dictation/editor_dictation.h"
 #include "dictation/transcription_service.h"
+#include "dictation/views/dictation_settings_section.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
+#include "platform/vault/secret_vault.h"
 #include "settings/privacy_auto_hide.h"
 #include "settings/private_notes_access.h"
 #include "settings/settings_state.h"
@@ -100,8 +102,8 @@ std::shared_ptr<settings::BackupFlow> buildBackupFlow(R& r) {
 }
 
 // The settings dialog over the registry's services: the settings and their store, the privacy layer, the
-// tags page over the note store, the data section over the backup flow, and the links and data folder of
-// its last page.
+// tags page over the note store, the data section over the backup flow, the dictation section, and the
+// links and data folder of its last page.
 std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
     auto tags = r.resolve<data::TagRepository>();
     auto list = r.resolve<data::ListTagsUseCase>();
@@ -115,6 +117,9 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
     auto launcher = r.resolve<LinkLauncher>();
     auto folders = r.resolve<AppFolders>();
     auto backup = r.resolve<settings::BackupFlow>();
+    auto gate = r.resolve<dictation::DictationGate>();
+    auto recorder = r.resolve<dictation::DictationRecorder>();
+    auto vault = r.resolve<platform::SecretVault>();
     auto source = std::make_shared<settings::StoreTagsSource>(
         *notes, *tags, *list, *save, *remove,
         board::WidgetCommandServices{
@@ -133,11 +138,35 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
         services.openFolder = [launcher](QString path) { return launcher->openFolder(std::move(path)); };
         services.dataFolder = folders->applicationSupport();
         services.hasExtraPage = [](settings::SettingsSectionId id) {
-            return id == settings::SettingsSectionId::data;
+            switch (id) {
+                case settings::SettingsSectionId::data:
+                case settings::SettingsSectionId::dictation:
+                    return true;
+                default:
+                    return false;
+            }
         };
-        services.extraPage = [backup](settings::SettingsSectionId id, QWidget* place) -> QWidget* {
-            if (id != settings::SettingsSectionId::data) return nullptr;
-            return settings::buildDataPage(*backup, place);
+        services.extraPage = [=](settings::SettingsSectionId id, QWidget* place) -> QWidget* {
+            switch (id) {
+                case settings::SettingsSectionId::dictation: {
+                    dictation::DictationSectionServices pageServices;
+                    pageServices.toasts = toasts.get();
+                    pageServices.openLink = [launcher](QUrl url) {
+                        return launcher->openLink(std::move(url));
+                    };
+                    return dictation::buildDictationSection(
+                        place,
+                        [=](QObject* owner) {
+                            return new dictation::DictationSettingsModel(*store, *vault, recorder, gate.get(),
+                                                                         owner);
+                        },
+                        std::move(pageServices), place);
+                }
+                case settings::SettingsSectionId::data:
+                    return settings::buildDataPage(*backup, place);
+                default:
+                    return nullptr;
+            }
         };
         const auto id =
             settings::settingsSectionFromName(section).value_or(settings::SettingsSectionId::appearance);

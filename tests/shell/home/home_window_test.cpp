@@ -457,6 +457,10 @@ TEST_F(HomeWindowTest, DictateWaitsForTheGateAndTheEditor) {
     auto* dialog = hostWindow.findChild<settings::SettingsDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->currentSection(), settings::SettingsSectionId::dictation);
+    // The section is built over the registry's services and loads from them.
+    waitUntil(
+        [&] { return dialog->findChild<QWidget*>(QStringLiteral("dictation-add-provider")) != nullptr; });
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("dictation-providers-empty")), nullptr);
     root.reset();
     test::pumpEvents();
     controller->openSettings();  // cleared with the window: nothing runs
