@@ -430,15 +430,19 @@ SettingsField::SettingsField(QString label, std::optional<QString> description, 
     : QWidget(parent), label_(plainLabel(this)), control_(control) {
     label_->setText(label);
     label_->setWordWrap(true);
-    styleLabel(label_, Ty::body14(this));
     QString spoken = label;
     if (description) {
         description_ = plainLabel(this);
         description_->setText(*description);
         description_->setWordWrap(true);
-        styleLabel(description_, Ty::caption12(this));
         spoken += QStringLiteral("\n") + *description;
     }
+    // A field built before its page is placed, or one on show when the theme changes, takes the colours
+    // of the scope it is in.
+    brisquel::BqThemeHub::restyleOnChange(this, [this] {
+        styleLabel(label_, Ty::body14(this));
+        if (description_) styleLabel(description_, Ty::caption12(this));
+    });
     // Label and description are read as one.
     setAccessibleName(spoken);
     if (control_) control_->setParent(this);

@@ -12,6 +12,7 @@
 #include "kits/varnholt/vh_panels.h"
 #include "kits/varnholt/vh_search_field.h"
 #include "kits/varnholt/vh_select.h"
+#include "kits/varnholt/vh_settings_layout.h"
 #include "kits/varnholt/vh_text_field.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "l10n/localization_scope.h"
@@ -60,6 +61,21 @@ TEST(KitLookTest, DialogTextsTakeTheDarkPaletteOfTheWindowTheyOpenIn) {
         EXPECT_EQ(label->palette().color(QPalette::WindowText), dark.text.toQColor()) << key;
     }
     route.dismiss();
+}
+
+// A settings row on show when the theme changes (Appearance switches it while Settings is open) takes
+// the new text colours.
+TEST(KitLookTest, SettingsFieldsFollowAThemeChange) {
+    TestWindow w;
+    auto* field =
+        new SettingsField(QStringLiteral("Theme"), QStringLiteral("Light or dark"), nullptr, &w.window);
+    field->show();
+    BqScopeProvider::on(&w.window).setTheme(darkTheme());
+    const BqPalette dark = BqPalette::builtInDark();
+    const auto labels = field->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->palette().color(QPalette::WindowText), dark.text.toQColor());
+    EXPECT_EQ(labels[1]->palette().color(QPalette::WindowText), dark.mutedText.toQColor());
 }
 
 TEST(KitLookTest, TextFieldsBuiltBeforeTheyArePlacedFollowTheDarkPalette) {
