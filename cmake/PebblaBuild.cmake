@@ -32,6 +32,11 @@ if(PEBBLA_SANITIZE)
   # undefined-behaviour report makes it a test failure rather than a line in the log.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   add_link_options(-fsanitize=address,undefined)
+  # clang 14 cannot emit the function-type check's prologue beside libFuzzer's coverage in a coroutine
+  # ("Cannot represent a difference across sections"), so the fuzz build goes without that one check.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 # pebbla_library(NAME [SHARED] SOURCES ... [LIBS ...]): the static library of one folder; SHARED makes it

@@ -19,9 +19,11 @@ void DataChangeListeners::remove(quint64 id) {
 void DataChangeListeners::notifyAll() {
     changed_ = true;
     std::vector<std::pair<quint64, std::shared_ptr<Listener>>> snapshot(listeners_.begin(), listeners_.end());
-    for (const auto& [id, listener] : snapshot) {
-        if (!listeners_.contains(id)) continue;
-        runtime::runGuarded(runtime::area::sync, u"falha de um ouvinte dos dados", [&] { (*listener)(); });
+    // Not a structured binding: clang 14 cannot capture one in the lambda.
+    for (const auto& entry : snapshot) {
+        if (!listeners_.contains(entry.first)) continue;
+        const Listener& listener = *entry.second;
+        runtime::runGuarded(runtime::area::sync, u"falha de um ouvinte dos dados", [&] { listener(); });
     }
 }
 

@@ -60,9 +60,11 @@ class ListenerHub : public std::enable_shared_from_this<ListenerHub<Args...>> {
     void notify(const Args&... args) {
         std::vector<std::pair<quint64, std::shared_ptr<Listener>>> snapshot(listeners_.begin(),
                                                                             listeners_.end());
-        for (const auto& [id, listener] : snapshot) {
-            if (!listeners_.contains(id)) continue;
-            runtime::runGuarded(runtime::area::banco, u"falha de um ouvinte", [&] { (*listener)(args...); });
+        // Not a structured binding: clang 14 cannot capture one in the lambda.
+        for (const auto& entry : snapshot) {
+            if (!listeners_.contains(entry.first)) continue;
+            const Listener& listener = *entry.second;
+            runtime::runGuarded(runtime::area::banco, u"falha de um ouvinte", [&] { listener(args...); });
         }
     }
 

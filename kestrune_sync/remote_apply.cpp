@@ -290,8 +290,9 @@ void SyncPageApplier::purgeTombstones(Connection& c, qint64 nowMs) {
     SyncEntityStore& store = registry_.store();
     const std::pair<TombstoneTable, QString> tables[] = {{TombstoneTable::note, QStringLiteral("note")},
                                                          {TombstoneTable::tag, QStringLiteral("tag")}};
+    // Captured by name: clang 14 cannot capture a structured binding in the lambda.
     for (const auto& [table, entity] : tables) {
-        c.transaction([&] {
+        c.transaction([&, table = table, &entity = entity] {
             const auto tombstones = store.tombstones(c, table);
             store.deleteTombstones(c, table, purgeableTombstones(c, entity, tombstones, nowMs));
         });

@@ -56,7 +56,7 @@ BqColor VhSidebarItem::targetFill() const {
 
 QSize VhSidebarItem::sizeHint() const {
     const double label = vhpaint::textWidth(description_.label, Ty::body14(this));
-    return {2 * kSideInset + 8 + 16 + 8 + int(std::ceil(label)) +
+    return {static_cast<int>(2 * kSideInset) + 8 + 16 + 8 + int(std::ceil(label)) +
                 (badge_ ? 8 + badge_->sizeHint().width() : 0) + 8,
             32};
 }
