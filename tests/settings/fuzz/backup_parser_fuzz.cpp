@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// Any bytes: the parser answers a document or a BackupFormatException, never another failure, and a
-// document it accepts encodes and reads back to the same entries.
+// Any bytes: the parser answers a document or a BackupFormatException, never another failure (the
+// sanitizers catch the rest), and the lone-surrogate pass rewrites escapes in place.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pebbla::settings;
     try {
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)document;
     } catch (const BackupFormatException&) {
     }
-    // The surrogate pass alone must never grow a text by more than the escapes it rewrites.
+    // "\uD800" and "\uFFFD" are the same length, so the pass never changes the text's size.
     const std::string rewritten =
         replaceLoneSurrogateEscapes(std::string(reinterpret_cast<const char*>(data), size));
     if (rewritten.size() != size) __builtin_trap();
