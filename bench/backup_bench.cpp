@@ -204,10 +204,11 @@ void runSize(int count) {
     const BackupDocument document = BackupFileParser::parseUtf8(file.toStdString());
     const double parseMs = msSince(start);
     start = SteadyClock::now();
-    const ImportPreview planned = awaitWithHeartbeat(preview.call({file, true}), stall);
+    ImportPreview planned = awaitWithHeartbeat(preview.call({file, true}), stall);
     const double previewMs = msSince(start);  // parse on the worker + listing + plan
     start = SteadyClock::now();
-    const ImportCounts counts = awaitWithHeartbeat(apply.call(*planned.plan), stall);
+    // Moved, as the app hands it over: a copy of a 50k-note plan alone holds the UI thread ~100 ms.
+    const ImportCounts counts = awaitWithHeartbeat(apply.call(std::move(*planned.plan)), stall);
     const double applyMs = msSince(start);
     const double floorMs = bareInsert(dir.filePath(QStringLiteral("floor.sqlite")), document);
 
@@ -220,7 +221,10 @@ void runSize(int count) {
         const auto listedTags = co_await tagsTask;
         co_return listed.size() + listedTags.size();
     };
-    awaitWithHeartbeat(listing(), stall);
+    // Timed only: this listing is the benchmark's own (the export below lists on its own), and freeing its
+    // rows here would count against a stall the app never has.
+    double listingStall = 0;
+    awaitWithHeartbeat(listing(), listingStall);
     const double readMs = msSince(start);
     start = SteadyClock::now();
     const ExportPayload payload = awaitWithHeartbeat(exporter.call(), stall);

@@ -328,6 +328,7 @@ void Connection::commit() {
         Level& outer = levels_.back();
         outer.updates.merge(level.updates);
         for (auto& action : level.actions) outer.actions.push_back(std::move(action));
+        outer.onceKeys.merge(level.onceKeys);
         return;
     }
     try {
@@ -382,6 +383,15 @@ void Connection::afterCommit(std::function<void()> action) {
         return;
     }
     levels_.back().actions.push_back(std::move(action));
+}
+
+void Connection::afterCommitOnce(const void* key, std::function<void()> action) {
+    // A key pending at any level runs at the outermost commit, or goes with a rollback that would take
+    // this level too.
+    for (const Level& level : levels_)
+        if (level.onceKeys.contains(key)) return;
+    if (!levels_.empty()) levels_.back().onceKeys.insert(key);
+    afterCommit(std::move(action));
 }
 
 void Connection::setChangePublisher(std::function<void(const TableUpdates&)> publisher) {

@@ -215,6 +215,9 @@ class Connection {
     // Runs `action` on this thread after the outermost commit (at once outside a transaction); dropped on
     // rollback. Failures of an action are logged: the commit has happened and stands.
     void afterCommit(std::function<void()> action);
+    // The same, once per transaction for `key`: a write that records thousands of rows sends one notice,
+    // not one event per row for the UI thread to work through.
+    void afterCommitOnce(const void* key, std::function<void()> action);
 
     // Receives the tables of every committed write (called on this connection's thread).
     void setChangePublisher(std::function<void(const TableUpdates&)> publisher);
@@ -231,6 +234,7 @@ class Connection {
     struct Level {
         TableUpdates updates;
         std::vector<std::function<void()>> actions;
+        std::set<const void*> onceKeys;
     };
 
     void begin();

@@ -37,7 +37,7 @@ void OutboxChangeRecorder::recordNotes(Connection& connection, const QStringList
 }
 
 void OutboxChangeRecorder::noticeAfterCommit(Connection& connection) {
-    connection.afterCommit([hub = outboxChanged_] { hub->post(); });
+    connection.afterCommitOnce(outboxChanged_.get(), [hub = outboxChanged_] { hub->post(); });
 }
 
 // ---- clock persistence ----

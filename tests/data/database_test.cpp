@@ -142,6 +142,38 @@ TEST_F(Database, ANestedRollbackKeepsTheOuterWork) {
     EXPECT_EQ(events[0], (TableUpdates{{QStringLiteral("tag_model"), UpdateKind::insert}}));
 }
 
+// A keyed action runs once per transaction, however often its writes ask; a nested level rolled back takes
+// its request with it, and the next transaction asks afresh.
+TEST_F(Database, AKeyedAfterCommitRunsOncePerTransaction) {
+    int key = 0;
+    int runs = 0;
+    onDatabase([&](Connection& c) {
+        c.transaction([&] {
+            EXPECT_THROW(c.transaction([&] {
+                c.afterCommitOnce(&key, [&] { ++runs; });
+                throw Failure();
+            }),
+                         Failure);
+            for (int i = 0; i < 1000; ++i) c.afterCommitOnce(&key, [&] { ++runs; });
+            c.transaction([&] { c.afterCommitOnce(&key, [&] { ++runs; }); });
+        });
+    });
+    EXPECT_EQ(runs, 1);
+    onDatabase([&](Connection& c) { c.transaction([&] { c.afterCommitOnce(&key, [&] { ++runs; }); }); });
+    EXPECT_EQ(runs, 2);
+    // A rolled-back level alone runs nothing.
+    onDatabase([&](Connection& c) {
+        c.transaction([&] {
+            EXPECT_THROW(c.transaction([&] {
+                c.afterCommitOnce(&key, [&] { ++runs; });
+                throw Failure();
+            }),
+                         Failure);
+        });
+    });
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(Database, ChangesArePublishedOnceAfterCommitAndNeverAfterRollback) {
     listen();
     std::vector<QString> afterCommit;
