@@ -285,13 +285,8 @@ QCoro::Task<ExportResult> BackupFlow::runExport(QPointer<QWidget> context) {
     try {
         const auto& t = l10n::AppLocalizations::of(context);
         progress.start(context, t.exportingBackup(), t.readingNotes(), true);
-        auto work = exportWork(context, progress, path, written);
-        if (services_.keepAwake) {
-            auto awake = services_.keepAwake(std::move(work));
-            co_await std::move(awake);
-        } else {
-            co_await std::move(work);
-        }
+        auto work = keptAwake(exportWork(context, progress, path, written));
+        co_await std::move(work);
     } catch (...) {
         error = std::current_exception();
     }
@@ -546,13 +541,8 @@ QCoro::Task<ImportResult> BackupFlow::importTextWhileBusy(QPointer<QWidget> cont
     try {
         const auto& texts = l10n::AppLocalizations::of(context);
         progress.start(context, texts.importingBackup(), texts.importAddingNotes(), false);
-        auto work = applyWork(std::move(plan), counts);
-        if (services_.keepAwake) {
-            auto awake = services_.keepAwake(std::move(work));
-            co_await std::move(awake);
-        } else {
-            co_await std::move(work);
-        }
+        auto work = keptAwake(applyWork(std::move(plan), counts));
+        co_await std::move(work);
     } catch (...) {
         error = std::current_exception();
     }
@@ -573,6 +563,16 @@ QCoro::Task<ImportResult> BackupFlow::importTextWhileBusy(QPointer<QWidget> cont
     }
     co_return ImportResult{BackupImportStatus::imported, counts.notesCreated, counts.notesUpdated,
                            counts.tagsCreated, kept};
+}
+
+// The whole job runs while the host keeps the computer awake, where the host offers that.
+QCoro::Task<void> BackupFlow::keptAwake(QCoro::Task<void> work) {
+    if (!services_.keepAwake) {
+        co_await std::move(work);
+        co_return;
+    }
+    auto awake = services_.keepAwake(std::move(work));
+    co_await std::move(awake);
 }
 
 QCoro::Task<void> BackupFlow::applyWork(ImportPlan plan, ImportCounts& counts) {

@@ -142,6 +142,7 @@ class BackupFlow : public QObject {
     QCoro::Task<ImportResult> importFile(QPointer<QWidget> context, QString path, bool dropped);
     QCoro::Task<ImportResult> importTextWhileBusy(QPointer<QWidget> context, QByteArray utf8);
     QCoro::Task<void> applyWork(ImportPlan plan, ImportCounts& counts);
+    QCoro::Task<void> keptAwake(QCoro::Task<void> work);
     void setBusy(bool busy);
     void toast(QWidget* context, const QString& message, int kind);
 
