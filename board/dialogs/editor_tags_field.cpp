@@ -6,7 +6,6 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_popover.h"
 #include "kits/varnholt/vh_text_field.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -266,19 +265,10 @@ void EditorTagsField::changeEvent(QEvent* event) {
     }
 }
 
-QCoro::Task<void> showEditorTagsPopover(QWidget* context, std::optional<QRect> anchor,
-                                        NoteEditorController& editor, std::vector<Tag> tagsByName,
-                                        TagCreator createTag) {
-    // The picker edits the open note: without a ready note there is nothing to put tags on.
-    if (!context || editor.status() != NoteEditorStatus::ready) co_return;
+EditorTagsField* makeEditorTagsField(NoteEditorController& editor, std::vector<Tag> tagsByName,
+                                     TagCreator createTag, QWidget* place) {
     auto model = std::make_shared<EditorTagsModel>(editor, std::move(tagsByName), std::move(createTag));
-    const auto* texts = &l10n::AppLocalizations::of(context);
-    auto showing = varnholt::showAnchoredPopover(
-        context, anchor,
-        [model, texts](const brisquel::BqRoute&) -> QWidget* { return new EditorTagsField(model, *texts); },
-        texts->tagsEllipsis(), kEditorTagsPopoverWidth);
-    co_await std::move(showing);
-    model->close();
+    return new EditorTagsField(std::move(model), l10n::AppLocalizations::of(place), place);
 }
 
 }  // namespace pebbla::board

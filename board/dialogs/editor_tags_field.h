@@ -4,10 +4,7 @@
 #include "kits/brisquel/bq_icons.h"
 #include "kits/varnholt/vh_interactive.h"
 
-#include <QRect>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -87,10 +84,9 @@ class EditorTagsField : public QWidget {
     std::vector<EditorTagsEntry*> entries_;
 };
 
-// Opens the tag picker below `anchor` (in `context`'s coordinates) for the editor's open note, with
-// every tag in name order; completes when the popover closes.
-QCoro::Task<void> showEditorTagsPopover(QWidget* context, std::optional<QRect> anchor,
-                                        NoteEditorController& editor, std::vector<Tag> tagsByName,
-                                        TagCreator createTag);
+// The tag picker over the editor's open note, as the editor's tags popover holds it, with every tag in
+// name order; `place` is where the popover opens from (its catalogue names the entries).
+EditorTagsField* makeEditorTagsField(NoteEditorController& editor, std::vector<Tag> tagsByName,
+                                     TagCreator createTag, QWidget* place);
 
 }  // namespace pebbla::board

@@ -1,9 +1,9 @@
 #include "board/actions/note_actions.h"
 #include "board/board_controller.h"
+#include "board/dialogs/editor_tags_field.h"
 #include "board/editor/note_editor_controller.h"
 #include "board/views/board_panels.h"
 #include "board/views/board_view.h"
-#include "board/views/editor_tags_field.h"
 #include "board/views/home_sidebar.h"
 #include "board/views/note_actions_port.h"
 #include "board/views/note_editor_view.h"
@@ -52,7 +52,7 @@ class BoardHomeViews final : public HomeViews {
         // The popover reads the tags when it opens, so a tag made since the last one is offered.
         editor.tagsField = [&board = inputs.board, &notes = inputs.editor, &actions = inputs.noteActions](
                                const brisquel::BqRoute&, QWidget* place) -> QWidget* {
-            return new board::TagsPopoverField(notes, board.tagsByName(), actions.tagCreator(), place);
+            return board::makeEditorTagsField(notes, board.tagsByName(), actions.tagCreator(), place);
         };
         auto* view = new board::NoteEditorView(std::move(editor), parent);
         return HomeEditorView{view, QPointer<QWidget>(view->titleField()),

@@ -10,6 +10,7 @@
 #include "kits/brisquel/bq_theme.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/vh_popover.h"
 #include "kits/varnholt/vh_text_field.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "l10n/localization_scope.h"
@@ -577,6 +578,16 @@ class EditorTagsFieldTest : public ActionsTest {
         typeInto(field->queryField()->lineEdit(), text);
         drain();
     }
+    // The picker in its popover below `anchor`, as the editor's Tags button opens it.
+    QCoro::Task<void> showPicker(QWidget* context, QRect anchor) {
+        auto showing = varnholt::showAnchoredPopover(
+            context, anchor,
+            [this, context, tags = allTags()](const brisquel::BqRoute&) -> QWidget* {
+                return board::makeEditorTagsField(*editor, tags, creator(), context);
+            },
+            l10n::AppLocalizations::of(context).tagsEllipsis(), board::kEditorTagsPopoverWidth);
+        co_await std::move(showing);
+    }
 };
 
 TEST_F(EditorTagsFieldTest, ArrowsWrapTypingFiltersAndEnterCreatesAndChecksTheTag) {
@@ -586,8 +597,7 @@ TEST_F(EditorTagsFieldTest, ArrowsWrapTypingFiltersAndEnterCreatesAndChecksTheTa
     start();
     openNote(note);
     Window w;
-    auto showing =
-        board::showEditorTagsPopover(&w.window, QRect(10, 10, 80, 24), *editor, allTags(), creator());
+    auto showing = showPicker(&w.window, QRect(10, 10, 80, 24));
     settle();
     auto* field = w.window.window()->findChild<board::EditorTagsField*>();
     ASSERT_NE(field, nullptr);
@@ -630,8 +640,7 @@ TEST_F(EditorTagsFieldTest, RendersInEachLookAndLanguage) {
     std::vector<QCoro::Task<void>> open;
     renderSheet(QStringLiteral("editor-tags-field"),
                 [&](Window& w, const Shot&) {
-                    open.push_back(board::showEditorTagsPopover(&w.window, QRect(40, 20, 120, 28), *editor,
-                                                                allTags(), creator()));
+                    open.push_back(showPicker(&w.window, QRect(40, 20, 120, 28)));
                     drain();
                     auto* field = w.window.window()->findChild<board::EditorTagsField*>();
                     type(field, QStringLiteral("e"));
@@ -640,8 +649,7 @@ TEST_F(EditorTagsFieldTest, RendersInEachLookAndLanguage) {
                 {420, 360});
     renderSheet(QStringLiteral("editor-tags-field-create"),
                 [&](Window& w, const Shot&) {
-                    open.push_back(board::showEditorTagsPopover(&w.window, QRect(40, 20, 120, 28), *editor,
-                                                                allTags(), creator()));
+                    open.push_back(showPicker(&w.window, QRect(40, 20, 120, 28)));
                     drain();
                     type(w.window.window()->findChild<board::EditorTagsField*>(), QStringLiteral("Garten"));
                 },
@@ -653,9 +661,6 @@ TEST_F(EditorTagsFieldTest, AnEmptyListSaysWhyAndAFailedCreationSaysItFailed) {
     const qint64 note = addNote(QStringLiteral("n"));
     start();
     Window w;
-    // No open note: the picker does not open.
-    run(board::showEditorTagsPopover(&w.window, std::nullopt, *editor, {}, creator()));
-    EXPECT_EQ(w.window.window()->findChild<board::EditorTagsField*>(), nullptr);
     openNote(note);
     auto model = std::make_shared<board::EditorTagsModel>(*editor, std::vector<Tag>{},
                                                           [](QString) -> QCoro::Task<data::SaveTagResult> {

@@ -1,6 +1,6 @@
+#include "board/dialogs/editor_tags_field.h"
 #include "board/views/board_grid_view.h"
 #include "board/views/board_view.h"
-#include "board/views/editor_tags_field.h"
 #include "board/views/home_sidebar.h"
 #include "board/views/note_editor_view.h"
 #include "board/views/view_parts.h"
@@ -268,7 +268,7 @@ TEST_F(EditorViewTest, TheTagsFieldFiltersTogglesAndCreatesWithTheKeys) {
     build();
     clickCard(id);
     data::SaveTagUseCase saveTag{tags, hook, time};
-    auto* field = new TagsPopoverField(
+    auto* field = makeEditorTagsField(
         *editor, controller->tagsByName(),
         [&](QString name) {
             return saveTag.call({std::move(name), std::nullopt});
@@ -276,13 +276,13 @@ TEST_F(EditorViewTest, TheTagsFieldFiltersTogglesAndCreatesWithTheKeys) {
         window.get());
     field->setGeometry(0, 0, 300, 320);
     field->show();
-    QLineEdit* query = field->queryField()->textField()->lineEdit();
+    QLineEdit* query = field->queryField()->lineEdit();
     query->setFocus();
     QTest::keyClicks(query, QStringLiteral("wo"));
     pumpEvents();
     // "wo" matches "work" and, folded, "Wörter"; as no tag is named "wo", the create line follows.
     EXPECT_EQ(field->model().options().size(), 2u);
-    EXPECT_TRUE(byKey(TagsPopoverField::entryKey(2)));
+    EXPECT_TRUE(byKey(QStringLiteral("editor-tags-create")));
     QTest::keyClick(query, Qt::Key_Down);
     QTest::keyClick(query, Qt::Key_Up);
     QTest::keyClick(query, Qt::Key_Return);

@@ -2,8 +2,8 @@
 // folder, real preferences) with fake time: the panes, the guards, the lifecycle and the keys.
 
 #include "board/actions/note_actions.h"
+#include "board/dialogs/editor_tags_field.h"
 #include "board/private_reveal.h"
-#include "board/views/editor_tags_field.h"
 #include "data/repositories.h"
 #include "dictation/dictation_controller.h"
 #include "kits/varnholt/vh_menus.h"
@@ -513,10 +513,10 @@ TEST_F(HomeWindowTest, TheEditorsTagsButtonOpensThePicker) {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     settle();
-    auto* field = hostWindow.findChild<board::TagsPopoverField*>();
+    auto* field = hostWindow.findChild<board::EditorTagsField*>();
     ASSERT_NE(field, nullptr);
     hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-tags-popover.png"));
-    QLineEdit* query = field->queryField()->textField()->lineEdit();
+    QLineEdit* query = field->queryField()->lineEdit();
     QTest::keyClicks(query, QStringLiteral("seeds"));
     settle();
     QTest::keyClick(query, Qt::Key_Return);
