@@ -11,11 +11,14 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace pebbla::board {
 
@@ -32,6 +35,7 @@ constexpr int kAvatarSize = 28;
 constexpr int kCardHeight = 52;
 constexpr int kPadding = 10;
 constexpr QStringView kProductName = u"Pebbla";
+constexpr int kPhotoAllocationLimitMb = 64;
 }  // namespace
 
 QString accountDisplayTitle(const sync::AccountUser& user) {
@@ -50,6 +54,32 @@ QString accountInitial(const QString& title, const QLocale& locale) {
     // The dotted capital keeps Turkish and Azerbaijani names right whatever the Unicode library does.
     if (dottedI && first.startsWith(QLatin1Char('i'))) return QStringLiteral("\u0130") + first.mid(1);
     return locale.toUpper(first);
+}
+
+QString avatarInitialSource(const sync::AccountUser& user) {
+    const QString name = user.displayName.value_or(QString()).trimmed();
+    if (!name.isEmpty()) return name;
+    return user.email.value_or(QString()).trimmed();
+}
+
+QImage decodeAvatarPhoto(const QString& file, int pixels) {
+    if (pixels <= 0) return {};
+    QImageReader reader(file);
+    // A small file can still claim a huge picture; an avatar never needs more than this.
+    reader.setAllocationLimit(kPhotoAllocationLimitMb);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty())
+        reader.setScaledSize(full.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding));
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    if (image.width() != pixels || image.height() != pixels) {
+        // Formats that cannot scale while decoding come back at full size.
+        if (image.width() < pixels || image.height() < pixels || !full.isValid())
+            image = image.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        image = image.copy((image.width() - pixels) / 2, (image.height() - pixels) / 2, pixels, pixels);
+    }
+    return image;
 }
 
 QString toString(UnsentChoice choice) {
@@ -91,7 +121,8 @@ AccountCard::AccountCard(Inputs inputs, QWidget* parent)
     : QWidget(parent),
       actions_(std::move(inputs.actions)),
       presenter_(std::move(inputs.presenter)),
-      firstPullRunning_(std::move(inputs.firstPullRunning)) {
+      firstPullRunning_(std::move(inputs.firstPullRunning)),
+      photos_(inputs.photos) {
     setObjectName(QStringLiteral("sidebar-account-card"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -128,7 +159,45 @@ AccountCard::~AccountCard() {
 void AccountCard::setProfile(std::optional<sync::AccountProfile> profile) {
     if (profile_ == profile) return;
     profile_ = std::move(profile);
+    refreshPhoto();
     rebuild();
+}
+
+bool AccountCard::showsPhoto() const {
+    return profile_ && !profile_->photoHidden && photoUrl_ && profile_->photoUrl == photoUrl_ &&
+           !photo_.isNull();
+}
+
+void AccountCard::refreshPhoto() {
+    const std::optional<QString> wanted = profile_ ? profile_->photoUrl : std::nullopt;
+    if (!wanted || wanted->isEmpty()) {
+        photoUrl_.reset();
+        photo_ = QImage();
+        return;
+    }
+    if (photoUrl_ == wanted && !photo_.isNull()) return;
+    photoUrl_.reset();
+    photo_ = QImage();
+    if (!photos_) return;
+    runtime::startDetached(runtime::area::conta, u"foto do perfil", fetchPhoto(*wanted));
+}
+
+QCoro::Task<void> AccountCard::fetchPhoto(QString url) {
+    QPointer<AccountCard> self(this);
+    std::optional<QString> file = photos_->cachedFile(url);
+    if (!file) {
+        auto fetching = photos_->fileFor(url);
+        file = co_await std::move(fetching);
+    }
+    // The profile may have moved on while the photo came.
+    if (!self || !file || !profile_ || profile_->photoUrl != url) co_return;
+    photoRatio_ = devicePixelRatioF() > 0 ? devicePixelRatioF() : 3.0;
+    QImage decoded = decodeAvatarPhoto(*file, int(std::ceil(kAvatarSize * photoRatio_)));
+    if (decoded.isNull()) co_return;
+    decoded.setDevicePixelRatio(photoRatio_);
+    photo_ = std::move(decoded);
+    photoUrl_ = url;
+    update();
 }
 
 void AccountCard::followProfiles(sync::AccountService& service) {
@@ -272,14 +341,44 @@ void AccountCard::paintEvent(QPaintEvent*) {
             .paint(p, avatar.adjusted(5, 5, -5, -5));
         return;
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette.accentStrong.toQColor());
-    p.drawEllipse(avatar);
-    QFont font = Ty::strong14(this).font;
-    p.setFont(font);
-    p.setPen(palette.onAccentStrong.toQColor());
-    p.drawText(avatar, Qt::AlignCenter,
-               accountInitial(title(), QLocale(l10n::AppLocalizations::of(this).localeName())));
+    paintAvatar(p, avatar);
+}
+
+void AccountCard::paintAvatar(QPainter& p, const QRectF& avatar) const {
+    const BqPalette palette = BqPalette::of(this);
+    const qreal radius = avatar.width() * 2.0 / 7.0;
+    QPainterPath square;
+    square.addRoundedRect(avatar, radius, radius);
+    if (showsPhoto()) {
+        p.save();
+        p.setClipPath(square);
+        p.drawImage(avatar, photo_);
+        p.restore();
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette.accentStrong.toQColor());
+        p.drawPath(square);
+        const QString initial = accountInitial(avatarInitialSource(profile_->user),
+                                               QLocale(l10n::AppLocalizations::of(this).localeName()));
+        if (initial.isEmpty()) {
+            const int icon = int(avatar.width() * 0.6);
+            const qreal inset = (avatar.width() - icon) / 2.0;
+            brisquel::BqIcon::sized(this, brisquel::BqIcons::person, icon)
+                .paint(p, avatar.adjusted(inset, inset, -inset, -inset));
+        } else {
+            QFont font = Ty::strong14(this).font;
+            font.setWeight(QFont::Medium);
+            font.setPixelSize(qMax(1, int(avatar.width() * 0.4)));
+            p.setFont(font);
+            p.setPen(palette.onAccentStrong.toQColor());
+            p.drawText(avatar, Qt::AlignCenter, initial);
+        }
+    }
+    if (palette.highContrast) {
+        p.setPen(QPen(palette.text.toQColor(), palette.borderWidth()));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(square);
+    }
 }
 
 void AccountCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -322,6 +421,7 @@ AccountCard* makeAccountCard(sync::SyncEngine& engine, sync::AccountService& acc
     inputs.presenter = std::make_unique<SyncStatusPresenter>(engine.controller());
     sync::FirstPullGuard* guard = &engine.firstPull();
     inputs.firstPullRunning = [guard] { return guard->firstPullRunning(); };
+    inputs.photos = account.photos();
     auto* card = new AccountCard(std::move(inputs), parent);
     QObject::connect(
         guard, &sync::FirstPullGuard::firstPullActiveChanged, card,

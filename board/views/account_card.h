@@ -13,12 +13,15 @@ class SyncEngine;
 
 #include <qcoro/qcorotask.h>
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace pebbla::board {
 
@@ -29,6 +32,14 @@ class ElidedLine;
 QString accountDisplayTitle(const sync::AccountUser& user);
 // The avatar's letter: the first grapheme of the title in the locale's upper case.
 QString accountInitial(const QString& title, const QLocale& locale);
+// What the avatar's letter is taken from: the trimmed display name, else the trimmed e-mail, else empty
+// (the avatar then shows the person icon).
+QString avatarInitialSource(const sync::AccountUser& user);
+
+// A downloaded photo decoded for an avatar of `pixels` device pixels: scaled while it is decoded to cover
+// the square, centred and cut to it. A null image when the file is not a readable image or would take
+// more memory than an avatar may.
+QImage decodeAvatarPhoto(const QString& file, int pixels);
 
 // The unsent-changes question of sign-out.
 enum class UnsentChoice { retry, discard };
@@ -63,6 +74,8 @@ class AccountCard : public QWidget {
         std::unique_ptr<SyncStatusPresenter> presenter;
         // Whether the first download after a sign-in runs; refresh() is called when it changes.
         std::function<bool()> firstPullRunning;
+        // Where the profile's photo comes from; none: the avatar shows the initial only.
+        sync::ProfilePhotoCache* photos = nullptr;
     };
     explicit AccountCard(Inputs inputs, QWidget* parent = nullptr);
     ~AccountCard() override;
@@ -82,6 +95,8 @@ class AccountCard : public QWidget {
     std::vector<QString> menuLabels() const;
     // Opens the menu at the card (signed in) or the sign-in (signed out).
     void activate();
+    // Whether the avatar shows the profile's photo (else the initial).
+    bool showsPhoto() const;
 
     QSize sizeHint() const override;
 
@@ -96,12 +111,20 @@ class AccountCard : public QWidget {
   private:
     std::vector<varnholt::VhMenuEntry> buildMenu() const;
     void rebuild();
+    void refreshPhoto();
+    QCoro::Task<void> fetchPhoto(QString url);
+    void paintAvatar(QPainter& p, const QRectF& avatar) const;
 
     AccountCardActions actions_;
     std::unique_ptr<SyncStatusPresenter> presenter_;
     std::function<bool()> firstPullRunning_;
     std::optional<sync::AccountProfile> profile_;
     data::Subscription profileSubscription_;
+    sync::ProfilePhotoCache* photos_ = nullptr;
+    // The photo on show and the address it came from; none while the initial shows.
+    std::optional<QString> photoUrl_;
+    QImage photo_;
+    qreal photoRatio_ = 0;
     ElidedLine* title_;
     ElidedLine* subtitle_;
     bool hovered_ = false;

@@ -1,6 +1,9 @@
 #include "board/views/sign_in_dialog.h"
 
+#include "board/views/account_actions.h"
 #include "board/views/view_parts.h"
+#include "kestrune_sync/account/account_service.h"
+#include "kestrune_sync/account/google_desktop_sign_in.h"
 #include "kestrune_sync/account/session_store.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_typography.h"
@@ -11,6 +14,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -142,12 +146,44 @@ QCoro::Task<void> SignInView::runSignIn() {
     refresh();
 }
 
+bool SignInView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            runtime::runGuarded(runtime::area::conta, u"escape no diálogo de entrar",
+                                [&] { requestCancel(); });
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SignInView::requestCancel() {
     if (busy_) {
         if (port_.cancelBrowser) port_.cancelBrowser();
         return;
     }
     if (onClose) onClose(false);
+}
+
+SignInDialogPort makeSignInDialogPort(std::shared_ptr<sync::AccountService> account,
+                                      std::shared_ptr<sync::SignInProvider> google,
+                                      std::shared_ptr<AccountActions> actions) {
+    SignInDialogPort port;
+    port.signIn = [account]() -> QCoro::Task<sync::SignInResult> {
+        auto signingIn = account->signIn(QStringLiteral("google"));
+        co_return co_await std::move(signingIn);
+    };
+    port.isConfigured = [google] { return google && google->isConfigured(); };
+    if (auto browser = std::dynamic_pointer_cast<sync::GoogleDesktopSignIn>(google))
+        port.cancelBrowser = [browser] { browser->cancel(); };
+    port.resolvePendingSwitch = [actions](QWidget* context) -> QCoro::Task<bool> {
+        if (!actions) co_return true;
+        auto resolving = actions->resolvePendingSwitch(context);
+        co_return co_await std::move(resolving);
+    };
+    return port;
 }
 
 QCoro::Task<bool> showSignInDialog(QWidget* context, SignInDialogPort port) {
@@ -175,6 +211,13 @@ QCoro::Task<bool> showSignInDialog(QWidget* context, SignInDialogPort port) {
         ~Counted() { --openDialogs; }
     } counted;
     view->onClose = [route](bool value) mutable { route.close(value); };
+    // The dialog's own Escape would dismiss it even while the browser is out; it asks the view instead.
+    for (QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* dialog = qobject_cast<varnholt::VhDialog*>(w)) {
+            dialog->installEventFilter(view);
+            break;
+        }
+    }
     auto result = route.result();
     const std::optional<QVariant> answer = co_await result;
     co_return answer && answer->toBool();

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 
@@ -15,7 +16,13 @@ namespace pebbla::varnholt {
 class VhButton;
 }
 
+namespace pebbla::sync {
+class AccountService;
+}
+
 namespace pebbla::board {
+
+class AccountActions;
 
 // What the sign-in dialog drives: the account service's "google" sign-in and, for the browser flow, its
 // cancellation; after a sign-in, the pending-switch decision.
@@ -45,6 +52,10 @@ class SignInView : public QWidget {
     void requestCancel();
     std::function<void(bool)> onClose;
 
+  protected:
+    // Watches the dialog around it: its Escape is the close request, not a dismissal.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QCoro::Task<void> runSignIn();
     void refresh();
@@ -57,6 +68,12 @@ class SignInView : public QWidget {
     QLabel* notConfigured_;
     QLabel* message_;
 };
+
+// The port over the account service and its "google" provider; after a sign-in the actions decide a
+// pending switch. A browser provider (`GoogleDesktopSignIn`) can be cancelled from the dialog.
+SignInDialogPort makeSignInDialogPort(std::shared_ptr<sync::AccountService> account,
+                                      std::shared_ptr<sync::SignInProvider> google,
+                                      std::shared_ptr<AccountActions> actions);
 
 // Shows the sign-in dialog; false at once when one is already open, false when dismissed, true when signed
 // in (and a pending switch accepted).

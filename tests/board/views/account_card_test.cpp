@@ -13,9 +13,11 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/shared_result.h"
 #include "tests/support/fake_time.h"
+#include "tests/support/temp_xdg.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <QTimeZone>
@@ -237,6 +239,64 @@ TEST(AccountCardTest, SignedOutClickOpensSignInAndSignedInClickOpensTheMenu) {
     pumpEvents();
     EXPECT_EQ(syncs, 1);
     EXPECT_EQ(signIns, 1);
+}
+
+// A photo file in the test's folder: a wide picture, left half red and right half blue.
+QString writePhoto(const QString& name) {
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 100; x < 200; ++x) image.setPixel(x, y, qRgb(0, 0, 255));
+    const QString path = TempXdg::current().root() + QLatin1Char('/') + name;
+    image.save(path, "PNG");
+    return path;
+}
+
+TEST(AccountAvatarTest, DecodesThePhotoAtTheTargetSizeAndRefusesWhatIsNotAnImage) {
+    const QImage photo = board::decodeAvatarPhoto(writePhoto(QStringLiteral("wide.png")), 84);
+    ASSERT_FALSE(photo.isNull());
+    EXPECT_EQ(photo.size(), QSize(84, 84));
+    // Centred: the left edge is red, the right edge blue.
+    EXPECT_EQ(QColor(photo.pixel(2, 42)).red(), 255);
+    EXPECT_EQ(QColor(photo.pixel(81, 42)).blue(), 255);
+    const QString junk = TempXdg::current().root() + QStringLiteral("/junk");
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    EXPECT_TRUE(board::decodeAvatarPhoto(junk, 84).isNull());
+}
+
+TEST(AccountAvatarTest, TheCardShowsTheCachedPhotoUnlessHiddenAndTheInitialOtherwise) {
+    FakeTime time;
+    Stage stage;
+    sync::ProfilePhotoCache photos(TempXdg::current().root());
+    const QString url = QStringLiteral("https://photos.example.com/ana.png");
+    photos.remember(url, writePhoto(QStringLiteral("ana.png")));
+    const QString broken = QStringLiteral("https://photos.example.com/broken.png");
+    photos.remember(broken, TempXdg::current().root() + QStringLiteral("/missing.png"));
+    AccountCard::Inputs inputs;
+    inputs.presenter = presenterAt(time, SyncState::idle);
+    inputs.photos = &photos;
+    auto* card = new AccountCard(std::move(inputs), stage.root.get());
+    sync::AccountProfile profile = profileOf("Ana");
+    card->setProfile(profile);
+    EXPECT_FALSE(card->showsPhoto());
+    profile.photoUrl = url;
+    card->setProfile(profile);
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    EXPECT_TRUE(card->showsPhoto());
+    profile.photoHidden = true;
+    card->setProfile(profile);
+    EXPECT_FALSE(card->showsPhoto());
+    profile.photoHidden = false;
+    profile.photoUrl = broken;
+    card->setProfile(profile);
+    for (int i = 0; i < 3; ++i) pumpEvents();
+    EXPECT_FALSE(card->showsPhoto());
+    profile.photoUrl.reset();
+    card->setProfile(profile);
+    EXPECT_FALSE(card->showsPhoto());
 }
 
 // Runs the dialog and keeps its answer where the test can read it.
@@ -617,7 +677,7 @@ TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
         for (const char* locale : {"en", "de", "ja"}) {
             FakeTime time;
             Stage stage(QString::fromLatin1(locale), look.mode);
-            stage.root->resize(260, 8 * 56 + 8);
+            stage.root->resize(260, 9 * 56 + 8);
             auto* column = new QVBoxLayout(stage.root.get());
             column->setSpacing(4);
             std::vector<AccountCard*> cards;
@@ -633,6 +693,17 @@ TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
                 column->addWidget(card);
                 cards.push_back(card);
             }
+            sync::ProfilePhotoCache photos(TempXdg::current().root());
+            const QString photoUrl = QStringLiteral("https://photos.example.com/ana.png");
+            photos.remember(photoUrl, writePhoto(QStringLiteral("picture.png")));
+            AccountCard::Inputs withPhoto;
+            withPhoto.presenter = presenterAt(time, SyncState::idle);
+            withPhoto.photos = &photos;
+            auto* photoCard = new AccountCard(std::move(withPhoto), stage.root.get());
+            sync::AccountProfile photoProfile = profileOf("Ana");
+            photoProfile.photoUrl = photoUrl;
+            photoCard->setProfile(photoProfile);
+            column->addWidget(photoCard);
             AccountCard::Inputs firstPull;
             firstPull.presenter = presenterAt(time, SyncState::syncing);
             firstPull.firstPullRunning = [] { return true; };

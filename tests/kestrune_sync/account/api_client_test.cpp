@@ -1,6 +1,7 @@
 // The server API client against the test server (answers) and against raw sockets (transport).
 #include "kestrune_sync/account/api_client.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
+#include "tests/kestrune_sync/account/test_tls.h"
 
 #include <gtest/gtest.h>
 
@@ -36,26 +37,6 @@ E caught(const std::function<void()>& run) {
     ADD_FAILURE() << "no error";
     throw std::logic_error("no error");
 }
-
-// A self-signed certificate for 127.0.0.1, which no system trusts.
-constexpr char kSelfSignedCertificate[] = R"(-----BEGIN CERTIFICATE-----
-MIIBgDCCASWgAwIBAgIUHJbfEGFCYSu1Y6ifAk/Qw+QX/u8wCgYIKoZIzj0EAwIw
-FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIzMTE1NDgwNVoYDzIxMjYxMjA3
-MTU0ODA1WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
-PQMBBwNCAAQ1xVFj7ycR6beY8cKcJ/oP0im3tjdXdPJqukLPoD+X98XHuUNgPSDO
-FCmFf+BR2B+bLaharU/CaJjA8XNyMAKvo1MwUTAdBgNVHQ4EFgQUrw9oDX9d+PP4
-NF7zNrKHtR9jk0EwHwYDVR0jBBgwFoAUrw9oDX9d+PP4NF7zNrKHtR9jk0EwDwYD
-VR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNJADBGAiEAi7rcERN7HQi0glGZ8vZz
-9CJXiqmqqyjfx1DVaGBtSDICIQDfvYqeGI8XT6vhSB0aBnoqx0H1UHYpi9HmVu5v
-GHaHPQ==
------END CERTIFICATE-----
-)";
-constexpr char kSelfSignedKey[] = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgDy/jD6YbkoeBq7fc
-DLAJEipBluiY30AMb/ENXTQnEM6hRANCAAQ1xVFj7ycR6beY8cKcJ/oP0im3tjdX
-dPJqukLPoD+X98XHuUNgPSDOFCmFf+BR2B+bLaharU/CaJjA8XNyMAKv
------END PRIVATE KEY-----
-)";
 
 }  // namespace
 
