@@ -59,6 +59,7 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     DevServiceExtensions::registerBoard(harness->extensions());
     DevServiceExtensions::registerEditor(harness->extensions(), window);
     DevServiceExtensions::registerUiAndFiles(harness->extensions());
+    DevServiceExtensions::registerAccount(harness->extensions(), window);
 
     harness->start(dataFolder);
 }

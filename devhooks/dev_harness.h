@@ -73,6 +73,8 @@ void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
 void registerRemoteAndClipboard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 // errors; first installs the error collector.
 void registerUiAndFiles(DevExtensionRegistry& registry);
+// account.
+void registerAccount(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 }  // namespace DevServiceExtensions
 
 // The board state and the editor state the hooks answer with (keys in the order clients read them).
