@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace pebbla::devhooks::test {
 namespace {
 
@@ -49,6 +51,62 @@ TEST(RemoteHook, AChangeFromElsewhereOverAnUnsavedEditShowsTheNoticeWithTheDevic
 
     const Json editor = app.call(QStringLiteral("editor"));
     EXPECT_EQ(editor["notice"], true);
+    app.kill();
+}
+
+// One statement on the running program's database, from beside it; the first column of the first row.
+std::string sql(const DevApp& app, const std::string& statement) {
+    sqlite3* db = nullptr;
+    std::string answer;
+    if (sqlite3_open_v2(QFile::encodeName(app.databasePath()).constData(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* s = nullptr;
+        const int prepared = sqlite3_prepare_v2(db, statement.c_str(), -1, &s, nullptr);
+        const int stepped = prepared == SQLITE_OK ? sqlite3_step(s) : prepared;
+        if (stepped != SQLITE_ROW && stepped != SQLITE_DONE)
+            ADD_FAILURE() << statement << ": " << sqlite3_errmsg(db);
+        if (stepped == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(s, 0);
+            answer = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return answer;
+}
+
+TEST(RemoteHook, TheSimulatedStampIsNewerThanTheLocalOneAlsoWhenThatLiesAhead) {
+    DevApp app(home());
+    ASSERT_TRUE(app.start());
+    const std::string uid = createSavedNote(app, QStringLiteral("Agenda"));
+    ASSERT_FALSE(uid.empty());
+    app.call(QStringLiteral("act"), {{QStringLiteral("name"), QStringLiteral("close")}});
+    const std::string where = " FROM note_model WHERE uid = '" + uid + "'";
+    const std::string updatedBefore = sql(app, "SELECT updated_at" + where);
+
+    // Only the uid: the same payload again, under a new stamp of the simulated device.
+    const Json same =
+        app.call(QStringLiteral("remote"), {{QStringLiteral("uid"), QString::fromStdString(uid)}});
+    ASSERT_EQ(same.value("applied", false), true) << same.dump();
+    const std::string stamp = sql(app, "SELECT hlc" + where);
+    EXPECT_TRUE(
+        QString::fromStdString(stamp).endsWith(QStringLiteral("-0000-beefbeefbeefbeefbeefbeefbeefbeef")))
+        << stamp;
+    EXPECT_EQ(sql(app, "SELECT updated_at" + where), updatedBefore);
+    EXPECT_EQ(sql(app, "SELECT title" + where), "Agenda");
+
+    // A local stamp far ahead: the change takes the millisecond after it.
+    sql(app,
+        "UPDATE note_model SET hlc = '9000000000000-0003-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' WHERE uid = '" +
+            uid + "'");
+    ASSERT_EQ(sql(app, "SELECT hlc" + where), "9000000000000-0003-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    const Json ahead =
+        app.call(QStringLiteral("remote"), {{QStringLiteral("uid"), QString::fromStdString(uid)},
+                                            {QStringLiteral("title"), QStringLiteral("Agenda 2")}});
+    ASSERT_EQ(ahead.value("applied", false), true) << ahead.dump();
+    EXPECT_EQ(sql(app, "SELECT hlc" + where), "9000000000001-0000-beefbeefbeefbeefbeefbeefbeefbeef");
+    EXPECT_EQ(sql(app, "SELECT title" + where), "Agenda 2");
     app.kill();
 }
 
