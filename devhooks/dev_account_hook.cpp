@@ -18,6 +18,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
 #include "platform/runtime/scheduler.h"
+#include "platform/runtime/shared_result.h"
 #include "shell/home/home_window_shell.h"
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
@@ -108,6 +109,22 @@ class AccountHookServices {
 // The flows the hook leaves running: their outcomes reach the person as the flows report them.
 QCoro::Task<void> runFlow(QCoro::Task<bool> flow) {
     co_await std::move(flow);
+}
+
+// The account-binding check: the engine binds to the signed-in user, and a pending switch that results is
+// asked about as the app asks it.
+QCoro::Task<void> resolveFlow(std::shared_ptr<AccountHookServices> services, QPointer<QWidget> context) {
+    const auto engine = services->engine();
+    // Before the engine has started, its start makes the first bind itself.
+    if (engine->controller().initialised()) {
+        const auto user = services->account()->currentUser();
+        const runtime::SharedResult<> bound =
+            engine->controller().bind(user ? std::optional<QString>(user->id) : std::nullopt, false);
+        co_await bound;
+    }
+    if (!context) co_return;
+    auto resolving = services->actions()->resolvePendingSwitch(context);
+    co_await std::move(resolving);
 }
 
 struct StoreCounts {
@@ -234,7 +251,7 @@ QCoro::Task<DevReply> account(std::shared_ptr<AccountHookServices> services, Dev
                                runFlow(services->actions()->signOut(context)));
     } else if (what == QStringLiteral("resolve")) {
         runtime::startDetached(runtime::area::prova, u"falha ao resolver a troca de conta",
-                               runFlow(services->actions()->resolvePendingSwitch(context)));
+                               resolveFlow(services, context));
     } else if (what == QStringLiteral("syncNow")) {
         // The actions log a failure themselves ("conta: falha ao sincronizar agora: ...").
         auto syncing = services->actions()->syncNow();

@@ -121,6 +121,11 @@ TEST(AccountHook, SignedInFromASeedListsThisComputerAndSyncsNow) {
     EXPECT_EQ(synced["desktops"], 1);
     EXPECT_EQ(synced["thisComputerListed"], true);
 
+    // The binding check on a board already bound to this account finds no switch to ask about.
+    const Json resolved = app.call(QStringLiteral("account"), accountDo(QStringLiteral("resolve")));
+    EXPECT_EQ(resolved["signedIn"], true) << resolved.dump();
+    EXPECT_EQ(resolved["syncState"], "idle");
+
     // Sign-out asks first: the hook answers while the question is open, still signed in.
     const Json asking = app.call(QStringLiteral("account"), accountDo(QStringLiteral("signOut")));
     EXPECT_EQ(asking["signedIn"], true) << asking.dump();
