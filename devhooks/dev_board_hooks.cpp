@@ -460,6 +460,8 @@ void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
         reply["textFieldFocused"] = varnholt::isTextFieldFocused();
         co_return DevReply::json(std::move(reply));
     });
+
+    registerRemoteAndClipboard(registry, window);
 }
 
 }  // namespace DevServiceExtensions

@@ -54,10 +54,12 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     window->closeGuards = registry.resolve<shell::CloseGuards>();
     window->messenger = messenger;
     window->flushers = std::make_shared<FlushersLog>(dataFolder + QStringLiteral("/flushers.log"));
+    window->services = &registry;
     DevServiceExtensions::registerWindow(harness->extensions(), window);
     DevServiceExtensions::registerBoard(harness->extensions());
     DevServiceExtensions::registerEditor(harness->extensions(), window);
     DevServiceExtensions::registerUiAndFiles(harness->extensions());
+    DevServiceExtensions::registerAccount(harness->extensions(), window);
 
     harness->start(dataFolder);
 }

@@ -53,6 +53,8 @@ struct WindowHookContext {
     std::weak_ptr<shell::CloseGuards> closeGuards;
     embedding::Messenger* messenger = nullptr;
     std::shared_ptr<FlushersLog> flushers;
+    // The app's services; the registry lives as long as the process.
+    shell::ServiceRegistry* services = nullptr;
 
     std::shared_ptr<varnholt::VhWindow> vhWindow() const { return window.lock(); }
     std::shared_ptr<shell::CloseGuards> guards() const { return closeGuards.lock(); }
@@ -67,8 +69,12 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
 void registerBoard(DevExtensionRegistry& registry);
 // editor, type, typeExit, key.
 void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
+// remote, clipboard: the end of the editor group.
+void registerRemoteAndClipboard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 // errors; first installs the error collector.
 void registerUiAndFiles(DevExtensionRegistry& registry);
+// account.
+void registerAccount(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 }  // namespace DevServiceExtensions
 
 // The board state and the editor state the hooks answer with (keys in the order clients read them).

@@ -1,10 +1,12 @@
 #include "kestrune_sync/account/dev_seed.h"
+#include "kestrune_sync/account/device_name_directory.h"
 #include "kestrune_sync/account/json_file_session_store.h"
 #include "kestrune_sync/account/server_settings.h"
 #include "pebbla_build_switches.h"
 #include "platform/vault/file_vault.h"
 #include "settings/local_auth.h"
 #include "shell/clipboard_service.h"
+#include "shell/dev_device_names.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
 
@@ -62,6 +64,15 @@ void registerDeveloperReplacements(ServiceRegistry& registry) {
             fromEnvironment("PEBBLA_GOOGLE_AUTHORIZATION_ENDPOINT", settings->authorizationEndpoint);
         settings->tokenEndpoint = fromEnvironment("PEBBLA_GOOGLE_TOKEN_ENDPOINT", settings->tokenEndpoint);
         return settings;
+    });
+    // The account's device names with a table in front, which the remote-change hook fills for the device
+    // it simulates.
+    registry.registerLazySingleton<board::DeviceNameLookup>([](ServiceRegistry& r) {
+        std::weak_ptr<sync::DeviceNameDirectory> directory = r.resolve<sync::DeviceNameDirectory>();
+        return std::make_shared<DevDeviceNames>([directory](const QString& id) -> std::optional<QString> {
+            const auto alive = directory.lock();
+            return alive ? alive->name(id) : std::nullopt;
+        });
     });
     // The outcome is fixed when the app is built; the configuration refuses a name that is no outcome.
     registry.registerLazySingleton<settings::LocalAuthService>([](ServiceRegistry&) {

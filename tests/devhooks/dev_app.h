@@ -1,0 +1,113 @@
+#pragma once
+
+// One developer build of the real program in a folder of its own, driven only through the harness's
+// transport, as an automation script drives it.
+
+#include "devhooks/dev_client.h"
+#include "devhooks/dev_transport.h"
+#include "tests/support/fake_time.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace pebbla::devhooks::test {
+
+using Json = nlohmann::ordered_json;
+using Params = std::map<QString, QString>;
+
+// Polls `done` on the event loop until it holds or `ms` pass; its last answer.
+template <typename F>
+bool waitFor(F done, int ms = 30000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms) QTest::qWait(50);
+    return done();
+}
+
+class DevApp {
+  public:
+    // `home` holds the build's data, config, cache and runtime folders; `environment` adds to (or
+    // overrides) what the program gets besides them.
+    explicit DevApp(QString home, std::map<QString, QString> environment = {})
+        : home_(QDir(home).absolutePath()), environment_(std::move(environment)) {}
+    ~DevApp() { kill(); }
+    DevApp(const DevApp&) = delete;
+    DevApp& operator=(const DevApp&) = delete;
+
+    QString dataFolder() const { return home_ + QStringLiteral("/data/Pebbla/dev"); }
+    QString databasePath() const { return home_ + QStringLiteral("/data/Pebbla/pebbla.sqlite"); }
+    QProcess* process() const { return process_.get(); }
+
+    // Starts the program and connects; true once the board has loaded.
+    bool start(int ms = 60000) {
+        QFile::remove(endpointFilePath(dataFolder()));
+        const QString runtime = home_ + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PEBBLA_DEV_HOME"), home_);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        for (const auto& [name, value] : environment_) env.insert(name, value);
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessEnvironment(env);
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_->start(QStringLiteral(PEBBLA_BINARY), {});
+        if (!process_->waitForStarted(10000)) return false;
+        if (!waitFor([&] { return QFileInfo::exists(endpointFilePath(dataFolder())); }, ms)) return false;
+        client_ = std::make_unique<DevClient>();
+        if (!pebbla::test::runTask(client_->openFolder(dataFolder(), std::chrono::seconds(10)))) return false;
+        return waitFor([&] { return call("mural").value("loaded", false); }, ms);
+    }
+
+    // The whole reply object ("result" or "error") of the extension with that short name.
+    Json raw(const QString& name, Params params = {}) {
+        if (!client_) return Json::object();
+        return pebbla::test::runTask(
+            client_->call(QStringLiteral("ext.pebbla.dev.") + name, std::move(params)));
+    }
+    // The result of the extension, or an empty object for an error.
+    Json call(const QString& name, Params params = {}) {
+        const Json reply = raw(name, std::move(params));
+        return reply.contains("result") ? reply["result"] : Json::object();
+    }
+    Json callMethod(const QString& method) {
+        if (!client_) return Json::object();
+        return pebbla::test::runTask(client_->call(method));
+    }
+
+    bool running() const { return process_ && process_->state() != QProcess::NotRunning; }
+
+    // Waits for the program to end by itself.
+    bool waitExit(int ms = 30000) {
+        if (!process_) return true;
+        const bool ended = process_->state() == QProcess::NotRunning || process_->waitForFinished(ms);
+        client_.reset();
+        return ended;
+    }
+
+    void kill() {
+        client_.reset();
+        if (process_ && process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+
+  private:
+    QString home_;
+    std::map<QString, QString> environment_;
+    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<DevClient> client_;
+};
+
+}  // namespace pebbla::devhooks::test
