@@ -1,9 +1,21 @@
 #include "devhooks/dev_harness.h"
 
 #include "devhooks/dev_transport.h"
+#include "dictation/dictation_controller.h"
+#include "dictation/dictation_gate.h"
+#include "dictation/dictation_recorder.h"
+#include "dictation/transcription_service.h"
+#include "kestrune_sync/account/session_store.h"
 #include "kits/varnholt/vh_window.h"
 #include "platform/runtime/log.h"
+#include "platform/vault/secret_vault.h"
+#include "settings/privacy_auto_hide.h"
+#include "settings/private_notes_access.h"
+#include "settings/settings_state.h"
+#include "settings/settings_store.h"
+#include "settings/views/backup_flow.h"
 #include "shell/close_guards.h"
+#include "shell/host_channels.h"
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
 
@@ -11,7 +23,24 @@
 #include <QHostAddress>
 #include <QWidget>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 namespace pebbla::devhooks {
+
+namespace {
+
+QString typeNameOf(const std::type_info& type) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && plain ? plain : type.name());
+    std::free(plain);
+    return name;
+}
+
+}  // namespace
 
 DevHarness::DevHarness(QObject* parent)
     : QObject(parent), transport_(std::make_unique<DevTransport>(extensions_, this)) {}
@@ -57,7 +86,40 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     DevServiceExtensions::registerWindow(harness->extensions(), window);
     DevServiceExtensions::registerBoard(harness->extensions());
     DevServiceExtensions::registerEditor(harness->extensions(), window);
-    DevServiceExtensions::registerUiAndFiles(harness->extensions());
+
+    auto ui = std::make_shared<UiHookContext>();
+    ui->dataFolder = dataFolder;
+    ui->mainWindow = mainWindow;
+    ui->settings = registry.resolve<settings::SettingsBloc>();
+    ui->backup = registry.resolve<settings::BackupFlow>();
+    ui->fileDialogs = registry.resolve<settings::BackupDialogs>();
+    DevServiceExtensions::registerUiAndFiles(harness->extensions(), ui);
+
+    auto privacy = std::make_shared<PrivacyHookContext>();
+    privacy->autoHide = registry.resolve<settings::PrivacyAutoHide>();
+    privacy->access = registry.resolve<settings::PrivateNotesAccess>();
+    privacy->store = registry.resolve<settings::SettingsStore>();
+    DevServiceExtensions::registerPrivacy(harness->extensions(), privacy);
+
+    auto dictation = std::make_shared<DictationHookContext>();
+    dictation->aiBaseOverride =
+        dictation::parseApiBaseOverride(qEnvironmentVariable(dictation::kDeveloperAiBaseVariable));
+    dictation->store = privacy->store;
+    dictation->controller = registry.resolve<dictation::DictationController>();
+    dictation->gate = registry.resolve<dictation::DictationGate>();
+    dictation->recorder = registry.resolve<dictation::DictationRecorder>();
+    dictation->vault = registry.resolve<platform::SecretVault>();
+    if (const auto sessions = registry.resolveIfBuilt<sync::SessionStore>())
+        dictation->secureStorageType = typeNameOf(typeid(*sessions));
+    std::weak_ptr<shell::MicrophoneBridge> microphone = registry.resolve<shell::MicrophoneBridge>();
+    dictation->microphoneStatus = [microphone]() -> QCoro::Task<QString> {
+        const auto bridge = microphone.lock();
+        if (!bridge) throw std::runtime_error("the microphone bridge is gone");
+        auto asking = bridge->status();
+        co_return shell::memberName(co_await std::move(asking));
+    };
+    dictation->microphoneChannelCalls = [] { return shell::MicrophoneBridge::channelCalls.load(); };
+    DevServiceExtensions::registerDictation(harness->extensions(), dictation);
 
     harness->start(dataFolder);
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +27,25 @@ namespace pebbla::board {
 class BoardController;
 class NoteEditorController;
 }  // namespace pebbla::board
+
+namespace pebbla::settings {
+class BackupDialogs;
+class BackupFlow;
+class PrivacyAutoHide;
+class PrivateNotesAccess;
+class SettingsBloc;
+class SettingsStore;
+}  // namespace pebbla::settings
+
+namespace pebbla::dictation {
+class DictationController;
+class DictationGate;
+class DictationRecorder;
+}  // namespace pebbla::dictation
+
+namespace pebbla::platform {
+class SecretVault;
+}
 
 namespace pebbla::devhooks {
 
@@ -58,6 +78,38 @@ struct WindowHookContext {
     std::shared_ptr<shell::CloseGuards> guards() const { return closeGuards.lock(); }
 };
 
+// What the dialog, settings and file hooks work on. Weak: the service registry owns the services and
+// ends them in its own order.
+struct UiHookContext {
+    QString dataFolder;
+    QPointer<QWidget> mainWindow;
+    std::weak_ptr<settings::SettingsBloc> settings;
+    std::weak_ptr<settings::BackupFlow> backup;
+    std::weak_ptr<settings::BackupDialogs> fileDialogs;
+};
+
+// What the privacy hooks work on.
+struct PrivacyHookContext {
+    std::weak_ptr<settings::PrivacyAutoHide> autoHide;
+    std::weak_ptr<settings::PrivateNotesAccess> access;
+    std::weak_ptr<settings::SettingsStore> store;
+};
+
+// What the dictation hooks work on; the microphone status is asked through `microphoneStatus`.
+struct DictationHookContext {
+    std::optional<QString> aiBaseOverride;
+    std::weak_ptr<settings::SettingsStore> store;
+    std::weak_ptr<dictation::DictationController> controller;
+    std::weak_ptr<dictation::DictationGate> gate;
+    std::weak_ptr<dictation::DictationRecorder> recorder;
+    std::weak_ptr<platform::SecretVault> vault;
+    // The type that keeps the session, when it has been built.
+    std::optional<QString> secureStorageType;
+    // The member name of the status the host reports, and how often the host was asked.
+    std::function<QCoro::Task<QString>()> microphoneStatus;
+    std::function<int()> microphoneChannelCalls;
+};
+
 // The developer service extensions, registered in their groups' order.
 namespace DevServiceExtensions {
 // capture, window, close, minimize, maximize, quit, requestExit, reopen; first adds the flushers
@@ -67,8 +119,12 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
 void registerBoard(DevExtensionRegistry& registry);
 // editor, type, typeExit, key.
 void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
-// errors; first installs the error collector.
-void registerUiAndFiles(DevExtensionRegistry& registry);
+// settings, click, choose, pop, errors, pick, drop, backup; first installs the error collector.
+void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookContext> context);
+// privacy, idle.
+void registerPrivacy(DevExtensionRegistry& registry, std::shared_ptr<PrivacyHookContext> context);
+// dictation, gate, dictate, micStatus; each answers an error it meets as a refusal.
+void registerDictation(DevExtensionRegistry& registry, std::shared_ptr<DictationHookContext> context);
 }  // namespace DevServiceExtensions
 
 // The board state and the editor state the hooks answer with (keys in the order clients read them).
