@@ -95,7 +95,7 @@ DevJson editorCaret() {
 }
 
 QCoro::Task<DevJson> dictationState(std::shared_ptr<DictationHookContext> context) {
-    const auto store = context->store.lock();
+    const auto store = context->settingsStore ? context->settingsStore() : nullptr;
     const auto controller = context->controller.lock();
     const auto gate = context->gate.lock();
     const auto recorder = context->recorder.lock();

@@ -90,7 +90,6 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     auto ui = std::make_shared<UiHookContext>();
     ui->dataFolder = dataFolder;
     ui->mainWindow = mainWindow;
-    ui->settings = registry.resolve<settings::SettingsBloc>();
     ui->backup = registry.resolve<settings::BackupFlow>();
     ui->fileDialogs = registry.resolve<settings::BackupDialogs>();
     DevServiceExtensions::registerUiAndFiles(harness->extensions(), ui);
@@ -98,13 +97,18 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     auto privacy = std::make_shared<PrivacyHookContext>();
     privacy->autoHide = registry.resolve<settings::PrivacyAutoHide>();
     privacy->access = registry.resolve<settings::PrivateNotesAccess>();
-    privacy->store = registry.resolve<settings::SettingsStore>();
+    // The services end when the event loop has stopped, so no hook runs after the switch is off.
+    auto servicesUp = std::make_shared<bool>(true);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, harness, [servicesUp] { *servicesUp = false; });
+    privacy->settingsStore = [servicesUp, &registry]() -> std::shared_ptr<settings::SettingsStore> {
+        return *servicesUp ? registry.resolve<settings::SettingsStore>() : nullptr;
+    };
     DevServiceExtensions::registerPrivacy(harness->extensions(), privacy);
 
     auto dictation = std::make_shared<DictationHookContext>();
     dictation->aiBaseOverride =
         dictation::parseApiBaseOverride(qEnvironmentVariable(dictation::kDeveloperAiBaseVariable));
-    dictation->store = privacy->store;
+    dictation->settingsStore = privacy->settingsStore;
     dictation->controller = registry.resolve<dictation::DictationController>();
     dictation->gate = registry.resolve<dictation::DictationGate>();
     dictation->recorder = registry.resolve<dictation::DictationRecorder>();

@@ -33,7 +33,6 @@ class BackupDialogs;
 class BackupFlow;
 class PrivacyAutoHide;
 class PrivateNotesAccess;
-class SettingsBloc;
 class SettingsStore;
 }  // namespace pebbla::settings
 
@@ -78,12 +77,15 @@ struct WindowHookContext {
     std::shared_ptr<shell::CloseGuards> guards() const { return closeGuards.lock(); }
 };
 
+// The registry builds a new settings store at each request (it owns its preferences), so a hook asks
+// for one per call and holds it for that call only; none once the app's services are shut down.
+using SettingsStoreSource = std::function<std::shared_ptr<settings::SettingsStore>()>;
+
 // What the dialog, settings and file hooks work on. Weak: the service registry owns the services and
 // ends them in its own order.
 struct UiHookContext {
     QString dataFolder;
     QPointer<QWidget> mainWindow;
-    std::weak_ptr<settings::SettingsBloc> settings;
     std::weak_ptr<settings::BackupFlow> backup;
     std::weak_ptr<settings::BackupDialogs> fileDialogs;
 };
@@ -92,13 +94,13 @@ struct UiHookContext {
 struct PrivacyHookContext {
     std::weak_ptr<settings::PrivacyAutoHide> autoHide;
     std::weak_ptr<settings::PrivateNotesAccess> access;
-    std::weak_ptr<settings::SettingsStore> store;
+    SettingsStoreSource settingsStore;
 };
 
 // What the dictation hooks work on; the microphone status is asked through `microphoneStatus`.
 struct DictationHookContext {
     std::optional<QString> aiBaseOverride;
-    std::weak_ptr<settings::SettingsStore> store;
+    SettingsStoreSource settingsStore;
     std::weak_ptr<dictation::DictationController> controller;
     std::weak_ptr<dictation::DictationGate> gate;
     std::weak_ptr<dictation::DictationRecorder> recorder;

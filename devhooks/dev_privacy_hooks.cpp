@@ -43,7 +43,7 @@ DevJson privateCards(const shell::HomeWindowShell* home, bool whenRevealed) {
 DevJson privacyState(const PrivacyHookContext& context) {
     const auto autoHide = context.autoHide.lock();
     const auto access = context.access.lock();
-    const auto store = context.store.lock();
+    const auto store = context.settingsStore ? context.settingsStore() : nullptr;
     const shell::HomeWindowShell* home = shell::HomeWindowShell::current();
     DevJson state = DevJson::object();
     state["mode"] = store ? DevJson(toStd(settings::memberName(store->readPrivacyMode()))) : DevJson(nullptr);

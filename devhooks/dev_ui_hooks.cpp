@@ -168,10 +168,9 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
     registry.registerDev(QStringLiteral("settings"), [shared](DevParams) -> QCoro::Task<DevReply> {
         co_await waitFrames();
         auto* root = findFirst<shell::AppRoot>(*shared);
-        const auto bloc = shared->settings.lock();
-        if (!root || !bloc) co_return DevReply::refuse(QStringLiteral("sem a raiz do app"));
+        if (!root) co_return DevReply::refuse(QStringLiteral("sem a raiz do app"));
         auto* dialog = findFirst<settings::SettingsDialog>(*shared);
-        const settings::SettingsState& state = bloc->state();
+        const settings::SettingsState& state = root->settings().state();
         DevJson reply = DevJson::object();
         reply["open"] = dialog != nullptr;
         const auto* layout = dialog ? dialog->settingsLayout() : nullptr;
