@@ -18,11 +18,7 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
-#include <cxxabi.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <typeinfo>
 
 namespace pebbla::devhooks {
 
@@ -38,15 +34,11 @@ QCoro::Task<void> waitFrames(int count = 4) {
     for (int i = 0; i < count; ++i) co_await wait(40ms);
 }
 
-// The C++ name of the object's own type, so a client can tell a substitute from the platform's service.
+// The type of the object itself, so a client tells a substitute from the platform's service.
 template <typename T>
 DevJson dynamicTypeName(const std::shared_ptr<T>& object) {
     if (!object) return nullptr;
-    int status = 0;
-    char* plain = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
-    const std::string name = status == 0 && plain ? plain : typeid(*object).name();
-    std::free(plain);
-    return name;
+    return toStd(typeNameOf(typeid(*object)));
 }
 
 DevJson gateMap(const dictation::DictationGateState& state) {

@@ -26,11 +26,8 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <typeinfo>
 
 namespace pebbla::devhooks {
-
-namespace {
 
 QString typeNameOf(const std::type_info& type) {
     int status = 0;
@@ -39,8 +36,6 @@ QString typeNameOf(const std::type_info& type) {
     std::free(plain);
     return name;
 }
-
-}  // namespace
 
 DevHarness::DevHarness(QObject* parent)
     : QObject(parent), transport_(std::make_unique<DevTransport>(extensions_, this)) {}
@@ -87,43 +82,44 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     DevServiceExtensions::registerBoard(harness->extensions());
     DevServiceExtensions::registerEditor(harness->extensions(), window);
 
-    auto ui = std::make_shared<UiHookContext>();
-    ui->dataFolder = dataFolder;
-    ui->mainWindow = mainWindow;
-    ui->backup = registry.resolve<settings::BackupFlow>();
-    ui->fileDialogs = registry.resolve<settings::BackupDialogs>();
-    DevServiceExtensions::registerUiAndFiles(harness->extensions(), ui);
+    auto uiHooks = std::make_shared<UiHookContext>();
+    uiHooks->dataFolder = dataFolder;
+    uiHooks->mainWindow = mainWindow;
+    uiHooks->backup = registry.resolve<settings::BackupFlow>();
+    uiHooks->fileDialogs = registry.resolve<settings::BackupDialogs>();
+    DevServiceExtensions::registerUiAndFiles(harness->extensions(), uiHooks);
 
-    auto privacy = std::make_shared<PrivacyHookContext>();
-    privacy->autoHide = registry.resolve<settings::PrivacyAutoHide>();
-    privacy->access = registry.resolve<settings::PrivateNotesAccess>();
-    // The services end when the event loop has stopped, so no hook runs after the switch is off.
+    auto privacyHooks = std::make_shared<PrivacyHookContext>();
+    privacyHooks->autoHide = registry.resolve<settings::PrivacyAutoHide>();
+    privacyHooks->access = registry.resolve<settings::PrivateNotesAccess>();
+    // The services end once the event loop has stopped; from then on no hook runs, and none may reach
+    // the registry.
     auto servicesUp = std::make_shared<bool>(true);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, harness, [servicesUp] { *servicesUp = false; });
-    privacy->settingsStore = [servicesUp, &registry]() -> std::shared_ptr<settings::SettingsStore> {
+    privacyHooks->settingsStore = [servicesUp, &registry]() -> std::shared_ptr<settings::SettingsStore> {
         return *servicesUp ? registry.resolve<settings::SettingsStore>() : nullptr;
     };
-    DevServiceExtensions::registerPrivacy(harness->extensions(), privacy);
+    DevServiceExtensions::registerPrivacy(harness->extensions(), privacyHooks);
 
-    auto dictation = std::make_shared<DictationHookContext>();
-    dictation->aiBaseOverride =
+    auto dictationHooks = std::make_shared<DictationHookContext>();
+    dictationHooks->aiBaseOverride =
         dictation::parseApiBaseOverride(qEnvironmentVariable(dictation::kDeveloperAiBaseVariable));
-    dictation->settingsStore = privacy->settingsStore;
-    dictation->controller = registry.resolve<dictation::DictationController>();
-    dictation->gate = registry.resolve<dictation::DictationGate>();
-    dictation->recorder = registry.resolve<dictation::DictationRecorder>();
-    dictation->vault = registry.resolve<platform::SecretVault>();
+    dictationHooks->settingsStore = privacyHooks->settingsStore;
+    dictationHooks->controller = registry.resolve<dictation::DictationController>();
+    dictationHooks->gate = registry.resolve<dictation::DictationGate>();
+    dictationHooks->recorder = registry.resolve<dictation::DictationRecorder>();
+    dictationHooks->vault = registry.resolve<platform::SecretVault>();
     if (const auto sessions = registry.resolveIfBuilt<sync::SessionStore>())
-        dictation->secureStorageType = typeNameOf(typeid(*sessions));
+        dictationHooks->secureStorageType = typeNameOf(typeid(*sessions));
     std::weak_ptr<shell::MicrophoneBridge> microphone = registry.resolve<shell::MicrophoneBridge>();
-    dictation->microphoneStatus = [microphone]() -> QCoro::Task<QString> {
+    dictationHooks->microphoneStatus = [microphone]() -> QCoro::Task<QString> {
         const auto bridge = microphone.lock();
         if (!bridge) throw std::runtime_error("the microphone bridge is gone");
         auto asking = bridge->status();
         co_return shell::memberName(co_await std::move(asking));
     };
-    dictation->microphoneChannelCalls = [] { return shell::MicrophoneBridge::channelCalls.load(); };
-    DevServiceExtensions::registerDictation(harness->extensions(), dictation);
+    dictationHooks->microphoneChannelCalls = [] { return shell::MicrophoneBridge::channelCalls.load(); };
+    DevServiceExtensions::registerDictation(harness->extensions(), dictationHooks);
 
     harness->start(dataFolder);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 class QWidget;
 
@@ -136,6 +137,9 @@ DevJson editorState(const board::NoteEditorController& editor);
 // The app side of "pebbla/dev" for "requestExit" and "reopen": the host's Bool, false for none, no
 // handler or the host's refusal (logged).
 QCoro::Task<bool> devCallForHooks(embedding::Messenger* messenger, std::string method);
+
+// The C++ name of a type, as the state dumps name the implementation that serves a service.
+QString typeNameOf(const std::type_info& type);
 
 // The capture name with every character but A-Z, a-z, 0-9, "_", "." and "-" made "_".
 QString sanitizeCaptureName(const QString& name);
