@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace pebbla::devhooks {
@@ -148,6 +149,18 @@ class AppHooksTest : public ::testing::Test {
 
 TEST_F(AppHooksTest, PickAndDropTakeOnlyPathsInsideTheAllowedFolders) {
     launch();
+    // The three groups follow one another in their registration order.
+    const Json listed =
+        runTask(client->call(QStringLiteral("pebbla.listExtensions"), {}))["result"]["extensions"];
+    const std::vector<std::string> groups{"settings",  "click", "choose",  "pop",      "errors",
+                                          "pick",      "drop",  "backup",  "privacy",  "idle",
+                                          "dictation", "gate",  "dictate", "micStatus"};
+    const auto first = std::find(listed.begin(), listed.end(), "ext.pebbla.dev.settings");
+    ASSERT_NE(first, listed.end()) << listed.dump();
+    std::vector<std::string> following;
+    for (auto it = first; it != listed.end() && following.size() < groups.size(); ++it)
+        following.push_back(it->get<std::string>().substr(std::string("ext.pebbla.dev.").size()));
+    EXPECT_EQ(following, groups);
     ASSERT_TRUE(writeFile(fixtures() + QStringLiteral("/one.json"),
                           backupWith("11111111111111111111111111111111", "Dropped")));
     const QString outside = test::TempXdg::current().root() + QStringLiteral("/outside.json");
