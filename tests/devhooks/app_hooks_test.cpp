@@ -184,6 +184,12 @@ TEST_F(AppHooksTest, PickAndDropTakeOnlyPathsInsideTheAllowedFolders) {
         EXPECT_EQ(refusal("drop", {{QStringLiteral("paths"), c.path}}), c.refusal + c.path.toStdString());
     }
     EXPECT_FALSE(refusal("drop", {{QStringLiteral("paths"), QStringLiteral(",,")}}).empty());
+    EXPECT_EQ(refusal("click", {{QStringLiteral("text"), QStringLiteral("Nada disso")}}), "não achado (0)");
+    EXPECT_FALSE(refusal("choose", {{QStringLiteral("key"), QStringLiteral("settings-theme")}}).empty());
+    const Json closed = call("settings");
+    EXPECT_EQ(closed["open"], false) << closed.dump();
+    EXPECT_EQ(closed["sections"], Json::array());
+    EXPECT_EQ(closed["draft"]["theme"], nullptr);
     EXPECT_EQ(call("pick", {})["next"], false);
 
     // A backup dropped on the window asks before it imports; "Import" adds its note.
