@@ -1,9 +1,21 @@
 #include "devhooks/dev_harness.h"
 
 #include "devhooks/dev_transport.h"
+#include "dictation/dictation_controller.h"
+#include "dictation/dictation_gate.h"
+#include "dictation/dictation_recorder.h"
+#include "dictation/transcription_service.h"
+#include "kestrune_sync/account/session_store.h"
 #include "kits/varnholt/vh_window.h"
 #include "platform/runtime/log.h"
+#include "platform/vault/secret_vault.h"
+#include "settings/privacy_auto_hide.h"
+#include "settings/private_notes_access.h"
+#include "settings/settings_state.h"
+#include "settings/settings_store.h"
+#include "settings/views/backup_flow.h"
 #include "shell/close_guards.h"
+#include "shell/host_channels.h"
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
 
@@ -11,7 +23,19 @@
 #include <QHostAddress>
 #include <QWidget>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 namespace pebbla::devhooks {
+
+QString typeNameOf(const std::type_info& type) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && plain ? plain : type.name());
+    std::free(plain);
+    return name;
+}
 
 DevHarness::DevHarness(QObject* parent)
     : QObject(parent), transport_(std::make_unique<DevTransport>(extensions_, this)) {}
@@ -58,7 +82,45 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     DevServiceExtensions::registerWindow(harness->extensions(), window);
     DevServiceExtensions::registerBoard(harness->extensions());
     DevServiceExtensions::registerEditor(harness->extensions(), window);
-    DevServiceExtensions::registerUiAndFiles(harness->extensions());
+
+    auto uiHooks = std::make_shared<UiHookContext>();
+    uiHooks->dataFolder = dataFolder;
+    uiHooks->mainWindow = mainWindow;
+    uiHooks->backup = registry.resolve<settings::BackupFlow>();
+    uiHooks->fileDialogs = registry.resolve<settings::BackupDialogs>();
+    DevServiceExtensions::registerUiAndFiles(harness->extensions(), uiHooks);
+
+    auto privacyHooks = std::make_shared<PrivacyHookContext>();
+    privacyHooks->autoHide = registry.resolve<settings::PrivacyAutoHide>();
+    privacyHooks->access = registry.resolve<settings::PrivateNotesAccess>();
+    // The services end once the event loop has stopped; from then on no hook runs, and none may reach
+    // the registry.
+    auto servicesUp = std::make_shared<bool>(true);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, harness, [servicesUp] { *servicesUp = false; });
+    privacyHooks->settingsStore = [servicesUp, &registry]() -> std::shared_ptr<settings::SettingsStore> {
+        return *servicesUp ? registry.resolve<settings::SettingsStore>() : nullptr;
+    };
+    DevServiceExtensions::registerPrivacy(harness->extensions(), privacyHooks);
+
+    auto dictationHooks = std::make_shared<DictationHookContext>();
+    dictationHooks->aiBaseOverride =
+        dictation::parseApiBaseOverride(qEnvironmentVariable(dictation::kDeveloperAiBaseVariable));
+    dictationHooks->settingsStore = privacyHooks->settingsStore;
+    dictationHooks->controller = registry.resolve<dictation::DictationController>();
+    dictationHooks->gate = registry.resolve<dictation::DictationGate>();
+    dictationHooks->recorder = registry.resolve<dictation::DictationRecorder>();
+    dictationHooks->vault = registry.resolve<platform::SecretVault>();
+    if (const auto sessions = registry.resolveIfBuilt<sync::SessionStore>())
+        dictationHooks->secureStorageType = typeNameOf(typeid(*sessions));
+    std::weak_ptr<shell::MicrophoneBridge> microphone = registry.resolve<shell::MicrophoneBridge>();
+    dictationHooks->microphoneStatus = [microphone]() -> QCoro::Task<QString> {
+        const auto bridge = microphone.lock();
+        if (!bridge) throw std::runtime_error("the microphone bridge is gone");
+        auto asking = bridge->status();
+        co_return shell::memberName(co_await std::move(asking));
+    };
+    dictationHooks->microphoneChannelCalls = [] { return shell::MicrophoneBridge::channelCalls.load(); };
+    DevServiceExtensions::registerDictation(harness->extensions(), dictationHooks);
     DevServiceExtensions::registerAccount(harness->extensions(), window);
 
     harness->start(dataFolder);

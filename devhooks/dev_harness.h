@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <typeinfo>
 
 class QWidget;
 
@@ -26,6 +28,24 @@ namespace pebbla::board {
 class BoardController;
 class NoteEditorController;
 }  // namespace pebbla::board
+
+namespace pebbla::settings {
+class BackupDialogs;
+class BackupFlow;
+class PrivacyAutoHide;
+class PrivateNotesAccess;
+class SettingsStore;
+}  // namespace pebbla::settings
+
+namespace pebbla::dictation {
+class DictationController;
+class DictationGate;
+class DictationRecorder;
+}  // namespace pebbla::dictation
+
+namespace pebbla::platform {
+class SecretVault;
+}
 
 namespace pebbla::devhooks {
 
@@ -60,6 +80,41 @@ struct WindowHookContext {
     std::shared_ptr<shell::CloseGuards> guards() const { return closeGuards.lock(); }
 };
 
+// The registry builds a new settings store at each request (it owns its preferences), so a hook asks
+// for one per call and holds it for that call only; none once the app's services are shut down.
+using SettingsStoreSource = std::function<std::shared_ptr<settings::SettingsStore>()>;
+
+// What the dialog, settings and file hooks work on. Weak: the service registry owns the services and
+// ends them in its own order.
+struct UiHookContext {
+    QString dataFolder;
+    QPointer<QWidget> mainWindow;
+    std::weak_ptr<settings::BackupFlow> backup;
+    std::weak_ptr<settings::BackupDialogs> fileDialogs;
+};
+
+// What the privacy hooks work on.
+struct PrivacyHookContext {
+    std::weak_ptr<settings::PrivacyAutoHide> autoHide;
+    std::weak_ptr<settings::PrivateNotesAccess> access;
+    SettingsStoreSource settingsStore;
+};
+
+// What the dictation hooks work on; the microphone status is asked through `microphoneStatus`.
+struct DictationHookContext {
+    std::optional<QString> aiBaseOverride;
+    SettingsStoreSource settingsStore;
+    std::weak_ptr<dictation::DictationController> controller;
+    std::weak_ptr<dictation::DictationGate> gate;
+    std::weak_ptr<dictation::DictationRecorder> recorder;
+    std::weak_ptr<platform::SecretVault> vault;
+    // The type that keeps the session, when it has been built.
+    std::optional<QString> secureStorageType;
+    // The member name of the status the host reports, and how often the host was asked.
+    std::function<QCoro::Task<QString>()> microphoneStatus;
+    std::function<int()> microphoneChannelCalls;
+};
+
 // The developer service extensions, registered in their groups' order.
 namespace DevServiceExtensions {
 // capture, window, close, minimize, maximize, quit, requestExit, reopen; first adds the flushers
@@ -71,8 +126,12 @@ void registerBoard(DevExtensionRegistry& registry);
 void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 // remote, clipboard: the end of the editor group.
 void registerRemoteAndClipboard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
-// errors; first installs the error collector.
-void registerUiAndFiles(DevExtensionRegistry& registry);
+// settings, click, choose, pop, errors, pick, drop, backup; first installs the error collector.
+void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookContext> context);
+// privacy, idle.
+void registerPrivacy(DevExtensionRegistry& registry, std::shared_ptr<PrivacyHookContext> context);
+// dictation, gate, dictate, micStatus; each answers an error it meets as a refusal.
+void registerDictation(DevExtensionRegistry& registry, std::shared_ptr<DictationHookContext> context);
 // account.
 void registerAccount(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 }  // namespace DevServiceExtensions
@@ -84,6 +143,9 @@ DevJson editorState(const board::NoteEditorController& editor);
 // The app side of "pebbla/dev" for "requestExit" and "reopen": the host's Bool, false for none, no
 // handler or the host's refusal (logged).
 QCoro::Task<bool> devCallForHooks(embedding::Messenger* messenger, std::string method);
+
+// The C++ name of a type, as the state dumps name the implementation that serves a service.
+QString typeNameOf(const std::type_info& type);
 
 // The capture name with every character but A-Z, a-z, 0-9, "_", "." and "-" made "_".
 QString sanitizeCaptureName(const QString& name);

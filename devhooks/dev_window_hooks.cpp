@@ -276,11 +276,6 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
     });
 }
 
-void registerUiAndFiles(DevExtensionRegistry& registry) {
-    DevErrorLog::instance().installCollector();
-    registerErrorsHook(registry);
-}
-
 }  // namespace DevServiceExtensions
 
 }  // namespace pebbla::devhooks

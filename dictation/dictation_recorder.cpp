@@ -278,10 +278,12 @@ QCoro::Task<RecorderCheck> ScriptedDictationRecorder::check() {
     co_return RecorderCheck{};
 }
 QCoro::Task<bool> ScriptedDictationRecorder::hasPermission() {
+    ++counts_.permissionRequests;
     co_return true;
 }
 
 QCoro::Task<void> ScriptedDictationRecorder::start() {
+    ++counts_.starts;
     endTicks();
     deleteCurrentFile();
     const QString folder = prepareRecordingsFolder(temporaryFolder_ ? temporaryFolder_() : QString());
@@ -290,6 +292,7 @@ QCoro::Task<void> ScriptedDictationRecorder::start() {
     deleteOwnRecording(path);
     if (!QFile::copy(fixture_, path)) throw FixtureUnreadable();
     currentFile_ = path;
+    counts_.lastFile = path;
     tick_ = 0;
     ticks_ = scheduler_.periodic(std::chrono::milliseconds(100),
                                  runtime::guarded(runtime::area::ditado, u"nível roteirizado", [this] {
@@ -300,6 +303,7 @@ QCoro::Task<void> ScriptedDictationRecorder::start() {
 }
 
 QCoro::Task<std::optional<QString>> ScriptedDictationRecorder::stop() {
+    ++counts_.stops;
     endTicks();
     if (!currentFile_) co_return std::nullopt;
     const QFileInfo info(*currentFile_);
@@ -328,6 +332,7 @@ LevelStream::Subscription ScriptedDictationRecorder::levels(std::function<void(d
 }
 
 QCoro::Task<void> ScriptedDictationRecorder::release() {
+    ++counts_.disposes;
     endTicks();
     levels_.close();
     co_return;

@@ -107,6 +107,9 @@ class DictationRecorder {
     virtual QCoro::Task<void> release() = 0;
 };
 
+// How many audio recorders the app made in this process, for the developer hooks' state dump.
+inline int audioRecordersCreated = 0;
+
 // What the platform recorder is built from.
 struct PlatformRecorderInputs {
     TemporaryFolderSource temporaryFolder;
@@ -182,10 +185,21 @@ class ScriptedDictationRecorder final : public DictationRecorder {
     LevelStream::Subscription levels(std::function<void(double)> listener) override;
     QCoro::Task<void> release() override;
 
+    // What the developer hooks report of a run; `lastFile` is the recording made last.
+    struct Counts {
+        int permissionRequests = 0;
+        int starts = 0;
+        int stops = 0;
+        int disposes = 0;
+        std::optional<QString> lastFile;
+    };
+    const Counts& counts() const { return counts_; }
+
   private:
     void endTicks();
     void deleteCurrentFile();
 
+    Counts counts_;
     QString fixture_;
     TemporaryFolderSource temporaryFolder_;
     runtime::Clock& clock_;

@@ -31,6 +31,7 @@ std::shared_ptr<dictation::DictationRecorder> linuxRecorder(R& r) {
     inputs.clock = clock.get();
     inputs.system = dictation::DictationSystem::linux;
     inputs.pathVariable = qEnvironmentVariable("PATH");
+    inputs.createdRecorders = &dictation::audioRecordersCreated;
     const QString path = inputs.pathVariable;
     inputs.makeAudioRecorder = [path, scheduler]() -> std::unique_ptr<platform::AudioRecorder> {
         return std::make_unique<platform::LinuxAudioRecorder>(path, *scheduler);

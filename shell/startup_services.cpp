@@ -49,7 +49,9 @@ void registerStartupServices(ServiceRegistry& r) {
         return holding(std::make_shared<settings::SettingsStore>(*preferences, vault.get(), tracker.get()),
                        preferences, vault, tracker);
     });
-    factoryUnlessThere<settings::SettingsBloc>(r, [](R& r) {
+    // One settings state for the whole app: the root's themes and locale, the window and the settings
+    // dialog all follow it, so what the dialog saves and reloads reaches the window at once.
+    lazyUnlessThere<settings::SettingsBloc>(r, [](R& r) {
         auto store = r.resolve<settings::SettingsStore>();
         auto clock = r.resolve<runtime::Clock>();
         return holding(std::make_shared<settings::SettingsBloc>(*store, *clock), store, clock);

@@ -1,5 +1,7 @@
 #include "shell/home/home_services.h"
 
+#include "pebbla_build_switches.h"
+
 #include "board/actions/command_context.h"
 #include "board/dialogs/widget_command_context.h"
 #include "board/editor/editor_services.h"
@@ -23,6 +25,7 @@
 #include "settings/views/settings_dialog.h"
 #include "settings/views/tags_source.h"
 #include "shell/clipboard_service.h"
+#include "shell/home/scripted_file_dialogs.h"
 #include "shell/host_channels.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
@@ -194,9 +197,13 @@ void registerHomeServices(ServiceRegistry& registry) {
             [](R&) { return std::make_shared<board::DirectKeepAwake>(); });
     registerStandIn<AccountService>(registry);
     registerStandIn<AccountActions>(registry);
-    if (!registry.isRegistered<settings::BackupDialogs>())
+    if (!registry.isRegistered<settings::BackupDialogs>()) {
         registry.registerLazySingleton<settings::BackupDialogs>(
-            [](R&) { return std::make_shared<settings::SystemBackupDialogs>(); });
+            [](R&) -> std::shared_ptr<settings::BackupDialogs> {
+                if constexpr (build::developerBuild) return std::make_shared<ScriptedFileDialogs>();
+                return std::make_shared<settings::SystemBackupDialogs>();
+            });
+    }
     if (!registry.isRegistered<settings::BackupFlow>())
         registry.registerLazySingleton<settings::BackupFlow>([](R& r) { return buildBackupFlow(r); });
     registry.registerLazySingleton<HomeScreenFactory>(
