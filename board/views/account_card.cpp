@@ -52,6 +52,67 @@ QString accountInitial(const QString& title, const QLocale& locale) {
     return locale.toUpper(first);
 }
 
+QString avatarInitial(const sync::AccountUser& user, const QLocale& locale) {
+    QString source = user.displayName.value_or(QString()).trimmed();
+    if (source.isEmpty()) source = user.email.value_or(QString()).trimmed();
+    return accountInitial(source, locale);
+}
+
+void paintAvatarInitial(QPainter& p, const QRectF& box, const std::optional<sync::AccountProfile>& profile,
+                        const QWidget* widget) {
+    if (!profile) return;
+    const BqPalette palette = BqPalette::of(widget);
+    const double radius = box.width() * 2.0 / 7.0;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (palette.highContrast)
+        p.setPen(QPen(palette.text.toQColor(), palette.borderWidth()));
+    else
+        p.setPen(Qt::NoPen);
+    p.setBrush(palette.accentStrong.toQColor());
+    p.drawRoundedRect(box, radius, radius);
+    const QString initial =
+        avatarInitial(profile->user, QLocale(l10n::AppLocalizations::of(widget).localeName()));
+    if (initial.isEmpty()) {
+        const double icon = box.width() * 0.6;
+        const QRectF place(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon);
+        brisquel::BqIcon::sized(widget, brisquel::BqIcons::person, int(icon), palette.onAccentStrong)
+            .paint(p, place);
+    } else {
+        QFont font = Ty::strong14(widget).font;
+        font.setWeight(QFont::Medium);
+        font.setPixelSize(qMax(1, qRound(box.width() * 0.4)));
+        p.setFont(font);
+        p.setPen(palette.onAccentStrong.toQColor());
+        p.drawText(box, Qt::AlignCenter, initial);
+    }
+    p.restore();
+}
+
+AccountAvatar::AccountAvatar(sync::AccountService& service, int size, QWidget* parent)
+    : QWidget(parent), size_(size) {
+    setObjectName(QStringLiteral("account-avatar"));
+    setFixedSize(size, size);
+    if (const auto& session = service.currentSession()) profile_ = sync::AccountProfile::of(*session);
+    QPointer<AccountAvatar> self(this);
+    subscription_ = service.onProfileChanged(runtime::guarded(
+        runtime::area::conta, u"perfil no avatar", [self](const std::optional<sync::AccountProfile>& p) {
+            if (!self) return;
+            self->profile_ = p;
+            self->update();
+        }));
+}
+
+QString AccountAvatar::initial() const {
+    if (!profile_) return {};
+    return avatarInitial(profile_->user, QLocale(l10n::AppLocalizations::of(this).localeName()));
+}
+
+void AccountAvatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintAvatarInitial(p, QRectF(0, 0, size_, size_), profile_, this);
+}
+
 QString toString(UnsentChoice choice) {
     return choice == UnsentChoice::retry ? QStringLiteral("_UnsentChoice.retry")
                                          : QStringLiteral("_UnsentChoice.discard");
@@ -272,14 +333,7 @@ void AccountCard::paintEvent(QPaintEvent*) {
             .paint(p, avatar.adjusted(5, 5, -5, -5));
         return;
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette.accentStrong.toQColor());
-    p.drawEllipse(avatar);
-    QFont font = Ty::strong14(this).font;
-    p.setFont(font);
-    p.setPen(palette.onAccentStrong.toQColor());
-    p.drawText(avatar, Qt::AlignCenter,
-               accountInitial(title(), QLocale(l10n::AppLocalizations::of(this).localeName())));
+    paintAvatarInitial(p, avatar, profile_, this);
 }
 
 void AccountCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -316,10 +370,10 @@ void AccountCard::changeEvent(QEvent* event) {
 }
 
 AccountCard* makeAccountCard(sync::SyncEngine& engine, sync::AccountService& account,
-                             AccountCardActions actions, QWidget* parent) {
+                             AccountCardActions actions, QWidget* parent, runtime::Scheduler& scheduler) {
     AccountCard::Inputs inputs;
     inputs.actions = std::move(actions);
-    inputs.presenter = std::make_unique<SyncStatusPresenter>(engine.controller());
+    inputs.presenter = std::make_unique<SyncStatusPresenter>(engine.controller(), scheduler);
     sync::FirstPullGuard* guard = &engine.firstPull();
     inputs.firstPullRunning = [guard] { return guard->firstPullRunning(); };
     auto* card = new AccountCard(std::move(inputs), parent);

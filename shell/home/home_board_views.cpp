@@ -24,7 +24,8 @@ class BoardHomeViews final : public HomeViews {
     explicit BoardHomeViews(BoardHomeViewServices services) : services_(std::move(services)) {}
 
     QWidget* createSidebar(const HomeViewInputs& inputs, QWidget* parent) override {
-        return new board::HomeSidebar(&inputs.window, inputs.board, port(inputs), nullptr, parent);
+        QWidget* card = inputs.accountCard ? inputs.accountCard(parent) : nullptr;
+        return new board::HomeSidebar(&inputs.window, inputs.board, port(inputs), card, parent);
     }
 
     HomeBoardView createBoard(const HomeViewInputs& inputs, QWidget* leading, QWidget* parent) override {

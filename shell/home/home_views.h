@@ -56,6 +56,8 @@ struct HomeViewInputs {
     std::function<bool()> dictationAvailable;
     std::function<bool()> dictationRunning;
     std::function<void()> toggleDictation;
+    // The account card at the foot of the sidebar, built under `parent`; none leaves the foot empty.
+    std::function<QWidget*(QWidget* parent)> accountCard;
 };
 
 // The board view and the two controls in it that the window's commands focus.
