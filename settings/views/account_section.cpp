@@ -336,7 +336,7 @@ QWidget* AccountSettingsSection::buildSignedIn() {
         keyedLabel(statusTexts, PageText::secondary, {}, QStringLiteral("settings-account-pending")));
     statusColumn->addWidget(
         keyedLabel(statusTexts, PageText::secondary, {}, QStringLiteral("settings-account-rejected")));
-    statusLine->addWidget(statusTexts, 1, Qt::AlignTop);
+    statusLine->addWidget(statusTexts, 1, Qt::AlignVCenter);
     auto* resolve = sectionButton(
         status, texts.decideNow(), QStringLiteral("settings-account-resolve"),
         varnholt::VhButtonKind::primary, [self] {
@@ -351,8 +351,8 @@ QWidget* AccountSettingsSection::buildSignedIn() {
                                                      self->runSyncNow());
                       });
     syncNow->setIcon(brisquel::BqIcons::reload);
-    statusLine->addWidget(resolve, 0, Qt::AlignTop);
-    statusLine->addWidget(syncNow, 0, Qt::AlignTop);
+    statusLine->addWidget(resolve, 0, Qt::AlignVCenter);
+    statusLine->addWidget(syncNow, 0, Qt::AlignVCenter);
     column->addWidget(status);
     column->addSpacing(24);
 
@@ -370,8 +370,8 @@ QWidget* AccountSettingsSection::buildSignedIn() {
     column->addWidget(devices);
     column->addSpacing(24);
 
-    // 5. Sign out here.
-    column->addWidget(pageLabel(page, PageText::heading, app.signOutOnThisComputer()));
+    // 5. Sign out here, and 6. delete the account, under the account's name.
+    column->addWidget(pageLabel(page, PageText::heading, texts.kestruneAccountTitle()));
     column->addSpacing(8);
     auto* signOut = sectionButton(
         page, texts.signOut(), QStringLiteral("settings-account-sign-out"), varnholt::VhButtonKind::secondary,
@@ -386,9 +386,8 @@ QWidget* AccountSettingsSection::buildSignedIn() {
         });
     column->addWidget(
         actionRow(page, app.signOutOnThisComputer(), app.signOutOnThisComputerDescription(), signOut));
-    column->addSpacing(24);
+    column->addSpacing(16);
 
-    // 6. Delete the account.
     auto* remove = sectionButton(page, texts.deleteAccountAction(), QStringLiteral("settings-account-delete"),
                                  varnholt::VhButtonKind::secondary, [self] {
                                      if (!self) return;

@@ -65,6 +65,9 @@ struct HomeBoardView {
     QWidget* view = nullptr;
     QPointer<QWidget> searchField;
     QPointer<QWidget> grid;
+    // Tells the board whether an account is signed in, and how to sign in while none is; none: the view
+    // shows no account.
+    std::function<void(bool signedIn, std::function<void()> signIn)> setAccount;
 };
 
 // The editor view and its two text fields, whose focus survives switching to and from full width.

@@ -1039,6 +1039,10 @@ void HomeWindowShell::rebuild() {
 
     const bool summary = !editorExpanded_ && board::inspectorShowsSummary(*board_);
     if (summary != inspectorShowsSummary_) buildEditorPane();
+    if (const bool nowSignedIn = signedIn(); nowSignedIn != viewInputs_->signedIn) {
+        viewInputs_->signedIn = nowSignedIn;
+        if (boardView_.setAccount) boardView_.setAccount(nowSignedIn, [this] { openSignIn(); });
+    }
     emit rebuilt();
 }
 
