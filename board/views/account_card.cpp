@@ -95,12 +95,18 @@ AccountAvatar::AccountAvatar(sync::AccountService& service, int size, QWidget* p
     setFixedSize(size, size);
     if (const auto& session = service.currentSession()) profile_ = sync::AccountProfile::of(*session);
     QPointer<AccountAvatar> self(this);
-    subscription_ = service.onProfileChanged(runtime::guarded(
-        runtime::area::conta, u"perfil no avatar", [self](const std::optional<sync::AccountProfile>& p) {
-            if (!self) return;
-            self->profile_ = p;
-            self->update();
-        }));
+    std::weak_ptr<sync::AccountService> owner = service.weak_from_this();
+    subscription_ = service.onProfileChanged(
+        runtime::guarded(runtime::area::conta, u"perfil no avatar",
+                         [self, owner](const std::optional<sync::AccountProfile>& p) {
+                             if (!self) return;
+                             self->profile_ = p;
+                             self->update();
+                             // The provider may know the photo's state better than the stored session.
+                             if (const auto account = owner.lock(); account && p)
+                                 runtime::startDetached(runtime::area::conta, u"falha ao restaurar a foto",
+                                                        account->restorePhoto());
+                         }));
 }
 
 QString AccountAvatar::initial() const {

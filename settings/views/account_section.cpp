@@ -5,6 +5,7 @@
 #include "board/views/sync_status.h"
 #include "kestrune_sync/engine/sync_controller.h"
 #include "kits/brisquel/bq_icons.h"
+#include "kits/brisquel/bq_painters.h"
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_scope.h"
 #include "kits/varnholt/vh_controls.h"
@@ -18,7 +19,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -465,10 +465,8 @@ void AccountSettingsSection::rebuildDevices() {
         return;
     }
     if (!devices_) {
-        auto* busy = new QProgressBar(devicesBox_);
+        auto* busy = new brisquel::BqLinearProgress(texts.devicesTitle(), devicesBox_);
         busy->setObjectName(QStringLiteral("settings-account-devices-loading"));
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
         busy->setFixedSize(28, 2);
         box->addWidget(busy);
         return;

@@ -3,6 +3,7 @@
 
 #include "board/actions/note_actions.h"
 #include "board/private_reveal.h"
+#include "board/views/account_actions.h"
 #include "board/views/account_card.h"
 #include "board/views/editor_tags_field.h"
 #include "data/repositories.h"
@@ -651,13 +652,20 @@ TEST_F(HomeWindowTest, AStoredSessionShowsTheAccountCardAndItsSection) {
     hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-account-section.png"));
 }
 
-// Signed out, the card at the foot of the sidebar offers the sign-in.
-TEST_F(HomeWindowTest, SignedOutTheCardOffersSignIn) {
+// Signed out, the card at the foot of the sidebar offers the sign-in; the window's guard before an account
+// change saves and closes the open note.
+TEST_F(HomeWindowTest, SignedOutTheCardOffersSignInAndTheGuardClosesTheEditor) {
+    const qint64 id = createNote(QStringLiteral("Keep"), QStringLiteral("me"));
     HomeWindowShell& home = start();
     auto* card = home.findChild<board::AccountCard*>(QStringLiteral("sidebar-account-card"));
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->profile().has_value());
     EXPECT_EQ(card->title(), QStringLiteral("Sign in"));
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    EXPECT_TRUE(test::runTask(registry.resolve<board::AccountActions>()->runGuards(&home)));
+    EXPECT_NE(home.editor().status(), NoteEditorStatus::ready);
 }
 
 // The lifecycle reactions for each change of the application's state.
