@@ -329,7 +329,7 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
                           }(services_.accountActions, QPointer<QWidget>(this)));
             };
             return board::makeAccountCard(*services_.syncEngine, *services_.accountService,
-                                          std::move(actions), parent);
+                                          std::move(actions), parent, *services_.scheduler);
         };
     viewInputs_ = std::make_unique<HomeViewInputs>(std::move(inputs));
 
