@@ -152,12 +152,10 @@ AccountSettingsSection::AccountSettingsSection(AccountSectionServices services, 
         profile_ = sync::AccountProfile::of(*session);
     if (services_.controller) {
         status_ = services_.controller->status();
-        statusConnection_ = connect(services_.controller, &sync::SyncController::statusChanged, this,
-                                    runtime::guarded(runtime::area::conta, u"estado na seção da conta",
-                                                     [this](const sync::SyncStatus& status) {
-                                                         status_ = status;
-                                                         refreshStatus();
-                                                     }));
+        statusConnection_ =
+            connect(services_.controller, &sync::SyncController::statusChanged, this,
+                    runtime::guarded(runtime::area::conta, u"estado na seção da conta",
+                                     [this](const sync::SyncStatus& status) { showStatus(status); }));
     }
     const QPointer<AccountSettingsSection> self(this);
     profileSubscription_ = services_.account->onProfileChanged(runtime::guarded(
@@ -328,9 +326,9 @@ QWidget* AccountSettingsSection::buildSignedIn() {
     auto* statusColumn = pageColumn(statusTexts, 2);
     auto* titleLine = new QHBoxLayout();
     titleLine->setSpacing(8);
-    titleLine->addWidget(pageLabel(statusTexts, PageText::bold, texts.status()), 0);
+    titleLine->addWidget(pageLabel(statusTexts, PageText::bold, texts.status()), 0, Qt::AlignTop);
     auto* statusText = keyedLabel(statusTexts, PageText::body, {}, QStringLiteral("settings-account-status"));
-    titleLine->addWidget(statusText, 1);
+    titleLine->addWidget(statusText, 1, Qt::AlignTop);
     statusColumn->addLayout(titleLine);
     statusColumn->addWidget(
         keyedLabel(statusTexts, PageText::secondary, {}, QStringLiteral("settings-account-pending")));
@@ -401,6 +399,11 @@ QWidget* AccountSettingsSection::buildSignedIn() {
     column->addWidget(actionRow(page, texts.deleteAccountAction(), texts.deleteAccountDescription(), remove));
     column->addStretch(1);
     return page;
+}
+
+void AccountSettingsSection::showStatus(const sync::SyncStatus& status) {
+    status_ = status;
+    refreshStatus();
 }
 
 void AccountSettingsSection::refreshStatus() {

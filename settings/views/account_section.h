@@ -66,6 +66,8 @@ class AccountSettingsSection : public QWidget {
     bool syncingNow() const { return syncingNow_; }
     bool signedIn() const { return profile_.has_value(); }
     QCoro::Task<void> loadDevices();
+    // A new sync status (the controller's stream arrives here).
+    void showStatus(const sync::SyncStatus& status);
 
   signals:
     // The devices list was shown anew (loaded, failed or cleared).

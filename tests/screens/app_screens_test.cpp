@@ -71,7 +71,8 @@ TEST(AppScreens, AccountCardInEverySyncState) {
             }
             sync::SyncStatus rejected;
             rejected.state = SyncState::idle;
-            rejected.error = sync::SyncError{QStringLiteral("record_rejected"), QStringLiteral("refused")};
+            rejected.error =
+                sync::SyncError{QStringLiteral("record_rejected"), QStringLiteral("refused"), {}};
             add(rejected, ana);
             add({},
                 sync::AccountProfile{
@@ -98,6 +99,14 @@ TEST(AppScreens, AccountSectionSignedInAndSignedOut) {
                         {{"endpoint", "me/devices"}, {"status", 200}, {"body", mixedDevices()}});
                 }
                 auto* section = rig.open();
+                if (signedIn) {
+                    // A status with something to tell: changes waiting and records the server refused.
+                    sync::SyncStatus busy;
+                    busy.state = SyncState::offline;
+                    busy.pending = 3;
+                    busy.error = sync::SyncError{QStringLiteral("record_rejected"), {}, {}};
+                    section->showStatus(busy);
+                }
                 // The settings dialog's page width; as tall as the section wants.
                 const int width = 560;
                 rig.root->resize(width + 48, section->heightForWidth(width) > 0

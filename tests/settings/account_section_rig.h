@@ -57,8 +57,10 @@ struct SectionRig {
     explicit SectionRig(const QString& locale = QStringLiteral("en"),
                         gallery::GalleryMode mode = gallery::GalleryMode::light) {
         sync::AccountService::Inputs inputs;
-        inputs.api =
-            std::make_shared<sync::AccountApiClient>(sync::ApiClientConfig{.baseUrl = server.url()}, time);
+        inputs.api = std::make_shared<sync::AccountApiClient>(
+            sync::ApiClientConfig{
+                .baseUrl = server.url(), .timeout = std::chrono::milliseconds(30000), .network = {}},
+            time);
         inputs.store = store;
         inputs.device = sync::DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"), {});
         inputs.google = google;

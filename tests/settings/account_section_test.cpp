@@ -82,6 +82,55 @@ TEST(AccountSectionTest, SignedInListsThisAppsDevicesCurrentFirstWithTheirLines)
                       {u"yMd", u"Hm"}, u"en"));
 }
 
+// The status row for each state: its text, the pending count (never while a switch waits), the line for
+// refused records, and which button it offers.
+TEST(AccountSectionTest, TheStatusRowFollowsTheState) {
+    SectionRig rig;
+    rig.signIn("ana", "ana@example.test");
+    auto* section = rig.open();
+    struct Case {
+        sync::SyncState state;
+        qint64 pending;
+        bool rejected;
+        const char* text;
+        const char* pendingLine;  // "" when hidden
+        bool rejectedLine;
+        bool resolve;
+        bool syncEnabled;
+    };
+    const Case cases[] = {
+        {sync::SyncState::idle, 1, false, "Not synced yet", "1 change to send", false, false, true},
+        {sync::SyncState::offline, 3, false, "No connection. We will sync when it is back.",
+         "3 changes to send", false, false, true},
+        {sync::SyncState::idle, 0, true, "Not synced yet", "", true, false, true},
+        {sync::SyncState::needsUpdate, 0, false, "Update Pebbla to keep syncing.", "", false, false, false},
+        {sync::SyncState::accountSwitchPending, 4, false,
+         "Waiting for confirmation: changes from another account", "", false, true, false},
+    };
+    for (const Case& c : cases) {
+        sync::SyncStatus status;
+        status.state = c.state;
+        status.pending = c.pending;
+        if (c.rejected) status.error = sync::SyncError{QStringLiteral("record_rejected"), {}, {}};
+        section->showStatus(status);
+        const QString label = QString::number(int(c.state)) + QLatin1Char('/') + QString::number(c.pending);
+        EXPECT_EQ(textOf(section, QStringLiteral("settings-account-status")), QString::fromUtf8(c.text))
+            << label.toStdString();
+        auto* pending = section->findChild<QLabel*>(QStringLiteral("settings-account-pending"));
+        EXPECT_EQ(pending->isVisibleTo(section) ? pending->text() : QString(),
+                  QString::fromUtf8(c.pendingLine))
+            << label.toStdString();
+        auto* rejected = section->findChild<QLabel*>(QStringLiteral("settings-account-rejected"));
+        EXPECT_EQ(rejected->isVisibleTo(section), c.rejectedLine) << label.toStdString();
+        if (c.rejectedLine) EXPECT_EQ(rejected->text(), QStringLiteral("Some changes could not be synced."));
+        auto* resolve = section->findChild<varnholt::VhButton*>(QStringLiteral("settings-account-resolve"));
+        auto* syncNow = section->findChild<varnholt::VhButton*>(QStringLiteral("settings-account-sync-now"));
+        EXPECT_EQ(resolve->isVisibleTo(section), c.resolve) << label.toStdString();
+        EXPECT_EQ(syncNow->isVisibleTo(section), !c.resolve) << label.toStdString();
+        if (!c.resolve) EXPECT_EQ(syncNow->isEnabled(), c.syncEnabled) << label.toStdString();
+    }
+}
+
 TEST(AccountSectionTest, AFailedListOffersRetryAndRevokeFromARowReachesTheServer) {
     SectionRig rig;
     rig.signIn("ana", "ana@example.test");
