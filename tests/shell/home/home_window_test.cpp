@@ -666,6 +666,19 @@ TEST_F(HomeWindowTest, SignedOutTheCardOffersSignInAndTheGuardClosesTheEditor) {
     waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
     EXPECT_TRUE(test::runTask(registry.resolve<board::AccountActions>()->runGuards(&home)));
     EXPECT_NE(home.editor().status(), NoteEditorStatus::ready);
+
+    // The Account menu's Sign In… and the card both open the one sign-in dialog over the window.
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});
+    home.rebuildNow();
+    const auto signIn = menuItem(4, QStringLiteral("Sign In…"));
+    ASSERT_TRUE(signIn);
+    signIn();
+    waitUntil([] { return board::SignInView::openCount() == 1; });
+    card->activate();
+    settle();
+    EXPECT_EQ(board::SignInView::openCount(), 1);
+    brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
+    waitUntil([] { return board::SignInView::openCount() == 0; });
 }
 
 // The lifecycle reactions for each change of the application's state.
