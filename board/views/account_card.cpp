@@ -56,10 +56,10 @@ QString accountInitial(const QString& title, const QLocale& locale) {
     return locale.toUpper(first);
 }
 
-QString avatarInitialSource(const sync::AccountUser& user) {
-    const QString name = user.displayName.value_or(QString()).trimmed();
-    if (!name.isEmpty()) return name;
-    return user.email.value_or(QString()).trimmed();
+QString avatarInitial(const sync::AccountUser& user, const QLocale& locale) {
+    QString source = user.displayName.value_or(QString()).trimmed();
+    if (source.isEmpty()) source = user.email.value_or(QString()).trimmed();
+    return accountInitial(source, locale);
 }
 
 QImage decodeAvatarPhoto(const QString& file, int pixels) {
@@ -80,6 +80,75 @@ QImage decodeAvatarPhoto(const QString& file, int pixels) {
         image = image.copy((image.width() - pixels) / 2, (image.height() - pixels) / 2, pixels, pixels);
     }
     return image;
+}
+
+void paintAvatar(QPainter& p, const QRectF& box, const std::optional<sync::AccountProfile>& profile,
+                 const QImage& photo, const QWidget* widget) {
+    if (!profile) return;
+    const BqPalette palette = BqPalette::of(widget);
+    const double radius = box.width() * 2.0 / 7.0;
+    QPainterPath square;
+    square.addRoundedRect(box, radius, radius);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!photo.isNull()) {
+        p.setClipPath(square);
+        p.drawImage(box, photo);
+        p.setClipping(false);
+    } else {
+        p.fillPath(square, palette.accentStrong.toQColor());
+        const QString initial =
+            avatarInitial(profile->user, QLocale(l10n::AppLocalizations::of(widget).localeName()));
+        if (initial.isEmpty()) {
+            const double icon = box.width() * 0.6;
+            const QRectF place(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon);
+            brisquel::BqIcon::sized(widget, brisquel::BqIcons::person, int(icon), palette.onAccentStrong)
+                .paint(p, place);
+        } else {
+            QFont font = Ty::strong14(widget).font;
+            font.setWeight(QFont::Medium);
+            font.setPixelSize(qMax(1, qRound(box.width() * 0.4)));
+            p.setFont(font);
+            p.setPen(palette.onAccentStrong.toQColor());
+            p.drawText(box, Qt::AlignCenter, initial);
+        }
+    }
+    if (palette.highContrast) {
+        p.setPen(QPen(palette.text.toQColor(), palette.borderWidth()));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(square);
+    }
+    p.restore();
+}
+
+AccountAvatar::AccountAvatar(sync::AccountService& service, int size, QWidget* parent)
+    : QWidget(parent), size_(size) {
+    setObjectName(QStringLiteral("account-avatar"));
+    setFixedSize(size, size);
+    if (const auto& session = service.currentSession()) profile_ = sync::AccountProfile::of(*session);
+    QPointer<AccountAvatar> self(this);
+    std::weak_ptr<sync::AccountService> owner = service.weak_from_this();
+    subscription_ = service.onProfileChanged(
+        runtime::guarded(runtime::area::conta, u"perfil no avatar",
+                         [self, owner](const std::optional<sync::AccountProfile>& p) {
+                             if (!self) return;
+                             self->profile_ = p;
+                             self->update();
+                             // The provider may know the photo's state better than the stored session.
+                             if (const auto account = owner.lock(); account && p)
+                                 runtime::startDetached(runtime::area::conta, u"falha ao restaurar a foto",
+                                                        account->restorePhoto());
+                         }));
+}
+
+QString AccountAvatar::initial() const {
+    if (!profile_) return {};
+    return avatarInitial(profile_->user, QLocale(l10n::AppLocalizations::of(this).localeName()));
+}
+
+void AccountAvatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintAvatar(p, QRectF(0, 0, size_, size_), profile_, QImage(), this);
 }
 
 QString toString(UnsentChoice choice) {
@@ -341,44 +410,7 @@ void AccountCard::paintEvent(QPaintEvent*) {
             .paint(p, avatar.adjusted(5, 5, -5, -5));
         return;
     }
-    paintAvatar(p, avatar);
-}
-
-void AccountCard::paintAvatar(QPainter& p, const QRectF& avatar) const {
-    const BqPalette palette = BqPalette::of(this);
-    const qreal radius = avatar.width() * 2.0 / 7.0;
-    QPainterPath square;
-    square.addRoundedRect(avatar, radius, radius);
-    if (showsPhoto()) {
-        p.save();
-        p.setClipPath(square);
-        p.drawImage(avatar, photo_);
-        p.restore();
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette.accentStrong.toQColor());
-        p.drawPath(square);
-        const QString initial = accountInitial(avatarInitialSource(profile_->user),
-                                               QLocale(l10n::AppLocalizations::of(this).localeName()));
-        if (initial.isEmpty()) {
-            const int icon = int(avatar.width() * 0.6);
-            const qreal inset = (avatar.width() - icon) / 2.0;
-            brisquel::BqIcon::sized(this, brisquel::BqIcons::person, icon)
-                .paint(p, avatar.adjusted(inset, inset, -inset, -inset));
-        } else {
-            QFont font = Ty::strong14(this).font;
-            font.setWeight(QFont::Medium);
-            font.setPixelSize(qMax(1, int(avatar.width() * 0.4)));
-            p.setFont(font);
-            p.setPen(palette.onAccentStrong.toQColor());
-            p.drawText(avatar, Qt::AlignCenter, initial);
-        }
-    }
-    if (palette.highContrast) {
-        p.setPen(QPen(palette.text.toQColor(), palette.borderWidth()));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(square);
-    }
+    paintAvatar(p, avatar, profile_, showsPhoto() ? photo_ : QImage(), this);
 }
 
 void AccountCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -415,10 +447,10 @@ void AccountCard::changeEvent(QEvent* event) {
 }
 
 AccountCard* makeAccountCard(sync::SyncEngine& engine, sync::AccountService& account,
-                             AccountCardActions actions, QWidget* parent) {
+                             AccountCardActions actions, QWidget* parent, runtime::Scheduler& scheduler) {
     AccountCard::Inputs inputs;
     inputs.actions = std::move(actions);
-    inputs.presenter = std::make_unique<SyncStatusPresenter>(engine.controller());
+    inputs.presenter = std::make_unique<SyncStatusPresenter>(engine.controller(), scheduler);
     sync::FirstPullGuard* guard = &engine.firstPull();
     inputs.firstPullRunning = [guard] { return guard->firstPullRunning(); };
     inputs.photos = account.photos();

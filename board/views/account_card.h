@@ -17,6 +17,8 @@ class SyncEngine;
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,14 +34,39 @@ class ElidedLine;
 QString accountDisplayTitle(const sync::AccountUser& user);
 // The avatar's letter: the first grapheme of the title in the locale's upper case.
 QString accountInitial(const QString& title, const QLocale& locale);
-// What the avatar's letter is taken from: the trimmed display name, else the trimmed e-mail, else empty
-// (the avatar then shows the person icon).
-QString avatarInitialSource(const sync::AccountUser& user);
+// The letter of a user's avatar: from the trimmed display name, else the trimmed e-mail; empty without
+// either (the avatar then shows the person icon).
+QString avatarInitial(const sync::AccountUser& user, const QLocale& locale);
 
 // A downloaded photo decoded for an avatar of `pixels` device pixels: scaled while it is decoded to cover
 // the square, centred and cut to it. A null image when the file is not a readable image or would take
 // more memory than an avatar may.
 QImage decodeAvatarPhoto(const QString& file, int pixels);
+
+// An avatar in `box`: the photo when one is given, else the letter (or the person icon) on the avatar
+// colour, in a rounded square with the high-contrast outline where the theme asks for one. Without a
+// profile, nothing.
+void paintAvatar(QPainter& painter, const QRectF& box, const std::optional<sync::AccountProfile>& profile,
+                 const QImage& photo, const QWidget* widget);
+// The account's avatar at a size: the initial square of the account service's current profile, following
+// its profile stream. The profile photo is drawn by the photo cache's view once that is wired; until then
+// the initial stands for it.
+class AccountAvatar : public QWidget {
+    Q_OBJECT
+  public:
+    AccountAvatar(sync::AccountService& service, int size, QWidget* parent = nullptr);
+    const std::optional<sync::AccountProfile>& profile() const { return profile_; }
+    QString initial() const;
+    QSize sizeHint() const override { return {size_, size_}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int size_;
+    std::optional<sync::AccountProfile> profile_;
+    data::Subscription subscription_;
+};
 
 // The unsent-changes question of sign-out.
 enum class UnsentChoice { retry, discard };
@@ -113,7 +140,6 @@ class AccountCard : public QWidget {
     void rebuild();
     void refreshPhoto();
     QCoro::Task<void> fetchPhoto(QString url);
-    void paintAvatar(QPainter& p, const QRectF& avatar) const;
 
     AccountCardActions actions_;
     std::unique_ptr<SyncStatusPresenter> presenter_;
@@ -133,6 +159,7 @@ class AccountCard : public QWidget {
 // The card over the process's engine and account: the presenter follows the controller, the subtitle the
 // first-pull guard, the card the account service's profiles.
 AccountCard* makeAccountCard(sync::SyncEngine& engine, sync::AccountService& account,
-                             AccountCardActions actions, QWidget* parent = nullptr);
+                             AccountCardActions actions, QWidget* parent = nullptr,
+                             runtime::Scheduler& scheduler = runtime::systemScheduler());
 
 }  // namespace pebbla::board

@@ -92,8 +92,12 @@ void SyncStatusPresenter::update(const SyncStatus& raw) {
     emit rawChanged();
 }
 
+bool syncRecordsRejected(const sync::SyncStatus& status) {
+    return status.error && status.error->code == QStringLiteral("record_rejected");
+}
+
 bool SyncStatusPresenter::recordsRejected() const {
-    return raw_.error && raw_.error->code == QStringLiteral("record_rejected");
+    return syncRecordsRejected(raw_);
 }
 
 bool SyncStatusPresenter::syncingShown() const {

@@ -26,6 +26,9 @@ namespace pebbla::board {
 QString syncStatusText(const l10n::KestruneSyncLocalizations& texts, const sync::SyncStatus& status,
                        std::optional<QDateTime> now = std::nullopt);
 
+// The server refused records of the status's pass: they are not sent again until they change.
+bool syncRecordsRejected(const sync::SyncStatus& status);
+
 // What the account card shows of sync: the status to display (none shows nothing) and whether a pass can
 // be asked for. `pulled` takes no part in equality.
 struct HomeSyncStatusValue {

@@ -619,23 +619,6 @@ varnholt::VhButton* rowButton(QWidget* parent, const QString& label, brisquel::B
     return button;
 }
 
-// A title over a wrapping subtitle, the button at the right of the title line: long translations wrap
-// instead of being cut.
-QWidget* actionRow(QWidget* parent, const QString& title, const QString& subtitle, QWidget* button) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(16);
-    auto* texts = new QWidget(row);
-    auto* column = pageColumn(texts, 2);
-    column->addWidget(pageLabel(texts, PageText::bold, title));
-    column->addWidget(pageLabel(texts, PageText::secondary, subtitle));
-    line->addWidget(texts, 1, Qt::AlignTop);
-    button->setParent(row);
-    line->addWidget(button, 0, Qt::AlignTop);
-    return row;
-}
-
 }  // namespace
 
 QWidget* buildDataPage(BackupFlow& flow, QWidget* parent) {

@@ -4,6 +4,7 @@
 #include "kits/brisquel/bq_scope.h"
 #include "kits/brisquel/bq_typography.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -55,6 +56,23 @@ inline QVBoxLayout* pageColumn(QWidget* page, int spacing = 0) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     return column;
+}
+
+// A title over a wrapping subtitle, the button at the right of the title line: long translations wrap
+// instead of being cut.
+inline QWidget* actionRow(QWidget* parent, const QString& title, const QString& subtitle, QWidget* button) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(16);
+    auto* texts = new QWidget(row);
+    auto* column = pageColumn(texts, 2);
+    column->addWidget(pageLabel(texts, PageText::bold, title));
+    column->addWidget(pageLabel(texts, PageText::secondary, subtitle));
+    line->addWidget(texts, 1, Qt::AlignTop);
+    button->setParent(row);
+    line->addWidget(button, 0, Qt::AlignTop);
+    return row;
 }
 
 }  // namespace pebbla::settings

@@ -24,7 +24,8 @@ class BoardHomeViews final : public HomeViews {
     explicit BoardHomeViews(BoardHomeViewServices services) : services_(std::move(services)) {}
 
     QWidget* createSidebar(const HomeViewInputs& inputs, QWidget* parent) override {
-        return new board::HomeSidebar(&inputs.window, inputs.board, port(inputs), nullptr, parent);
+        QWidget* card = inputs.accountCard ? inputs.accountCard(parent) : nullptr;
+        return new board::HomeSidebar(&inputs.window, inputs.board, port(inputs), card, parent);
     }
 
     HomeBoardView createBoard(const HomeViewInputs& inputs, QWidget* leading, QWidget* parent) override {
@@ -32,8 +33,13 @@ class BoardHomeViews final : public HomeViews {
             board::BoardViewInputs{
                 inputs.board, port(inputs), inputs.clock, {leading}, &inputs.window, inputs.newNote},
             parent);
-        view->setAccount(inputs.signedIn, inputs.signIn);
-        return HomeBoardView{view, view->searchField(), view->boardFocusNode()};
+        view->setAccount(inputs.signedIn, inputs.signedIn ? std::function<void()>() : inputs.signIn);
+        const QPointer<board::BoardView> board(view);
+        return HomeBoardView{view, view->searchField(), view->boardFocusNode(),
+                             [board](bool signedIn, std::function<void()> signIn) {
+                                 if (board)
+                                     board->setAccount(signedIn, signedIn ? nullptr : std::move(signIn));
+                             }};
     }
 
     HomeEditorView createEditor(const HomeViewInputs& inputs, bool fullWidth, int leadingInset,

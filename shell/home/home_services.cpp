@@ -6,6 +6,7 @@
 #include "board/dialogs/widget_command_context.h"
 #include "board/editor/editor_services.h"
 #include "board/private_reveal.h"
+#include "board/views/account_actions.h"
 #include "data/use_cases.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
@@ -13,14 +14,20 @@
 #include "dictation/editor_dictation.h"
 #include "dictation/transcription_service.h"
 #include "dictation/views/dictation_settings_section.h"
+#include "kestrune_sync/account/account_service.h"
+#include "kestrune_sync/account/google_desktop_sign_in.h"
+#include "kestrune_sync/engine/sync_engine.h"
 #include "kits/varnholt/vh_toasts.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/log_areas.h"
 #include "platform/runtime/scheduler.h"
 #include "platform/vault/secret_vault.h"
 #include "settings/privacy_auto_hide.h"
 #include "settings/private_notes_access.h"
 #include "settings/settings_state.h"
 #include "settings/settings_store.h"
+#include "settings/views/account_section.h"
 #include "settings/views/backup_flow.h"
 #include "settings/views/settings_dialog.h"
 #include "settings/views/tags_source.h"
@@ -64,10 +71,32 @@ class RegistryHomeScreenFactory final : public HomeScreenFactory {
     R& registry_;
 };
 
-template <typename T>
-void registerStandIn(R& registry) {
-    if (!registry.isRegistered<T>())
-        registry.registerLazySingleton<T>([](R&) { return std::make_shared<T>(); });
+// The window's account actions over the process's account service and sync engine.
+std::shared_ptr<board::AccountActions> buildAccountActions(R& r) {
+    auto account = r.resolve<sync::AccountService>();
+    auto engine = r.resolve<sync::SyncEngine>();
+    auto backend = buildHolding<board::AccountActionsBackend>(
+        std::make_shared<board::EngineAccountBackend>(account, engine->controller()), account, engine);
+    return std::make_shared<board::AccountActions>(std::move(backend), r.resolve<varnholt::VhToastQueue>());
+}
+
+// The sign-in dialog over the account service's "google" sign-in; the browser flow can be cancelled.
+board::SignInDialogPort signInPortFrom(R& r) {
+    auto account = r.resolve<sync::AccountService>();
+    auto google = r.resolve<sync::SignInProvider>(QStringLiteral("google"));
+    auto actions = r.resolve<board::AccountActions>();
+    board::SignInDialogPort port;
+    port.signIn = [account]() -> QCoro::Task<sync::SignInResult> {
+        auto signingIn = account->signIn(QStringLiteral("google"));
+        co_return co_await std::move(signingIn);
+    };
+    port.isConfigured = [account, google] { return account->api().isConfigured() && google->isConfigured(); };
+    if (auto browser = std::dynamic_pointer_cast<sync::GoogleDesktopSignIn>(google))
+        port.cancelBrowser = [browser] { browser->cancel(); };
+    port.resolvePendingSwitch = [actions](QWidget* context) {
+        return actions->resolvePendingSwitch(context);
+    };
+    return port;
 }
 
 // The one backup controller of the program, over the backup use cases; it keeps what it refers to alive.
@@ -123,6 +152,11 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
     auto gate = r.resolve<dictation::DictationGate>();
     auto recorder = r.resolve<dictation::DictationRecorder>();
     auto vault = r.resolve<platform::SecretVault>();
+    auto account = r.resolve<sync::AccountService>();
+    auto engine = r.resolve<sync::SyncEngine>();
+    auto accountActions = r.resolve<board::AccountActions>();
+    auto clock = r.resolve<runtime::Clock>();
+    auto signIn = signInPortFrom(r);
     auto source = std::make_shared<settings::StoreTagsSource>(
         *notes, *tags, *list, *save, *remove,
         board::WidgetCommandServices{
@@ -144,6 +178,7 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
             switch (id) {
                 case settings::SettingsSectionId::data:
                 case settings::SettingsSectionId::dictation:
+                case settings::SettingsSectionId::account:
                     return true;
                 default:
                     return false;
@@ -167,6 +202,23 @@ std::function<brisquel::BqRoute(QWidget*, QString)> settingsOpener(R& r) {
                 }
                 case settings::SettingsSectionId::data:
                     return settings::buildDataPage(*backup, place);
+                case settings::SettingsSectionId::account: {
+                    settings::AccountSectionServices pageServices;
+                    pageServices.account = account.get();
+                    pageServices.controller = &engine->controller();
+                    pageServices.actions = accountActions.get();
+                    pageServices.clock = clock.get();
+                    pageServices.openSignIn = [signIn](QWidget* context) {
+                        runtime::startDetached(
+                            runtime::area::conta, u"falha ao abrir o início de sessão",
+                            [](QPointer<QWidget> place, board::SignInDialogPort port) -> QCoro::Task<void> {
+                                if (!place) co_return;
+                                auto signingIn = board::showSignInDialog(place, std::move(port));
+                                co_await std::move(signingIn);
+                            }(context, signIn));
+                    };
+                    return new settings::AccountSettingsSection(std::move(pageServices), place);
+                }
                 default:
                     return nullptr;
             }
@@ -195,8 +247,8 @@ void registerHomeServices(ServiceRegistry& registry) {
     if (!registry.isRegistered<board::KeepAwake>())
         registry.registerLazySingleton<board::KeepAwake>(
             [](R&) { return std::make_shared<board::DirectKeepAwake>(); });
-    registerStandIn<AccountService>(registry);
-    registerStandIn<AccountActions>(registry);
+    if (!registry.isRegistered<board::AccountActions>())
+        registry.registerLazySingleton<board::AccountActions>([](R& r) { return buildAccountActions(r); });
     if (!registry.isRegistered<settings::BackupDialogs>()) {
         registry.registerLazySingleton<settings::BackupDialogs>(
             [](R&) -> std::shared_ptr<settings::BackupDialogs> {
@@ -237,8 +289,10 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.privacyAutoHide = r.resolve<settings::PrivacyAutoHide>();
     s.dictation = r.resolve<dictation::DictationController>();
     s.dictationGate = r.resolve<dictation::DictationGate>();
-    s.accountService = r.resolve<AccountService>();
-    s.accountActions = r.resolve<AccountActions>();
+    s.accountService = r.resolve<sync::AccountService>();
+    s.accountActions = r.resolve<board::AccountActions>();
+    s.syncEngine = r.resolve<sync::SyncEngine>();
+    s.signIn = signInPortFrom(r);
     s.backupFlow = r.resolve<settings::BackupFlow>();
     s.dictationRecorder = [&r] { return r.resolve<dictation::DictationRecorder>(); };
     s.transcription = [&r] { return r.resolve<dictation::TranscriptionService>(); };

@@ -56,6 +56,8 @@ struct HomeViewInputs {
     std::function<bool()> dictationAvailable;
     std::function<bool()> dictationRunning;
     std::function<void()> toggleDictation;
+    // The account card at the foot of the sidebar, built under `parent`; none leaves the foot empty.
+    std::function<QWidget*(QWidget* parent)> accountCard;
 };
 
 // The board view and the two controls in it that the window's commands focus.
@@ -63,6 +65,9 @@ struct HomeBoardView {
     QWidget* view = nullptr;
     QPointer<QWidget> searchField;
     QPointer<QWidget> grid;
+    // Tells the board whether an account is signed in, and how to sign in while none is; none: the view
+    // shows no account.
+    std::function<void(bool signedIn, std::function<void()> signIn)> setAccount;
 };
 
 // The editor view and its two text fields, whose focus survives switching to and from full width.

@@ -3,6 +3,8 @@
 #include "board/actions/note_actions.h"
 #include "board/board_pane_models.h"
 #include "board/dialogs/widget_command_context.h"
+#include "board/views/account_actions.h"
+#include "board/views/account_card.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
 #include "dictation/editor_dictation.h"
@@ -251,8 +253,11 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
                                  [this](QWidget*, QWidget* now) { onFocusChanged(now); })));
 
     // 12. and 13.
-    listen(s.accountService.get(), &AccountService::changed, [this] { scheduleRebuild(); });
-    s.accountActions->addSwitchGuard([self]() -> QCoro::Task<bool> {
+    accountSubscription_ = s.accountService->onUserChanged(runtime::guarded(
+        area, QStringLiteral("falha ao atualizar a janela"), [self](const std::optional<sync::AccountUser>&) {
+            if (self) self->scheduleRebuild();
+        }));
+    switchGuard_ = s.accountActions->addGuard([self]() -> QCoro::Task<bool> {
         if (!self) return []() -> QCoro::Task<bool> { co_return true; }();
         return self->prepareForSignOut();
     });
@@ -286,8 +291,8 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
         [this] { runIfTopmost([this] { newNote(); }); },
         [this] { leaveEditor(); },
         [this](const MuralSection& section) { showSection(section); },
-        {},
-        s.accountService->hasSession(),
+        [this] { openSignIn(); },
+        signedIn(),
         [this](QWidget* place) {
             return place ? board::WidgetCommandContext::of(
                                place,
@@ -301,7 +306,31 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
         },
         [this] { return dictationAvailable(); },
         [this] { return dictationActive(); },
-        [this] { startTask(u"falha no ditado", services_.dictation->toggle()); }};
+        [this] { startTask(u"falha no ditado", services_.dictation->toggle()); },
+        {}};
+    if (s.syncEngine)
+        inputs.accountCard = [this](QWidget* parent) -> QWidget* {
+            board::AccountCardActions actions;
+            actions.openAccountSettings = [this] { runIfTopmost([this] { openAccountSettings(); }); };
+            if (services_.openSettings)
+                actions.openSettings = [this] {
+                    if (auto settings = commands_[HomeCommand::settings]) runIfTopmost(settings);
+                };
+            actions.openSignIn = [this] { openSignIn(); };
+            actions.syncNow = [this] { syncNow(); };
+            actions.signOut = [this] { signOut(); };
+            actions.resolvePendingSwitch = [this] {
+                startTask(u"falha ao resolver a troca de conta",
+                          [](std::shared_ptr<board::AccountActions> actions,
+                             QPointer<QWidget> place) -> QCoro::Task<void> {
+                              if (!place) co_return;
+                              auto resolving = actions->resolvePendingSwitch(place);
+                              co_await std::move(resolving);
+                          }(services_.accountActions, QPointer<QWidget>(this)));
+            };
+            return board::makeAccountCard(*services_.syncEngine, *services_.accountService,
+                                          std::move(actions), parent, *services_.scheduler);
+        };
     viewInputs_ = std::make_unique<HomeViewInputs>(std::move(inputs));
 
     sidebarToggle_ =
@@ -366,7 +395,8 @@ HomeWindowShell::~HomeWindowShell() {
     auto& s = services_;
     // Dispose, in the order that leaves nothing attached to a page that is going.
     if (currentShell == this) currentShell = nullptr;
-    s.accountActions->removeSwitchGuard();
+    accountSubscription_ = {};
+    s.accountActions->removeGuard(switchGuard_);
     privacy_.reset();
     s.dictation->clearOpenSettings();
     if (dictationToken_) s.dictation->removeStart(dictationToken_);
@@ -631,6 +661,48 @@ QCoro::Task<bool> HomeWindowShell::prepareForSignOut() {
     co_return true;
 }
 
+bool HomeWindowShell::signedIn() const {
+    return services_.accountService->currentSession().has_value();
+}
+
+void HomeWindowShell::openSignIn() {
+    if (signedIn()) return;
+    const QPointer<HomeWindowShell> self(this);
+    startTask(u"falha ao abrir o início de sessão", runAfterEditorSaved([self]() -> QCoro::Task<void> {
+                  if (!self) co_return;
+                  auto signingIn = board::showSignInDialog(self, self->services_.signIn);
+                  co_await std::move(signingIn);
+              }));
+}
+
+void HomeWindowShell::openAccountSettings() {
+    const QPointer<HomeWindowShell> self(this);
+    startTask(u"falha ao abrir as configurações", runAfterEditorSaved([self]() -> QCoro::Task<void> {
+                  if (!self) co_return;
+                  auto opening = self->openSettingsAt(QStringLiteral("account"));
+                  co_await std::move(opening);
+              }));
+}
+
+void HomeWindowShell::syncNow() {
+    if (!signedIn()) return;
+    startTask(u"falha ao sincronizar",
+              [](std::shared_ptr<board::AccountActions> actions) -> QCoro::Task<void> {
+                  auto syncing = actions->syncNow();
+                  co_await std::move(syncing);
+              }(services_.accountActions));
+}
+
+void HomeWindowShell::signOut() {
+    startTask(
+        u"falha ao sair da conta",
+        [](std::shared_ptr<board::AccountActions> actions, QPointer<QWidget> place) -> QCoro::Task<void> {
+            if (!place) co_return;
+            auto leaving = actions->signOut(place);
+            co_await std::move(leaving);
+        }(services_.accountActions, QPointer<QWidget>(this)));
+}
+
 QCoro::Task<bool> HomeWindowShell::stopDictationOnWindowClose() {
     auto cancelling = services_.dictation->cancelActive();
     co_await std::move(cancelling);
@@ -789,7 +861,7 @@ HomeCommandState HomeWindowShell::commandState() const {
     s.editorExpanded = editorExpanded_;
     s.dictationAvailable = dictationAvailable();
     s.dictationActive = dictationActive();
-    s.signedIn = services_.accountService->hasSession();
+    s.signedIn = signedIn();
     return s;
 }
 
@@ -863,8 +935,7 @@ HomeCommandActions HomeWindowShell::commandActions() {
                           co_await std::move(opening);
                       }));
         };
-    // Sync Now opens a part of the program that is not in the window yet: its command stays absent, so
-    // the menu shows it disabled and its key reaches the focused control.
+    a[HomeCommand::syncNow] = [this] { syncNow(); };
     a.runIfTopmost = [this](const std::function<void()>& action) { runIfTopmost(action); };
     return a;
 }
@@ -913,6 +984,8 @@ HomeMenuActions HomeWindowShell::menuActions() {
                               ? guard(commands_[HomeCommand::keyboardShortcuts])
                               : std::function<void()>();
     m.search = guard([this] { focusSearch(); });
+    m.signIn = guard([this] { openSignIn(); });
+    if (services_.openSettings) m.account = guard([this] { openAccountSettings(); });
     m.importBackup = guard([this] {
         runBackup(u"falha ao importar", [](settings::BackupFlow& flow, QWidget* window) -> QCoro::Task<void> {
             auto importing = flow.importFromFileDialog(window);
@@ -966,6 +1039,10 @@ void HomeWindowShell::rebuild() {
 
     const bool summary = !editorExpanded_ && board::inspectorShowsSummary(*board_);
     if (summary != inspectorShowsSummary_) buildEditorPane();
+    if (const bool nowSignedIn = signedIn(); nowSignedIn != viewInputs_->signedIn) {
+        viewInputs_->signedIn = nowSignedIn;
+        if (boardView_.setAccount) boardView_.setAccount(nowSignedIn, [this] { openSignIn(); });
+    }
     emit rebuilt();
 }
 

@@ -4,12 +4,13 @@
 #include "board/board_controller.h"
 #include "board/board_options_store.h"
 #include "board/editor/note_editor_controller.h"
+#include "board/views/sign_in_dialog.h"
+#include "data/listeners.h"
 #include "data/use_cases.h"
 #include "platform/preferences/preference_store.h"
 #include "shell/close_guards.h"
 #include "shell/home/home_commands.h"
 #include "shell/home/home_menus.h"
-#include "shell/home/home_stand_ins.h"
 #include "shell/home/home_views.h"
 
 #include <qcoro/qcorotask.h>
@@ -23,8 +24,13 @@
 #include <set>
 
 namespace pebbla::board {
+class AccountActions;
 class NoteActions;
-}
+}  // namespace pebbla::board
+namespace pebbla::sync {
+class AccountService;
+class SyncEngine;
+}  // namespace pebbla::sync
 namespace pebbla::brisquel {
 class BqRoute;
 }
@@ -93,8 +99,12 @@ struct HomeWindowServices {
     // Opens the settings dialog over a window at a section ("appearance", "dictation", ...); the route,
     // or an empty one when none opened. None: the window offers no settings.
     std::function<brisquel::BqRoute(QWidget* context, QString section)> openSettings;
-    std::shared_ptr<AccountService> accountService;
-    std::shared_ptr<AccountActions> accountActions;
+    std::shared_ptr<sync::AccountService> accountService;
+    std::shared_ptr<board::AccountActions> accountActions;
+    // The engine the account card and the account section follow; none: the sidebar has no card.
+    std::shared_ptr<sync::SyncEngine> syncEngine;
+    // What the sign-in dialog drives.
+    board::SignInDialogPort signIn;
     std::shared_ptr<settings::BackupFlow> backupFlow;
     runtime::Clock* clock = nullptr;
     runtime::Scheduler* scheduler = nullptr;
@@ -164,6 +174,12 @@ class HomeWindowShell : public QWidget {
     void runBackup(QStringView failure,
                    std::function<QCoro::Task<void>(settings::BackupFlow&, QWidget*)> run);
     QCoro::Task<bool> prepareForSignOut();
+    // The sign-in dialog over this window (once the editor has saved); the account menu's entries.
+    void openSignIn();
+    void openAccountSettings();
+    void syncNow();
+    void signOut();
+    bool signedIn() const;
     QCoro::Task<bool> stopDictationOnWindowClose();
     QCoro::Task<bool> hidePrivateOnWindowClose();
     // Whether Enter (either key) is held now, as far as this window saw.
@@ -249,6 +265,8 @@ class HomeWindowShell : public QWidget {
     runtime::TimerHandle enterPoll_;
 
     std::vector<CloseGuards::GuardId> flushGuards_;
+    qint64 switchGuard_ = 0;
+    data::Subscription accountSubscription_;
     std::vector<QMetaObject::Connection> connections_;
     board::CommandContextPtr context_;
 

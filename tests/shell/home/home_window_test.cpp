@@ -4,8 +4,12 @@
 #include "board/actions/note_actions.h"
 #include "board/dialogs/editor_tags_field.h"
 #include "board/private_reveal.h"
+#include "board/views/account_actions.h"
+#include "board/views/account_card.h"
 #include "data/repositories.h"
 #include "dictation/dictation_controller.h"
+#include "kestrune_sync/account/account_service.h"
+#include "kestrune_sync/account/session_store.h"
 #include "kits/varnholt/vh_menus.h"
 #include "kits/varnholt/vh_search_field.h"
 #include "kits/varnholt/vh_split_layout.h"
@@ -604,6 +608,77 @@ TEST_F(HomeWindowTest, TheSettingsDialogListsTheDataSection) {
     settle();
     EXPECT_EQ(dialog->currentSection(), settings::SettingsSectionId::data);
     EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("settings-page-data")), nullptr);
+}
+
+// A stored session puts the account card with its user at the foot of the sidebar, turns the Account menu
+// to the signed-in entries, and the card's Account… opens the settings at the account section.
+TEST_F(HomeWindowTest, AStoredSessionShowsTheAccountCardAndItsSection) {
+    sync::SessionRecord session;
+    session.accessToken = QStringLiteral("access");
+    session.refreshToken = QStringLiteral("refresh");
+    session.accessExpiresAt = sync::fromUnixMillis(time.nowMs() + 3'600'000);
+    session.user = {QStringLiteral("u-1234567890"), QStringLiteral("  ilse Krüger "),
+                    QStringLiteral("ilse@example.test")};
+    session.provider = QStringLiteral("dev");
+    test::runTask(registry.resolve<sync::SessionStore>()->writeSession(session));
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});  // dialogs whole at once
+    HomeWindowShell& home = start();
+    waitUntil([&] { return registry.resolve<sync::AccountService>()->currentSession().has_value(); });
+    auto* card = home.findChild<board::AccountCard*>(QStringLiteral("sidebar-account-card"));
+    ASSERT_NE(card, nullptr);
+    waitUntil([&] { return card->profile().has_value(); });
+    EXPECT_EQ(card->title(), QStringLiteral("ilse Krüger"));
+    home.rebuildNow();
+    EXPECT_TRUE(home.commands()[HomeCommand::syncNow]);
+    std::vector<QString> account;
+    for (const auto& entry : home.menuBar()->menus().at(4).entries)
+        if (const auto* a = std::get_if<varnholt::VhMenuAction>(&entry))
+            account.push_back(a->action ? a->label : QStringLiteral("(") + a->label + QStringLiteral(")"));
+    EXPECT_EQ(account, (std::vector<QString>{QStringLiteral("(Sign In…)"), QStringLiteral("Sync Now"),
+                                             QStringLiteral("Account…")}));
+
+    const auto labels = card->menuLabels();
+    ASSERT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("Account…")), labels.end());
+    home.openAccountSettings();
+    waitUntil([&] { return hostWindow.findChild<settings::SettingsDialog*>() != nullptr; });
+    auto* dialog = hostWindow.findChild<settings::SettingsDialog*>();
+    EXPECT_EQ(dialog->currentSection(), settings::SettingsSectionId::account);
+    waitUntil(
+        [&] { return dialog->findChild<QWidget*>(QStringLiteral("settings-account-signed-in")) != nullptr; });
+    auto* name = dialog->findChild<QLabel*>(QStringLiteral("settings-account-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("ilse Krüger"));
+    settle();
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-account-section.png"));
+}
+
+// Signed out, the card at the foot of the sidebar offers the sign-in; the window's guard before an account
+// change saves and closes the open note.
+TEST_F(HomeWindowTest, SignedOutTheCardOffersSignInAndTheGuardClosesTheEditor) {
+    const qint64 id = createNote(QStringLiteral("Keep"), QStringLiteral("me"));
+    HomeWindowShell& home = start();
+    auto* card = home.findChild<board::AccountCard*>(QStringLiteral("sidebar-account-card"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->profile().has_value());
+    EXPECT_EQ(card->title(), QStringLiteral("Sign in"));
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    EXPECT_TRUE(test::runTask(registry.resolve<board::AccountActions>()->runGuards(&home)));
+    EXPECT_NE(home.editor().status(), NoteEditorStatus::ready);
+
+    // The Account menu's Sign In… and the card both open the one sign-in dialog over the window.
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});
+    home.rebuildNow();
+    const auto signIn = menuItem(4, QStringLiteral("Sign In…"));
+    ASSERT_TRUE(signIn);
+    signIn();
+    waitUntil([] { return board::SignInView::openCount() == 1; });
+    card->activate();
+    settle();
+    EXPECT_EQ(board::SignInView::openCount(), 1);
+    brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
+    waitUntil([] { return board::SignInView::openCount() == 0; });
 }
 
 // The lifecycle reactions for each change of the application's state.

@@ -1,0 +1,132 @@
+#pragma once
+
+// The account section over the real account service, signed in through the in-process test server on
+// fake time, in a stage of the gallery's look: shared by the section's tests and the screens gallery.
+
+#include "board/views/account_actions.h"
+#include "kits/gallery/gallery_stage.h"
+#include "kits/varnholt/vh_toasts.h"
+#include "settings/views/account_section.h"
+#include "tests/kestrune_sync/account/account_fixtures.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pebbla::test {
+
+using account::FakeProvider;
+using account::MemoryStore;
+using account::ServerFixture;
+using account::ServerJson;
+
+// What the actions need beyond the account: nothing of the engine is reached by these tests.
+struct AccountOnlyBackend final : board::AccountActionsBackend {
+    explicit AccountOnlyBackend(std::shared_ptr<sync::AccountService> account)
+        : account(std::move(account)) {}
+    std::shared_ptr<sync::AccountService> account;
+    std::optional<sync::AccountUser> currentUser() const override { return account->currentUser(); }
+    QCoro::Task<sync::SignOutResult> signOut(bool) override { co_return sync::SignOutResult{}; }
+    QCoro::Task<std::optional<sync::PendingAccountSwitch>> pendingSwitch() override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> acceptPendingSwitch() override { co_return; }
+    QCoro::Task<void> cancelPendingSwitch() override { co_return; }
+    QCoro::Task<void> requestSync() override { co_return; }
+    QCoro::Task<void> revokeDevice(QString id) override {
+        auto revoking = account->revokeDevice(std::move(id));
+        co_await std::move(revoking);
+    }
+    QCoro::Task<QString> deleteAccount(QString) override { co_return QString(); }
+};
+
+struct SectionRig {
+    ServerFixture server;
+    FakeTime time;
+    QTemporaryDir support;
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<FakeProvider> google = std::make_shared<FakeProvider>();
+    std::shared_ptr<sync::AccountService> account;
+    std::shared_ptr<varnholt::VhToastQueue> toasts = std::make_shared<varnholt::VhToastQueue>(time);
+    std::unique_ptr<board::AccountActions> actions;
+    std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
+    int signInsOpened = 0;
+
+    explicit SectionRig(const QString& locale = QStringLiteral("en"),
+                        gallery::GalleryMode mode = gallery::GalleryMode::light) {
+        sync::AccountService::Inputs inputs;
+        inputs.api = std::make_shared<sync::AccountApiClient>(
+            sync::ApiClientConfig{
+                .baseUrl = server.url(), .timeout = std::chrono::milliseconds(30000), .network = {}},
+            time);
+        inputs.store = store;
+        inputs.device = sync::DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"), {});
+        inputs.google = google;
+        inputs.photos = std::make_shared<sync::ProfilePhotoCache>(support.path());
+        inputs.clock = &time;
+        inputs.scheduler = &time;
+        account = std::make_shared<sync::AccountService>(std::move(inputs));
+        actions =
+            std::make_unique<board::AccountActions>(std::make_shared<AccountOnlyBackend>(account), toasts);
+        gallery::GalleryOptions options;
+        options.mode = mode;
+        options.locale = locale;
+        gallery::applyGalleryScope(root.get(), options);
+        root->resize(640, 760);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        pumpEvents();
+    }
+    void signIn(const std::string& sub, const std::string& email) {
+        google->signInAs(server, sub, email);
+        ASSERT_EQ(runTask(account->signIn(QStringLiteral("google"))).status, sync::SignInStatus::ok);
+    }
+    QString userId() const { return account->currentUser()->id; }
+    settings::AccountSettingsSection* open() {
+        settings::AccountSectionServices services;
+        services.account = account.get();
+        services.actions = actions.get();
+        services.clock = &time;
+        services.openSignIn = [this](QWidget*) { ++signInsOpened; };
+        auto* section = new settings::AccountSettingsSection(std::move(services), root.get());
+        section->setGeometry(24, 24, root->width() - 48, root->height() - 48);
+        section->show();
+        settleDevices(section);
+        return section;
+    }
+    void settleDevices(settings::AccountSettingsSection* section) {
+        for (int i = 0; i < 400 && !section->devices() && !section->devicesFailed(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pumpEvents();
+    }
+};
+
+inline QString textOf(QWidget* root, const QString& key) {
+    auto* label = root->findChild<QLabel*>(key);
+    return label ? label->text() : QString();
+}
+
+inline ServerJson deviceJson(const char* id, const char* app, const char* platform, const char* name,
+                             const char* seen, bool current) {
+    return {{"id", id},
+            {"app_id", app},
+            {"platform", platform},
+            {"name", name},
+            {"app_version", "0.1.0"},
+            {"created_at", "2026-01-01T00:00:00Z"},
+            {"last_seen_at", seen},
+            {"current", current}};
+}
+
+// This app's devices only, the current one first even though another was seen later, then the newest.
+inline ServerJson mixedDevices() {
+    return {{"devices",
+             {deviceJson("aaa1", "pebbla", "ios", "Ana’s phone", "2026-06-01T12:00:00Z", false),
+              deviceJson("ccc3", "pebbla", "linux", "Test Laptop", "2026-05-01T12:00:00Z", true),
+              deviceJson("ddd4", "otherapp", "android", "Other app", "2026-07-01T12:00:00Z", false),
+              deviceJson("bbb2", "pebbla", "macos", "Office Mac", "2026-06-15T08:30:00Z", false)}}};
+}
+
+}  // namespace pebbla::test
