@@ -30,6 +30,7 @@ class NoteEditorController;
 namespace pebbla::devhooks {
 
 class DevTransport;
+class MenuRecorder;
 
 // The developer log of events in the data folder: "local time to the millisecond, a blank, the event",
 // one line each, appended and written through at once, so the file's order is the order of events.
@@ -53,6 +54,9 @@ struct WindowHookContext {
     std::weak_ptr<shell::CloseGuards> closeGuards;
     embedding::Messenger* messenger = nullptr;
     std::shared_ptr<FlushersLog> flushers;
+    std::shared_ptr<MenuRecorder> menus;
+    // The app's services; they outlive the event loop that runs the hooks.
+    shell::ServiceRegistry* services = nullptr;
 
     std::shared_ptr<varnholt::VhWindow> vhWindow() const { return window.lock(); }
     std::shared_ptr<shell::CloseGuards> guards() const { return closeGuards.lock(); }
@@ -60,12 +64,12 @@ struct WindowHookContext {
 
 // The developer service extensions, registered in their groups' order.
 namespace DevServiceExtensions {
-// capture, window, close, minimize, maximize, quit, requestExit, reopen; first adds the flushers
-// close-guard to the flush guards.
+// capture, window, close, minimize, maximize, quit, requestExit, reopen, menuState, menu, resume,
+// focus; first adds the flushers close-guard to the flush guards.
 void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> context);
-// select, mural, act.
-void registerBoard(DevExtensionRegistry& registry);
-// editor, type, typeExit, key.
+// seed, select, mural, act, semantics, scroll, bench; first starts timing the first board frame.
+void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
+// editor, tag, type, typeBench, typeExit, selector, key.
 void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 // errors; first installs the error collector.
 void registerUiAndFiles(DevExtensionRegistry& registry);
@@ -102,7 +106,8 @@ class DevHarness : public QObject {
 };
 
 // The end of start-up in a harness build: registers every group and starts the transport.
+// `menus` is the recorder the app installed as its menu delegate before anything built a menu.
 void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow,
-                           embedding::Messenger* messenger);
+                           embedding::Messenger* messenger, std::shared_ptr<MenuRecorder> menus);
 
 }  // namespace pebbla::devhooks
