@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bench hook of a running developer build on a board of 1,000 notes: seeds the board from a backup,
-# runs the hook and prints bench.json. A benchmark run by hand, not a test.
+# runs the hook and prints bench.json. A benchmark run by hand, not a test; without a display, run it
+# with QT_QPA_PLATFORM=offscreen.
 #   bench/dev_bench.sh [BUILD_DIR]   (default build/dev; needs the developer build with the harness)
 set -euo pipefail
 build=${1:-build/dev}
@@ -41,5 +42,7 @@ done
 cat "$PEBBLA_DEV_FOLDER/bench.json"
 echo
 "$ctl" quit >/dev/null || true
-wait "$pid" || true
-pid=
+for _ in $(seq 1 150); do
+    kill -0 "$pid" 2>/dev/null || { pid=; break; }
+    sleep 0.2
+done

@@ -702,44 +702,65 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
         QElapsedTimer stopwatch;
         for (int pass = 0; pass < 3; ++pass) {
             stopwatch.start();
-            (void)(co_await notes->listNotesWithTags());
+            {
+                auto listing = notes->listNotesWithTags();
+                (void)(co_await std::move(listing));
+            }
             reply["listNotesMs#" + std::to_string(pass)] = stopwatch.elapsed();
             stopwatch.start();
-            (void)(co_await loadBoard->call(data::NoteSearchQuery{}));
+            {
+                auto loading = loadBoard->call(data::NoteSearchQuery{});
+                (void)(co_await std::move(loading));
+            }
             reply["boardColdMs#" + std::to_string(pass)] = stopwatch.elapsed();
         }
         if (!shell) co_return gone();
         const auto cards = visibleCards(shell->board());
         if (cards.empty()) throw std::runtime_error("the board shows no card");
         const data::NoteSummaryPtr probe = cards[cards.size() / 2];
-        if (const auto note = co_await getNote->call(probe->id)) {
+        auto reading = getNote->call(probe->id);
+        const std::optional<data::NoteWithTags> note = co_await std::move(reading);
+        if (note) {
             data::NoteDraft measured = data::NoteDraft::of(*note);
             measured.content += QStringLiteral(" (medida)");
             stopwatch.start();
-            co_await saveNote->call(data::SaveNoteRequest{measured, probe->id});
+            {
+                auto saving = saveNote->call(data::SaveNoteRequest{measured, probe->id});
+                (void)(co_await std::move(saving));
+            }
             reply["saveMs"] = stopwatch.elapsed();
             if (!shell) co_return gone();
             stopwatch.start();
             co_await shell->board().reload();
             reply["rereadMs"] = stopwatch.elapsed();
             stopwatch.start();
-            (void)(co_await notes->listNotesWithTags());
+            {
+                auto listing = notes->listNotesWithTags();
+                (void)(co_await std::move(listing));
+            }
             reply["rereadWithListNotesMs"] = stopwatch.elapsed();
-            co_await saveNote->call(data::SaveNoteRequest{data::NoteDraft::of(*note), probe->id});
+            {
+                auto restoring = saveNote->call(data::SaveNoteRequest{data::NoteDraft::of(*note), probe->id});
+                (void)(co_await std::move(restoring));
+            }
             if (!shell) co_return gone();
             co_await shell->board().reload();
         }
         stopwatch.start();
         data::NoteSearchQuery search;
         search.text = query;
-        const data::BoardNotes found = co_await loadBoard->call(search);
+        auto searching = loadBoard->call(search);
+        const data::BoardNotes found = co_await std::move(searching);
         reply["searchMs"] = stopwatch.elapsed();
         reply["searchFound"] = int(found.cards.size());
         if (!shell) co_return gone();
         stopwatch.start();
         shell->board().selection().selectOnly(probe->id);
         shell->board().focusNote(probe->id);
-        (void)(co_await getNote->call(probe->id));
+        {
+            auto opening = getNote->call(probe->id);
+            (void)(co_await std::move(opening));
+        }
         co_await nextFrame(top);
         reply["openNoteMs"] = stopwatch.elapsed();
         if (!shell) co_return gone();
@@ -763,7 +784,10 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
                 shell->board().selection().setSelection(chosen, id, id);
             }
             stopwatch.start();
-            co_await shell->noteActions().moveToTrash(shell->commandContext());
+            {
+                auto trashing = shell->noteActions().moveToTrash(shell->commandContext());
+                co_await std::move(trashing);
+            }
             co_await nextFrame(top);
             reply["trash1000Ms"] = stopwatch.elapsed();
             if (!shell) co_return gone();
@@ -774,7 +798,10 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
             if (!shell) co_return gone();
             reply["trashAfter"] = shell->board().trash() ? int(shell->board().trash()->cards.size()) : 0;
             stopwatch.start();
-            co_await shell->noteActions().undoLast(shell->commandContext());
+            {
+                auto undoing = shell->noteActions().undoLast(shell->commandContext());
+                co_await std::move(undoing);
+            }
             co_await nextFrame(top);
             reply["undo1000Ms"] = stopwatch.elapsed();
             if (!shell) co_return gone();
