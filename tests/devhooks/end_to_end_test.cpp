@@ -370,6 +370,14 @@ TEST_F(DevBuildTest, MenuStateListsTheMenusAndMenuRunsAnItem) {
     EXPECT_EQ(editor["isNew"], true);
     const Json nowhere = raw("menu", {{QStringLiteral("path"), path + QStringLiteral("/x")}});
     EXPECT_TRUE(nowhere.contains("error")) << nowhere.dump();
+    // Measuring nothing answers zeros rather than failing; a board shorter than its view scrolls once.
+    const Json typedNothing = call("typeBench", {{QStringLiteral("count"), QStringLiteral("0")}});
+    EXPECT_EQ(typedNothing["typed"], 0) << typedNothing.dump();
+    EXPECT_EQ(typedNothing["worstWallUs"], 0);
+    EXPECT_EQ(typedNothing["firstWallUs"], 0);
+    const Json scrolled = call("scroll");
+    EXPECT_EQ(scrolled["framesAsked"], 1) << scrolled.dump();
+    EXPECT_TRUE(scrolled.contains("rssMb"));
     const Json resumed = call("resume");
     EXPECT_EQ(resumed["after"], "resumed") << resumed.dump();
     call("quit");
