@@ -10,6 +10,7 @@
 
 #ifdef PEBBLA_WITH_DEVELOPER_HARNESS
 #include "devhooks/dev_harness.h"
+#include "devhooks/menu_recorder.h"
 #endif
 
 #include <QCoreApplication>
@@ -28,11 +29,16 @@ struct AppRuntime {
 
 // Start-up, and in a harness build the developer extensions at its very end, once the window is shown.
 QCoro::Task<void> start(shell::ServiceRegistry& registry, QWidget* window, embedding::Messenger* messenger) {
+#ifdef PEBBLA_WITH_DEVELOPER_HARNESS
+    // Before anything builds a menu, so the recorder sees every list the app sets.
+    auto menus = std::make_shared<devhooks::MenuRecorder>();
+    shell::installPlatformMenuDelegate(menus);
+#endif
     auto starting = shell::runStartupSequence(registry, window, messenger);
     co_await std::move(starting);
 #ifdef PEBBLA_WITH_DEVELOPER_HARNESS
     const QPointer<QWidget> alive(window);
-    if (alive) devhooks::startDeveloperHarness(registry, window, messenger);
+    if (alive) devhooks::startDeveloperHarness(registry, window, messenger, menus);
 #endif
 }
 

@@ -1,22 +1,38 @@
 #include "board/actions/note_actions.h"
 #include "board/board_controller.h"
 #include "board/editor/note_editor_controller.h"
+#include "data/repositories.h"
+#include "data/use_cases.h"
+#include "devhooks/dev_frames.h"
 #include "devhooks/dev_harness.h"
 #include "devhooks/dev_keys.h"
 #include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/vh_toasts.h"
 #include "kits/varnholt/vh_window.h"
 #include "platform/runtime/scheduler.h"
+#include "settings/backup_import.h"
 #include "shell/close_guards.h"
 #include "shell/home/home_window_shell.h"
+#include "shell/host_channels.h"
+#include "shell/service_registry.h"
+#include "shell/startup_sequence.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <variant>
 
 namespace pebbla::devhooks {
 
@@ -120,6 +136,207 @@ int fieldLength(QWidget* field) {
     return 0;
 }
 
+// Where `seed` may read from: the data folder, and the fixtures folder a test run names.
+inline constexpr const char* kFixturesVariable = "PEBBLA_DEV_FIXTURES";
+
+bool under(const QString& canonicalFile, const QString& folder) {
+    if (folder.isEmpty()) return false;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return !root.isEmpty() && canonicalFile.startsWith(root + QLatin1Char('/'));
+}
+
+// The file's real path once every link is followed, when it lies under an allowed folder; else the
+// refusal's detail.
+std::variant<QString, QString> allowedSeedPath(const QString& path, const QString& dataFolder) {
+    if (path.isEmpty())
+        return std::variant<QString, QString>(std::in_place_index<1>, QStringLiteral("sem o caminho"));
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty())
+        return std::variant<QString, QString>(std::in_place_index<1>, QStringLiteral("o arquivo não existe"));
+    if (!under(real, dataFolder) && !under(real, qEnvironmentVariable(kFixturesVariable)))
+        return std::variant<QString, QString>(
+            std::in_place_index<1>,
+            QStringLiteral("o caminho está fora da pasta de prova e da pasta de fixtures"));
+    return std::variant<QString, QString>(std::in_place_index<0>, real);
+}
+
+QString memberName(const QString& qualified) {
+    const qsizetype dot = qualified.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? qualified.mid(dot + 1) : qualified;
+}
+
+void collectLabels(QAccessibleInterface* node, QStringList& labels, int depth) {
+    if (!node || !node->isValid() || depth > 64 || node->state().invisible) return;
+    const QString label = node->text(QAccessible::Name);
+    if (!label.isEmpty()) labels.push_back(label);
+    const int count = node->childCount();
+    for (int i = 0; i < count; ++i) collectLabels(node->child(i), labels, depth + 1);
+}
+
+// Turns assistive technology on for as long as the hook looks, also when it fails on the way.
+class AccessibilityOn {
+  public:
+    AccessibilityOn() : was_(QAccessible::isActive()) { QAccessible::setActive(true); }
+    ~AccessibilityOn() { QAccessible::setActive(was_); }
+
+  private:
+    bool was_;
+};
+
+QAbstractScrollArea* boardScroll(shell::HomeWindowShell& shell) {
+    QWidget* grid = shell.boardFocusNode();
+    if (!grid) return nullptr;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(grid)) return area;
+    const auto areas = grid->findChildren<QAbstractScrollArea*>();
+    return areas.size() == 1 ? areas.front() : nullptr;
+}
+
+void addStats(DevJson& reply, const std::vector<FrameTiming>& timings) {
+    std::vector<qint64> build, raster;
+    for (const auto& t : timings) {
+        build.push_back(t.buildUs);
+        raster.push_back(t.rasterUs);
+    }
+    const DurationStats b = durationStats(build);
+    const DurationStats r = durationStats(raster);
+    reply["worstBuildUs"] = b.worst;
+    reply["p99BuildUs"] = b.p99;
+    reply["medianBuildUs"] = b.median;
+    reply["worstRasterUs"] = r.worst;
+    reply["p99RasterUs"] = r.p99;
+    reply["medianRasterUs"] = r.median;
+    reply["buildOver16_7"] = b.over16_7;
+    reply["rasterOver16_7"] = r.over16_7;
+}
+
+QWidget* mainWindowOf(const WindowHookContext& window) {
+    return window.mainWindow;
+}
+
+// The text-editing selectors of the Apple text system, run as our fields' own editing commands. The
+// names are taken with or without their trailing colon.
+bool performSelector(QWidget* field, QString name) {
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        static const std::map<QString, std::function<void(QLineEdit&)>> commands = {
+            {QStringLiteral("deleteBackward"), [](QLineEdit& f) { f.backspace(); }},
+            {QStringLiteral("deleteForward"), [](QLineEdit& f) { f.del(); }},
+            {QStringLiteral("deleteWordBackward"),
+             [](QLineEdit& f) {
+                 if (!f.hasSelectedText()) f.cursorWordBackward(true);
+                 f.del();
+             }},
+            {QStringLiteral("deleteWordForward"),
+             [](QLineEdit& f) {
+                 if (!f.hasSelectedText()) f.cursorWordForward(true);
+                 f.del();
+             }},
+            {QStringLiteral("deleteToBeginningOfLine"),
+             [](QLineEdit& f) {
+                 f.home(true);
+                 f.del();
+             }},
+            {QStringLiteral("deleteToEndOfLine"),
+             [](QLineEdit& f) {
+                 f.end(true);
+                 f.del();
+             }},
+            {QStringLiteral("moveLeft"), [](QLineEdit& f) { f.cursorBackward(false); }},
+            {QStringLiteral("moveRight"), [](QLineEdit& f) { f.cursorForward(false); }},
+            {QStringLiteral("moveLeftAndModifySelection"), [](QLineEdit& f) { f.cursorBackward(true); }},
+            {QStringLiteral("moveRightAndModifySelection"), [](QLineEdit& f) { f.cursorForward(true); }},
+            {QStringLiteral("moveWordLeft"), [](QLineEdit& f) { f.cursorWordBackward(false); }},
+            {QStringLiteral("moveWordRight"), [](QLineEdit& f) { f.cursorWordForward(false); }},
+            {QStringLiteral("moveToBeginningOfLine"), [](QLineEdit& f) { f.home(false); }},
+            {QStringLiteral("moveToEndOfLine"), [](QLineEdit& f) { f.end(false); }},
+            {QStringLiteral("moveToBeginningOfDocument"), [](QLineEdit& f) { f.home(false); }},
+            {QStringLiteral("moveToEndOfDocument"), [](QLineEdit& f) { f.end(false); }},
+            {QStringLiteral("selectAll"), [](QLineEdit& f) { f.selectAll(); }},
+            {QStringLiteral("undo"), [](QLineEdit& f) { f.undo(); }},
+            {QStringLiteral("redo"), [](QLineEdit& f) { f.redo(); }},
+        };
+        const auto command = commands.find(name);
+        if (command == commands.end()) return false;
+        command->second(*line);
+        return true;
+    }
+    auto* edit = qobject_cast<QTextEdit*>(field);
+    if (!edit) return false;
+    using Op = QTextCursor::MoveOperation;
+    struct Move {
+        Op op;
+        bool select;
+        bool remove;
+    };
+    static const std::map<QString, Move> moves = {
+        {QStringLiteral("deleteBackward"), {Op::PreviousCharacter, true, true}},
+        {QStringLiteral("deleteForward"), {Op::NextCharacter, true, true}},
+        {QStringLiteral("deleteWordBackward"), {Op::PreviousWord, true, true}},
+        {QStringLiteral("deleteWordForward"), {Op::NextWord, true, true}},
+        {QStringLiteral("deleteToBeginningOfLine"), {Op::StartOfLine, true, true}},
+        {QStringLiteral("deleteToEndOfLine"), {Op::EndOfLine, true, true}},
+        {QStringLiteral("moveLeft"), {Op::Left, false, false}},
+        {QStringLiteral("moveRight"), {Op::Right, false, false}},
+        {QStringLiteral("moveUp"), {Op::Up, false, false}},
+        {QStringLiteral("moveDown"), {Op::Down, false, false}},
+        {QStringLiteral("moveLeftAndModifySelection"), {Op::Left, true, false}},
+        {QStringLiteral("moveRightAndModifySelection"), {Op::Right, true, false}},
+        {QStringLiteral("moveUpAndModifySelection"), {Op::Up, true, false}},
+        {QStringLiteral("moveDownAndModifySelection"), {Op::Down, true, false}},
+        {QStringLiteral("moveWordLeft"), {Op::PreviousWord, false, false}},
+        {QStringLiteral("moveWordRight"), {Op::NextWord, false, false}},
+        {QStringLiteral("moveToBeginningOfLine"), {Op::StartOfLine, false, false}},
+        {QStringLiteral("moveToEndOfLine"), {Op::EndOfLine, false, false}},
+        {QStringLiteral("moveToBeginningOfParagraph"), {Op::StartOfBlock, false, false}},
+        {QStringLiteral("moveToEndOfParagraph"), {Op::EndOfBlock, false, false}},
+        {QStringLiteral("moveToBeginningOfDocument"), {Op::Start, false, false}},
+        {QStringLiteral("moveToEndOfDocument"), {Op::End, false, false}},
+    };
+    if (name == QStringLiteral("selectAll")) {
+        edit->selectAll();
+        return true;
+    }
+    if (name == QStringLiteral("undo") || name == QStringLiteral("redo")) {
+        name == QStringLiteral("undo") ? edit->undo() : edit->redo();
+        return true;
+    }
+    if (name == QStringLiteral("insertNewline")) {
+        edit->textCursor().insertText(QStringLiteral("\n"));
+        return true;
+    }
+    const auto move = moves.find(name);
+    if (move == moves.end()) return false;
+    QTextCursor cursor = edit->textCursor();
+    const bool selected = cursor.hasSelection();
+    if (!(move->second.remove && selected))
+        cursor.movePosition(move->second.op,
+                            move->second.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    if (move->second.remove) cursor.removeSelectedText();
+    edit->setTextCursor(cursor);
+    return true;
+}
+
+QString fieldText(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+    if (auto* edit = qobject_cast<QTextEdit*>(field)) return edit->toPlainText();
+    return {};
+}
+
+DevJson fieldSelection(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        if (!line->hasSelectedText()) return DevJson::array({line->cursorPosition(), line->cursorPosition()});
+        const int start = line->selectionStart();
+        const int end = line->selectionEnd();
+        // The caret is the extent: it sits at the start after a selection made backwards.
+        return line->cursorPosition() == start ? DevJson::array({end, start}) : DevJson::array({start, end});
+    }
+    if (auto* edit = qobject_cast<QTextEdit*>(field)) {
+        const QTextCursor cursor = edit->textCursor();
+        return DevJson::array({cursor.anchor(), cursor.position()});
+    }
+    return DevJson::array({-1, -1});
+}
+
 }  // namespace
 
 DevJson boardState(const board::BoardController& board) {
@@ -219,7 +436,48 @@ DevJson editorState(const board::NoteEditorController& editor) {
 
 namespace DevServiceExtensions {
 
-void registerBoard(DevExtensionRegistry& registry) {
+void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window) {
+    FrameMonitor::instance().setAfterFrame([] {
+        if (firstBoardFrameMicros()) return;
+        const auto* shell = home();
+        if (shell && shell->board().loaded())
+            firstBoardFrameMicros() = shell::launchStopwatch().nsecsElapsed() / 1000;
+    });
+
+    registry.registerDev(QStringLiteral("seed"), [window](DevParams params) -> QCoro::Task<DevReply> {
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        const auto allowed = allowedSeedPath(textParam(params, QStringLiteral("json")), window->dataFolder);
+        if (allowed.index() == 1) co_return DevReply::refuse(std::get<1>(allowed));
+        QFile file(std::get<0>(allowed));
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the seed file cannot be read");
+        auto& services = *window->services;
+        settings::ImportRequest request;
+        request.utf8 = file.readAll();
+        request.inBackground = false;
+        const auto previewer = services.resolve<settings::PreviewBackupImport>();
+        auto previewing = previewer->call(std::move(request));
+        settings::ImportPreview preview = co_await std::move(previewing);
+        if (!preview.plan) {
+            const QString kind =
+                preview.rejection ? memberName(sync::toString(*preview.rejection)) : QString();
+            co_return DevReply::refuse(QStringLiteral("o arquivo foi recusado: ") + kind);
+        }
+        const qint64 previewMs = stopwatch.elapsed();
+        const auto apply = services.resolve<settings::ApplyBackupImport>();
+        const auto keepAwake = services.resolve<shell::KeepAwakeBridge>();
+        auto applying = keepAwake->runKeepingAwake(apply->call(std::move(*preview.plan)));
+        const settings::ImportCounts counts = co_await std::move(applying);
+        if (QPointer<shell::HomeWindowShell> shell(home()); shell) co_await shell->board().reload();
+        DevJson reply = DevJson::object();
+        reply["created"] = counts.notesCreated;
+        reply["updated"] = counts.notesUpdated;
+        reply["tags"] = counts.tagsCreated;
+        reply["previewMs"] = previewMs;
+        reply["totalMs"] = stopwatch.elapsed();
+        co_return DevReply::json(std::move(reply));
+    });
+
     registry.registerDev(QStringLiteral("select"), [](DevParams params) -> QCoro::Task<DevReply> {
         auto* shell = home();
         if (!shell) co_return DevReply::refuse(QStringLiteral("sem o mural"));
@@ -328,6 +586,245 @@ void registerBoard(DevExtensionRegistry& registry) {
         for (const auto& [key, value] : state.items()) reply[key] = value;
         co_return DevReply::json(std::move(reply));
     });
+
+    registry.registerDev(QStringLiteral("semantics"), [window](DevParams params) -> QCoro::Task<DevReply> {
+        QPointer<shell::HomeWindowShell> shell(home());
+        if (!shell) co_return DevReply::refuse(QStringLiteral("sem o mural"));
+        AccessibilityOn on;
+        co_await nextFrame(mainWindowOf(*window));
+        if (!shell) co_return DevReply::refuse(QStringLiteral("sem o mural"));
+        QStringList labels;
+        if (QWidget* root = mainWindowOf(*window))
+            collectLabels(QAccessible::queryAccessibleInterface(root), labels, 0);
+        auto& board = shell->board();
+        const auto& editor = shell->editor();
+        std::optional<qint64> openNote;
+        if (editor.status() == board::NoteEditorStatus::ready && editor.isPrivate())
+            openNote = editor.noteId();
+        const bool hidden = !board.privateNotesShown();
+        QStringList fragments;
+        int maskedVisible = 0;
+        for (const auto& card : visibleCards(board)) {
+            if (!card->isPrivate || !hidden) continue;
+            ++maskedVisible;
+            if (openNote && card->id == *openNote) continue;
+            const QString title = card->title.trimmed();
+            if (title.size() > 3) fragments.push_back(title);
+            const QString content = card->preview.trimmed();
+            if (content.size() > 6) fragments.push_back(content.left(24));
+        }
+        const QString maskedLabel = textParam(params, QStringLiteral("maskedLabel"));
+        int maskedNodes = 0;
+        bool leaked = false;
+        DevJson sample = DevJson::array();
+        const long long sampleSize = intParam(params, QStringLiteral("sample"), 0);
+        for (const QString& label : labels) {
+            if (!maskedLabel.isEmpty() && label.startsWith(maskedLabel)) ++maskedNodes;
+            const bool holds = std::any_of(fragments.begin(), fragments.end(),
+                                           [&](const QString& f) { return label.contains(f); });
+            leaked = leaked || holds;
+            if (!holds && sampleSize > 0 && qsizetype(sample.size()) < sampleSize)
+                sample.push_back(toStd(label.size() > 90 ? label.left(90) + QChar(0x2026) : label));
+        }
+        DevJson reply = DevJson::object();
+        reply["labels"] = int(labels.size());
+        reply["maskedNodes"] = maskedLabel.isEmpty() ? DevJson(nullptr) : DevJson(maskedNodes);
+        reply["maskedVisible"] = maskedVisible;
+        reply["privateTitleLeaked"] = leaked;
+        if (sampleSize > 0) reply["sample"] = std::move(sample);
+        co_return DevReply::json(std::move(reply));
+    });
+
+    registry.registerDev(QStringLiteral("scroll"), [window](DevParams params) -> QCoro::Task<DevReply> {
+        QPointer<shell::HomeWindowShell> shell(home());
+        QPointer<QAbstractScrollArea> area(shell ? boardScroll(*shell) : nullptr);
+        if (!area) {
+            DevJson error = DevJson::object();
+            error["error"] = "sem a rolagem";
+            co_return DevReply::json(std::move(error));
+        }
+        const double step = realParam(params, QStringLiteral("step"), 400.0);
+        const long long frames = intParam(params, QStringLiteral("frames"), 4000);
+        QWidget* top = mainWindowOf(*window);
+        area->verticalScrollBar()->setValue(0);
+        co_await nextFrame(top);
+        co_await wait(1200ms);
+        FrameTimingsCollector timings;
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        double offset = step;
+        long long done = 0;
+        while (done < frames && area) {
+            QScrollBar* bar = area->verticalScrollBar();
+            const int target = int(std::clamp(offset, 0.0, double(bar->maximum())));
+            if (target != bar->value()) bar->setValue(target);
+            co_await nextFrame(top);
+            ++done;
+            if (!area || offset >= area->verticalScrollBar()->maximum()) break;
+            offset += step;
+        }
+        const qint64 elapsedMs = stopwatch.elapsed();
+        co_await wait(1500ms);
+        timings.stop();
+        const int extent = area ? area->verticalScrollBar()->maximum() : 0;
+        if (area) area->verticalScrollBar()->setValue(0);
+        co_await nextFrame(top);
+        DevJson reply = DevJson::object();
+        reply["framesAsked"] = done;
+        reply["framesTimed"] = int(timings.timings().size());
+        reply["extent"] = extent;
+        reply["step"] = step;
+        reply["elapsedMs"] = elapsedMs;
+        addStats(reply, timings.timings());
+        reply["rssMb"] = residentMiB();
+        co_return DevReply::json(std::move(reply));
+    });
+
+    registry.registerDev(QStringLiteral("bench"), [window](DevParams params) -> QCoro::Task<DevReply> {
+        QPointer<shell::HomeWindowShell> shell(home());
+        if (!shell) co_return DevReply::refuse(QStringLiteral("sem o mural"));
+        auto& services = *window->services;
+        const QString query = textParam(params, QStringLiteral("query"), QStringLiteral("café açúcar"));
+        QWidget* top = mainWindowOf(*window);
+        const auto gone = [] { return DevReply::refuse(QStringLiteral("sem o mural")); };
+        DevJson reply = DevJson::object();
+        {
+            auto& board = shell->board();
+            reply["notes"] = board.active() ? int(board.active()->cards.size()) : 0;
+            reply["trash"] = board.trash() ? int(board.trash()->cards.size()) : 0;
+            reply["openToMuralMs"] =
+                firstBoardFrameMicros() ? DevJson(*firstBoardFrameMicros() / 1000) : DevJson(nullptr);
+        }
+        const auto notes = services.resolve<data::NoteRepository>();
+        const auto loadBoard = services.resolve<data::LoadBoardUseCase>();
+        const auto getNote = services.resolve<data::GetNoteUseCase>();
+        const auto saveNote = services.resolve<data::SaveNoteUseCase>();
+        QElapsedTimer stopwatch;
+        for (int pass = 0; pass < 3; ++pass) {
+            stopwatch.start();
+            {
+                auto listing = notes->listNotesWithTags();
+                (void)(co_await std::move(listing));
+            }
+            reply["listNotesMs#" + std::to_string(pass)] = stopwatch.elapsed();
+            stopwatch.start();
+            {
+                auto loading = loadBoard->call(data::NoteSearchQuery{});
+                (void)(co_await std::move(loading));
+            }
+            reply["boardColdMs#" + std::to_string(pass)] = stopwatch.elapsed();
+        }
+        if (!shell) co_return gone();
+        const auto cards = visibleCards(shell->board());
+        if (cards.empty()) throw std::runtime_error("the board shows no card");
+        const data::NoteSummaryPtr probe = cards[cards.size() / 2];
+        auto reading = getNote->call(probe->id);
+        const std::optional<data::NoteWithTags> note = co_await std::move(reading);
+        if (note) {
+            data::NoteDraft measured = data::NoteDraft::of(*note);
+            measured.content += QStringLiteral(" (medida)");
+            stopwatch.start();
+            {
+                auto saving = saveNote->call(data::SaveNoteRequest{measured, probe->id});
+                (void)(co_await std::move(saving));
+            }
+            reply["saveMs"] = stopwatch.elapsed();
+            if (!shell) co_return gone();
+            stopwatch.start();
+            co_await shell->board().reload();
+            reply["rereadMs"] = stopwatch.elapsed();
+            stopwatch.start();
+            {
+                auto listing = notes->listNotesWithTags();
+                (void)(co_await std::move(listing));
+            }
+            reply["rereadWithListNotesMs"] = stopwatch.elapsed();
+            {
+                auto restoring = saveNote->call(data::SaveNoteRequest{data::NoteDraft::of(*note), probe->id});
+                (void)(co_await std::move(restoring));
+            }
+            if (!shell) co_return gone();
+            co_await shell->board().reload();
+        }
+        stopwatch.start();
+        data::NoteSearchQuery search;
+        search.text = query;
+        auto searching = loadBoard->call(search);
+        const data::BoardNotes found = co_await std::move(searching);
+        reply["searchMs"] = stopwatch.elapsed();
+        reply["searchFound"] = int(found.cards.size());
+        if (!shell) co_return gone();
+        stopwatch.start();
+        shell->board().selection().selectOnly(probe->id);
+        shell->board().focusNote(probe->id);
+        {
+            auto opening = getNote->call(probe->id);
+            (void)(co_await std::move(opening));
+        }
+        co_await nextFrame(top);
+        reply["openNoteMs"] = stopwatch.elapsed();
+        if (!shell) co_return gone();
+        shell->board().selection().clear();
+        shell->board().clearFocus();
+
+        const auto shown = visibleCards(shell->board());
+        if (shown.size() >= 1000) {
+            auto& selection = shell->board().selection();
+            stopwatch.start();
+            selection.selectAll();
+            co_await nextFrame(top);
+            reply["selectAllMs"] = stopwatch.elapsed();
+            if (!shell) co_return gone();
+            shell->board().selection().clear();
+            board::SelectionSet::IdSet chosen;
+            for (std::size_t i = 0; i < 1000; ++i) {
+                const qint64 id = shown[i]->id;
+                if (!shell->board().selection().isSelectable(id)) continue;
+                chosen.insert(id);
+                shell->board().selection().setSelection(chosen, id, id);
+            }
+            stopwatch.start();
+            {
+                auto trashing = shell->noteActions().moveToTrash(shell->commandContext());
+                co_await std::move(trashing);
+            }
+            co_await nextFrame(top);
+            reply["trash1000Ms"] = stopwatch.elapsed();
+            if (!shell) co_return gone();
+            {
+                auto idle = waitBoardIdle(shell->board());
+                co_await std::move(idle);
+            }
+            if (!shell) co_return gone();
+            reply["trashAfter"] = shell->board().trash() ? int(shell->board().trash()->cards.size()) : 0;
+            stopwatch.start();
+            {
+                auto undoing = shell->noteActions().undoLast(shell->commandContext());
+                co_await std::move(undoing);
+            }
+            co_await nextFrame(top);
+            reply["undo1000Ms"] = stopwatch.elapsed();
+            if (!shell) co_return gone();
+            {
+                auto idle = waitBoardIdle(shell->board());
+                co_await std::move(idle);
+            }
+            if (!shell) co_return gone();
+            reply["muralAfterUndo"] =
+                shell->board().active() ? int(shell->board().active()->cards.size()) : 0;
+            services.resolve<varnholt::VhToastQueue>()->dismissAll();
+        }
+        reply["rssMb"] = residentMiB();
+        reply["maxRssMb"] = peakResidentMiB();
+
+        QDir().mkpath(window->dataFolder);
+        QFile out(window->dataFolder + QStringLiteral("/bench.json"));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("bench.json cannot be written");
+        out.write(QByteArray::fromStdString(reply.dump(2)));
+        out.close();
+        co_return DevReply::json(std::move(reply));
+    });
 }
 
 void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window) {
@@ -341,6 +838,49 @@ void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
             co_await editor.restoreTrashedElsewhere();
         } else if (what == QStringLiteral("dismiss")) {
             editor.dismissRemoteChangeNotice();
+        }
+        if (!shell) co_return DevReply::refuse(QStringLiteral("sem o editor"));
+        co_await shell->editor().settle();
+        co_await waitFrames(3);
+        if (!shell) co_return DevReply::refuse(QStringLiteral("sem o editor"));
+        co_return DevReply::json(editorState(shell->editor()));
+    });
+
+    registry.registerDev(QStringLiteral("tag"), [window](DevParams params) -> QCoro::Task<DevReply> {
+        QPointer<shell::HomeWindowShell> shell(home());
+        if (!shell || shell->editor().status() != board::NoteEditorStatus::ready)
+            co_return DevReply::refuse(QStringLiteral("sem o editor"));
+        const QString create = textParam(params, QStringLiteral("create"));
+        const QString toggle = textParam(params, QStringLiteral("toggle"));
+        if (!create.isEmpty()) {
+            const auto saveTag = window->services->resolve<data::SaveTagUseCase>();
+            auto saving = saveTag->call(data::SaveTagRequest{create, {}});
+            const data::SaveTagResult saved = co_await std::move(saving);
+            if (saved.status != data::SaveTagStatus::saved || !saved.tag) {
+                DevJson reply = DevJson::object();
+                reply["status"] = toStd(memberName(data::toString(saved.status)));
+                co_return DevReply::json(std::move(reply));
+            }
+            if (!shell) co_return DevReply::refuse(QStringLiteral("sem o editor"));
+            std::vector<qint64> ids = shell->editor().tagIds();
+            ids.push_back(saved.tag->id);
+            board::EditorAttributeChange change;
+            change.tagIds = std::move(ids);
+            co_await shell->editor().updateAttributes(std::move(change));
+        } else if (!toggle.isEmpty()) {
+            std::optional<qint64> tagId;
+            for (const auto& tag : shell->board().tagsByName())
+                if (tag.uid == toggle) tagId = tag.id;
+            if (!tagId) co_return DevReply::refuse(QStringLiteral("sem a etiqueta"));
+            std::vector<qint64> ids = shell->editor().tagIds();
+            if (const auto at = std::find(ids.begin(), ids.end(), *tagId); at != ids.end()) {
+                ids.erase(at);
+            } else {
+                ids.push_back(*tagId);
+            }
+            board::EditorAttributeChange change;
+            change.tagIds = std::move(ids);
+            co_await shell->editor().updateAttributes(std::move(change));
         }
         if (!shell) co_return DevReply::refuse(QStringLiteral("sem o editor"));
         co_await shell->editor().settle();
@@ -371,6 +911,40 @@ void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
         QWidget* now = focusedTextField();
         reply["fieldLength"] = now ? fieldLength(now) : 0;
         reply["frameUs"] = frameUs;
+        co_return DevReply::json(std::move(reply));
+    });
+
+    registry.registerDev(QStringLiteral("typeBench"), [](DevParams params) -> QCoro::Task<DevReply> {
+        if (!focusedTextField()) co_return DevReply::refuse(QStringLiteral("sem campo em foco"));
+        const long long count = intParam(params, QStringLiteral("count"), 40);
+        const QString typed = textParam(params, QStringLiteral("char"), QStringLiteral("a"));
+        const auto gap = std::chrono::milliseconds(intParam(params, QStringLiteral("gapMs"), 30));
+        co_await waitFrames(3);
+        co_await wait(500ms);
+        FrameTimingsCollector timings;
+        std::vector<qint64> wall;
+        for (long long i = 0; i < count; ++i) {
+            QWidget* field = focusedTextField();
+            if (!field) break;
+            QElapsedTimer stopwatch;
+            stopwatch.start();
+            typeInto(field, typed);
+            co_await waitFrames(1);
+            wall.push_back(stopwatch.nsecsElapsed() / 1000);
+            co_await wait(gap);
+        }
+        co_await wait(1500ms);
+        timings.stop();
+        DevJson reply = DevJson::object();
+        reply["typed"] = count;
+        QWidget* field = focusedTextField();
+        reply["fieldLength"] = field ? fieldLength(field) : 0;
+        reply["framesTimed"] = int(timings.timings().size());
+        addStats(reply, timings.timings());
+        const DurationStats walls = durationStats(wall);
+        reply["worstWallUs"] = walls.worst;
+        reply["medianWallUs"] = walls.median;
+        reply["firstWallUs"] = wall.empty() ? 0 : wall.front();
         co_return DevReply::json(std::move(reply));
     });
 
@@ -443,6 +1017,19 @@ void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
         reply["noteBefore"] = noteBefore ? DevJson(*noteBefore) : DevJson(nullptr);
         reply["pendingAfter"] = shell->editor().hasUnsavedChanges();
         reply["editor"] = editorState(shell->editor());
+        co_return DevReply::json(std::move(reply));
+    });
+
+    registry.registerDev(QStringLiteral("selector"), [](DevParams params) -> QCoro::Task<DevReply> {
+        QPointer<QWidget> field(focusedTextField());
+        if (!field) co_return DevReply::refuse(QStringLiteral("sem campo em foco"));
+        DevJson reply = DevJson::object();
+        reply["before"] = toStd(fieldText(field));
+        // An unknown selector does nothing, as the text system ignores selectors it does not know.
+        performSelector(field, textParam(params, QStringLiteral("name")));
+        co_await waitFrames(3);
+        reply["after"] = field ? toStd(fieldText(field)) : std::string();
+        reply["selection"] = field ? fieldSelection(field) : DevJson::array({-1, -1});
         co_return DevReply::json(std::move(reply));
     });
 

@@ -66,7 +66,7 @@ bool DevHarness::start(const QString& dataFolder) {
 }
 
 void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow,
-                           embedding::Messenger* messenger) {
+                           embedding::Messenger* messenger, std::shared_ptr<MenuRecorder> menus) {
     const QString dataFolder = registry.resolve<shell::AppFolders>()->developerData();
     // Lives as long as the application object; extensions are never unregistered.
     auto* harness = new DevHarness(qApp);
@@ -78,9 +78,10 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     window->closeGuards = registry.resolve<shell::CloseGuards>();
     window->messenger = messenger;
     window->flushers = std::make_shared<FlushersLog>(dataFolder + QStringLiteral("/flushers.log"));
+    window->menus = std::move(menus);
     window->services = &registry;
     DevServiceExtensions::registerWindow(harness->extensions(), window);
-    DevServiceExtensions::registerBoard(harness->extensions());
+    DevServiceExtensions::registerBoard(harness->extensions(), window);
     DevServiceExtensions::registerEditor(harness->extensions(), window);
 
     auto uiHooks = std::make_shared<UiHookContext>();

@@ -50,6 +50,7 @@ class SecretVault;
 namespace pebbla::devhooks {
 
 class DevTransport;
+class MenuRecorder;
 
 // The developer log of events in the data folder: "local time to the millisecond, a blank, the event",
 // one line each, appended and written through at once, so the file's order is the order of events.
@@ -73,7 +74,8 @@ struct WindowHookContext {
     std::weak_ptr<shell::CloseGuards> closeGuards;
     embedding::Messenger* messenger = nullptr;
     std::shared_ptr<FlushersLog> flushers;
-    // The app's services; the registry lives as long as the process.
+    std::shared_ptr<MenuRecorder> menus;
+    // The app's services; they outlive the event loop that runs the hooks.
     shell::ServiceRegistry* services = nullptr;
 
     std::shared_ptr<varnholt::VhWindow> vhWindow() const { return window.lock(); }
@@ -117,12 +119,12 @@ struct DictationHookContext {
 
 // The developer service extensions, registered in their groups' order.
 namespace DevServiceExtensions {
-// capture, window, close, minimize, maximize, quit, requestExit, reopen; first adds the flushers
-// close-guard to the flush guards.
+// capture, window, close, minimize, maximize, quit, requestExit, reopen, menuState, menu, resume,
+// focus; first adds the flushers close-guard to the flush guards.
 void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> context);
-// select, mural, act.
-void registerBoard(DevExtensionRegistry& registry);
-// editor, type, typeExit, key.
+// seed, select, mural, act, semantics, scroll, bench; first starts timing the first board frame.
+void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
+// editor, tag, type, typeBench, typeExit, selector, key.
 void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
 // remote, clipboard: the end of the editor group.
 void registerRemoteAndClipboard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window);
@@ -170,7 +172,8 @@ class DevHarness : public QObject {
 };
 
 // The end of start-up in a harness build: registers every group and starts the transport.
+// `menus` is the recorder the app installed as its menu delegate before anything built a menu.
 void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow,
-                           embedding::Messenger* messenger);
+                           embedding::Messenger* messenger, std::shared_ptr<MenuRecorder> menus);
 
 }  // namespace pebbla::devhooks

@@ -1,5 +1,11 @@
 #include "devhooks/dev_error_log.h"
+#include "devhooks/dev_frames.h"
 #include "devhooks/dev_harness.h"
+#include "devhooks/menu_recorder.h"
+#include "kits/brisquel/bq_overlay.h"
+#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/vh_shortcuts.h"
 #include "kits/varnholt/vh_window.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/runtime/log.h"
@@ -8,6 +14,8 @@
 #include "shell/close_guards.h"
 #include "shell/home/home_window_shell.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -154,6 +162,85 @@ QWidget* captureBoundary(const WindowHookContext& context) {
     return context.mainWindow->findChild<QWidget*>(shell::AppRoot::kCaptureKey);
 }
 
+// The entries of one level as the menu hooks see them: dividers are no entries of their own.
+std::vector<const varnholt::VhMenuEntry*> menuEntries(const std::vector<varnholt::VhMenuEntry>& entries) {
+    std::vector<const varnholt::VhMenuEntry*> out;
+    for (const auto& entry : entries)
+        if (!std::holds_alternative<varnholt::VhMenuDivider>(entry)) out.push_back(&entry);
+    return out;
+}
+
+QString providedName(varnholt::VhProvidedMenuItemType type) {
+    const QString text = varnholt::toString(type);
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? text.mid(dot + 1) : text;
+}
+
+DevJson menuEntryJson(const varnholt::VhMenuEntry& entry, const QWidget* place) {
+    DevJson json = DevJson::object();
+    if (const auto* provided = std::get_if<varnholt::VhProvidedMenuItem>(&entry)) {
+        json["provided"] = toStd(providedName(provided->type));
+    } else if (const auto* submenu = std::get_if<varnholt::VhSubmenu>(&entry)) {
+        json["label"] = toStd(submenu->label);
+        DevJson items = DevJson::array();
+        for (const auto* child : menuEntries(submenu->entries)) items.push_back(menuEntryJson(*child, place));
+        json["items"] = std::move(items);
+    } else if (const auto* item = std::get_if<varnholt::VhMenuAction>(&entry)) {
+        json["label"] = toStd(item->label);
+        json["enabled"] = static_cast<bool>(item->action);
+        if (item->shortcut) json["shortcut"] = toStd(varnholt::shortcutText(*item->shortcut, place));
+    }
+    return json;
+}
+
+QString entryLabel(const varnholt::VhMenuEntry& entry) {
+    if (const auto* submenu = std::get_if<varnholt::VhSubmenu>(&entry)) return submenu->label;
+    if (const auto* item = std::get_if<varnholt::VhMenuAction>(&entry)) return item->label;
+    return {};
+}
+
+// Whether `widget` lies in the content of an open route other than the window's own page.
+bool insideRoute(const QWidget* widget) {
+    const auto* host = brisquel::BqOverlayHost::find(widget);
+    if (!host) return false;
+    for (const auto& route : host->routes()) {
+        const QWidget* content = route.content();
+        if (content && (content == widget || content->isAncestorOf(widget))) return true;
+    }
+    return false;
+}
+
+bool insideNamed(const QWidget* widget, const char* name) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->objectName() == QLatin1String(name)) return true;
+    return false;
+}
+
+const char* focusArea(const QWidget* focused) {
+    if (!focused) return "janela";
+    if (insideNamed(focused, "sidebar")) return "barra lateral";
+    const auto* home = shell::HomeWindowShell::current();
+    if (home && home->editorView() &&
+        (home->editorView() == focused || home->editorView()->isAncestorOf(focused)))
+        return "editor";
+    if (insideNamed(focused, "selection-summary")) return "resumo da seleção";
+    if (insideNamed(focused, "mural")) return "mural";
+    if (insideRoute(focused)) return "diálogo";
+    return "janela";
+}
+
+// The label assistive technology reads for the focused widget: the nearest accessible name on the way up.
+DevJson spokenLabel(QWidget* focused) {
+    for (QWidget* w = focused; w; w = w->parentWidget()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        const QString name = accessible ? accessible->text(QAccessible::Name) : w->accessibleName();
+        if (name.isEmpty()) continue;
+        if (name.size() >= 41) return toStd(name.left(40) + QChar(0x2026));
+        return toStd(name);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 namespace DevServiceExtensions {
@@ -272,6 +359,80 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
         DevJson reply = DevJson::object();
         reply["sent"] = sent;
         reply["visible"] = nativeVisible(*shared);
+        co_return DevReply::json(std::move(reply));
+    });
+
+    registry.registerDev(QStringLiteral("menuState"), [shared](DevParams) -> QCoro::Task<DevReply> {
+        DevJson reply = DevJson::object();
+        reply["textFieldFocused"] = varnholt::isTextFieldFocused();
+        DevJson menus = DevJson::array();
+        if (shared->menus) {
+            const QWidget* place = shared->menus->place();
+            for (const auto& menu : shared->menus->menus())
+                menus.push_back(menuEntryJson(varnholt::VhMenuEntry(menu), place));
+        }
+        reply["menus"] = std::move(menus);
+        co_return DevReply::json(std::move(reply));
+    });
+
+    registry.registerDev(QStringLiteral("menu"), [shared](DevParams params) -> QCoro::Task<DevReply> {
+        const QStringList path = textParam(params, QStringLiteral("path")).split(QLatin1Char('/'));
+        std::vector<varnholt::VhMenuEntry> top;
+        if (shared->menus)
+            for (const auto& menu : shared->menus->menus()) top.emplace_back(menu);
+        const std::vector<varnholt::VhMenuEntry>* level = &top;
+        const varnholt::VhMenuEntry* found = nullptr;
+        for (const QString& part : path) {
+            found = nullptr;
+            if (level)
+                for (const auto* entry : menuEntries(*level))
+                    if (entryLabel(*entry) == part) {
+                        found = entry;
+                        break;
+                    }
+            if (!found) co_return DevReply::refuse(QStringLiteral("sem o item de menu: ") + part);
+            const auto* submenu = std::get_if<varnholt::VhSubmenu>(found);
+            level = submenu ? &submenu->entries : nullptr;
+        }
+        const auto* item = found ? std::get_if<varnholt::VhMenuAction>(found) : nullptr;
+        if (!item) co_return DevReply::refuse(QStringLiteral("o caminho não termina num item"));
+        DevJson reply = DevJson::object();
+        if (!item->action) {
+            reply["ran"] = false;
+            reply["enabled"] = false;
+            co_return DevReply::json(std::move(reply));
+        }
+        shared->flushers->append(QStringLiteral("comando: menu"));
+        // A copy: the item may rebuild the menus, and with them the entry it came from.
+        const auto action = item->action;
+        action();
+        reply["ran"] = true;
+        co_return DevReply::json(std::move(reply));
+    });
+
+    registry.registerDev(QStringLiteral("resume"), [shared](DevParams) -> QCoro::Task<DevReply> {
+        DevJson reply = DevJson::object();
+        reply["before"] = lifecycleName();
+        // The app's lifecycle handling hears both reports, as if the platform had made them.
+        if (QGuiApplication::applicationState() != Qt::ApplicationInactive)
+            emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        co_await nextFrame(shared->mainWindow);
+        reply["after"] = lifecycleName();
+        QWidget* focused = QApplication::focusWidget();
+        reply["focusRestored"] = focused != nullptr && !focused->isWindow();
+        co_return DevReply::json(std::move(reply));
+    });
+
+    registry.registerDev(QStringLiteral("focus"), [](DevParams) -> QCoro::Task<DevReply> {
+        QWidget* focused = QApplication::focusWidget();
+        DevJson reply = DevJson::object();
+        reply["label"] = nullptr;
+        reply["scope"] = !focused || focused->isWindow();
+        reply["textFieldFocused"] = varnholt::isTextFieldFocused();
+        reply["area"] = focusArea(focused);
+        reply["widget"] = focused ? DevJson(focused->metaObject()->className()) : DevJson(nullptr);
+        reply["spoken"] = focused ? spokenLabel(focused) : DevJson(nullptr);
         co_return DevReply::json(std::move(reply));
     });
 }

@@ -32,6 +32,7 @@
 #include "shell/home/key_command_scope.h"
 #include "shell/home/shortcut_help_dialog.h"
 #include "shell/input_areas.h"
+#include "shell/menu_delegate.h"
 #include "shell/window_bounds_saver.h"
 
 #include <QApplication>
@@ -1020,7 +1021,8 @@ void HomeWindowShell::rebuild() {
                                                   }));
         }
     } else {
-        menuBar_->setMenus(buildHomeMenus(platform, menuState(), commands_, menuActions(), texts));
+        platformMenuDelegate().setMenus(
+            *menuBar_, buildHomeMenus(platform, menuState(), commands_, menuActions(), texts));
     }
 
     const auto& layout = boundsSaver_.layout();

@@ -42,6 +42,8 @@ class DevBuildTest : public ::testing::Test {
   protected:
     QString devHome() const { return test::TempXdg::current().root() + QStringLiteral("/devhome"); }
     QString dataFolder() const { return devHome() + QStringLiteral("/data/Pebbla/dev"); }
+    // The folder outside the data folder that the seed hook may read from.
+    QString fixtures() const { return test::TempXdg::current().root() + QStringLiteral("/fixtures"); }
 
     void launch() {
         QFile::remove(endpointFilePath(dataFolder()));
@@ -49,6 +51,7 @@ class DevBuildTest : public ::testing::Test {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PEBBLA_DEV_HOME"), devHome());
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        env.insert(QStringLiteral("PEBBLA_DEV_FIXTURES"), fixtures());
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(QStringLiteral(PEBBLA_BINARY), {});
@@ -212,6 +215,173 @@ TEST_F(DevBuildTest, DevctlDrivesTheRunningBuild) {
     EXPECT_EQ(window.value("title", std::string()), "Pebbla");
     call("quit");
     waitExit();
+}
+
+// A small backup: two public notes (one tagged) and a private one that stays hidden.
+constexpr const char* kBackupFixture = R"({
+  "app": "pebbla", "version": 1, "exportedAt": "2026-05-28T20:33:20.000Z",
+  "tags": [{"uid": "11111111111111111111111111111111", "name": "Casa"}],
+  "notes": [
+    {"uid": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "title": "Lista de compras", "content": "pão e leite",
+     "color": "lilac", "pinned": false, "private": false, "tags": ["11111111111111111111111111111111"],
+     "createdAt": "2026-05-28T20:26:40.000Z", "updatedAt": "2026-05-28T20:28:20.000Z", "trashedAt": null},
+    {"uid": "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "title": "Ideias", "content": "um jardim no telhado",
+     "color": "lilac", "pinned": true, "private": false, "tags": [],
+     "createdAt": "2026-05-28T20:26:40.000Z", "updatedAt": "2026-05-28T20:29:20.000Z", "trashedAt": null},
+    {"uid": "cccccccccccccccccccccccccccccccc", "title": "Senha do cofre", "content": "segredo guardado aqui",
+     "color": "lilac", "pinned": false, "private": true, "tags": [],
+     "createdAt": "2026-05-28T20:26:40.000Z", "updatedAt": "2026-05-28T20:30:20.000Z", "trashedAt": null}
+  ]
+})";
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
+TEST_F(DevBuildTest, SeededBoardIsDrivenThroughBoardEditorAndFocusHooks) {
+    const QString backup = writeFile(fixtures() + QStringLiteral("/board.json"), kBackupFixture);
+    ASSERT_FALSE(backup.isEmpty());
+    launch();
+    const Json seeded = call("seed", {{QStringLiteral("json"), backup}});
+    EXPECT_EQ(seeded["created"], 3) << seeded.dump();
+    EXPECT_EQ(seeded["tags"], 1);
+    const Json board = call("mural");
+    EXPECT_EQ(board["mural"], 3) << board.dump();
+    EXPECT_EQ(board["masked"], 1);
+    EXPECT_EQ(board["tags"], 1);
+
+    // The hidden private note's title and text reach no accessible label.
+    const Json semantics = call("semantics", {{QStringLiteral("sample"), QStringLiteral("1000")}});
+    EXPECT_EQ(semantics["maskedVisible"], 1) << semantics.dump();
+    EXPECT_EQ(semantics["privateTitleLeaked"], false) << semantics.dump();
+    // The walk reaches the painted cards: a public card's title is among the labels.
+    bool publicCardRead = false;
+    for (const auto& label : semantics["sample"])
+        publicCardRead = publicCardRead || label.get<std::string>().find("Ideias") != std::string::npos;
+    EXPECT_TRUE(publicCardRead) << semantics.dump();
+    EXPECT_TRUE(semantics["maskedNodes"].is_null());
+
+    const Json opened =
+        call("act", {{QStringLiteral("name"), QStringLiteral("open=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")}});
+    EXPECT_EQ(opened["open"], "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") << opened.dump();
+    const Json created = call("tag", {{QStringLiteral("create"), QStringLiteral("Mercado")}});
+    EXPECT_EQ(created["tags"], 2) << created.dump();
+    const Json taken = call("tag", {{QStringLiteral("create"), QStringLiteral("Mercado")}});
+    EXPECT_EQ(taken, Json({{"status", "nameTaken"}})) << taken.dump();
+    const Json toggled =
+        call("tag", {{QStringLiteral("toggle"), QStringLiteral("11111111111111111111111111111111")}});
+    EXPECT_EQ(toggled["tags"], 1) << toggled.dump();
+    EXPECT_EQ(
+        call("tag", {{QStringLiteral("toggle"), QStringLiteral("11111111111111111111111111111111")}})["tags"],
+        2);
+
+    // The title field holds the focus after typing into it; the selector edits it as the keyboard would.
+    call("type",
+         {{QStringLiteral("field"), QStringLiteral("title")}, {QStringLiteral("text"), QStringLiteral("!")}});
+    const Json focus = call("focus");
+    EXPECT_EQ(focus["area"], "editor") << focus.dump();
+    EXPECT_EQ(focus["textFieldFocused"], true);
+    EXPECT_EQ(focus["scope"], false);
+    EXPECT_EQ(focus["widget"], "QLineEdit");
+    struct SelectorCase {
+        const char* name;
+        const char* after;
+        int base, extent;
+    };
+    for (const SelectorCase& c : {SelectorCase{"deleteBackward:", "Lista de compras", 16, 16},
+                                  SelectorCase{"moveToBeginningOfLine:", "Lista de compras", 0, 0},
+                                  SelectorCase{"moveToEndOfLine:", "Lista de compras", 16, 16},
+                                  SelectorCase{"selectAll:", "Lista de compras", 0, 16},
+                                  SelectorCase{"noSuchSelector:", "Lista de compras", 0, 16}}) {
+        const Json done = call("selector", {{QStringLiteral("name"), QString::fromLatin1(c.name)}});
+        EXPECT_EQ(done["after"], c.after) << c.name << done.dump();
+        EXPECT_EQ(done["selection"], Json::array({c.base, c.extent})) << c.name << done.dump();
+    }
+
+    call("act", {{QStringLiteral("name"), QStringLiteral("close")}});
+    call("select", {{QStringLiteral("uids"), QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")}});
+    const Json trashed = call("act", {{QStringLiteral("name"), QStringLiteral("trash")}});
+    EXPECT_EQ(trashed["trash"], 1) << trashed.dump();
+    EXPECT_EQ(trashed["mural"], 2);
+    EXPECT_EQ(trashed["undo"], true);
+    const Json undone = call("act", {{QStringLiteral("name"), QStringLiteral("undo")}});
+    EXPECT_EQ(undone["trash"], 0) << undone.dump();
+    EXPECT_EQ(undone["mural"], 3);
+    call("quit");
+    ASSERT_TRUE(waitExit());
+}
+
+TEST_F(DevBuildTest, SeedReadsOnlyFromTheDataAndFixturesFolders) {
+    const QString outside =
+        writeFile(test::TempXdg::current().root() + QStringLiteral("/elsewhere/board.json"), kBackupFixture);
+    const QString link = fixtures() + QStringLiteral("/link.json");
+    ASSERT_TRUE(QDir().mkpath(fixtures()));
+    ASSERT_TRUE(QFile::link(outside, link));
+    const QString inData = writeFile(dataFolder() + QStringLiteral("/board.json"), kBackupFixture);
+    const QString rejected =
+        writeFile(fixtures() + QStringLiteral("/other.json"), R"({"app":"outro","version":1})");
+    launch();
+    struct Case {
+        QString path;
+        const char* refusal;  // none: accepted
+    };
+    const char* outsideText = "o caminho está fora da pasta de prova e da pasta de fixtures";
+    for (const Case& c : {Case{outside, outsideText}, Case{link, outsideText},
+                          Case{fixtures() + QStringLiteral("/../elsewhere/board.json"), outsideText},
+                          Case{fixtures() + QStringLiteral("/missing.json"), "o arquivo não existe"},
+                          Case{rejected, "o arquivo foi recusado: otherApp"}, Case{inData, nullptr}}) {
+        const Json reply = raw("seed", {{QStringLiteral("json"), c.path}});
+        if (c.refusal) {
+            EXPECT_EQ(reply["error"]["message"], c.refusal) << c.path.toStdString() << reply.dump();
+        } else {
+            EXPECT_EQ(reply["result"]["created"], 3) << reply.dump();
+        }
+    }
+    EXPECT_EQ(call("mural")["mural"], 3);
+    call("quit");
+    ASSERT_TRUE(waitExit());
+}
+
+TEST_F(DevBuildTest, MenuStateListsTheMenusAndMenuRunsAnItem) {
+    launch();
+    const Json state = call("menuState");
+    ASSERT_TRUE(state["menus"].is_array()) << state.dump();
+    ASSERT_GE(state["menus"].size(), 3u) << state.dump();
+    const Json& file = state["menus"][0];
+    ASSERT_TRUE(file["items"].is_array()) << file.dump();
+    const Json& newNote = file["items"][0];
+    EXPECT_EQ(newNote["enabled"], true) << newNote.dump();
+    // The key caps of the platform, in the app's language ("Ctrl+N", "Strg+N").
+    EXPECT_TRUE(
+        QString::fromStdString(newNote.value("shortcut", std::string())).endsWith(QStringLiteral("+N")))
+        << newNote.dump();
+    bool anyWithout = false;
+    for (const auto& item : file["items"]) anyWithout = anyWithout || !item.contains("shortcut");
+    EXPECT_TRUE(anyWithout) << "an item without a shortcut carries no shortcut key";
+
+    const QString path =
+        QString::fromStdString(file["label"].get<std::string>() + "/" + newNote["label"].get<std::string>());
+    EXPECT_EQ(call("menu", {{QStringLiteral("path"), path}}), Json({{"ran", true}}));
+    const Json editor = call("editor");
+    EXPECT_EQ(editor["status"], "ready") << editor.dump();
+    EXPECT_EQ(editor["isNew"], true);
+    const Json nowhere = raw("menu", {{QStringLiteral("path"), path + QStringLiteral("/x")}});
+    EXPECT_TRUE(nowhere.contains("error")) << nowhere.dump();
+    // Measuring nothing answers zeros rather than failing; a board shorter than its view scrolls once.
+    const Json typedNothing = call("typeBench", {{QStringLiteral("count"), QStringLiteral("0")}});
+    EXPECT_EQ(typedNothing["typed"], 0) << typedNothing.dump();
+    EXPECT_EQ(typedNothing["worstWallUs"], 0);
+    EXPECT_EQ(typedNothing["firstWallUs"], 0);
+    const Json scrolled = call("scroll");
+    EXPECT_EQ(scrolled["framesAsked"], 1) << scrolled.dump();
+    EXPECT_TRUE(scrolled.contains("rssMb"));
+    const Json resumed = call("resume");
+    EXPECT_EQ(resumed["after"], "resumed") << resumed.dump();
+    call("quit");
+    ASSERT_TRUE(waitExit());
 }
 
 }  // namespace
