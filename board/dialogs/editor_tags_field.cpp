@@ -123,8 +123,8 @@ EditorTagsField::EditorTagsField(std::shared_ptr<EditorTagsModel> model, const l
     query_ = new varnholt::VhTextField(nullptr, this);
     query_->setObjectName(QStringLiteral("editor-tags-field"));
     query_->setAutofocus(true);
-    query_->onChanged = runtime::guarded(runtime::area::editor, u"falha ao filtrar as etiquetas",
-                                         [this](const QString& text) { model_->setQuery(text); });
+    query_->setOnChanged(runtime::guarded(runtime::area::editor, u"falha ao filtrar as etiquetas",
+                                          [this](const QString& text) { model_->setQuery(text); }));
     query_->lineEdit()->installEventFilter(this);
     column->addWidget(query_);
 

@@ -102,10 +102,10 @@ NoteTagsDialogView::NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> mode
     entry->setSpacing(8);
     field_ = new varnholt::VhTextField(nullptr, this);
     field_->setObjectName(QStringLiteral("note-tags-dialog-field"));
-    field_->onChanged = runtime::guarded(runtime::area::mural, u"falha ao editar o nome",
-                                         [this](const QString& text) { model_->setName(text); });
-    field_->onSubmitted = runtime::guarded(runtime::area::mural, u"falha ao criar a etiqueta",
-                                           [this](const QString&) { createTag(); });
+    field_->setOnChanged(runtime::guarded(runtime::area::mural, u"falha ao editar o nome",
+                                          [this](const QString& text) { model_->setName(text); }));
+    field_->setOnSubmitted(runtime::guarded(runtime::area::mural, u"falha ao criar a etiqueta",
+                                            [this](const QString&) { createTag(); }));
     entry->addWidget(field_, 1);
     create_ = new varnholt::VhButton(QString(), {}, VhButtonKind::secondary, this);
     create_->setObjectName(QStringLiteral("note-tags-dialog-create"));
@@ -229,9 +229,9 @@ QCoro::Task<void> showTagNameDialog(QWidget* context, std::optional<Tag> tag, Ta
         runtime::guarded(runtime::area::etiquetas, u"falha ao guardar a etiqueta", [model] {
             runtime::startDetached(runtime::area::etiquetas, u"falha ao guardar a etiqueta", model->submit());
         });
-    field->onChanged = runtime::guarded(runtime::area::etiquetas, u"falha ao editar o nome",
-                                        [model](const QString& text) { model->setName(text); });
-    field->onSubmitted = [submit](const QString&) { submit(); };
+    field->setOnChanged(runtime::guarded(runtime::area::etiquetas, u"falha ao editar o nome",
+                                         [model](const QString& text) { model->setName(text); }));
+    field->setOnSubmitted([submit](const QString&) { submit(); });
 
     auto actions = [=](bool busy) {
         std::vector<varnholt::VhDialogAction> list{

@@ -68,7 +68,7 @@ BoardView::BoardView(BoardViewInputs inputs, QWidget* parent)
     search_->setController(searchText_);
     search_->setHintText(app.searchNotesPlaceholder());
     search_->setShortcut(VhPlatformShortcut::make(Qt::Key_F));
-    search_->onChanged = [this](const QString& text) { board_.setSearchQuery(text); };
+    search_->setOnChanged([this](const QString& text) { board_.setSearchQuery(text); });
     search_->textField()->lineEdit()->installEventFilter(this);
     bar->addWidget(search_);
     QPointer<BoardView> self(this);

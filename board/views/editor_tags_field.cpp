@@ -91,7 +91,7 @@ TagsPopoverField::TagsPopoverField(NoteEditorController& editor, std::vector<Tag
     query_->setObjectName(QStringLiteral("editor-tags-query"));
     query_->setHintText(app.searchOrCreateTag());
     query_->setAutofocus(true);
-    query_->onChanged = [this](const QString& text) { model_->setQuery(text); };
+    query_->setOnChanged([this](const QString& text) { model_->setQuery(text); });
     query_->textField()->lineEdit()->installEventFilter(this);
     column->addWidget(query_);
     list_ = new QWidget(this);

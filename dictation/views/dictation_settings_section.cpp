@@ -591,8 +591,8 @@ DictationProviderDialog::DictationProviderDialog(Options options, const l10n::Ap
     const auto submit = runtime::guarded(kArea, u"falha ao gravar o provedor", [this](const QString&) {
         runtime::startDetached(kArea, u"falha ao gravar o provedor", save());
     });
-    key_->onSubmitted = submit;
-    model_->onSubmitted = submit;
+    key_->setOnSubmitted(submit);
+    model_->setOnSubmitted(submit);
 }
 
 bool DictationProviderDialog::canSave() const {

@@ -77,10 +77,9 @@ void BqColorChooser::rebuild() {
     if (plan_.chooseTileOnly) {
         auto* tile = new BqOptionTile(texts.chooseColor(), BqIcons::palette, false, this);
         tile->setObjectName(QStringLiteral("bq-color-chooser-choose"));
-        connect(tile, &BqControl::activated, this,
-                runtime::guarded(runtime::area::brisquel, QStringLiteral("chooser more colours"), [this] {
-                    if (config_.onMoreColors) config_.onMoreColors();
-                }));
+        tile->setOnPressed([this] {
+            if (const auto more = config_.onMoreColors) more();
+        });
         column_->addWidget(tile);
         return;
     }
@@ -113,9 +112,7 @@ void BqColorChooser::addRow(const QString& title, const std::vector<BqChooserSwa
         w->setObjectName(s.key);
         w->setSelected(s.selected);
         const BqChooserSwatch copy = s;
-        connect(w, &BqColorSwatch::activated, this,
-                runtime::guarded(runtime::area::brisquel, QStringLiteral("chooser swatch"),
-                                 [this, copy] { onSwatch(copy); }));
+        w->setOnPressed([this, copy] { onSwatch(copy); });
         row->addSwatch(w);
     }
     rows_.push_back(row);

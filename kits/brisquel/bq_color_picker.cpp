@@ -243,9 +243,17 @@ bool BqSaturationValueArea::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void BqSaturationValueArea::picked() {
+    if (const auto action = onPicked_) runtime::runGuarded(runtime::area::brisquel, u"picker area", action);
+}
+
+void BqHueSlider::picked() {
+    if (const auto action = onPicked_) runtime::runGuarded(runtime::area::brisquel, u"picker hue", action);
+}
+
 void BqSaturationValueArea::pickAt(const QPointF& point) {
     model_.pickInArea(point.x(), point.y(), width(), kHeight);
-    emit picked();
+    picked();
 }
 
 void BqSaturationValueArea::mousePressEvent(QMouseEvent* event) {
@@ -260,7 +268,7 @@ void BqSaturationValueArea::mouseMoveEvent(QMouseEvent* event) {
 void BqSaturationValueArea::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
         model_.stepBrightness(event->key() == Qt::Key_Up ? +1 : -1);
-        emit picked();
+        picked();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -277,7 +285,7 @@ QStringList BqSaturationValueArea::accessibleActionNames() const {
 
 void BqSaturationValueArea::runAccessibleAction(const QString& name) {
     model_.stepBrightness(name == QAccessibleActionInterface::increaseAction() ? +1 : -1);
-    emit picked();
+    picked();
 }
 
 std::optional<QString> BqHueSlider::accessibleText(QAccessible::Text t) const {
@@ -291,7 +299,7 @@ QStringList BqHueSlider::accessibleActionNames() const {
 
 void BqHueSlider::runAccessibleAction(const QString& name) {
     model_.stepHue(name == QAccessibleActionInterface::increaseAction() ? +1 : -1);
-    emit picked();
+    picked();
 }
 
 BqHueSlider::BqHueSlider(BqColorPickerModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -325,13 +333,13 @@ bool BqHueSlider::event(QEvent* event) {
 void BqHueSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     model_.pickHue(event->position().x(), width());
-    emit picked();
+    picked();
 }
 
 void BqHueSlider::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) return;
     model_.pickHue(event->position().x(), width());
-    emit picked();
+    picked();
 }
 
 void BqHueSlider::keyPressEvent(QKeyEvent* event) {
@@ -343,7 +351,7 @@ void BqHueSlider::keyPressEvent(QKeyEvent* event) {
         (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left))
         direction = -direction;
     model_.stepHue(direction);
-    emit picked();
+    picked();
 }
 
 // ---- the picker --------------------------------------------------------------------------------
@@ -444,10 +452,8 @@ void BqColorPicker::build() {
 
     favoritesRow_ = new BqFavoriteSwatchList;
     favoritesRow_->setObjectName(QStringLiteral("bq-color-picker-favorites"));
-    connect(favoritesRow_, &BqFavoriteSwatchList::colorTapped, this,
-            runtime::guarded(runtime::area::brisquel, u"picker favourite tap",
-                             [this](const BqColor& color) { model_->setColor(color); }));
-    connect(favoritesRow_, &BqFavoriteSwatchList::removalRequested, this, &BqColorPicker::requestRemoval);
+    favoritesRow_->setOnColorTapped([this](const BqColor& color) { model_->setColor(color); });
+    favoritesRow_->setOnRemovalRequested([this](const QString& hexText) { requestRemoval(hexText); });
     favoritesBox_ = inset(favoritesRow_, this);
     column->addWidget(favoritesBox_);
     column->addSpacing(8);
@@ -457,10 +463,8 @@ void BqColorPicker::build() {
     thumbs_->setObjectName(QStringLiteral("bq-color-picker-thumbs"));
     thumbs_->setGeometry(rect());
     thumbs_->raise();
-    connect(area_, &BqSaturationValueArea::picked, thumbs_,
-            runtime::guarded(runtime::area::brisquel, u"picker thumbs", [this] { thumbs_->update(); }));
-    connect(hue_, &BqHueSlider::picked, thumbs_,
-            runtime::guarded(runtime::area::brisquel, u"picker thumbs", [this] { thumbs_->update(); }));
+    area_->setOnPicked([this] { thumbs_->update(); });
+    hue_->setOnPicked([this] { thumbs_->update(); });
 
     applyFormat();
     retranslate();

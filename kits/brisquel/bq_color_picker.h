@@ -42,8 +42,8 @@ class BqSaturationValueArea : public QWidget, public BqAccessibleDescription {
     QStringList accessibleActionNames() const override;
     void runAccessibleAction(const QString& name) override;
 
-  signals:
-    void picked();
+    // Run through the boundary guard after each pick (pointer, keys, assistive step).
+    void setOnPicked(std::function<void()> action) { onPicked_ = std::move(action); }
 
   protected:
     bool event(QEvent* event) override;
@@ -54,7 +54,9 @@ class BqSaturationValueArea : public QWidget, public BqAccessibleDescription {
 
   private:
     void pickAt(const QPointF& point);
+    void picked();
     BqColorPickerModel& model_;
+    std::function<void()> onPicked_;
 };
 
 // The hue slider: a rainbow track with a thumb at the current hue.
@@ -72,8 +74,8 @@ class BqHueSlider : public QWidget, public BqAccessibleDescription {
     QStringList accessibleActionNames() const override;
     void runAccessibleAction(const QString& name) override;
 
-  signals:
-    void picked();
+    // Run through the boundary guard after each pick (pointer, keys, assistive step).
+    void setOnPicked(std::function<void()> action) { onPicked_ = std::move(action); }
 
   protected:
     bool event(QEvent* event) override;
@@ -83,7 +85,9 @@ class BqHueSlider : public QWidget, public BqAccessibleDescription {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void picked();
     BqColorPickerModel& model_;
+    std::function<void()> onPicked_;
 };
 
 // The full colour picker: preview, saturation and brightness area, hue slider, entry formats with

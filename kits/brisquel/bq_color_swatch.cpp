@@ -62,9 +62,19 @@ QStringList BqColorSwatch::accessibleActionNames() const {
 
 void BqColorSwatch::runAccessibleAction(const QString& name) {
     if (name == QAccessibleActionInterface::pressAction())
-        emit activated();
+        press();
     else if (name == QAccessibleActionInterface::showMenuAction() && longPressEnabled())
-        emit longPressed();
+        longPress();
+}
+
+void BqColorSwatch::press() {
+    // Copied: the action may rebuild the row that owns this swatch.
+    if (const auto action = onPressed_) runtime::runGuarded(runtime::area::brisquel, u"swatch press", action);
+}
+
+void BqColorSwatch::longPress() {
+    if (const auto action = onLongPressed_)
+        runtime::runGuarded(runtime::area::brisquel, u"swatch long press", action);
 }
 
 void BqColorSwatch::retranslate() {
@@ -155,10 +165,10 @@ void BqColorSwatch::mousePressEvent(QMouseEvent* event) {
     if (longPressEnabled_) {
         longPressTimer_.cancel();
         QPointer<BqColorSwatch> self(this);
-        longPressTimer_ = motionScheduler().singleShot(kLongPress, [self] {
+        longPressTimer_ = BqScope::schedulerOf(this).singleShot(kLongPress, [self] {
             if (!self || !self->pressed_) return;
             self->longPressFired_ = true;
-            emit self->longPressed();
+            self->longPress();
         });
     }
     event->accept();
@@ -182,7 +192,7 @@ void BqColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     cancelLongPress();
     event->accept();
-    if (tap) emit activated();
+    if (tap) press();
 }
 
 void BqColorSwatch::keyPressEvent(QKeyEvent* event) {
@@ -194,14 +204,14 @@ void BqColorSwatch::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Select:
             if (event->isAutoRepeat()) break;
             event->accept();
-            emit activated();
+            press();
             return;
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
         case Qt::Key_Menu:
             if (longPressEnabled_ && !event->isAutoRepeat()) {
                 event->accept();
-                emit longPressed();
+                longPress();
                 return;
             }
             break;
@@ -353,12 +363,12 @@ void BqFavoriteSwatchList::setColors(const std::vector<BqColor>& colors, std::op
             swatch->setLongPressEnabled(true);
             swatch->setLongPressHint(hint);
             const BqColor color = c;
-            connect(swatch, &BqColorSwatch::activated, this,
-                    runtime::guarded(runtime::area::brisquel, u"favourite tap",
-                                     [this, color] { emit colorTapped(color); }));
-            connect(swatch, &BqColorSwatch::longPressed, this,
-                    runtime::guarded(runtime::area::brisquel, u"favourite long press",
-                                     [this, color] { emit removalRequested(color.hexText()); }));
+            swatch->setOnPressed([this, color] {
+                if (const auto tapped = onColorTapped_) tapped(color);
+            });
+            swatch->setOnLongPressed([this, color] {
+                if (const auto remove = onRemovalRequested_) remove(color.hexText());
+            });
             addSwatch(swatch);
         }
         if (hadFocus && !swatches().empty()) swatches().front()->setFocus(Qt::OtherFocusReason);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,9 +59,10 @@ class BqColorSwatch : public QWidget, public BqAccessibleDescription {
     QStringList accessibleActionNames() const override;
     void runAccessibleAction(const QString& name) override;
 
-  signals:
-    void activated();
-    void longPressed();
+    // Run through the boundary guard on a tap, Enter/Space or the accessible press.
+    void setOnPressed(std::function<void()> action) { onPressed_ = std::move(action); }
+    // Run through the boundary guard on a long press, Delete or the menu key, while long press is on.
+    void setOnLongPressed(std::function<void()> action) { onLongPressed_ = std::move(action); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,6 +77,8 @@ class BqColorSwatch : public QWidget, public BqAccessibleDescription {
   private:
     void cancelLongPress();
     void retranslate();
+    void press();
+    void longPress();
 
     BqSwatchRole role_;
     std::optional<BqColor> color_;
@@ -85,6 +89,8 @@ class BqColorSwatch : public QWidget, public BqAccessibleDescription {
     bool keyboardFocus_ = false;
     QString hint_;
     runtime::TimerHandle longPressTimer_;
+    std::function<void()> onPressed_;
+    std::function<void()> onLongPressed_;
 };
 
 // A row of swatches that wraps onto further lines, `gap` px between swatches and lines. The arrow
@@ -126,15 +132,19 @@ class BqFavoriteSwatchList : public BqColorSwatchRow {
     explicit BqFavoriteSwatchList(QWidget* parent = nullptr);
     void setColors(const std::vector<BqColor>& colors, std::optional<int> checked);
 
-  signals:
-    void colorTapped(const pebbla::brisquel::BqColor& color);
-    void removalRequested(const QString& hexText);
+    void setOnColorTapped(std::function<void(const BqColor&)> action) { onColorTapped_ = std::move(action); }
+    void setOnRemovalRequested(std::function<void(const QString& hexText)> action) {
+        onRemovalRequested_ = std::move(action);
+    }
 
   protected:
     void changeEvent(QEvent* event) override;
 
   private:
     void retranslate();
+
+    std::function<void(const BqColor&)> onColorTapped_;
+    std::function<void(const QString&)> onRemovalRequested_;
 };
 
 }  // namespace pebbla::brisquel

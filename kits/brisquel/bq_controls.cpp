@@ -175,8 +175,9 @@ QAccessible::State BqSwitch::accessibleState() const {
 
 void BqSwitch::onActivate() {
     setValue(!value());
-    emit toggled(value());
-    emit activated();
+    // Copied: the action may replace it while it runs (the base's press runs inside the guard).
+    if (const auto toggled = onToggled_) toggled(value());
+    BqControl::onActivate();
 }
 
 void BqSwitch::paintEvent(QPaintEvent*) {
@@ -225,8 +226,8 @@ QAccessible::State BqCheckbox::accessibleState() const {
 void BqCheckbox::onActivate() {
     const bool next = !(isChecked() && !isMixed());
     setState(next, false);
-    emit toggled(next);
-    emit activated();
+    if (const auto toggled = onToggled_) toggled(next);
+    BqControl::onActivate();
 }
 
 void BqCheckbox::paintEvent(QPaintEvent*) {
@@ -246,6 +247,11 @@ BqOptionTile::BqOptionTile(QString label, std::optional<BqIcons> trailingIcon, b
     setObjectName(QStringLiteral("bq-option-tile"));
     setAccessibleName(label_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    BqThemeHub::restyleOnChange(this, [this] {
+        style_ = BqOptionTileStyle::of(kitPalette());
+        text_ = BqTypography::regular16(this);
+        update();
+    });
 }
 
 void BqOptionTile::setSelected(bool selected) {
@@ -281,48 +287,21 @@ QAccessible::State BqOptionTile::accessibleState() const {
 }
 
 void BqOptionTile::paintEvent(QPaintEvent*) {
-    const BqPalette pal = kitPalette();
-    BqColor fill = selected_ ? pal.accent : pal.tileBackground;
-    BqColor ink = selected_ ? pal.onAccent : pal.text;
-    if (pal.highContrast) {
-        fill = BqColor::black();
-        ink = BqColor::white();
-    }
-    BqTextStyle style = BqTypography::regular16(this);
-    if (selected_) style.font.setWeight(QFont::DemiBold);
-
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    // The tile tints while it holds the focus, however the focus came; the ring is for the keyboard.
+    BqInteractionStates shown = states();
+    if (hasFocus()) shown |= BqInteractionState::focused;
     const QRectF r = rect();
-    constexpr double radius = 10;
-    fillRounded(p, r, radius, fill);
-    // High contrast doubles the hover and pressed overlays.
-    const double boost = pal.highContrast ? 2.0 : 1.0;
-    const double overlay =
-        isPressed() ? 0.10 * boost : (isHovered() ? 0.08 * boost : (hasFocus() ? 0.10 : 0.0));
-    if (overlay > 0 && isEnabled()) fillRounded(p, r, radius, ink.withAlpha(overlay));
-
-    const double pad = padding();
-    QRectF textRect = r.adjusted(pad, pad, -pad, -pad);
-    if (icon_) {
-        const double iconSize = 20;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRectF iconBox(rtl ? textRect.left() : textRect.right() - iconSize,
-                             r.center().y() - iconSize / 2, iconSize, iconSize);
-        const BqColor tint = (selected_ || pal.highContrast) ? ink : pal.icon;
-        BqIcon::sized(this, *icon_, iconSize, tint).paint(p, iconBox);
-        if (rtl) {
-            textRect.setLeft(textRect.left() + iconSize + 12);
-        } else {
-            textRect.setRight(textRect.right() - iconSize - 12);
-        }
+    view_.paint(p, r, shown, selected_, label_, icon_, padding(), text_, layoutDirection(), style_);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFocusRing(p, r, BqOptionTileView::kRadius);
+    // The ring lies on the tile's edge, where a fill of the ring's own colour (the selected tile, every
+    // tile in high contrast) would swallow it: a line in the tile's ink just inside keeps it seen.
+    if (showsFocusRing()) {
+        const double inset = kitPalette().focusRingDecoration().width + 1;
+        strokeRounded(p, r.adjusted(inset, inset, -inset, -inset), BqOptionTileView::kRadius - inset,
+                      selected_ ? style_.selectedInk : style_.ink, 1.0);
     }
-    p.setFont(style.font);
-    p.setPen(ink.toQColor());
-    const QString shown = QFontMetricsF(style.font).elidedText(label_, Qt::ElideRight, textRect.width());
-    p.drawText(textRect, int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, shown);
-    if (!isEnabled()) fillRounded(p, r, radius, pal.background.withAlpha(0.4));
-    paintFocusRing(p, r, radius);
 }
 
 // ---- BqIconButton ----
@@ -334,6 +313,10 @@ BqIconButton::BqIconButton(BqIcons icon, QString spokenLabel, BqButtonSizeType s
     setToolTip(QString());
     setEnabled(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    BqThemeHub::restyleOnChange(this, [this] {
+        style_ = BqIconButtonStyle::of(kitPalette());
+        update();
+    });
 }
 
 void BqIconButton::setIcon(BqIcons icon) {
@@ -366,24 +349,14 @@ void BqIconButton::onActivate() {
     if (!callback_) return;
     auto callback = callback_;
     callback();
-    emit activated();
 }
 
 void BqIconButton::paintEvent(QPaintEvent*) {
-    const BqPalette pal = kitPalette();
-    const BqColor fill = pal.highContrast ? BqColor::fromRgb24(0xE0E0E0) : pal.buttonBackground;
-    const BqColor ink = pal.highContrast ? BqColor::black() : pal.buttonForeground;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = buttonRect();
-    constexpr double radius = 12;
-    fillRounded(p, r, radius, fill);
-    if (isEnabled() && (isPressed() || isHovered())) {
-        fillRounded(p, r, radius, isPressed() ? pal.pressedOverlay() : pal.hoverOverlay());
-    }
-    const double iconSize = std::round(r.width() * 0.6);
-    BqIcon::sized(this, icon_, iconSize, isEnabled() ? ink : ink.withAlpha(ink.a * 0.4)).paint(p, r);
-    paintFocusRing(p, r, radius);
+    view_.paint(p, r, states(), icon_, style_);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFocusRing(p, r, BqIconButtonView::kRadius);
 }
 
 // ---- BqSectionHeader ----

@@ -4,6 +4,7 @@
 #include "kits/brisquel/bq_palette.h"
 #include "kits/brisquel/bq_typography.h"
 #include "kits/brisquel/controls/bq_interactive.h"
+#include "kits/brisquel/views/bq_button_views.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -81,14 +82,15 @@ class BqSwitch : public BqControl {
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     QAccessible::State accessibleState() const override;
 
-  signals:
-    void toggled(bool value);
+    // Run with the new value when a press toggles the switch (not by setValue()).
+    void setOnToggled(std::function<void(bool value)> action) { onToggled_ = std::move(action); }
 
   protected:
     void onActivate() override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    std::function<void(bool)> onToggled_;
     BqSwitchSize size_;
     std::unique_ptr<BqSwitchView> view_;
 };
@@ -109,15 +111,15 @@ class BqCheckbox : public BqControl {
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     QAccessible::State accessibleState() const override;
 
-  signals:
-    // A press turns a checked box off and an unchecked or mixed one on.
-    void toggled(bool checked);
+    // Run with the new state when a press turns a checked box off or an unchecked or mixed one on.
+    void setOnToggled(std::function<void(bool checked)> action) { onToggled_ = std::move(action); }
 
   protected:
     void onActivate() override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    std::function<void(bool)> onToggled_;
     std::unique_ptr<BqCheckView> view_;
 };
 
@@ -144,6 +146,9 @@ class BqOptionTile : public BqControl {
     QString label_;
     std::optional<BqIcons> icon_;
     bool selected_;
+    BqOptionTileView view_{this};
+    BqOptionTileStyle style_;
+    BqTextStyle text_;
 };
 
 // A square icon button, with an extended pressable margin for small sizes.
@@ -170,6 +175,8 @@ class BqIconButton : public BqControl {
     BqButtonSizeType size_;
     std::function<void()> callback_;
     bool extendedHit_ = true;
+    BqIconButtonView view_{this};
+    BqIconButtonStyle style_;
 };
 
 // Title in the 16 px heading style with an optional trailing button.

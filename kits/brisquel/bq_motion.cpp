@@ -12,9 +12,14 @@
 namespace pebbla::brisquel {
 
 namespace {
-runtime::Clock* g_clock = nullptr;
-runtime::Scheduler* g_scheduler = nullptr;
 constexpr std::chrono::milliseconds kFrame{16};
+
+// The widget whose kit scope times an animation: the nearest widget among its owners.
+const QWidget* placeOf(const QObject* object) {
+    for (const QObject* o = object; o; o = o->parent())
+        if (o->isWidgetType()) return static_cast<const QWidget*>(o);
+    return nullptr;
+}
 }  // namespace
 
 bool animationsDisabled(const QWidget* place) {
@@ -28,17 +33,6 @@ bool isApplePlatform(BqTargetPlatform platform) {
 }
 bool isApplePlatform(const QWidget* place) {
     return isApplePlatform(targetPlatformOf(place));
-}
-
-runtime::Clock& motionClock() {
-    return g_clock ? *g_clock : runtime::systemClock();
-}
-runtime::Scheduler& motionScheduler() {
-    return g_scheduler ? *g_scheduler : runtime::systemScheduler();
-}
-void setMotionTime(runtime::Clock* clock, runtime::Scheduler* scheduler) {
-    g_clock = clock;
-    g_scheduler = scheduler;
 }
 
 BqAnimationController::BqAnimationController(std::chrono::milliseconds duration, double initialValue,
@@ -85,7 +79,9 @@ void BqAnimationController::start(double target) {
     ticker_.cancel();
     target_ = target;
     startValue_ = value_;
-    startedAtMs_ = motionClock().nowMs();
+    const QWidget* place = placeOf(this);
+    clock_ = &BqScope::clockOf(place);
+    startedAtMs_ = clock_->nowMs();
     lastNowMs_ = startedAtMs_;
     if (duration_.count() <= 0 || startValue_ == target_) {
         setValue(target_);
@@ -98,15 +94,15 @@ void BqAnimationController::start(double target) {
     }
     setStatus(target_ >= 1.0 ? Status::forward : Status::reverse);
     QPointer<BqAnimationController> self(this);
-    ticker_ = motionScheduler().periodic(kFrame, [self] {
+    ticker_ = BqScope::schedulerOf(place).periodic(kFrame, [self] {
         if (self) self->tick();
     });
 }
 
 void BqAnimationController::tick() {
-    // The motion clock is wall time: when it is set back, carry on from where the run was instead of
-    // stalling until the clock catches up again.
-    const qint64 now = motionClock().nowMs();
+    // The clock is wall time: when it is set back, carry on from where the run was instead of stalling
+    // until the clock catches up again.
+    const qint64 now = clock_->nowMs();
     if (now < lastNowMs_) startedAtMs_ -= lastNowMs_ - now;
     lastNowMs_ = now;
     // Time runs at the same speed whichever way the value goes: a full sweep takes the whole duration.

@@ -21,13 +21,9 @@ BqTargetPlatform targetPlatformOf(const QWidget* place);
 bool isApplePlatform(BqTargetPlatform platform);
 bool isApplePlatform(const QWidget* place);
 
-// The clock and scheduler that drive every kit animation; tests hand in their fake time.
-runtime::Clock& motionClock();
-runtime::Scheduler& motionScheduler();
-void setMotionTime(runtime::Clock* clock, runtime::Scheduler* scheduler);  // nullptr: the system ones
-
-// A value from 0 to 1 that runs over a duration, driven by the kit's motion clock and scheduler
-// (a frame tick every 16 ms while it runs), so tests move it by advancing virtual time.
+// A value from 0 to 1 that runs over a duration, driven by the clock and scheduler of the kit scope of
+// its nearest widget ancestor (a frame tick every 16 ms while it runs), looked up when a run starts, so
+// tests move it by advancing the virtual time they placed in the scope.
 class BqAnimationController : public QObject {
     Q_OBJECT
   public:
@@ -63,6 +59,8 @@ class BqAnimationController : public QObject {
     void setStatus(Status s);
 
     std::chrono::milliseconds duration_;
+    // The clock of the running run (the one it started with).
+    runtime::Clock* clock_ = nullptr;
     double value_;
     Status status_;
     double startValue_ = 0;

@@ -293,10 +293,9 @@ void BqSegmentedRow::rebuild() {
     for (int i = 0; i < labels_.size(); ++i) {
         auto* t = new BqSegmentedTab(labels_[i], isSelected_(i), sweep_, strip_);
         t->setObjectName(QStringLiteral("bq-segmented-tab-") + QString::number(i));
-        connect(t, &BqControl::activated, this,
-                runtime::guarded(runtime::area::brisquel, QStringLiteral("segment tap"), [this, i] {
-                    if (onTap_) onTap_(i);
-                }));
+        t->setOnPressed([this, i] {
+            if (const auto tap = onTap_) tap(i);
+        });
         row->addWidget(t);
         tabs_.push_back(t);
     }

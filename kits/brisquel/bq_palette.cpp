@@ -22,15 +22,6 @@ BqColor orElse(const std::optional<BqColor>& value, const BqColor& fallback) {
     return value ? *value : fallback;
 }
 
-struct DefaultSlots {
-    BqPalette light = BqPalette::builtInLight();
-    BqPalette dark = BqPalette::builtInDark();
-};
-DefaultSlots& defaults() {
-    static DefaultSlots state;
-    return state;
-}
-
 constexpr std::string_view kTokenNames[] = {
 #define BQ_TOKEN_NAME(name) #name,
     BQ_PALETTE_TOKENS(BQ_TOKEN_NAME)
@@ -342,34 +333,10 @@ const BqPalette& BqPalette::highContrastPalette() {
     return palette;
 }
 
-BqPalette BqPalette::defaultLight() {
-    return defaults().light;
-}
-BqPalette BqPalette::defaultDark() {
-    return defaults().dark;
-}
-
-void BqPalette::setDefaultLight(const BqPalette& palette) {
-    if (defaults().light == palette) return;
-    defaults().light = palette;
-    BqThemeHub::instance().announce(nullptr);
-}
-
-void BqPalette::setDefaultDark(const BqPalette& palette) {
-    if (defaults().dark == palette) return;
-    defaults().dark = palette;
-    BqThemeHub::instance().announce(nullptr);
-}
-
-void BqPalette::resetDefaults() {
-    setDefaultLight(builtInLight());
-    setDefaultDark(builtInDark());
-}
-
 BqPalette BqPalette::of(const QWidget* place) {
     const BqTheme* theme = BqScope::findTheme(place);
     if (theme && theme->palette) return *theme->palette;
-    return theme && theme->brightness == BqBrightness::dark ? defaultDark() : defaultLight();
+    return theme && theme->brightness == BqBrightness::dark ? builtInDark() : builtInLight();
 }
 
 BqColor BqPalette::textColorOf(const QWidget* place) {

@@ -141,16 +141,8 @@ class BqPalette {
     static const BqPalette& builtInDark();
     static const BqPalette& highContrastPalette();
 
-    // The palettes used where a theme carries none. The application replaces them whenever its theme
-    // settings change; every change is announced through the theme hub so kit widgets repaint.
-    static BqPalette defaultLight();
-    static BqPalette defaultDark();
-    static void setDefaultLight(const BqPalette& palette);
-    static void setDefaultDark(const BqPalette& palette);
-    // Back to the built-ins (tests).
-    static void resetDefaults();
-
-    // The palette in force at a widget (its kit scope's theme), else the default of the theme's brightness.
+    // The palette in force at a widget (its kit scope's theme), else the built-in one of the theme's
+    // brightness. The application places its palettes in the themes of its scope.
     static BqPalette of(const QWidget* place);
     static BqColor textColorOf(const QWidget* place);
 

@@ -1,6 +1,7 @@
 #include "kits/brisquel/bq_scope.h"
 
 #include "platform/runtime/boundary.h"
+#include "platform/runtime/clock.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -131,11 +132,22 @@ runtime::Scheduler* findScheduler(const QWidget* place) {
     }
     return nullptr;
 }
+runtime::Clock* findClock(const QWidget* place) {
+    for (const QWidget* w = place; w; w = w->parentWidget()) {
+        if (const auto* layer = BqScopeProvider::find(w); layer && layer->clock()) return layer->clock();
+    }
+    return nullptr;
+}
 }  // namespace
 
 runtime::Scheduler& schedulerOf(const QWidget* place) {
     runtime::Scheduler* found = findScheduler(place);
     return found ? *found : runtime::systemScheduler();
+}
+
+runtime::Clock& clockOf(const QWidget* place) {
+    runtime::Clock* found = findClock(place);
+    return found ? *found : runtime::systemClock();
 }
 
 BqScopeSnapshot snapshotOf(const QWidget* place) {
@@ -155,6 +167,7 @@ void copyInto(QWidget* overlay, const QWidget* openedFrom) {
     layer.setTextDirection(snapshot.textDirection);
     layer.setMedia(snapshot.media);
     if (!layer.scheduler()) layer.setScheduler(findScheduler(openedFrom));
+    if (!layer.clock()) layer.setClock(findClock(openedFrom));
 }
 
 }  // namespace BqScope

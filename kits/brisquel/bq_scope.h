@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace pebbla::runtime {
+class Clock;
+}
+
 namespace pebbla::brisquel {
 
 enum class BqHandedness { rightHanded, leftHanded };
@@ -72,10 +76,19 @@ class BqScopeProvider : public QObject {
     void setSettings(std::optional<BqSettings> settings);
     void setTextDirection(std::optional<Qt::LayoutDirection> direction);
     void setMedia(std::optional<BqMediaFlags> media);
-    // The scheduler behind the subtree's delays (tooltips, type-ahead); tests hand in their fake time
-    // here. Not owned; nullptr: taken from further up.
+    // The clock and scheduler behind the subtree's animations and delays (tooltips, type-ahead, long
+    // press); the application's root hands in its own, tests their fake time. Not owned; nullptr:
+    // taken from further up.
     runtime::Scheduler* scheduler() const { return scheduler_; }
     void setScheduler(runtime::Scheduler* scheduler) { scheduler_ = scheduler; }
+    runtime::Clock* clock() const { return clock_; }
+    void setClock(runtime::Clock* clock) { clock_ = clock; }
+    // Both from one time source (the fake time of tests is both).
+    template <typename Time>
+    void setTime(Time* time) {
+        setClock(time);
+        setScheduler(time);
+    }
 
   private:
     explicit BqScopeProvider(QWidget* owner);
@@ -86,6 +99,7 @@ class BqScopeProvider : public QObject {
     std::optional<Qt::LayoutDirection> direction_;
     std::optional<BqMediaFlags> media_;
     runtime::Scheduler* scheduler_ = nullptr;
+    runtime::Clock* clock_ = nullptr;
 };
 
 // Everything the kit reads from the place of a widget, resolved through its parent chain.
@@ -106,8 +120,9 @@ BqSettings settingsOf(const QWidget* place);
 Qt::LayoutDirection textDirectionOf(const QWidget* place);
 BqMediaFlags mediaOf(const QWidget* place);
 BqTargetPlatform targetPlatformOf(const QWidget* place);
-// The nearest scheduler set by a scope layer, else the system scheduler.
+// The nearest scheduler and clock set by a scope layer, else the system ones.
 runtime::Scheduler& schedulerOf(const QWidget* place);
+runtime::Clock& clockOf(const QWidget* place);
 BqScopeSnapshot snapshotOf(const QWidget* place);
 // Overlays (popups, dialogs, tooltips) take the scope of the place that opened them, as it is at
 // that moment: every field is copied into a layer on the overlay.

@@ -212,21 +212,19 @@ BqConfirmSheet::BqConfirmSheet(QString title, QString message, QString keepLabel
       keep_(findChild<BqOptionTile*>(QStringLiteral("app-confirm-bottom-sheet-keep"))),
       confirm_(findChild<BqOptionTile*>(QStringLiteral("app-confirm-bottom-sheet-confirm"))) {
     setObjectName(QStringLiteral("bq-confirm-sheet"));
-    connect(
-        keep_, &BqControl::activated, this,
-        runtime::guarded(runtime::area::brisquel, u"confirm sheet answer", [this] { emit answered(false); }));
-    connect(
-        confirm_, &BqControl::activated, this,
-        runtime::guarded(runtime::area::brisquel, u"confirm sheet answer", [this] { emit answered(true); }));
+    keep_->setOnPressed([this] { answer(false); });
+    confirm_->setOnPressed([this] { answer(true); });
+}
+
+void BqConfirmSheet::answer(bool confirmed) {
+    if (const auto answered = onAnswered_) answered(confirmed);
 }
 
 BqRoute openConfirmSheet(QWidget* place, const QString& title, const QString& message,
                          const QString& keepLabel, const QString& confirmLabel) {
     auto* sheet = new BqConfirmSheet(title, message, keepLabel, confirmLabel);
     BqRoute route = showBottomSheet(place, sheet);
-    QObject::connect(sheet, &BqConfirmSheet::answered, sheet,
-                     runtime::guarded(runtime::area::brisquel, u"confirm sheet close",
-                                      [route](bool confirmed) mutable { route.close(QVariant(confirmed)); }));
+    sheet->setOnAnswered([route](bool confirmed) mutable { route.close(QVariant(confirmed)); });
     return route;
 }
 

@@ -60,12 +60,15 @@ class BqConfirmSheet : public BqBottomSheet {
     BqOptionTile* keepTile() const { return keep_; }
     BqOptionTile* confirmTile() const { return confirm_; }
 
-  signals:
-    void answered(bool confirmed);
+    // Run with true from the confirm tile and false from the keep tile.
+    void setOnAnswered(std::function<void(bool confirmed)> action) { onAnswered_ = std::move(action); }
 
   private:
+    void answer(bool confirmed);
+
     BqOptionTile* keep_;
     BqOptionTile* confirm_;
+    std::function<void(bool)> onAnswered_;
 };
 
 BqRoute openConfirmSheet(QWidget* place, const QString& title, const QString& message,

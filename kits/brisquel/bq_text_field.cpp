@@ -107,9 +107,9 @@ BqTextToolbar::BqTextToolbar(const std::vector<BqToolbarItem>& items, QWidget* p
         auto* button = new ToolbarButton(label, first ? 14.5 : 9.5, last ? 14.5 : 9.5, this);
         button->setObjectName(QStringLiteral("bq-text-field-toolbar-") + QLatin1String(keyOf(items[i].kind)));
         const BqTextAction kind = items[i].kind;
-        connect(button, &BqControl::activated, this,
-                runtime::guarded(runtime::area::brisquel, u"toolbar button",
-                                 [this, kind] { emit chosen(kind); }));
+        button->setOnPressed([this, kind] {
+            if (const auto chosen = onChosen_) chosen(kind);
+        });
         row->addWidget(button);
     }
 }
@@ -395,29 +395,26 @@ BqRoute BqTextField::openToolbar(const QPoint& at) {
     const int selectionLength = int(input_->selectedText().size());
     BqRoute route = host.push(surface, options);
     QPointer<QLineEdit> input(input_);
-    connect(toolbar, &BqTextToolbar::chosen, this,
-            runtime::guarded(runtime::area::brisquel, u"toolbar action",
-                             [route, input, selectionStart, selectionLength](BqTextAction kind) mutable {
-                                 if (input) {
-                                     if (selectionStart >= 0)
-                                         input->setSelection(selectionStart, selectionLength);
-                                     switch (kind) {
-                                         case BqTextAction::cut:
-                                             input->cut();
-                                             break;
-                                         case BqTextAction::copy:
-                                             input->copy();
-                                             break;
-                                         case BqTextAction::paste:
-                                             input->paste();
-                                             break;
-                                         case BqTextAction::selectAll:
-                                             input->selectAll();
-                                             break;
-                                     }
-                                 }
-                                 route.close(QVariant(int(kind)));
-                             }));
+    toolbar->setOnChosen([route, input, selectionStart, selectionLength](BqTextAction kind) mutable {
+        if (input) {
+            if (selectionStart >= 0) input->setSelection(selectionStart, selectionLength);
+            switch (kind) {
+                case BqTextAction::cut:
+                    input->cut();
+                    break;
+                case BqTextAction::copy:
+                    input->copy();
+                    break;
+                case BqTextAction::paste:
+                    input->paste();
+                    break;
+                case BqTextAction::selectAll:
+                    input->selectAll();
+                    break;
+            }
+        }
+        route.close(QVariant(int(kind)));
+    });
     return route;
 }
 

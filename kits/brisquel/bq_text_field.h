@@ -45,9 +45,11 @@ class BqTextToolbar : public QWidget {
     Q_OBJECT
   public:
     BqTextToolbar(const std::vector<BqToolbarItem>& items, QWidget* parent = nullptr);
+    // Run with the action of the pressed button.
+    void setOnChosen(std::function<void(BqTextAction kind)> action) { onChosen_ = std::move(action); }
 
-  signals:
-    void chosen(pebbla::brisquel::BqTextAction kind);
+  private:
+    std::function<void(BqTextAction)> onChosen_;
 };
 
 // The kit's text field: a filled rounded box around a line edit, an optional suffix, a reveal toggle

@@ -216,7 +216,7 @@ BqEffectiveMode effectiveMode(BqThemeMode mode, const runtime::Clock& clock) {
 QPalette BqTheme::qtPalette() const {
     const BqPalette p =
         palette ? *palette
-                : (brightness == BqBrightness::dark ? BqPalette::defaultDark() : BqPalette::defaultLight());
+                : (brightness == BqBrightness::dark ? BqPalette::builtInDark() : BqPalette::builtInLight());
     QPalette q;
     auto set = [&q](QPalette::ColorRole role, const BqColor& c) {
         q.setColor(QPalette::All, role, c.toQColor());
@@ -374,7 +374,7 @@ BqPalette paletteOnNoteColour(const BqPalette& palette, const std::optional<BqCo
     const BqColor chosen = readableTextOn(palette, noteColour);
     if (chosen == palette.text) return palette;
     const BqPalette other =
-        brightness == BqBrightness::dark ? BqPalette::defaultLight() : BqPalette::defaultDark();
+        brightness == BqBrightness::dark ? BqPalette::builtInLight() : BqPalette::builtInDark();
     return palette.copyWithTextColours(chosen, chosen.withAlpha(0.85), chosen.withAlpha(0.5), chosen, chosen,
                                        other.tint);
 }

@@ -4,6 +4,7 @@
 target_sources(pebbla_varnholt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vh_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls/vh_button_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/vh_surface_views.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_popover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_surface_shadow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vh_dialogs.h

@@ -147,7 +147,8 @@ void VhDropZone::setDragging(bool dragging) {
     dragging_ = dragging;
     overlay_->setVisible(dragging);
     if (dragging) overlay_->raise();
-    emit draggingChanged(dragging);
+    if (const auto changed = onDraggingChanged_)
+        runtime::runGuarded(runtime::area::varnholt, u"drop zone dragging", [&] { changed(dragging); });
 }
 
 bool VhDropZone::eventFilter(QObject* watched, QEvent* event) {
@@ -198,9 +199,9 @@ bool VhDropZone::handleDragEvent(QWidget* target, QEvent* event) {
             const std::vector<VhDroppedFile> files = localDroppedFiles(drop->mimeData());
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            if (!files.empty() && onDrop) {
+            if (!files.empty() && onDrop_) {
                 const QPointF at(target->mapTo(this, drop->position().toPoint()));
-                runtime::runGuarded(runtime::area::varnholt, u"file drop", [&] { onDrop(files, at); });
+                runtime::runGuarded(runtime::area::varnholt, u"file drop", [&] { onDrop_(files, at); });
             }
             return true;
         }

@@ -46,16 +46,20 @@ class VhDropZone : public QWidget {
     VhDropZone(QWidget* child, QString label, QWidget* parent = nullptr);
     ~VhDropZone() override;
 
-    std::function<void(const std::vector<VhDroppedFile>&, QPointF position)> onDrop;
+    // Receives the dropped files in the order of the drop and the drop point in the zone.
+    void setOnDrop(std::function<void(const std::vector<VhDroppedFile>&, QPointF position)> callback) {
+        onDrop_ = std::move(callback);
+    }
+    // Receives true when files start being dragged over the zone and false when they leave or drop.
+    void setOnDraggingChanged(std::function<void(bool dragging)> callback) {
+        onDraggingChanged_ = std::move(callback);
+    }
 
     void setEnabledZone(bool enabled);
     bool isEnabledZone() const { return enabled_; }
     bool isDragging() const { return dragging_; }
     const QString& label() const { return label_; }
     QWidget* child() const { return child_; }
-
-  signals:
-    void draggingChanged(bool dragging);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +75,8 @@ class VhDropZone : public QWidget {
     Overlay* overlay_;
     bool enabled_ = true;
     bool dragging_ = false;
+    std::function<void(const std::vector<VhDroppedFile>&, QPointF)> onDrop_;
+    std::function<void(bool)> onDraggingChanged_;
 };
 
 }  // namespace pebbla::varnholt

@@ -5,6 +5,7 @@
 #include "kits/brisquel/bq_theme.h"
 #include "kits/brisquel/controls/bq_accessible.h"
 #include "kits/varnholt/vh_shortcuts.h"
+#include "kits/varnholt/views/vh_surface_views.h"
 #include "platform/runtime/scheduler.h"
 
 #include <qcoro/qcorotask.h>
@@ -104,14 +105,11 @@ class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
     void moveCurrent(int step);
 
     // Called with the chosen action after the whole menu closed; set by the menu's owner.
-    void setOnChosen(std::function<void(std::function<void()>)> callback) { onChosen = std::move(callback); }
-    std::function<void(std::function<void()>)> onChosen;
+    void setOnChosen(std::function<void(std::function<void()>)> callback) { onChosen_ = std::move(callback); }
     // Asks the owner to close the whole menu (Escape at the top level, a choice).
-    void setOnCloseAll(std::function<void()> callback) { onCloseAll = std::move(callback); }
-    std::function<void()> onCloseAll;
+    void setOnCloseAll(std::function<void()> callback) { onCloseAll_ = std::move(callback); }
     // Left or Right at the top level, for the in-window bar to move to the next menu (-1 or +1).
-    void setOnSwitchMenu(std::function<void(int)> callback) { onSwitchMenu = std::move(callback); }
-    std::function<void(int)> onSwitchMenu;
+    void setOnSwitchMenu(std::function<void(int)> callback) { onSwitchMenu_ = std::move(callback); }
 
     QSize sizeHint() const override;
 
@@ -138,6 +136,9 @@ class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
     bool event(QEvent* event) override;
 
   private:
+    std::function<void(std::function<void()>)> onChosen_;
+    std::function<void()> onCloseAll_;
+    std::function<void(int)> onSwitchMenu_;
     int indexAt(const QPoint& pos) const;
     void openSubmenuAt(int index, bool focusIt);
     void closeSubmenu();
@@ -159,6 +160,8 @@ class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
     runtime::TimerHandle hoverHint_;
     brisquel::BqRoute hintRoute_;
     class VhRevealAnimation* reveal_;
+    VhMenuPanelView view_{this};
+    VhMenuStyle style_;
 };
 
 // The open context menu, as the developer hooks and tests see it.

@@ -87,11 +87,8 @@ class VhHeaderBar : public QWidget {
                 QWidget* parent = nullptr);
     const QString& title() const { return title_; }
     // Runs when the user starts dragging the bar (default: the window's system move).
-    void setOnStartMove(std::function<void()> callback) { onStartMove = std::move(callback); }
-    void setOnDoubleClick(std::function<void()> callback) { onDoubleClick = std::move(callback); }
-    // The same callbacks as plain members, for code written against them before the setters.
-    std::function<void()> onStartMove;
-    std::function<void()> onDoubleClick;
+    void setOnStartMove(std::function<void()> callback) { onStartMove_ = std::move(callback); }
+    void setOnDoubleClick(std::function<void()> callback) { onDoubleClick_ = std::move(callback); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -101,6 +98,8 @@ class VhHeaderBar : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
+    std::function<void()> onStartMove_;
+    std::function<void()> onDoubleClick_;
     QString title_;
     bool pressed_ = false;
     QPoint pressAt_;

@@ -103,8 +103,15 @@ VhPopoverFrame::VhPopoverFrame(QWidget* content, QString semanticsLabel, int wid
                 update();
             }));
     brisquel::BqThemeHub::restyleOnChange(this, [this] { onScopeChanged(); });
-    if (animate) entry_->forward(0.0);
+    entryPending_ = animate;
     applyProgress();
+}
+
+void VhPopoverFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!entryPending_) return;
+    entryPending_ = false;
+    entry_->forward(0.0);
 }
 
 void VhPopoverFrame::setContent(QWidget* content) {

@@ -91,6 +91,7 @@ class VhPopoverFrame : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void applyProgress();
@@ -106,6 +107,8 @@ class VhPopoverFrame : public QWidget {
     VhPopoverLook from_;
     VhPopoverLook to_;
     bool settled_ = false;
+    // The entry runs from the first show, once the frame sits in its window and so on that scope's time.
+    bool entryPending_ = false;
     VhSurfaceShadow* shadow_ = nullptr;
 };
 

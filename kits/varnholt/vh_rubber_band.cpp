@@ -196,7 +196,7 @@ bool VhRubberBandRegion::eventFilter(QObject* watched, QEvent* event) {
         if (key->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape && dragging_) {
             stopDragging();
             cancelled_ = true;
-            if (onCancel) runtime::runGuarded(runtime::area::varnholt, u"rubber band cancel", onCancel);
+            if (onCancel_) runtime::runGuarded(runtime::area::varnholt, u"rubber band cancel", onCancel_);
             return true;
         }
         if (isModifierKey(key->key()) && dragging_) {
@@ -219,7 +219,7 @@ void VhRubberBandRegion::press(QMouseEvent* event, QPointF local) {
     if (event->source() != Qt::MouseEventNotSynthesized) return;
     if (event->button() != Qt::LeftButton || event->buttons() != Qt::LeftButton) return;
     if (isContextMenuPress(this, event)) return;
-    if (canStartAt && !canStartAt(local)) return;
+    if (canStartAt_ && !canStartAt_(local)) return;
     tracking_ = true;
     start_ = current_ = local;
     startInContent_ = local + QPointF(0, scrollOffset());
@@ -268,18 +268,18 @@ void VhRubberBandRegion::updateDetails() {
         last_ = details;
         setPainted(details.viewportRect);
         QPointer<VhRubberBandRegion> self(this);
-        if (first && onStarted)
-            runtime::runGuarded(runtime::area::varnholt, u"rubber band start", [&] { onStarted(details); });
+        if (first && onStarted_)
+            runtime::runGuarded(runtime::area::varnholt, u"rubber band start", [&] { onStarted_(details); });
         if (!self || !dragging_) return;
-        if (onChanged)
-            runtime::runGuarded(runtime::area::varnholt, u"rubber band change", [&] { onChanged(details); });
+        if (onChanged_)
+            runtime::runGuarded(runtime::area::varnholt, u"rubber band change", [&] { onChanged_(details); });
         if (!self || !dragging_) return;
     }
     if (velocity() != 0) {
         if (!ticker_.active()) {
-            tickerStartMs_ = brisquel::motionClock().nowMs();
+            tickerStartMs_ = brisquel::BqScope::clockOf(this).nowMs();
             lastTickSeconds_ = 0;
-            ticker_ = brisquel::motionScheduler().periodic(kFrame, [this] { tick(); });
+            ticker_ = brisquel::BqScope::schedulerOf(this).periodic(kFrame, [this] { tick(); });
         }
     } else {
         ticker_.cancel();
@@ -287,7 +287,7 @@ void VhRubberBandRegion::updateDetails() {
 }
 
 void VhRubberBandRegion::tick() {
-    const double elapsed = double(brisquel::motionClock().nowMs() - tickerStartMs_) / 1000.0;
+    const double elapsed = double(brisquel::BqScope::clockOf(this).nowMs() - tickerStartMs_) / 1000.0;
     const double dt = elapsed - lastTickSeconds_;
     lastTickSeconds_ = elapsed;
     const double v = velocity();
@@ -345,15 +345,15 @@ void VhRubberBandRegion::reset() {
 void VhRubberBandRegion::release() {
     const std::optional<VhRubberBandDetails> details = dragging_ ? last_ : std::nullopt;
     reset();
-    if (details && onEnded)
-        runtime::runGuarded(runtime::area::varnholt, u"rubber band end", [&] { onEnded(*details); });
+    if (details && onEnded_)
+        runtime::runGuarded(runtime::area::varnholt, u"rubber band end", [&] { onEnded_(*details); });
 }
 
 void VhRubberBandRegion::cancelPointer() {
     const bool wasDragging = dragging_;
     reset();
-    if (wasDragging && onCancel)
-        runtime::runGuarded(runtime::area::varnholt, u"rubber band cancel", onCancel);
+    if (wasDragging && onCancel_)
+        runtime::runGuarded(runtime::area::varnholt, u"rubber band cancel", onCancel_);
 }
 
 void VhRubberBandRegion::setPainted(std::optional<QRectF> rect) {

@@ -48,23 +48,17 @@ class VhRubberBandRegion : public QWidget {
     ~VhRubberBandRegion() override;
 
     // May a drag start at this point (the area's visible coordinates)? None: anywhere.
-    void setCanStartAt(std::function<bool(QPointF)> callback) { canStartAt = std::move(callback); }
+    void setCanStartAt(std::function<bool(QPointF)> callback) { canStartAt_ = std::move(callback); }
     void setOnStarted(std::function<void(const VhRubberBandDetails&)> callback) {
-        onStarted = std::move(callback);
+        onStarted_ = std::move(callback);
     }
     void setOnChanged(std::function<void(const VhRubberBandDetails&)> callback) {
-        onChanged = std::move(callback);
+        onChanged_ = std::move(callback);
     }
     void setOnEnded(std::function<void(const VhRubberBandDetails&)> callback) {
-        onEnded = std::move(callback);
+        onEnded_ = std::move(callback);
     }
-    void setOnCancel(std::function<void()> callback) { onCancel = std::move(callback); }
-    // The same callbacks as plain members, for code written against them before the setters.
-    std::function<bool(QPointF)> canStartAt;
-    std::function<void(const VhRubberBandDetails&)> onStarted;
-    std::function<void(const VhRubberBandDetails&)> onChanged;
-    std::function<void(const VhRubberBandDetails&)> onEnded;
-    std::function<void()> onCancel;
+    void setOnCancel(std::function<void()> callback) { onCancel_ = std::move(callback); }
 
     double edgeZoneMax = 40;
     // Pixels per second at full depth into an edge zone.
@@ -91,6 +85,11 @@ class VhRubberBandRegion : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    std::function<bool(QPointF)> canStartAt_;
+    std::function<void(const VhRubberBandDetails&)> onStarted_;
+    std::function<void(const VhRubberBandDetails&)> onChanged_;
+    std::function<void(const VhRubberBandDetails&)> onEnded_;
+    std::function<void()> onCancel_;
     class Highlight;
 
     void press(QMouseEvent* event, QPointF local);

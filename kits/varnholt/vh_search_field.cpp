@@ -20,8 +20,8 @@ VhSearchField::VhSearchField(QWidget* parent) : QWidget(parent), field_(nullptr)
     field_->setPrefixIcon(brisquel::BqIcons::search);
     field_->setInputAction(QStringLiteral("search"));
     field_->setOnChanged([this](const QString& text) {
-        if (onChanged)
-            runtime::runGuarded(runtime::area::varnholt, u"search change", [&] { onChanged(text); });
+        if (onChanged_)
+            runtime::runGuarded(runtime::area::varnholt, u"search change", [&] { onChanged_(text); });
     });
     field_->lineEdit()->installEventFilter(this);
     setFocusProxy(field_);
@@ -120,8 +120,8 @@ void VhSearchField::rebuildTrailing() {
 
 void VhSearchField::clear() {
     clearTextField(effectiveController());
-    if (onChanged)
-        runtime::runGuarded(runtime::area::varnholt, u"search change", [this] { onChanged(QString()); });
+    if (onChanged_)
+        runtime::runGuarded(runtime::area::varnholt, u"search change", [this] { onChanged_(QString()); });
 }
 
 bool VhSearchField::eventFilter(QObject* watched, QEvent* event) {

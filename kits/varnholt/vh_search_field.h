@@ -27,9 +27,7 @@ class VhSearchField : public QWidget {
     void setAutofocus(bool autofocus) { field_->setAutofocus(autofocus); }
 
     // Receives the new text; also "" after a clear.
-    void setOnChanged(std::function<void(const QString&)> callback) { onChanged = std::move(callback); }
-    // The same callbacks as plain members, for code written against them before the setters.
-    std::function<void(const QString&)> onChanged;
+    void setOnChanged(std::function<void(const QString&)> callback) { onChanged_ = std::move(callback); }
 
     VhTextField* textField() const { return field_; }
     // The clear button while the field holds text, else none.
@@ -43,6 +41,7 @@ class VhSearchField : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    std::function<void(const QString&)> onChanged_;
     void rebuildTrailing();
     void fitCaps();
 

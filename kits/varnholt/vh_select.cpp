@@ -236,7 +236,10 @@ VhSelectMenu::VhSelectMenu(const std::vector<VhSelectOption>& options, int selec
     reveal_ = new VhRevealAnimation(this, true);
     connect(reveal_, &VhRevealAnimation::progressChanged, this,
             runtime::guarded(runtime::area::varnholt, u"select reveal", [this] { applyProgress(); }));
-    brisquel::BqThemeHub::repaintOnChange(this);
+    brisquel::BqThemeHub::restyleOnChange(this, [this] {
+        style_ = VhSelectMenuStyle::of(BqPalette::of(this));
+        update();
+    });
     applyProgress();
 }
 
@@ -271,12 +274,7 @@ void VhSelectMenu::applyProgress() {
 
 void VhSelectMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const BqPalette palette = BqPalette::of(this);
-    const double surface = selectMenuSurfaceOpacity(progress());
-    const QRectF box(rect());
-    vhpaint::fillRounded(p, box, 8, palette.card.withAlpha(palette.card.a * surface));
-    const BqColor border = palette.highContrast ? palette.text : palette.divider;
-    vhpaint::strokeRounded(p, box, 8, border.withAlpha(border.a * surface), palette.borderWidth());
+    VhSelectMenuView::paint(p, QRectF(rect()), selectMenuSurfaceOpacity(progress()), style_);
 }
 
 bool VhSelectMenu::eventFilter(QObject* watched, QEvent* event) {

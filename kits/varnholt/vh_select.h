@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_overlay.h"
 #include "kits/varnholt/vh_interactive.h"
+#include "kits/varnholt/views/vh_surface_views.h"
 
 #include <QPointer>
 #include <QString>
@@ -116,6 +117,7 @@ class VhSelectMenu : public QWidget {
 
     std::vector<VhSelectEntry*> entries_;
     VhRevealAnimation* reveal_;
+    VhSelectMenuStyle style_;
 };
 
 }  // namespace pebbla::varnholt

@@ -221,9 +221,9 @@ class VhSidebar::Strip : public QWidget {
     void mouseReleaseEvent(QMouseEvent*) override { pressed_ = false; }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         pressed_ = false;
-        if (event->button() == Qt::LeftButton && sidebar_->onTitleBarDoubleClick)
+        if (event->button() == Qt::LeftButton && sidebar_->onTitleBarDoubleClick_)
             runtime::runGuarded(runtime::area::varnholt, u"sidebar title double click",
-                                sidebar_->onTitleBarDoubleClick);
+                                sidebar_->onTitleBarDoubleClick_);
     }
 
   private:
@@ -273,7 +273,10 @@ VhSidebar::VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, V
         around->addWidget(footer_);
         column->addWidget(holder);
     }
-    brisquel::BqThemeHub::repaintOnChange(this);
+    brisquel::BqThemeHub::restyleOnChange(this, [this] {
+        style_ = VhSidebarStyle::of(BqPalette::of(this));
+        update();
+    });
     refreshTitleStrip();
 }
 
@@ -292,12 +295,10 @@ void VhSidebar::showEvent(QShowEvent* event) {
 
 void VhSidebar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const BqPalette palette = BqPalette::of(this);
-    p.fillRect(rect(), palette.card.toQColor());
-    if (auto* divider = findChild<QWidget*>(QStringLiteral("sidebar-divider"))) {
-        p.fillRect(divider->geometry(),
-                   (palette.highContrast ? palette.dividerStrong : palette.divider).toQColor());
-    }
+    std::optional<QRectF> divider;
+    if (auto* line = findChild<QWidget*>(QStringLiteral("sidebar-divider")))
+        divider = QRectF(line->geometry());
+    VhSidebarView::paint(p, QRectF(rect()), divider, style_);
 }
 
 }  // namespace pebbla::varnholt

@@ -3,6 +3,7 @@
 #include "kits/brisquel/bq_icons.h"
 #include "kits/varnholt/vh_interactive.h"
 #include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/views/vh_surface_views.h"
 
 #include <QPointer>
 #include <QString>
@@ -105,18 +106,19 @@ class VhSidebar : public QWidget {
 
     // A double click on the strip (the shell maximises or restores the window).
     void setOnTitleBarDoubleClick(std::function<void()> callback) {
-        onTitleBarDoubleClick = std::move(callback);
+        onTitleBarDoubleClick_ = std::move(callback);
     }
-    std::function<void()> onTitleBarDoubleClick;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
+    std::function<void()> onTitleBarDoubleClick_;
     class Strip;
     QPointer<VhWindow> window_;
     Strip* strip_;
+    VhSidebarStyle style_;
     QScrollArea* scroll_;
     QWidget* footer_;
 };

@@ -42,7 +42,7 @@ void VhResizeHandle::mousePressEvent(QMouseEvent* event) {
     dragging_ = true;
     lastX_ = event->globalPosition().x();
     event->accept();
-    if (onDragStart) runtime::runGuarded(runtime::area::varnholt, u"resize start", onDragStart);
+    if (onDragStart_) runtime::runGuarded(runtime::area::varnholt, u"resize start", onDragStart_);
 }
 
 void VhResizeHandle::mouseMoveEvent(QMouseEvent* event) {
@@ -54,8 +54,8 @@ void VhResizeHandle::mouseMoveEvent(QMouseEvent* event) {
     const double dx = x - lastX_;
     lastX_ = x;
     event->accept();
-    if (dx != 0 && onDragUpdate)
-        runtime::runGuarded(runtime::area::varnholt, u"resize drag", [&] { onDragUpdate(dx); });
+    if (dx != 0 && onDragUpdate_)
+        runtime::runGuarded(runtime::area::varnholt, u"resize drag", [&] { onDragUpdate_(dx); });
 }
 
 void VhResizeHandle::mouseReleaseEvent(QMouseEvent* event) {
@@ -76,7 +76,7 @@ bool VhResizeHandle::event(QEvent* event) {
 
 void VhResizeHandle::finish() {
     dragging_ = false;
-    if (onDragEnd) runtime::runGuarded(runtime::area::varnholt, u"resize end", onDragEnd);
+    if (onDragEnd_) runtime::runGuarded(runtime::area::varnholt, u"resize end", onDragEnd_);
 }
 
 // --- widths ---
@@ -124,12 +124,12 @@ VhSplitLayout::VhSplitLayout(QWidget* sidebar, QWidget* content, QWidget* inspec
             runtime::guarded(runtime::area::varnholt, u"pane animation", [this] { relayout(); }));
     connect(inspectorController_, &BqAnimationController::valueChanged, this,
             runtime::guarded(runtime::area::varnholt, u"pane animation", [this] { relayout(); }));
-    sidebarHandle_->onDragStart = [this] { dragStart(Side::sidebar); };
-    sidebarHandle_->onDragUpdate = [this](double dx) { dragUpdate(Side::sidebar, dx); };
-    sidebarHandle_->onDragEnd = [this] { dragEnd(Side::sidebar); };
-    inspectorHandle_->onDragStart = [this] { dragStart(Side::inspector); };
-    inspectorHandle_->onDragUpdate = [this](double dx) { dragUpdate(Side::inspector, dx); };
-    inspectorHandle_->onDragEnd = [this] { dragEnd(Side::inspector); };
+    sidebarHandle_->setOnDragStart([this] { dragStart(Side::sidebar); });
+    sidebarHandle_->setOnDragUpdate([this](double dx) { dragUpdate(Side::sidebar, dx); });
+    sidebarHandle_->setOnDragEnd([this] { dragEnd(Side::sidebar); });
+    inspectorHandle_->setOnDragStart([this] { dragStart(Side::inspector); });
+    inspectorHandle_->setOnDragUpdate([this](double dx) { dragUpdate(Side::inspector, dx); });
+    inspectorHandle_->setOnDragEnd([this] { dragEnd(Side::inspector); });
     inspectorMayShow_ = true;
     relayout();
 }
@@ -258,14 +258,14 @@ void VhSplitLayout::dragUpdate(Side side, double dx) {
         return;
     }
     collapsedByDrag_ = true;
-    const auto& callback = side == Side::sidebar ? onSidebarVisibleChanged : onInspectorVisibleChanged;
+    const auto& callback = side == Side::sidebar ? onSidebarVisibleChanged_ : onInspectorVisibleChanged_;
     if (callback) runtime::runGuarded(runtime::area::varnholt, u"pane visibility", [&] { callback(false); });
 }
 
 void VhSplitLayout::dragEnd(Side side) {
     if (collapsedByDrag_) return;
     const std::optional<double>& live = side == Side::sidebar ? liveSidebar_ : liveInspector_;
-    const auto& callback = side == Side::sidebar ? onSidebarWidthChanged : onInspectorWidthChanged;
+    const auto& callback = side == Side::sidebar ? onSidebarWidthChanged_ : onInspectorWidthChanged_;
     if (callback)
         runtime::runGuarded(runtime::area::varnholt, u"pane width",
                             [&] { callback(live.value_or(dragStartWidth_)); });

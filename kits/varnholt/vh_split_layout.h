@@ -19,12 +19,9 @@ class VhResizeHandle : public QWidget {
   public:
     explicit VhResizeHandle(QWidget* parent = nullptr);
 
-    void setOnDragStart(std::function<void()> callback) { onDragStart = std::move(callback); }
-    std::function<void()> onDragStart;
-    void setOnDragUpdate(std::function<void(double dx)> callback) { onDragUpdate = std::move(callback); }
-    std::function<void(double dx)> onDragUpdate;
-    void setOnDragEnd(std::function<void()> callback) { onDragEnd = std::move(callback); }
-    std::function<void()> onDragEnd;
+    void setOnDragStart(std::function<void()> callback) { onDragStart_ = std::move(callback); }
+    void setOnDragUpdate(std::function<void(double dx)> callback) { onDragUpdate_ = std::move(callback); }
+    void setOnDragEnd(std::function<void()> callback) { onDragEnd_ = std::move(callback); }
 
     bool isDragging() const { return dragging_; }
 
@@ -35,6 +32,9 @@ class VhResizeHandle : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    std::function<void()> onDragStart_;
+    std::function<void(double dx)> onDragUpdate_;
+    std::function<void()> onDragEnd_;
     void finish();
 
     bool dragging_ = false;
@@ -86,21 +86,17 @@ class VhSplitLayout : public QWidget {
     const VhSplitSettings& settings() const { return settings_; }
 
     void setOnSidebarWidthChanged(std::function<void(double)> callback) {
-        onSidebarWidthChanged = std::move(callback);
+        onSidebarWidthChanged_ = std::move(callback);
     }
-    std::function<void(double)> onSidebarWidthChanged;
     void setOnInspectorWidthChanged(std::function<void(double)> callback) {
-        onInspectorWidthChanged = std::move(callback);
+        onInspectorWidthChanged_ = std::move(callback);
     }
-    std::function<void(double)> onInspectorWidthChanged;
     void setOnSidebarVisibleChanged(std::function<void(bool)> callback) {
-        onSidebarVisibleChanged = std::move(callback);
+        onSidebarVisibleChanged_ = std::move(callback);
     }
-    std::function<void(bool)> onSidebarVisibleChanged;
     void setOnInspectorVisibleChanged(std::function<void(bool)> callback) {
-        onInspectorVisibleChanged = std::move(callback);
+        onInspectorVisibleChanged_ = std::move(callback);
     }
-    std::function<void(bool)> onInspectorVisibleChanged;
 
     // The pane widths of the last layout (full widths; the visible part is width x fraction).
     VhPaneWidths paneWidths() const { return widths_; }
@@ -117,6 +113,10 @@ class VhSplitLayout : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    std::function<void(double)> onSidebarWidthChanged_;
+    std::function<void(double)> onInspectorWidthChanged_;
+    std::function<void(bool)> onSidebarVisibleChanged_;
+    std::function<void(bool)> onInspectorVisibleChanged_;
     enum class Side { sidebar, inspector };
     void relayout();
     void animateTowardsTargets();

@@ -140,9 +140,9 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
                 syncing_ = true;
                 controller_->setText(text, edit_->cursorPosition());
                 syncing_ = false;
-                if (onChanged)
+                if (onChanged_)
                     runtime::runGuarded(runtime::area::varnholt, u"text field change",
-                                        [&] { onChanged(text); });
+                                        [&] { onChanged_(text); });
             }));
     connect(edit_, &QLineEdit::cursorPositionChanged, this,
             runtime::guarded(runtime::area::varnholt, u"text field cursor", [this](int, int at) {
@@ -154,9 +154,9 @@ VhTextField::VhTextField(VhTextController* controller, QWidget* parent)
             }));
     connect(edit_, &QLineEdit::returnPressed, this,
             runtime::guarded(runtime::area::varnholt, u"text field return", [this] {
-                if (onSubmitted)
+                if (onSubmitted_)
                     runtime::runGuarded(runtime::area::varnholt, u"text field submit",
-                                        [this] { onSubmitted(edit_->text()); });
+                                        [this] { onSubmitted_(edit_->text()); });
             }));
     setController(controller);
     brisquel::BqThemeHub::restyleOnChange(this, [this] { applyLook(); });
@@ -300,7 +300,7 @@ bool VhTextField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
         if (event->type() == QEvent::FocusIn) {
             box_->update();
-            if (onTapOutside) qApp->installEventFilter(this);
+            if (onTapOutside_) qApp->installEventFilter(this);
         } else if (event->type() == QEvent::FocusOut) {
             box_->update();
             qApp->removeEventFilter(this);
@@ -311,9 +311,9 @@ bool VhTextField::eventFilter(QObject* watched, QEvent* event) {
         auto* target = qobject_cast<QWidget*>(watched);
         // The filter meets a press once per widget it propagates through: act on its first receiver.
         const quint64 id = pointerPressId(static_cast<QMouseEvent*>(event));
-        if (target && id != lastOutsidePress_ && !isAncestorOf(target) && target != this && onTapOutside) {
+        if (target && id != lastOutsidePress_ && !isAncestorOf(target) && target != this && onTapOutside_) {
             lastOutsidePress_ = id;
-            runtime::runGuarded(runtime::area::varnholt, u"text field tap outside", onTapOutside);
+            runtime::runGuarded(runtime::area::varnholt, u"text field tap outside", onTapOutside_);
         }
     }
     return false;

@@ -67,14 +67,10 @@ class VhTextField : public QWidget {
     void setAutofocus(bool autofocus) { autofocus_ = autofocus; }
     void setEnabledField(bool enabled);
 
-    void setOnChanged(std::function<void(const QString&)> callback) { onChanged = std::move(callback); }
-    void setOnSubmitted(std::function<void(const QString&)> callback) { onSubmitted = std::move(callback); }
+    void setOnChanged(std::function<void(const QString&)> callback) { onChanged_ = std::move(callback); }
+    void setOnSubmitted(std::function<void(const QString&)> callback) { onSubmitted_ = std::move(callback); }
     // A press outside the field while it holds the focus.
-    void setOnTapOutside(std::function<void()> callback) { onTapOutside = std::move(callback); }
-    // The same callbacks as plain members, for code written against them before the setters.
-    std::function<void(const QString&)> onChanged;
-    std::function<void(const QString&)> onSubmitted;
-    std::function<void()> onTapOutside;
+    void setOnTapOutside(std::function<void()> callback) { onTapOutside_ = std::move(callback); }
 
     // The border drawn now: its width and whether it is the focused one.
     double borderWidth() const;
@@ -86,6 +82,9 @@ class VhTextField : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    std::function<void(const QString&)> onChanged_;
+    std::function<void(const QString&)> onSubmitted_;
+    std::function<void()> onTapOutside_;
     class Box;
     void bind();
     void pullFromController();

@@ -264,7 +264,13 @@ VhToastWidget::VhToastWidget(VhToastQueue& queue, VhToast toast, QWidget* parent
     close_ = new VhIconButton(
         BqIcons::close, kit.toastCloseLabel(), [q, id] { q->dismiss(id); }, 28, this);
     close_->setObjectName(QStringLiteral("vh-toast-close"));
-    brisquel::BqThemeHub::repaintOnChange(this);
+    brisquel::BqThemeHub::restyleOnChange(this, [this] {
+        style_ = VhToastStyle::of(BqPalette::of(this));
+        QPalette pal = text_->palette();
+        pal.setColor(QPalette::WindowText, style_.text.toQColor());
+        text_->setPalette(pal);
+        update();
+    });
     layoutParts(kToastWidth);
     startTimer();
 }
@@ -358,20 +364,10 @@ void VhToastWidget::resizeEvent(QResizeEvent*) {
 }
 
 void VhToastWidget::paintEvent(QPaintEvent*) {
-    const BqPalette palette = BqPalette::of(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double border = palette.highContrast ? 1.5 : 1.0;
-    p.setBrush(palette.toastBackground.toQColor());
-    p.setPen(QPen((palette.highContrast ? palette.text : palette.toastBorder).toQColor(), border));
-    const double inset = border / 2;
-    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
     // Beside the message's first row, also when the action sits under it.
     const QRectF icon(kPad, close_->geometry().center().y() + 0.5 - kIcon / 2.0, kIcon, kIcon);
-    brisquel::BqIcon::sized(this, iconOf(toast_.kind), kIcon).paint(p, icon);
-    QPalette pal = text_->palette();
-    pal.setColor(QPalette::WindowText, palette.text.toQColor());
-    text_->setPalette(pal);
+    view_.paint(p, QRectF(rect()), icon, iconOf(toast_.kind), style_);
 }
 
 }  // namespace pebbla::varnholt

@@ -2,6 +2,7 @@
 
 #include "kits/brisquel/bq_overlay.h"
 #include "kits/varnholt/vh_enums.h"
+#include "kits/varnholt/views/vh_surface_views.h"
 #include "platform/runtime/scheduler.h"
 
 #include <QObject>
@@ -119,6 +120,8 @@ class VhToastWidget : public QWidget {
     QLabel* text_;
     VhButton* action_ = nullptr;
     VhIconButton* close_;
+    VhToastView view_{this};
+    VhToastStyle style_;
 };
 
 }  // namespace pebbla::varnholt

@@ -315,9 +315,9 @@ class PlaceholderBoard : public PaneSurface {
         // Room for the longest hint ("Notizen durchsuchen") beside the caps of its shortcut.
         search_->setMinimumWidth(240);
         search_->setMaximumWidth(300);
-        search_->onChanged =
+        search_->setOnChanged(
             runtime::guarded(runtime::area::mural, u"falha ao buscar",
-                             [this](const QString& text) { inputs_.board.setSearchQuery(text); });
+                             [this](const QString& text) { inputs_.board.setSearchQuery(text); }));
         row->addWidget(search_);
         column->addWidget(toolbar);
         list_ = new PlaceholderNoteList(inputs_, this);

@@ -332,23 +332,24 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     split.inspectorVisible = layout.inspectorVisible;
     split.contentMinWidth = 360;
     panes_ = new varnholt::VhSplitLayout(sidebar, content_, inspector_, split);
-    panes_->onSidebarWidthChanged = runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
-                                                     [this](double w) { boundsSaver_.setSidebarWidth(w); });
-    panes_->onInspectorWidthChanged =
+    panes_->setOnSidebarWidthChanged(runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
+                                                      [this](double w) { boundsSaver_.setSidebarWidth(w); }));
+    panes_->setOnInspectorWidthChanged(
         runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
-                         [this](double w) { boundsSaver_.setInspectorWidth(w); });
-    panes_->onSidebarVisibleChanged = runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
-                                                       [this](bool v) { boundsSaver_.setSidebarVisible(v); });
-    panes_->onInspectorVisibleChanged =
+                         [this](double w) { boundsSaver_.setInspectorWidth(w); }));
+    panes_->setOnSidebarVisibleChanged(
+        runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
+                         [this](bool v) { boundsSaver_.setSidebarVisible(v); }));
+    panes_->setOnInspectorVisibleChanged(
         runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"), [this](bool v) {
             // While the editor is full width the inspector is gone, not hidden by the user.
             if (!editorExpanded_) boundsSaver_.setInspectorVisible(v);
-        });
+        }));
 
     dropZone_ = new varnholt::VhDropZone(panes_, l10n::AppLocalizations::of(this).dropBackupHint());
-    dropZone_->onDrop = runtime::guarded(
+    dropZone_->setOnDrop(runtime::guarded(
         runtime::area::backup.toString(), QStringLiteral("falha ao importar"),
-        [this](const std::vector<varnholt::VhDroppedFile>& files, QPointF) { handleDroppedFiles(files); });
+        [this](const std::vector<varnholt::VhDroppedFile>& files, QPointF) { handleDroppedFiles(files); }));
     menuBar_ = new varnholt::WindowMenuBar({}, dropZone_, this);
     // The key scope binds every key once; the menus only show them.
     menuBar_->setBindsShortcuts(false);

@@ -85,19 +85,19 @@ QCoro::Task<void> showVhContextMenu(QWidget* opener, std::vector<VhMenuEntry> en
     auto* panel = new VhMenuPanel(std::move(entries), !brisquel::animationsDisabled(opener), layer);
     panel->move(placeInside(host.mapFromGlobal(globalPos), panel->size(), host.size()));
     QPointer<MenuLayer> weakLayer(layer);
-    panel->onCloseAll = [weakLayer] {
+    panel->setOnCloseAll([weakLayer] {
         if (weakLayer) {
             BqRoute r = weakLayer->route;
             r.dismiss();
         }
-    };
-    panel->onChosen = [weakLayer](std::function<void()> action) {
+    });
+    panel->setOnChosen([weakLayer](std::function<void()> action) {
         if (weakLayer) {
             BqRoute r = weakLayer->route;
             r.dismiss();
         }
         action();
-    };
+    });
     brisquel::BqRouteOptions options;
     options.kind = brisquel::BqRouteKind::menu;
     options.barrier = {BqColor::transparent(), true, {}};

@@ -342,13 +342,13 @@ void WindowMenuBar::openMenu(int index) {
         menu->panel->moveCurrent(1);
         QPointer<WindowMenuBar> self(this);
         const int count = int(effective_.size());
-        menu->panel->onSwitchMenu = [self, index, count](int step) {
+        menu->panel->setOnSwitchMenu([self, index, count](int step) {
             if (!self || count == 0) return;
             const int next = (index + step + count) % count;
             QTimer::singleShot(0, self, [self, next] {
                 if (self) self->openMenu(next);
             });
-        };
+        });
     }
 }
 

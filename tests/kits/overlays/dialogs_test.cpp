@@ -271,7 +271,6 @@ TEST(VhDialogTest, GrowsWithItsContentAndKeepsItsScrollBarOffWhileItFits) {
 TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
     using namespace pebbla::brisquel;
     pebbla::test::FakeTime time;
-    setMotionTime(&time, &time);
     const struct {
         const char* name;
         BqTheme theme;
@@ -287,6 +286,7 @@ TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
     };
     for (const auto& c : cases) {
         TestWindow w;
+        BqScopeProvider::on(&w.window).setTime(&time);
         BqScopeProvider::on(&w.window).setTheme(c.theme);
         BqScopeProvider::on(&w.window).setMedia(BqMediaFlags{false, c.reducedMotion});
         VhDialog::Options options;
@@ -321,7 +321,6 @@ TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
         }
         route.dismiss();
     }
-    setMotionTime(nullptr, nullptr);
 }
 
 TEST(VhDialogTest, WidthFollowsTheWindowAndNeverGoesNegative) {

@@ -131,9 +131,9 @@ TEST(VhPopoverTest, CastsItsElevationShadowExceptInHighContrast) {
         {"high contrast", ThemeBuilder::buildHighContrastTheme(BqFontFamily::notoSans), false},
     };
     pebbla::test::FakeTime time;
-    setMotionTime(&time, &time);
     for (const auto& c : cases) {
         TestWindow w({800, 600});
+        BqScopeProvider::on(&w.window).setTime(&time);
         BqScopeProvider::on(&w.window).setTheme(c.theme);
         BqRoute route = pushAnchoredPopover(
             &w.window, QRect(40, 50, 100, 30), [](const BqRoute&) { return new Block(100); },
@@ -160,15 +160,14 @@ TEST(VhPopoverTest, CastsItsElevationShadowExceptInHighContrast) {
         }
         route.dismiss();
     }
-    setMotionTime(nullptr, nullptr);
 }
 
 TEST(VhPopoverTest, ASurfaceChangeAnimatesOver200Ms) {
     using namespace pebbla::brisquel;
     pebbla::test::FakeTime time;
-    setMotionTime(&time, &time);
     {
         TestWindow w({800, 600});
+        BqScopeProvider::on(&w.window).setTime(&time);
         BqScopeProvider::on(&w.window).setTheme(themeWith(BqPalette::builtInLight()));
         BqRoute route = pushAnchoredPopover(
             &w.window, QRect(40, 50, 100, 30), [](const BqRoute&) { return new Block(100); },
@@ -196,7 +195,6 @@ TEST(VhPopoverTest, ASurfaceChangeAnimatesOver200Ms) {
         EXPECT_EQ(frame->look(), light);
         route.dismiss();
     }
-    setMotionTime(nullptr, nullptr);
 }
 
 TEST(VhTooltipTest, ShowsTheMessageAndKeyCapsAfter600Ms) {

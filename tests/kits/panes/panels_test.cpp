@@ -134,6 +134,7 @@ TEST(VhScrollbarTest, DesktopsGetTheKitBarOnVerticalScrollingOnly) {
 TEST(VhScrollbarTest, TheThumbFadesTwoSecondsAfterTheLastScroll) {
     pebbla::test::FakeTimeScope time;
     QScrollArea area;
+    time.placeOn(&area);
     auto* content = new QWidget;
     content->resize(200, 2000);
     area.setWidget(content);

@@ -33,6 +33,7 @@ struct Region {
     QPoint global;
 
     explicit Region(int height = 300) {
+        time.placeOn(&region);
         area->setFrameShape(QFrame::NoFrame);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

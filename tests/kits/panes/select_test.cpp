@@ -28,6 +28,7 @@ struct Fixture {
     std::vector<QVariant> changes;
 
     explicit Fixture(std::optional<QVariant> value = QStringLiteral("dark"), bool enabled = true) {
+        time.placeOn(&window);
         std::function<void(const QVariant&)> onChanged;
         if (enabled) onChanged = [this](const QVariant& v) { changes.push_back(v); };
         select = new VhSelect(themes(), value, onChanged, QStringLiteral("Theme"), &window);

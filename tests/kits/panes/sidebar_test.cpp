@@ -35,6 +35,7 @@ TEST(VhSidebarTest, ASectionHeaderCollapsesAndExpandsItsItems) {
     auto* trash = item(QStringLiteral("Trash"), QStringLiteral("sidebar-trash"));
     auto* section = new VhSidebarSection(QStringLiteral("Library"), {mural, trash});
     VhSidebar sidebar({section}, nullptr, nullptr, QStringLiteral("Sidebar"));
+    time.placeOn(&sidebar);
     sidebar.resize(260, 600);
     sidebar.show();
     EXPECT_TRUE(mural->isVisible());

@@ -41,10 +41,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QUrl>
 
 using namespace pebbla;
 using namespace pebbla::shell;
@@ -270,7 +273,17 @@ TEST_F(HomeWindowTest, ThePaneLayoutSurvivesARestart) {
         EXPECT_FALSE(home.paneLayout()->settings().sidebarVisible);
         QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
         hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-sidebar-hidden.png"));
-        home.paneLayout()->onInspectorWidthChanged(420);
+        // Dragging the inspector's divider to the right narrows the inspector to 420 px.
+        varnholt::VhResizeHandle* handle = home.paneLayout()->inspectorHandle();
+        ASSERT_TRUE(handle->isVisible());
+        const int dx = int(home.paneLayout()->paneWidths().inspector) - 420;
+        QPoint global = handle->mapToGlobal(handle->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(global));
+        global.rx() += dx;
+        QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(global));
         settle();
     }
     root.reset();
@@ -583,7 +596,12 @@ TEST_F(HomeWindowTest, ADroppedBackupFileBringsItsNotesOntoTheBoard) {
                R"( "trashedAt": null}]})");
     file.close();
 
-    home.dropZone()->onDrop({{file.fileName(), false}}, QPointF(10, 10));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.fileName())});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(home.dropZone(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(home.dropZone(), &drop);
     waitUntil([&] { return dialogs.confirmAsked == 1 && !flow->busy(); });
     time.advance(board::BoardController::reloadDelay);
     waitUntil([&] { return home.board().visibleCount() == 1; });
