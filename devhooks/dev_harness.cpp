@@ -1,7 +1,7 @@
 #include "devhooks/dev_harness.h"
 
 #include "devhooks/dev_transport.h"
-#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/window/vh_window.h"
 #include "platform/runtime/log.h"
 #include "shell/close_guards.h"
 #include "shell/service_modules.h"

@@ -1,6 +1,6 @@
 #include "devhooks/dev_error_log.h"
 #include "devhooks/dev_harness.h"
-#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/window/vh_window.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/scheduler.h"

@@ -2,12 +2,12 @@
 
 #include "board/dialogs/bounded_scroll_area.h"
 
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/fields/vh_text_field.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "l10n/varnholt_localizations.h"

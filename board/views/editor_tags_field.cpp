@@ -1,12 +1,12 @@
 #include "board/views/editor_tags_field.h"
 
 #include "board/views/view_parts.h"
-#include "kits/brisquel/bq_icons.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_search_field.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/brisquel/icons/bq_icons.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/fields/vh_search_field.h"
+#include "kits/varnholt/fields/vh_text_field.h"
 #include "l10n/app_localizations.h"
 #include "platform/runtime/boundary.h"
 

@@ -3,12 +3,12 @@
 target_sources(pebbla_brisquel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/controls/bq_accessible.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls/bq_interactive.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_icons.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_overlay.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_controls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_sheets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_text_field.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_painters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/icons/bq_icons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/overlays/bq_overlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/overlays/bq_sheets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_text_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_painters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/bq_toggle_views.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/bq_motion_views.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/bq_button_views.cpp)

@@ -11,7 +11,7 @@
 #include "dictation/editor_dictation.h"
 #include "dictation/transcription_service.h"
 #include "dictation/views/dictation_settings_section.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/scheduler.h"
 #include "platform/vault/secret_vault.h"

@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_style.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_style.h"
 #include "kits/varnholt/vh_motion.h"
 #include "tests/support/fake_time.h"
 

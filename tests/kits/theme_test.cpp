@@ -1,5 +1,5 @@
-#include "kits/brisquel/bq_scheduled_theme.h"
-#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/theme/bq_scheduled_theme.h"
+#include "kits/brisquel/theme/bq_theme.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>

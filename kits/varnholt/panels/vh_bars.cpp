@@ -1,5 +1,5 @@
 // A panel's bars: the header bar, the banner and the status bar.
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/panels/vh_panels.h"
 
 #include "kits/varnholt/panels/vh_panel_parts.h"
 #include "platform/runtime/boundary.h"

@@ -1,7 +1,7 @@
 // The kit's scroll bar and the scroll behaviour that installs it.
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/panels/vh_panels.h"
 
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "kits/varnholt/panels/vh_panel_parts.h"
 
 namespace pebbla::varnholt {

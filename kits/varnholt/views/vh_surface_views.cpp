@@ -1,6 +1,6 @@
 #include "kits/varnholt/views/vh_surface_views.h"
 
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "kits/varnholt/vh_paint.h"
 
 #include <QEasingCurve>
@@ -14,7 +14,6 @@ namespace pebbla::varnholt {
 using brisquel::BqColor;
 using brisquel::BqPalette;
 namespace BqTypography = brisquel::BqTypography;
-
 
 void paintSurface(QPainter& p, const QRectF& rect, const VhSurfaceStyle& style, double opacity) {
     p.save();

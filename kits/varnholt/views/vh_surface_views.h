@@ -1,10 +1,10 @@
 #pragma once
 
-#include "kits/brisquel/bq_color.h"
-#include "kits/brisquel/bq_icons.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/icons/bq_icons.h"
+#include "kits/brisquel/theme/bq_color.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/brisquel/theme/bq_typography.h"
 
 #include <QRectF>
 #include <QString>

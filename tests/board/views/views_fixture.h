@@ -2,10 +2,10 @@
 
 #include "board/editor/note_editor_controller.h"
 #include "board/views/note_command_port.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "kits/gallery/gallery_stage.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "platform/runtime/boundary.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/editor/editor_fixture.h"

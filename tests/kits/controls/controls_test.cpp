@@ -1,7 +1,7 @@
-#include "kits/brisquel/bq_controls.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_sheets.h"
+#include "kits/brisquel/controls/bq_controls.h"
+#include "kits/brisquel/overlays/bq_sheets.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "platform/runtime/log.h"
 #include "tests/support/fake_time.h"
 

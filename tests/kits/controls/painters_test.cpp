@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_painters.h"
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/controls/bq_painters.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "kits/varnholt/vh_chip.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_drop_zone.h"
-#include "kits/varnholt/vh_keys.h"
-#include "kits/varnholt/vh_search_field.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/fields/vh_chip.h"
+#include "kits/varnholt/fields/vh_drop_zone.h"
+#include "kits/varnholt/fields/vh_search_field.h"
+#include "kits/varnholt/fields/vh_text_field.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "tests/support/fake_time.h"
 
 #include <QWidget>

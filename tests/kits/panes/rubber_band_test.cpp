@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_theme.h"
-#include "kits/varnholt/vh_keys.h"
-#include "kits/varnholt/vh_rubber_band.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/varnholt/input/vh_keys.h"
+#include "kits/varnholt/panes/vh_rubber_band.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_menus.h"
-#include "kits/varnholt/vh_sidebar.h"
-#include "kits/varnholt/vh_widget_window.h"
-#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/menus/vh_menus.h"
+#include "kits/varnholt/panes/vh_sidebar.h"
+#include "kits/varnholt/window/vh_widget_window.h"
+#include "kits/varnholt/window/vh_window.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_split_layout.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/varnholt/panes/vh_split_layout.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>

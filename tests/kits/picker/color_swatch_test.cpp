@@ -1,7 +1,7 @@
-#include "kits/brisquel/bq_color_swatch.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/picker/bq_color_swatch.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
 #include "tests/support/fake_time.h"
 
 #include <QAccessible>
