@@ -171,7 +171,7 @@ QString VhMenuPanel::entryKeys(int index) const {
 // ---- VhMenuPanel ----
 
 VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget* parent)
-    : QWidget(parent), reveal_(nullptr) {
+    : QWidget(parent), view_(std::make_unique<VhMenuPanelView>(this, animate)) {
     brisquel::installBqAccessibility();
     setObjectName(QStringLiteral("vh-menu-panel"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -179,11 +179,9 @@ VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget
     setMouseTracking(true);
     leading_ = hasLeadingColumn(entries);
     entries_ = cleanMenuEntries(entries);
-    reveal_ = new VhRevealAnimation(this, animate);
-    connect(reveal_, &VhRevealAnimation::progressChanged, this, [this] { update(); });
     layoutItems();
     resize(sizeHint());
-    reveal_->ensureStarted();
+    view_->reveal();
     brisquel::BqThemeHub::restyleOnChange(this, [this] {
         style_ = VhMenuStyle::of(this);
         update();
@@ -198,7 +196,7 @@ VhMenuPanel::~VhMenuPanel() {
 }
 
 double VhMenuPanel::revealProgress() const {
-    return reveal_->progress();
+    return view_->progress();
 }
 
 void VhMenuPanel::layoutItems() {
@@ -499,7 +497,7 @@ void VhMenuPanel::paintEvent(QPaintEvent*) {
         rows.push_back(std::move(row));
     }
     QPainter p(this);
-    view_.paint(p, QRectF(rect()), reveal_->progress(), rows, leading_, style_);
+    view_->paint(p, QRectF(rect()), rows, leading_, style_);
 }
 
 }  // namespace pebbla::varnholt

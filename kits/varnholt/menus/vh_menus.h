@@ -159,8 +159,7 @@ class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
     runtime::TimerHandle typedReset_;
     runtime::TimerHandle hoverHint_;
     brisquel::BqRoute hintRoute_;
-    class VhRevealAnimation* reveal_;
-    VhMenuPanelView view_{this};
+    std::unique_ptr<VhMenuPanelView> view_;
     VhMenuStyle style_;
 };
 

@@ -1,11 +1,13 @@
 #include "kits/varnholt/views/vh_surface_views.h"
 
 #include "kits/brisquel/scope/bq_scope.h"
+#include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -51,8 +53,22 @@ VhMenuStyle VhMenuStyle::of(const QWidget* place) {
     return s;
 }
 
-void VhMenuPanelView::paint(QPainter& p, const QRectF& rect, double t, const std::vector<VhMenuRow>& rows,
-                            bool leading, const VhMenuStyle& style) const {
+VhMenuPanelView::VhMenuPanelView(QWidget* owner, bool animate)
+    : owner_(owner), reveal_(new VhRevealAnimation(owner, animate)) {
+    QObject::connect(reveal_, &VhRevealAnimation::progressChanged, owner, qOverload<>(&QWidget::update));
+}
+
+void VhMenuPanelView::reveal() {
+    reveal_->ensureStarted();
+}
+
+double VhMenuPanelView::progress() const {
+    return reveal_->progress();
+}
+
+void VhMenuPanelView::paint(QPainter& p, const QRectF& rect, const std::vector<VhMenuRow>& rows, bool leading,
+                            const VhMenuStyle& style) const {
+    const double t = progress();
     p.save();
     paintSurface(p, rect, style.surface, std::min(1.0, 3 * t));
     p.setRenderHint(QPainter::Antialiasing);

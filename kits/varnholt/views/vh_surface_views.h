@@ -17,6 +17,8 @@ class QWidget;
 
 namespace pebbla::varnholt {
 
+class VhRevealAnimation;
+
 // The desktop kit's surfaces drawn apart from their widgets, in the way of the component kit's views
 // (kits/brisquel/views): a view paints one visual into a rectangle from its state and a plain style
 // read from the palette and theme once per theme change; the widget that handles input owns both.
@@ -62,20 +64,26 @@ struct VhMenuRow {
     std::optional<brisquel::BqIcons> icon;
 };
 
-// The menu's surface and rows. While it is revealed (`reveal` below 1) the rows grow in from the top
+// The menu's surface and rows with their 250 ms reveal: while it runs the rows grow in from the top
 // and fade in one after the other.
 class VhMenuPanelView {
   public:
     static constexpr double kShortcutGap = 24;
 
-    // `owner` is the place the icons are drawn for (pixel ratio, icon settings).
-    explicit VhMenuPanelView(const QWidget* owner) : owner_(owner) {}
+    // `owner` repaints as the reveal runs, decides (through its scope) whether it may animate, and is
+    // the place the icons are drawn for (pixel ratio, icon settings).
+    VhMenuPanelView(QWidget* owner, bool animate);
 
-    void paint(QPainter& painter, const QRectF& rect, double reveal, const std::vector<VhMenuRow>& rows,
-               bool leadingColumn, const VhMenuStyle& style) const;
+    // Starts the reveal once (at its end at once where animations are off).
+    void reveal();
+    // 0 at the start of the reveal, 1 at its end.
+    double progress() const;
+    void paint(QPainter& painter, const QRectF& rect, const std::vector<VhMenuRow>& rows, bool leadingColumn,
+               const VhMenuStyle& style) const;
 
   private:
-    const QWidget* owner_;
+    QWidget* owner_;
+    VhRevealAnimation* reveal_;
 };
 
 // ---- select list ----
