@@ -181,7 +181,6 @@ VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget
     entries_ = cleanMenuEntries(entries);
     layoutItems();
     resize(sizeHint());
-    view_->reveal();
     brisquel::BqThemeHub::restyleOnChange(this, [this] {
         style_ = VhMenuStyle::of(this);
         update();
@@ -472,6 +471,11 @@ void VhMenuPanel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() != Qt::LeftButton) return;
     activate(indexAt(event->position().toPoint()));
+}
+
+void VhMenuPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    view_->reveal();
 }
 
 void VhMenuPanel::paintEvent(QPaintEvent*) {

@@ -128,6 +128,8 @@ class VhMenuPanel : public QWidget, public brisquel::BqAccessibleDescription {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // The reveal runs from the first show, once the panel sits in its window and so on that scope's time.
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
