@@ -13,7 +13,7 @@
 #include "kestrune_sync/account/google_desktop_sign_in.h"
 #include "kestrune_sync/engine/sync_engine.h"
 #include "kestrune_sync/meta_store.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"

@@ -6,7 +6,7 @@
 #include "dictation/dictation_recorder.h"
 #include "dictation/transcription_service.h"
 #include "kestrune_sync/account/session_store.h"
-#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/window/vh_window.h"
 #include "platform/runtime/log.h"
 #include "platform/vault/secret_vault.h"
 #include "settings/privacy_auto_hide.h"

@@ -1,6 +1,6 @@
 #include "devhooks/dev_keys.h"
 
-#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/input/vh_keys.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "settings/font_licences.h"
 
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/theme/bq_typography.h"
 
 #include <mutex>
 

@@ -2,8 +2,8 @@
 
 #include "board/editor/note_editor_controller.h"
 #include "board/editor/private_note_open.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/pebbla_core_localizations.h"
 

@@ -1,6 +1,6 @@
 #include "settings/settings_state.h"
 
-#include "kits/brisquel/bq_color_picker_model.h"
+#include "kits/brisquel/picker/bq_color_picker_model.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/log.h"

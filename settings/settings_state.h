@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kits/brisquel/bq_color.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/theme/bq_color.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/brisquel/theme/bq_typography.h"
 #include "l10n/app_languages.h"
 #include "settings/settings_store.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kestrune_sync/iso_time.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/brisquel/theme/bq_typography.h"
 #include "l10n/app_languages.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/named_error.h"

@@ -2,13 +2,13 @@
 
 #include "data/repositories.h"
 #include "kestrune_sync/engine/sync_fronts.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_style.h"
-#include "kits/varnholt/vh_toasts.h"
-#include "kits/varnholt/vh_widget_window.h"
-#include "kits/varnholt/vh_window.h"
-#include "kits/varnholt/vh_window_chrome.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_style.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
+#include "kits/varnholt/window/vh_widget_window.h"
+#include "kits/varnholt/window/vh_window.h"
+#include "kits/varnholt/window/vh_window_chrome.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/runtime/boundary.h"
@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <vector>
 
 namespace pebbla::shell {
 
@@ -322,8 +323,6 @@ void AppRoot::rebuild() {
         BqBrightness::dark, state.darkThemeVariant.value_or(seeds_.darkThemeVariant));
     const AccessibilityFlags flags = accessibility_.value();
     const bool highContrast = flags.increaseContrast;
-    BqPalette::setDefaultLight(highContrast ? BqPalette::highContrastPalette() : lightPalette);
-    BqPalette::setDefaultDark(highContrast ? BqPalette::highContrastPalette() : darkPalette);
 
     if (highContrast) {
         lightTheme_ = brisquel::ThemeBuilder::buildHighContrastTheme(family, qtLocale);
@@ -335,16 +334,24 @@ void AppRoot::rebuild() {
     brightness_ = brightnessOf(mode, systemBrightness_);
     const brisquel::BqTheme& theme = brightness_ == BqBrightness::dark ? darkTheme_ : lightTheme_;
 
-    // The root's scope holds for every screen and every overlay opened from one (they copy it).
-    auto& scope = brisquel::BqScopeProvider::on(this);
-    scope.setSettings(brisquel::BqSettings::forApplication(family));
-    scope.setMedia(brisquel::BqMediaFlags{highContrast, flags.reduceMotion});
-    scope.setTheme(theme);
+    // The root's scope holds for every screen and every overlay opened from one (they copy it), and the
+    // window's for the chrome around the root; the themes carry the palettes of the user's variants.
+    QWidget* top = window();
+    std::vector<QWidget*> places{this};
+    if (top && top != this) places.push_back(top);
+    for (QWidget* place : places) {
+        auto& scope = brisquel::BqScopeProvider::on(place);
+        scope.setSettings(brisquel::BqSettings::forApplication(family));
+        scope.setMedia(brisquel::BqMediaFlags{highContrast, flags.reduceMotion});
+        scope.setTheme(theme);
+        scope.setClock(&clock_);
+        scope.setScheduler(&scheduler_);
+    }
     setPalette(theme.qtPalette());
     // Qt's own parts (tooltips, text fields, scroll bars) follow the same theme and font.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         brisquel::applyThemeToApplication(*application, theme);
-    if (QWidget* top = window(); top && top != this) {
+    if (top && top != this) {
         top->setPalette(theme.qtPalette());
         l10n::LocalizationScope::install(top, locale_);
     } else {

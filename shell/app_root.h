@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/listeners.h"
-#include "kits/brisquel/bq_scheduled_theme.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/varnholt/vh_window_records.h"
+#include "kits/brisquel/theme/bq_scheduled_theme.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/varnholt/window/vh_window_records.h"
 #include "settings/settings_state.h"
 #include "settings/startup_appearance.h"
 #include "shell/host_channels.h"

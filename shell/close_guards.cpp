@@ -1,6 +1,6 @@
 #include "shell/close_guards.h"
 
-#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/window/vh_window.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 

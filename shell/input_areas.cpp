@@ -1,6 +1,6 @@
 #include "shell/input_areas.h"
 
-#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/window/vh_window.h"
 #include "platform/runtime/boundary.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/menus/vh_menus.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kits/varnholt/vh_window_records.h"
+#include "kits/varnholt/window/vh_window_records.h"
 #include "platform/runtime/scheduler.h"
 
 #include <qcoro/qcorotask.h>

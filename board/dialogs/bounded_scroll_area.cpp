@@ -1,6 +1,6 @@
 #include "board/dialogs/bounded_scroll_area.h"
 
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/panels/vh_panels.h"
 
 #include <QEvent>
 

@@ -2,11 +2,11 @@
 
 #include "board/dialogs/bounded_scroll_area.h"
 
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/fields/vh_text_field.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/runtime/boundary.h"
@@ -122,8 +122,8 @@ EditorTagsField::EditorTagsField(std::shared_ptr<EditorTagsModel> model, const l
     query_ = new varnholt::VhTextField(nullptr, this);
     query_->setObjectName(QStringLiteral("editor-tags-field"));
     query_->setAutofocus(true);
-    query_->onChanged = runtime::guarded(runtime::area::editor, u"falha ao filtrar as etiquetas",
-                                         [this](const QString& text) { model_->setQuery(text); });
+    query_->setOnChanged(runtime::guarded(runtime::area::editor, u"falha ao filtrar as etiquetas",
+                                          [this](const QString& text) { model_->setQuery(text); }));
     query_->lineEdit()->installEventFilter(this);
     column->addWidget(query_);
 

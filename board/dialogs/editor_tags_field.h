@@ -1,8 +1,8 @@
 #pragma once
 
 #include "board/actions/tag_models.h"
-#include "kits/brisquel/bq_icons.h"
-#include "kits/varnholt/vh_interactive.h"
+#include "kits/brisquel/icons/bq_icons.h"
+#include "kits/varnholt/controls/vh_interactive.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "board/dialogs/note_colours.h"
 
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/scope/bq_scope.h"
 
 namespace pebbla::board {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/rows.h"
-#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/theme/bq_theme.h"
 
 #include <optional>
 

@@ -2,12 +2,12 @@
 
 #include "board/dialogs/bounded_scroll_area.h"
 
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/fields/vh_text_field.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "l10n/varnholt_localizations.h"
@@ -102,10 +102,10 @@ NoteTagsDialogView::NoteTagsDialogView(std::shared_ptr<NoteTagsDialogModel> mode
     entry->setSpacing(8);
     field_ = new varnholt::VhTextField(nullptr, this);
     field_->setObjectName(QStringLiteral("note-tags-dialog-field"));
-    field_->onChanged = runtime::guarded(runtime::area::mural, u"falha ao editar o nome",
-                                         [this](const QString& text) { model_->setName(text); });
-    field_->onSubmitted = runtime::guarded(runtime::area::mural, u"falha ao criar a etiqueta",
-                                           [this](const QString&) { createTag(); });
+    field_->setOnChanged(runtime::guarded(runtime::area::mural, u"falha ao editar o nome",
+                                          [this](const QString& text) { model_->setName(text); }));
+    field_->setOnSubmitted(runtime::guarded(runtime::area::mural, u"falha ao criar a etiqueta",
+                                            [this](const QString&) { createTag(); }));
     entry->addWidget(field_, 1);
     create_ = new varnholt::VhButton(QString(), {}, VhButtonKind::secondary, this);
     create_->setObjectName(QStringLiteral("note-tags-dialog-create"));
@@ -229,9 +229,9 @@ QCoro::Task<void> showTagNameDialog(QWidget* context, std::optional<Tag> tag, Ta
         runtime::guarded(runtime::area::etiquetas, u"falha ao guardar a etiqueta", [model] {
             runtime::startDetached(runtime::area::etiquetas, u"falha ao guardar a etiqueta", model->submit());
         });
-    field->onChanged = runtime::guarded(runtime::area::etiquetas, u"falha ao editar o nome",
-                                        [model](const QString& text) { model->setName(text); });
-    field->onSubmitted = [submit](const QString&) { submit(); };
+    field->setOnChanged(runtime::guarded(runtime::area::etiquetas, u"falha ao editar o nome",
+                                         [model](const QString& text) { model->setName(text); }));
+    field->setOnSubmitted([submit](const QString&) { submit(); });
 
     auto actions = [=](bool busy) {
         std::vector<varnholt::VhDialogAction> list{

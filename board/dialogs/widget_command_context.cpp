@@ -2,8 +2,8 @@
 
 #include "board/dialogs/note_color_dialog.h"
 #include "board/dialogs/tag_dialogs.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
 #include "settings/private_notes_access.h"

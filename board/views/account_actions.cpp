@@ -2,8 +2,8 @@
 
 #include "board/views/account_card.h"
 #include "board/views/delete_account_dialog.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "l10n/catalogues.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"

@@ -2,9 +2,9 @@
 
 #include "board/views/view_parts.h"
 #include "kestrune_sync/engine/sync_engine.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_dialogs.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
 #include "l10n/catalogues.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"

@@ -5,7 +5,7 @@
 #ifndef Q_MOC_RUN
 #include "kestrune_sync/account/account_service.h"
 #endif
-#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/menus/vh_menus.h"
 
 namespace pebbla::sync {
 class SyncEngine;

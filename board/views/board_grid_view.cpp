@@ -1,15 +1,15 @@
 #include "board/views/board_grid_view.h"
 
 #include "board/views/board_accessibility.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/input/vh_keys.h"
+#include "kits/varnholt/menus/vh_menus.h"
+#include "kits/varnholt/panels/vh_panels.h"
+#include "kits/varnholt/panes/vh_rubber_band.h"
 #include "kits/varnholt/vh_grid.h"
-#include "kits/varnholt/vh_keys.h"
-#include "kits/varnholt/vh_menus.h"
 #include "kits/varnholt/vh_motion.h"
-#include "kits/varnholt/vh_panels.h"
-#include "kits/varnholt/vh_rubber_band.h"
 #include "l10n/app_localizations.h"
 #include "l10n/pebbla_core_localizations.h"
 #include "platform/runtime/boundary.h"
@@ -165,14 +165,15 @@ BoardGridView::BoardGridView(BoardController& board, NoteCommandPort& commands, 
     setFocusProxy(canvas_);
     canvas_->setAccessibleName(l10n::AppLocalizations::of(this).theBoardName());
 
-    region_->canStartAt = [this](QPointF point) { return !cardAt(point.toPoint()).has_value(); };
-    region_->onStarted = [this](const varnholt::VhRubberBandDetails&) {
+    region_->setCanStartAt([this](QPointF point) { return !cardAt(point.toPoint()).has_value(); });
+    region_->setOnStarted([this](const varnholt::VhRubberBandDetails&) {
         canvas_->setFocus(Qt::MouseFocusReason);
         board_.selection().startRubberBand();
-    };
-    region_->onChanged = [this](const varnholt::VhRubberBandDetails& details) { rubberBandChanged(details); };
-    region_->onEnded = [this](const varnholt::VhRubberBandDetails&) { board_.selection().endRubberBand(); };
-    region_->onCancel = [this] { board_.selection().commitPending(); };
+    });
+    region_->setOnChanged(
+        [this](const varnholt::VhRubberBandDetails& details) { rubberBandChanged(details); });
+    region_->setOnEnded([this](const varnholt::VhRubberBandDetails&) { board_.selection().endRubberBand(); });
+    region_->setOnCancel([this] { board_.selection().commitPending(); });
 
     navigator_ = new varnholt::VhGridNavigator(
         canvas_, [this](int index, bool extend) { board_.selection().moveFocusToIndex(index, extend); },
@@ -392,7 +393,8 @@ NoteCardColours BoardGridView::coloursFor(qint64 id, CardEntry& entry, const Not
     auto found = transitions_.find(id);
     if (found == transitions_.end() && last && *last != target) {
         auto transition = std::make_unique<Transition>();
-        transition->controller = new brisquel::BqAnimationController(varnholt::kControlFillDuration);
+        transition->controller =
+            new brisquel::BqAnimationController(varnholt::kControlFillDuration, 0.0, this);
         QPointer<QWidget> viewport(canvas_->viewport());
         connect(transition->controller, &brisquel::BqAnimationController::valueChanged, this, [viewport] {
             if (viewport) viewport->update();

@@ -2,9 +2,9 @@
 
 #include "board/views/note_card_painter.h"
 #include "board/views/view_parts.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_panels.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/panels/vh_panels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/kestrune_sync_localizations.h"
 #include "platform/runtime/boundary.h"

@@ -3,12 +3,12 @@
 #include "board/views/board_grid_view.h"
 #include "board/views/board_panels.h"
 #include "board/views/view_parts.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_panels.h"
-#include "kits/varnholt/vh_search_field.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/fields/vh_search_field.h"
+#include "kits/varnholt/fields/vh_text_field.h"
+#include "kits/varnholt/panels/vh_panels.h"
 #include "l10n/app_localizations.h"
 #include "platform/runtime/boundary.h"
 #include "shell/input_areas.h"
@@ -68,7 +68,7 @@ BoardView::BoardView(BoardViewInputs inputs, QWidget* parent)
     search_->setController(searchText_);
     search_->setHintText(app.searchNotesPlaceholder());
     search_->setShortcut(VhPlatformShortcut::make(Qt::Key_F));
-    search_->onChanged = [this](const QString& text) { board_.setSearchQuery(text); };
+    search_->setOnChanged([this](const QString& text) { board_.setSearchQuery(text); });
     search_->textField()->lineEdit()->installEventFilter(this);
     bar->addWidget(search_);
     QPointer<BoardView> self(this);

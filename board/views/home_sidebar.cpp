@@ -1,9 +1,9 @@
 #include "board/views/home_sidebar.h"
 
 #include "board/views/view_parts.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_sidebar.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/panes/vh_sidebar.h"
 #include "l10n/app_localizations.h"
 #include "platform/runtime/boundary.h"
 

@@ -1,6 +1,6 @@
 #include "board/views/note_card_painter.h"
 
-#include "kits/brisquel/bq_icons.h"
+#include "kits/brisquel/icons/bq_icons.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "board/note_card_model.h"
-#include "kits/brisquel/bq_color.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/theme/bq_color.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_theme.h"
 
 #include <QFont>
 #include <QRectF>

@@ -1,8 +1,8 @@
 #include "board/views/view_parts.h"
 
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_controls.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/vh_paint.h"
 
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "board/board_pane_models.h"
-#include "kits/brisquel/bq_icons.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/icons/bq_icons.h"
+#include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/vh_enums.h"
 
 #include <QString>

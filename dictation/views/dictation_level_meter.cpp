@@ -1,7 +1,7 @@
 #include "dictation/views/dictation_level_meter.h"
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 
 #include <QPainter>
 #include <QPainterPath>

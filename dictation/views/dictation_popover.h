@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dictation/dictation_session.h"
-#include "kits/brisquel/bq_overlay.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dictation/editor_dictation.h"
-#include "kits/brisquel/bq_overlay.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,16 +1,16 @@
 #include "dictation/views/dictation_settings_section.h"
 
-#include "kits/brisquel/bq_icons.h"
-#include "kits/brisquel/bq_painters.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_select.h"
-#include "kits/varnholt/vh_settings_layout.h"
-#include "kits/varnholt/vh_text_field.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/brisquel/controls/bq_painters.h"
+#include "kits/brisquel/icons/bq_icons.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/fields/vh_select.h"
+#include "kits/varnholt/fields/vh_text_field.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
+#include "kits/varnholt/panes/vh_settings_layout.h"
 #include "l10n/localization_scope.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
@@ -591,8 +591,8 @@ DictationProviderDialog::DictationProviderDialog(Options options, const l10n::Ap
     const auto submit = runtime::guarded(kArea, u"falha ao gravar o provedor", [this](const QString&) {
         runtime::startDetached(kArea, u"falha ao gravar o provedor", save());
     });
-    key_->onSubmitted = submit;
-    model_->onSubmitted = submit;
+    key_->setOnSubmitted(submit);
+    model_->setOnSubmitted(submit);
 }
 
 bool DictationProviderDialog::canSave() const {

@@ -3,8 +3,8 @@
 #include "dictation/ai_provider.h"
 #include "dictation/dictation_recorder.h"
 #include "dictation/dictation_settings_model.h"
-#include "kits/brisquel/bq_icons.h"
-#include "kits/brisquel/bq_overlay.h"
+#include "kits/brisquel/icons/bq_icons.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
 #include "l10n/app_localizations.h"
 #include "platform/vault/secret_vault.h"
 

@@ -3,14 +3,15 @@
 target_sources(pebbla_brisquel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/controls/bq_accessible.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls/bq_interactive.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_icons.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_overlay.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_controls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_sheets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_text_field.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bq_painters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/icons/bq_icons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/overlays/bq_overlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/overlays/bq_sheets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_text_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/bq_painters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/bq_toggle_views.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/views/bq_motion_views.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/views/bq_motion_views.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/bq_button_views.cpp)
 target_link_libraries(pebbla_brisquel PUBLIC Qt6::Svg QCoro6::Core pebbla_l10n)
 
 # The kit's own asset package (icons and images) under ":/brisquel/", read from resources only.

@@ -1,14 +1,14 @@
 // The component kit's pictures: basic controls in their states, fields, motion pieces, the confirm
 // sheet and the colour picker, chooser and swatches. Uses nothing of the desktop kit.
-#include "kits/brisquel/bq_color_chooser.h"
-#include "kits/brisquel/bq_color_picker.h"
-#include "kits/brisquel/bq_color_swatch.h"
-#include "kits/brisquel/bq_controls.h"
-#include "kits/brisquel/bq_icons.h"
-#include "kits/brisquel/bq_painters.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_sheets.h"
-#include "kits/brisquel/bq_text_field.h"
+#include "kits/brisquel/controls/bq_controls.h"
+#include "kits/brisquel/controls/bq_painters.h"
+#include "kits/brisquel/controls/bq_text_field.h"
+#include "kits/brisquel/icons/bq_icons.h"
+#include "kits/brisquel/overlays/bq_sheets.h"
+#include "kits/brisquel/picker/bq_color_chooser.h"
+#include "kits/brisquel/picker/bq_color_picker.h"
+#include "kits/brisquel/picker/bq_color_swatch.h"
+#include "kits/brisquel/theme/bq_palette.h"
 #include "kits/gallery/gallery.h"
 
 #include <QHBoxLayout>

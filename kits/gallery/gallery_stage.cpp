@@ -1,7 +1,7 @@
 #include "kits/gallery/gallery_stage.h"
 
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/vh_motion.h"
 #include "l10n/localization_scope.h"
 

@@ -1,7 +1,7 @@
 #include "kits/varnholt/vh_grid.h"
 
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "platform/runtime/boundary.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "kits/varnholt/vh_motion.h"
 
-#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/input/vh_keys.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/scope/bq_motion.h"
 
 #include <QObject>
 

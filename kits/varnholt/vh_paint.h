@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kits/brisquel/bq_color.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/theme/bq_color.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
 
 #include <QEasingCurve>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/repositories.h"
-#include "kits/varnholt/vh_drop_zone.h"
+#include "kits/varnholt/fields/vh_drop_zone.h"
 #include "platform/runtime/clock.h"
 #include "settings/backup_export.h"
 #include "settings/backup_file_reader.h"

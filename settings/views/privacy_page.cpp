@@ -1,7 +1,7 @@
 #include "settings/views/page_parts.h"
 #include "settings/views/settings_dialog.h"
 
-#include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/controls/vh_controls.h"
 #include "l10n/app_localizations.h"
 #include "platform/runtime/boundary.h"
 #include "settings/private_notes_access.h"

@@ -2,12 +2,12 @@
 
 #include "settings/views/page_parts.h"
 
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_settings_layout.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
+#include "kits/varnholt/panes/vh_settings_layout.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "l10n/localization_scope.h"

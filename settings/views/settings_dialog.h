@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/use_cases.h"
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/brisquel/theme/bq_typography.h"
 #include "l10n/app_languages.h"
 #include "l10n/app_locale.h"
 #include "l10n/app_localizations.h"

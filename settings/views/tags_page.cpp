@@ -1,8 +1,8 @@
 #include "settings/views/page_parts.h"
 #include "settings/views/settings_dialog.h"
 
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/panels/vh_panels.h"
 #include "l10n/app_localizations.h"
 #include "platform/runtime/boundary.h"
 

@@ -10,7 +10,7 @@
 
 #include <QLineEdit>
 #include <QTextEdit>
-#include "kits/varnholt/vh_search_field.h"
+#include "kits/varnholt/fields/vh_search_field.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
 #include "shell/home/home_views.h"

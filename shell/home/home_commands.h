@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/editor/note_editor_controller.h"
-#include "kits/varnholt/vh_shortcuts.h"
+#include "kits/varnholt/input/vh_shortcuts.h"
 
 #include <array>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/varnholt/vh_menus.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/varnholt/menus/vh_menus.h"
 #include "shell/home/home_commands.h"
 
 #include <functional>

@@ -1,12 +1,12 @@
 #include "board/actions/note_actions.h"
 #include "board/board_controller.h"
 #include "board/editor/note_editor_controller.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_search_field.h"
-#include "kits/varnholt/vh_sidebar.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/fields/vh_search_field.h"
+#include "kits/varnholt/fields/vh_text_field.h"
+#include "kits/varnholt/panes/vh_sidebar.h"
 #include "l10n/app_localizations.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
@@ -315,9 +315,9 @@ class PlaceholderBoard : public PaneSurface {
         // Room for the longest hint ("Notizen durchsuchen") beside the caps of its shortcut.
         search_->setMinimumWidth(240);
         search_->setMaximumWidth(300);
-        search_->onChanged =
+        search_->setOnChanged(
             runtime::guarded(runtime::area::mural, u"falha ao buscar",
-                             [this](const QString& text) { inputs_.board.setSearchQuery(text); });
+                             [this](const QString& text) { inputs_.board.setSearchQuery(text); }));
         row->addWidget(search_);
         column->addWidget(toolbar);
         list_ = new PlaceholderNoteList(inputs_, this);

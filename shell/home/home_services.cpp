@@ -17,7 +17,7 @@
 #include "kestrune_sync/account/account_service.h"
 #include "kestrune_sync/account/google_desktop_sign_in.h"
 #include "kestrune_sync/engine/sync_engine.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/log_areas.h"

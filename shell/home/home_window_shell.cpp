@@ -9,18 +9,18 @@
 #include "dictation/dictation_gate.h"
 #include "dictation/editor_dictation.h"
 #include "dictation/note_editor_dictation.h"
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_drop_zone.h"
-#include "kits/varnholt/vh_menus.h"
-#include "kits/varnholt/vh_split_layout.h"
-#include "kits/varnholt/vh_toasts.h"
-#include "kits/varnholt/vh_widget_window.h"
-#include "kits/varnholt/vh_window.h"
-#include "kits/varnholt/vh_window_chrome.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/fields/vh_drop_zone.h"
+#include "kits/varnholt/menus/vh_menus.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
+#include "kits/varnholt/panes/vh_split_layout.h"
+#include "kits/varnholt/window/vh_widget_window.h"
+#include "kits/varnholt/window/vh_window.h"
+#include "kits/varnholt/window/vh_window_chrome.h"
 #include "l10n/app_localizations.h"
 #include "l10n/pebbla_core_localizations.h"
 #include "l10n/varnholt_localizations.h"
@@ -362,23 +362,24 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     split.inspectorVisible = layout.inspectorVisible;
     split.contentMinWidth = 360;
     panes_ = new varnholt::VhSplitLayout(sidebar, content_, inspector_, split);
-    panes_->onSidebarWidthChanged = runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
-                                                     [this](double w) { boundsSaver_.setSidebarWidth(w); });
-    panes_->onInspectorWidthChanged =
+    panes_->setOnSidebarWidthChanged(runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
+                                                      [this](double w) { boundsSaver_.setSidebarWidth(w); }));
+    panes_->setOnInspectorWidthChanged(
         runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
-                         [this](double w) { boundsSaver_.setInspectorWidth(w); });
-    panes_->onSidebarVisibleChanged = runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
-                                                       [this](bool v) { boundsSaver_.setSidebarVisible(v); });
-    panes_->onInspectorVisibleChanged =
+                         [this](double w) { boundsSaver_.setInspectorWidth(w); }));
+    panes_->setOnSidebarVisibleChanged(
+        runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"),
+                         [this](bool v) { boundsSaver_.setSidebarVisible(v); }));
+    panes_->setOnInspectorVisibleChanged(
         runtime::guarded(area, QStringLiteral("falha ao guardar o leiaute"), [this](bool v) {
             // While the editor is full width the inspector is gone, not hidden by the user.
             if (!editorExpanded_) boundsSaver_.setInspectorVisible(v);
-        });
+        }));
 
     dropZone_ = new varnholt::VhDropZone(panes_, l10n::AppLocalizations::of(this).dropBackupHint());
-    dropZone_->onDrop = runtime::guarded(
+    dropZone_->setOnDrop(runtime::guarded(
         runtime::area::backup.toString(), QStringLiteral("falha ao importar"),
-        [this](const std::vector<varnholt::VhDroppedFile>& files, QPointF) { handleDroppedFiles(files); });
+        [this](const std::vector<varnholt::VhDroppedFile>& files, QPointF) { handleDroppedFiles(files); }));
     menuBar_ = new varnholt::WindowMenuBar({}, dropZone_, this);
     // The key scope binds every key once; the menus only show them.
     menuBar_->setBindsShortcuts(false);

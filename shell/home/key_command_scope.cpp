@@ -1,7 +1,7 @@
 #include "shell/home/key_command_scope.h"
 
-#include "kits/varnholt/vh_keys.h"
-#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/input/vh_keys.h"
+#include "kits/varnholt/menus/vh_menus.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/theme/bq_theme.h"
 #include "shell/home/home_commands.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/varnholt/vh_shortcuts.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/varnholt/input/vh_shortcuts.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 #include "app/app_entry.h"
-#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/theme/bq_theme.h"
 #include "platform/embedding/host_context.h"
 #include "platform/embedding/messenger.h"
 #include "platform/embedding/method_channel.h"

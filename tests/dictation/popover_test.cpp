@@ -6,11 +6,11 @@
 #include "dictation/views/dictation_level_meter.h"
 #include "dictation/views/dictation_popover.h"
 #include "dictation/views/dictation_popover_presenter.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "kits/gallery/gallery_stage.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
 #include "platform/runtime/boundary.h"
 #include "tests/dictation/dictation_fixture.h"
 #include "tests/dictation/session_fakes.h"
@@ -57,11 +57,11 @@ class PopoverTest : public DictationTest {
 
     void SetUp() override {
         DictationTest::SetUp();
-        brisquel::setMotionTime(&time, &time);
         window = std::make_unique<QWidget>();
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->resize(900, 640);
         gallery::applyGalleryScope(window.get(), look);
+        brisquel::BqScopeProvider::on(window.get()).setTime(&time);
         more = new QWidget(window.get());
         more->setObjectName(QStringLiteral("editor-more"));
         more->setGeometry(860, 12, 28, 28);
@@ -75,13 +75,13 @@ class PopoverTest : public DictationTest {
     void TearDown() override {
         window.reset();
         pumpEvents();
-        brisquel::setMotionTime(nullptr, nullptr);
         DictationTest::TearDown();
     }
     void restyle(gallery::GalleryMode mode, const QString& locale) {
         look.mode = mode;
         look.locale = locale;
         gallery::applyGalleryScope(window.get(), look);
+        brisquel::BqScopeProvider::on(window.get()).setTime(&time);
         pumpEvents();
     }
 

@@ -2,13 +2,14 @@
 #include "dictation/dictation_settings_model.h"
 #include "dictation/transcription_service.h"
 #include "dictation/views/dictation_settings_section.h"
-#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "kits/gallery/gallery_stage.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_select.h"
-#include "kits/varnholt/vh_text_field.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/fields/vh_select.h"
+#include "kits/varnholt/fields/vh_text_field.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "platform/runtime/boundary.h"
 #include "settings/views/settings_dialog.h"
 #include "tests/dictation/dictation_fixture.h"
@@ -285,12 +286,12 @@ class DictationSectionTest : public DictationSettingsTest {
 
     void SetUp() override {
         DictationSettingsTest::SetUp();
-        brisquel::setMotionTime(&time, &time);
         toasts = std::make_unique<varnholt::VhToastQueue>(time);
         window = std::make_unique<QWidget>();
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->resize(720, 960);
         gallery::applyGalleryScope(window.get(), look);
+        brisquel::BqScopeProvider::on(window.get()).setTime(&time);
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(32, 24, 32, 24);
         dictation::DictationSectionServices services;
@@ -312,13 +313,13 @@ class DictationSectionTest : public DictationSettingsTest {
         window.reset();
         toasts.reset();
         pumpEvents();
-        brisquel::setMotionTime(nullptr, nullptr);
         DictationSettingsTest::TearDown();
     }
     void restyle(gallery::GalleryMode mode, const QString& locale) {
         look.mode = mode;
         look.locale = locale;
         gallery::applyGalleryScope(window.get(), look);
+        brisquel::BqScopeProvider::on(window.get()).setTime(&time);
         pumpEvents();
     }
     template <typename T = QWidget>

@@ -1,8 +1,8 @@
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/varnholt/vh_button_look.h"
-#include "kits/varnholt/vh_interactive.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/varnholt/controls/vh_button_look.h"
+#include "kits/varnholt/controls/vh_interactive.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/vh_motion.h"
 
 #include <gtest/gtest.h>

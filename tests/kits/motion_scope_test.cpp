@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_style.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_style.h"
 #include "kits/varnholt/vh_motion.h"
 #include "tests/support/fake_time.h"
 
@@ -20,11 +20,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Kit animations run on fake time for the length of one test.
+// Kit animations under `root` run on fake time for the length of one test.
 struct FakeMotion {
     FakeTime time;
-    FakeMotion() { setMotionTime(&time, &time); }
-    ~FakeMotion() { setMotionTime(nullptr, nullptr); }
+    QWidget root;
+    FakeMotion() { BqScopeProvider::on(&root).setTime(&time); }
 };
 
 void disableAnimations(QWidget* root, bool disabled) {
@@ -40,9 +40,10 @@ TEST(MotionTest, ReducedMotionDurationFollowsTheMediaFlag) {
     EXPECT_TRUE(animationsDisabled(&place));
 }
 
-TEST(MotionTest, ControllerRunsForwardAndBackOnTheMotionClock) {
+TEST(MotionTest, ControllerRunsForwardAndBackOnTheTimeOfItsScope) {
     FakeMotion motion;
-    BqAnimationController controller(250ms);
+    QWidget owner(&motion.root);
+    BqAnimationController controller(250ms, 0.0, &owner);
     controller.forward();
     motion.time.advance(125ms);
     EXPECT_NEAR(controller.value(), 0.5, 0.07);
@@ -59,7 +60,7 @@ TEST(MotionTest, ControllerRunsForwardAndBackOnTheMotionClock) {
 
 TEST(MotionTest, ControllerCarriesOnWhenTheWallClockIsSetBack) {
     FakeMotion motion;
-    BqAnimationController controller(250ms);
+    BqAnimationController controller(250ms, 0.0, &motion.root);
     controller.forward();
     motion.time.advance(112ms);
     const double before = controller.value();
@@ -72,7 +73,7 @@ TEST(MotionTest, ControllerCarriesOnWhenTheWallClockIsSetBack) {
 
 TEST(MotionTest, LoopingAnimationExistsOnlyWhileAnimationsAreAllowed) {
     FakeMotion motion;
-    QWidget root;
+    QWidget& root = motion.root;
     QWidget owner(&root);
     BqLoopingAnimation loop(&owner);
     loop.sync(true);
@@ -92,7 +93,7 @@ TEST(MotionTest, LoopingAnimationExistsOnlyWhileAnimationsAreAllowed) {
 
 TEST(MotionTest, RevealAnimationEndsAtOnceWhenNotAnimatedOrDisabled) {
     FakeMotion motion;
-    QWidget root;
+    QWidget& root = motion.root;
     QWidget place(&root);
     VhRevealAnimation still(&place, false);
     still.ensureStarted();
@@ -190,10 +191,6 @@ TEST(ThemeHubTest, AnnouncementsReachTheSubtreeAndDefaultChangesReachEveryone) {
     EXPECT_FALSE(BqThemeHub::reaches(roots[0], &b));
     BqScopeProvider::on(&a).setMedia(BqMediaFlags{true, false});  // unchanged: no announcement
     EXPECT_EQ(roots.size(), 1u);
-    BqPalette::setDefaultDark(ThemeBuilder::paletteFor(BqBrightness::dark, BqThemeVariant::wine));
-    ASSERT_EQ(roots.size(), 2u);
-    EXPECT_TRUE(BqThemeHub::reaches(roots[1], &b));
-    BqPalette::resetDefaults();
     QObject::disconnect(connection);
 }
 

@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -166,12 +166,10 @@ TEST(BqPaletteTest, VariantPalettesFollowTheFactoryRules) {
     }
 }
 
-TEST(BqPaletteTest, StandardVariantIsTheBuiltInEvenAfterDefaultsChange) {
-    BqPalette::setDefaultLight(ThemeBuilder::paletteFor(BqBrightness::light, BqThemeVariant::rose));
+TEST(BqPaletteTest, StandardVariantIsTheBuiltIn) {
     EXPECT_EQ(ThemeBuilder::paletteFor(BqBrightness::light, BqThemeVariant::standard),
               BqPalette::builtInLight());
     EXPECT_EQ(hexOf(BqPalette::builtInLight(), "accent"), "#0D0D0D");
-    BqPalette::resetDefaults();
 }
 
 TEST(BqPaletteTest, LerpIsExactPerChannelAndSwitchesTheFlagAtHalf) {
@@ -213,20 +211,17 @@ TEST(BqPaletteTest, DerivedValuesDoubleInHighContrast) {
     EXPECT_EQ(light.dialogBarrierColor().argbHexText(), "#4D919191");
 }
 
-TEST(BqPaletteTest, PaletteOfAPlaceFollowsItsThemeAndTheDefaults) {
+TEST(BqPaletteTest, PaletteOfAPlaceFollowsItsThemeAndTheBuiltIns) {
     QWidget root;
     QWidget child(&root);
-    // No theme anywhere: a light theme without a palette, so the light default.
-    EXPECT_EQ(BqPalette::of(&child), BqPalette::defaultLight());
+    // No theme anywhere: a light theme without a palette, so the light built-in.
+    EXPECT_EQ(BqPalette::of(&child), BqPalette::builtInLight());
 
     BqTheme dark;
     dark.brightness = BqBrightness::dark;
     BqScopeProvider::on(&root).setTheme(dark);
     EXPECT_EQ(BqPalette::of(&child), BqPalette::builtInDark());
 
-    const BqPalette midnight = ThemeBuilder::paletteFor(BqBrightness::dark, BqThemeVariant::midnight);
-    BqPalette::setDefaultDark(midnight);
-    EXPECT_EQ(BqPalette::of(&child), midnight);
     EXPECT_EQ(hexOf(BqPalette::builtInDark(), "background"), "#0D0D0D");
 
     // A subtree with its own palette wins over the theme above it.
@@ -234,7 +229,6 @@ TEST(BqPaletteTest, PaletteOfAPlaceFollowsItsThemeAndTheDefaults) {
     BqScopeProvider::on(&child).setTheme(withPalette(dark, sage));
     EXPECT_EQ(BqPalette::of(&child), sage);
     EXPECT_EQ(BqPalette::textColorOf(&child), sage.text);
-    BqPalette::resetDefaults();
 }
 
 TEST(BqColorTest, HexTextAndContrast) {

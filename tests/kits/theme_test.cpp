@@ -1,5 +1,5 @@
-#include "kits/brisquel/bq_scheduled_theme.h"
-#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/theme/bq_scheduled_theme.h"
+#include "kits/brisquel/theme/bq_theme.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +165,7 @@ TEST(NoteColourTest, ReadableTextKeepsTextOnATie) {
     EXPECT_EQ(onNavy.text, light.background);
     EXPECT_EQ(onNavy.mutedText, light.background.withAlpha(0.85));
     EXPECT_EQ(onNavy.placeholderText, light.background.withAlpha(0.5));
-    EXPECT_EQ(onNavy.tint, BqPalette::defaultDark().tint);
+    EXPECT_EQ(onNavy.tint, BqPalette::builtInDark().tint);
     EXPECT_EQ(paletteOnNoteColour(light, BqColor::fromRgb24(0xFFF59D), BqBrightness::light), light);
 }
 

@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kits/varnholt/vh_widget_window.h"
+#include "kits/varnholt/window/vh_widget_window.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/shared_result.h"
 #include "tests/support/fake_time.h"

@@ -1,5 +1,5 @@
-#include "kits/varnholt/vh_widget_window.h"
-#include "kits/varnholt/vh_window_chrome.h"
+#include "kits/varnholt/window/vh_widget_window.h"
+#include "kits/varnholt/window/vh_window_chrome.h"
 #include "l10n/localization_scope.h"
 #include "tests/support/fake_time.h"
 

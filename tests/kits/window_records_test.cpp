@@ -1,4 +1,4 @@
-#include "kits/varnholt/vh_window_records.h"
+#include "kits/varnholt/window/vh_window_records.h"
 #include "platform/runtime/log.h"
 #include "tests/support/fake_time.h"
 

@@ -1,4 +1,4 @@
-#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/window/vh_window.h"
 #include "platform/embedding/messenger.h"
 #include "platform/embedding/method_channel.h"
 #include "tests/support/fake_time.h"

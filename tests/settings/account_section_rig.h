@@ -5,7 +5,7 @@
 
 #include "board/views/account_actions.h"
 #include "kits/gallery/gallery_stage.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "settings/views/account_section.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
 

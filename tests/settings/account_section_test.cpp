@@ -3,8 +3,8 @@
 // signed out from its row.
 
 #include "settings/views/account_section.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
 #include "l10n/catalogues.h"
 #include "l10n/date_format.h"
 #include "tests/settings/account_section_rig.h"

@@ -1,5 +1,5 @@
 #include "settings/home_privacy.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "settings/local_auth.h"
 #include "settings/privacy_auto_hide.h"
 #include "settings/privacy_notices.h"

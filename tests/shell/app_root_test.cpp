@@ -1,11 +1,11 @@
-#include "kits/brisquel/bq_controls.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/brisquel/controls/bq_controls.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "l10n/app_locale.h"
 #include "l10n/app_localizations.h"
 #include "settings/local_auth.h"
@@ -204,19 +204,19 @@ TEST_F(AppRootTest, HighContrastGivesBothThemesTheHighContrastPalette) {
         brisquel::ThemeBuilder::paletteFor(BqBrightness::light, brisquel::BqThemeVariant::sage);
     const BqPalette& midnight =
         brisquel::ThemeBuilder::paletteFor(BqBrightness::dark, brisquel::BqThemeVariant::midnight);
-    EXPECT_EQ(BqPalette::defaultLight(), sage);
-    EXPECT_EQ(BqPalette::defaultDark(), midnight);
+    EXPECT_EQ(*root->lightTheme().palette, sage);
+    EXPECT_EQ(*root->darkTheme().palette, midnight);
+    EXPECT_EQ(BqPalette::of(root->screen()), sage);
     EXPECT_FALSE(brisquel::BqScope::mediaOf(root->screen()).highContrast);
 
     accessibility.setValue({true, false});
-    EXPECT_EQ(BqPalette::defaultLight(), BqPalette::highContrastPalette());
-    EXPECT_EQ(BqPalette::defaultDark(), BqPalette::highContrastPalette());
+    EXPECT_EQ(BqPalette::of(root->screen()), BqPalette::highContrastPalette());
     EXPECT_EQ(*root->lightTheme().palette, BqPalette::highContrastPalette());
     EXPECT_EQ(*root->darkTheme().palette, BqPalette::highContrastPalette());
     EXPECT_TRUE(brisquel::BqScope::mediaOf(root->screen()).highContrast);
 
     accessibility.setValue({false, true});
-    EXPECT_EQ(BqPalette::defaultLight(), sage);
+    EXPECT_EQ(*root->lightTheme().palette, sage);
     EXPECT_EQ(*root->darkTheme().palette, midnight);
     EXPECT_TRUE(brisquel::BqScope::mediaOf(root->screen()).disableAnimations);
 }
@@ -224,9 +224,6 @@ TEST_F(AppRootTest, HighContrastGivesBothThemesTheHighContrastPalette) {
 // Reduced motion from the host reaches a kit control inside the root's screen: the switch that slides
 // with animations on jumps to its end at once while they are off.
 TEST_F(AppRootTest, ReducedMotionFromTheHostStopsKitAnimationsUnderTheRoot) {
-    brisquel::setMotionTime(&time, &time);
-    const std::unique_ptr<void, void (*)(void*)> systemMotionAfter(
-        &time, [](void*) { brisquel::setMotionTime(nullptr, nullptr); });
     root = makeRoot();
     auto* control = new brisquel::BqSwitch(false, brisquel::BqSwitchSize::m, root->screen());
     control->setValue(true);

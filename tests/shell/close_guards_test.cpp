@@ -1,5 +1,5 @@
 #include "shell/close_guards.h"
-#include "kits/varnholt/vh_widget_window.h"
+#include "kits/varnholt/window/vh_widget_window.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/shared_result.h"

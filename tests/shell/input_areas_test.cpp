@@ -1,5 +1,5 @@
 #include "shell/input_areas.h"
-#include "kits/varnholt/vh_widget_window.h"
+#include "kits/varnholt/window/vh_widget_window.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "shell/window_bounds_saver.h"
-#include "kits/varnholt/vh_widget_window.h"
+#include "kits/varnholt/window/vh_widget_window.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/log.h"
 #include "tests/support/fake_time.h"

@@ -141,7 +141,6 @@ void BqInteractive::runAccessibleAction(const QString&) {
 }
 
 void BqInteractive::onActivate() {
-    emit activated();
     if (onPressed_) {
         // Copied: the action may replace this control's actions (or delete it) while it runs.
         const auto press = onPressed_;

@@ -55,7 +55,7 @@ class BqInteractive : public QWidget, public BqAccessibleDescription {
     explicit BqInteractive(QWidget* parent = nullptr);
     ~BqInteractive() override;
 
-    // The press action, run on a tap, Enter/Space and the accessible press (after activated()).
+    // The press action, run on a tap, Enter/Space and the accessible press.
     void setOnPressed(std::function<void()> action);
     // Receives the point, in global coordinates, where the menu should open.
     void setOnContextMenu(std::function<void(QPoint globalPos)> action);
@@ -106,13 +106,12 @@ class BqInteractive : public QWidget, public BqAccessibleDescription {
     virtual bool accessibleHidden() const { return false; }
 
   signals:
+    // The state assistive technology follows (accessibleStateSignal()); callers take the press action.
     void statesChanged(pebbla::brisquel::BqInteractionStates states);
-    // The control was activated (tap, Enter/Space, assistive press).
-    void activated();
 
   protected:
-    // The control's activation: emits activated() and runs the press action. Controls with their own
-    // meaning (a switch toggles) override it and call the base when they also want both.
+    // The control's activation: runs the press action. Controls with their own meaning (a switch
+    // toggles) override it and call the base when they also run the press action.
     virtual void onActivate();
     virtual void paintInteractive(QPainter& painter, BqInteractionStates states);
     void setInteractionRules(BqInteractionRules rules);

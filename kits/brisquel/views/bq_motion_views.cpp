@@ -1,8 +1,8 @@
 #include "kits/brisquel/views/bq_motion_views.h"
 
-#include "kits/brisquel/bq_controls.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_painters.h"
+#include "kits/brisquel/controls/bq_controls.h"
+#include "kits/brisquel/controls/bq_painters.h"
+#include "kits/brisquel/scope/bq_motion.h"
 #include "platform/runtime/boundary.h"
 
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #include "kits/brisquel/views/bq_toggle_views.h"
 
-#include "kits/brisquel/bq_controls.h"
-#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/controls/bq_controls.h"
+#include "kits/brisquel/scope/bq_motion.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kits/brisquel/bq_color.h"
-#include "kits/brisquel/bq_palette.h"
+#include "kits/brisquel/theme/bq_color.h"
+#include "kits/brisquel/theme/bq_palette.h"
 
 #include <QRectF>
 #include <QSizeF>

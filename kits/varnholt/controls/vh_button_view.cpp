@@ -1,7 +1,7 @@
 #include "kits/varnholt/controls/vh_button_view.h"
 
-#include "kits/brisquel/bq_controls.h"
-#include "kits/varnholt/vh_controls.h"
+#include "kits/brisquel/controls/bq_controls.h"
+#include "kits/varnholt/controls/vh_controls.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kits/brisquel/bq_icons.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_button_look.h"
+#include "kits/brisquel/icons/bq_icons.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_button_look.h"
 
 #include <QRectF>
 #include <QString>

@@ -3,9 +3,9 @@
 // What the dialog files share: the dialog's metrics, its labels, its barrier and placement, and the
 // surface it is presented on. Not part of the kit's interface.
 
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_dialogs.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
 
 #include <QPointer>
 

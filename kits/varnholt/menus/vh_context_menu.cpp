@@ -1,15 +1,15 @@
 // The context menu: its layer over the window and the state the hooks read.
-#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/menus/vh_menus.h"
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_interactive.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/menus/vh_menu_internal.h"
-#include "kits/varnholt/vh_interactive.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/overlays/vh_popover.h"
 #include "kits/varnholt/vh_motion.h"
-#include "kits/varnholt/vh_popover.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 
@@ -85,19 +85,19 @@ QCoro::Task<void> showVhContextMenu(QWidget* opener, std::vector<VhMenuEntry> en
     auto* panel = new VhMenuPanel(std::move(entries), !brisquel::animationsDisabled(opener), layer);
     panel->move(placeInside(host.mapFromGlobal(globalPos), panel->size(), host.size()));
     QPointer<MenuLayer> weakLayer(layer);
-    panel->onCloseAll = [weakLayer] {
+    panel->setOnCloseAll([weakLayer] {
         if (weakLayer) {
             BqRoute r = weakLayer->route;
             r.dismiss();
         }
-    };
-    panel->onChosen = [weakLayer](std::function<void()> action) {
+    });
+    panel->setOnChosen([weakLayer](std::function<void()> action) {
         if (weakLayer) {
             BqRoute r = weakLayer->route;
             r.dismiss();
         }
         action();
-    };
+    });
     brisquel::BqRouteOptions options;
     options.kind = brisquel::BqRouteKind::menu;
     options.barrier = {BqColor::transparent(), true, {}};

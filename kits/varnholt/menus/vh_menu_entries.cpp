@@ -1,5 +1,5 @@
 // Menu entries: their text forms and the cleaning of a level.
-#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/menus/vh_menus.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // What the menu files share: the entry metrics, the open context menu's layer and the process-wide
 // record of pointer presses. Not part of the kit's interface.
 
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/varnholt/vh_menus.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/varnholt/menus/vh_menus.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>

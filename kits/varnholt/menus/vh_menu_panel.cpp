@@ -1,15 +1,15 @@
 // One level of a menu: layout, keys, type-ahead, painting and its accessible entries.
-#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/menus/vh_menus.h"
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_interactive.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/menus/vh_menu_internal.h"
-#include "kits/varnholt/vh_interactive.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/overlays/vh_popover.h"
 #include "kits/varnholt/vh_motion.h"
-#include "kits/varnholt/vh_popover.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 
@@ -171,7 +171,7 @@ QString VhMenuPanel::entryKeys(int index) const {
 // ---- VhMenuPanel ----
 
 VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget* parent)
-    : QWidget(parent), reveal_(nullptr) {
+    : QWidget(parent), view_(std::make_unique<VhMenuPanelView>(this, animate)) {
     brisquel::installBqAccessibility();
     setObjectName(QStringLiteral("vh-menu-panel"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -179,12 +179,12 @@ VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget
     setMouseTracking(true);
     leading_ = hasLeadingColumn(entries);
     entries_ = cleanMenuEntries(entries);
-    reveal_ = new VhRevealAnimation(this, animate);
-    connect(reveal_, &VhRevealAnimation::progressChanged, this, [this] { update(); });
     layoutItems();
     resize(sizeHint());
-    reveal_->ensureStarted();
-    brisquel::BqThemeHub::repaintOnChange(this);
+    brisquel::BqThemeHub::restyleOnChange(this, [this] {
+        style_ = VhMenuStyle::of(this);
+        update();
+    });
 }
 
 VhMenuPanel::~VhMenuPanel() {
@@ -195,7 +195,7 @@ VhMenuPanel::~VhMenuPanel() {
 }
 
 double VhMenuPanel::revealProgress() const {
-    return reveal_->progress();
+    return view_->progress();
 }
 
 void VhMenuPanel::layoutItems() {
@@ -313,7 +313,7 @@ void VhMenuPanel::activate(int index) {
     const auto* a = std::get_if<VhMenuAction>(&e);
     if (!a || !a->action) return;
     auto action = a->action;
-    auto chosen = onChosen;
+    auto chosen = onChosen_;
     runtime::runGuarded(runtime::area::varnholt, u"menu entry", [&] {
         if (chosen) {
             chosen(std::move(action));
@@ -336,8 +336,8 @@ void VhMenuPanel::openSubmenuAt(int index, bool focusIt) {
     if (!s || !parentWidget()) return;
     auto* panel = new VhMenuPanel(s->entries, false, parentWidget());
     panel->parent_ = this;
-    panel->onChosen = onChosen;
-    panel->onCloseAll = onCloseAll;
+    panel->setOnChosen(onChosen_);
+    panel->setOnCloseAll(onCloseAll_);
     const QRect item = items_[index].rect.translated(pos());
     const QSize area = parentWidget()->size();
     QPoint wanted(geometry().right() + 1 - 2, item.top() - kPanelPadding);
@@ -384,16 +384,16 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
     } else if (plain && key == forwardKey) {
         if (current_ >= 0 && std::holds_alternative<VhSubmenu>(*items_[current_].entry)) {
             openSubmenuAt(current_, true);
-        } else if (!parent_ && onSwitchMenu) {
-            runtime::runGuarded(runtime::area::varnholt, u"menu switch", [this] { onSwitchMenu(+1); });
+        } else if (!parent_ && onSwitchMenu_) {
+            runtime::runGuarded(runtime::area::varnholt, u"menu switch", [this] { onSwitchMenu_(+1); });
         }
     } else if (plain && key == backKey) {
         if (parent_) {
             VhMenuPanel* up = parent_;
             up->closeSubmenu();
             up->setFocus(Qt::OtherFocusReason);
-        } else if (onSwitchMenu) {
-            runtime::runGuarded(runtime::area::varnholt, u"menu switch", [this] { onSwitchMenu(-1); });
+        } else if (onSwitchMenu_) {
+            runtime::runGuarded(runtime::area::varnholt, u"menu switch", [this] { onSwitchMenu_(-1); });
         }
     } else if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
                typed_.isEmpty()) {
@@ -403,8 +403,8 @@ void VhMenuPanel::keyPressEvent(QKeyEvent* event) {
             VhMenuPanel* up = parent_;
             up->closeSubmenu();
             up->setFocus(Qt::OtherFocusReason);
-        } else if (onCloseAll) {
-            runtime::runGuarded(runtime::area::varnholt, u"menu close", onCloseAll);
+        } else if (onCloseAll_) {
+            runtime::runGuarded(runtime::area::varnholt, u"menu close", onCloseAll_);
         }
     } else if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
                !event->text().isEmpty() && event->text().at(0).isPrint()) {
@@ -473,90 +473,35 @@ void VhMenuPanel::mouseReleaseEvent(QMouseEvent* event) {
     activate(indexAt(event->position().toPoint()));
 }
 
+void VhMenuPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    view_->reveal();
+}
+
 void VhMenuPanel::paintEvent(QPaintEvent*) {
-    const auto theme = brisquel::BqScope::themeOf(this);
-    const BqPalette palette = BqPalette::of(this);
-    const double t = reveal_->progress();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double fillAlpha = std::min(1.0, 3 * t);
-    // Only a built theme carries menu looks (a scope copied into an overlay may leave them unset).
-    const bool themed = theme.menu.cornerRadius > 0;
-    const auto& look = theme.menu;
-    const double radius = themed && look.cornerRadius > 0 ? look.cornerRadius : 8;
-    const BqColor fill = themed ? look.fill : palette.background;
-    const BqColor border = themed && look.borderColor ? *look.borderColor : palette.text.withAlpha(0.14);
-    p.setBrush(fill.withAlpha(fill.a * fillAlpha).toQColor());
-    const double bw = themed && look.borderWidth > 0 ? look.borderWidth : palette.borderWidth();
-    p.setPen(QPen(border.withAlpha(border.a * fillAlpha).toQColor(), bw));
-    p.drawRoundedRect(QRectF(rect()).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), radius, radius);
-
-    static const QEasingCurve grow = cubic(0.05, 0.7, 0.1, 1.0);
-    static const QEasingCurve fade = cubic(0.0, 0.0, 0.58, 1.0);
-    if (t < 1 && !items_.empty()) p.setClipRect(QRectF(0, 0, width(), height() * grow.valueForProgress(t)));
-
-    brisquel::BqMenuItemLook itemLook = theme.menuItem;
-    if (!themed) {
-        itemLook.foreground = palette.text;
-        itemLook.disabledForeground = palette.mutedText;
-        itemLook.hoverOverlay = palette.hoverOverlay();
-    }
-    const auto labelStyle = BqTypography::body14(this);
-    const QFontMetricsF fm(labelStyle.font);
-    const auto keyStyle = BqTypography::style(this, 12, 400, palette.mutedText);
-    const int n = int(items_.size());
-    const double step = n > 1 ? 0.6 / (n - 1) : 0.0;
-    for (int i = 0; i < n; ++i) {
-        const Item& item = items_[i];
-        const double local = t >= 1 ? 1.0 : std::clamp((t - i * step) / 0.4, 0.0, 1.0);
-        p.setOpacity(t >= 1 ? 1.0 : fade.valueForProgress(local));
-        const QRectF r = item.rect;
+    std::vector<VhMenuRow> rows;
+    rows.reserve(items_.size());
+    for (int i = 0; i < int(items_.size()); ++i) {
+        const Item& item = items_[std::size_t(i)];
+        VhMenuRow row;
+        row.rect = item.rect;
+        row.enabled = item.enabled;
+        row.current = i == current_;
         if (std::holds_alternative<VhMenuDivider>(*item.entry)) {
-            p.setPen(QPen((palette.highContrast ? palette.dividerStrong : palette.divider).toQColor(), 1));
-            p.drawLine(QPointF(r.left() + 8, r.center().y()), QPointF(r.right() - 8, r.center().y()));
-            continue;
-        }
-        if (i == current_) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(itemLook.hoverOverlay.toQColor());
-            p.drawRoundedRect(r, itemLook.cornerRadius, itemLook.cornerRadius);
-        }
-        const BqColor fg = item.enabled ? itemLook.foreground : itemLook.disabledForeground;
-        double x = r.left() + 12;
-        const auto* a = std::get_if<VhMenuAction>(item.entry);
-        if (leading_) {
-            const QRectF box(x, r.center().y() - 8, 16, 16);
-            if (a && a->checked) {
-                if (*a->checked)
-                    brisquel::BqIcon::sized(this, brisquel::BqIcons::check, 16, palette.icon).paint(p, box);
-            } else if (a && a->icon) {
-                brisquel::BqIcon::sized(this, *a->icon, 16, item.enabled ? palette.icon : palette.mutedText)
-                    .paint(p, box);
+            row.kind = VhMenuRow::Kind::divider;
+        } else {
+            if (std::holds_alternative<VhSubmenu>(*item.entry)) row.kind = VhMenuRow::Kind::submenu;
+            row.label = labelOf(*item.entry);
+            row.keys = keysOf(*item.entry, this);
+            if (const auto* a = std::get_if<VhMenuAction>(item.entry)) {
+                row.checked = a->checked;
+                row.icon = a->icon;
             }
-            x += 16 + 8;
         }
-        const QString keys = keysOf(*item.entry, this);
-        double right = r.right() - 12;
-        if (std::holds_alternative<VhSubmenu>(*item.entry)) {
-            brisquel::BqIcon::sized(this, brisquel::BqIcons::chevronRight, 16, palette.icon)
-                .paint(p, QRectF(right - 16, r.center().y() - 8, 16, 16));
-            right -= 16 + kShortcutGap;
-        }
-        if (!keys.isEmpty()) {
-            const QFontMetricsF kfm(keyStyle.font);
-            const double kw = kfm.horizontalAdvance(keys);
-            p.setFont(keyStyle.font);
-            p.setPen(keyStyle.color.toQColor());
-            p.drawText(QRectF(right - kw, r.top(), kw + 1, r.height()), Qt::AlignVCenter | Qt::AlignRight,
-                       keys);
-            right -= kw + kShortcutGap;
-        }
-        p.setFont(labelStyle.font);
-        p.setPen(fg.toQColor());
-        const QString label = fm.elidedText(labelOf(*item.entry), Qt::ElideRight, std::max(0.0, right - x));
-        p.drawText(QRectF(x, r.top(), std::max(0.0, right - x), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   label);
+        rows.push_back(std::move(row));
     }
+    QPainter p(this);
+    view_->paint(p, QRectF(rect()), rows, leading_, style_);
 }
 
 }  // namespace pebbla::varnholt

@@ -1,15 +1,15 @@
 // Shortcuts while typing, and the text-editing roles of menu entries.
-#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/menus/vh_menus.h"
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_interactive.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/menus/vh_menu_internal.h"
-#include "kits/varnholt/vh_interactive.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/overlays/vh_popover.h"
 #include "kits/varnholt/vh_motion.h"
-#include "kits/varnholt/vh_popover.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 

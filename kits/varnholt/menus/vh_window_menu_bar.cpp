@@ -1,15 +1,15 @@
 // The window's menu bar: the in-window bar, the platform bar and the bound shortcuts.
-#include "kits/varnholt/vh_menus.h"
+#include "kits/varnholt/menus/vh_menus.h"
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_interactive.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/menus/vh_menu_internal.h"
-#include "kits/varnholt/vh_interactive.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/overlays/vh_popover.h"
 #include "kits/varnholt/vh_motion.h"
-#include "kits/varnholt/vh_popover.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 
@@ -342,13 +342,13 @@ void WindowMenuBar::openMenu(int index) {
         menu->panel->moveCurrent(1);
         QPointer<WindowMenuBar> self(this);
         const int count = int(effective_.size());
-        menu->panel->onSwitchMenu = [self, index, count](int step) {
+        menu->panel->setOnSwitchMenu([self, index, count](int step) {
             if (!self || count == 0) return;
             const int next = (index + step + count) % count;
             QTimer::singleShot(0, self, [self, next] {
                 if (self) self->openMenu(next);
             });
-        };
+        });
     }
 }
 

@@ -1,5 +1,5 @@
 // A panel's bars: the header bar, the banner and the status bar.
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/panels/vh_panels.h"
 
 #include "kits/varnholt/panels/vh_panel_parts.h"
 #include "platform/runtime/boundary.h"
@@ -24,7 +24,7 @@ VhHeaderBar::VhHeaderBar(QString title, std::vector<QWidget*> leading, std::vect
     if (!leading.empty()) row->addSpacing(4);
     row->addWidget(new HeaderTitle(title_, this), 1);
     for (QWidget* w : trailing) row->addWidget(w);
-    onStartMove = [this] {
+    onStartMove_ = [this] {
         if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
     };
     brisquel::BqThemeHub::repaintOnChange(this);
@@ -48,7 +48,7 @@ void VhHeaderBar::mouseMoveEvent(QMouseEvent* event) {
         (event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressed_ = false;
-    if (onStartMove) runtime::runGuarded(runtime::area::varnholt, u"header bar move", onStartMove);
+    if (onStartMove_) runtime::runGuarded(runtime::area::varnholt, u"header bar move", onStartMove_);
 }
 
 void VhHeaderBar::mouseReleaseEvent(QMouseEvent* event) {
@@ -58,8 +58,8 @@ void VhHeaderBar::mouseReleaseEvent(QMouseEvent* event) {
 
 void VhHeaderBar::mouseDoubleClickEvent(QMouseEvent* event) {
     pressed_ = false;
-    if (event->button() == Qt::LeftButton && onDoubleClick)
-        runtime::runGuarded(runtime::area::varnholt, u"header bar double click", onDoubleClick);
+    if (event->button() == Qt::LeftButton && onDoubleClick_)
+        runtime::runGuarded(runtime::area::varnholt, u"header bar double click", onDoubleClick_);
 }
 
 // --- VhBanner ---

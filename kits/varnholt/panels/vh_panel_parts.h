@@ -3,14 +3,14 @@
 // The small parts the panel files share (labels that follow the theme, an eliding line, a wrapping
 // row, an icon tile, the divider colour). Not part of the kit's interface.
 
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/panels/vh_panels.h"
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_painters.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_typography.h"
-#include "kits/varnholt/vh_controls.h"
+#include "kits/brisquel/controls/bq_painters.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_typography.h"
+#include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/vh_paint.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"

@@ -1,5 +1,5 @@
 // Rows and the empty state: settings list items, the profile button and the empty-state view.
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/panels/vh_panels.h"
 
 #include "kits/varnholt/panels/vh_panel_parts.h"
 

@@ -1,6 +1,7 @@
 // The kit's scroll bar and the scroll behaviour that installs it.
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/panels/vh_panels.h"
 
+#include "kits/brisquel/scope/bq_scope.h"
 #include "kits/varnholt/panels/vh_panel_parts.h"
 
 namespace pebbla::varnholt {
@@ -42,7 +43,7 @@ void VhScrollbar::wake() {
     idle_.cancel();
     if (hovered_ || grabOffset_) return;
     QPointer<VhScrollbar> self(this);
-    idle_ = brisquel::motionScheduler().singleShot(kFadeDelay, [self] {
+    idle_ = brisquel::BqScope::schedulerOf(this).singleShot(kFadeDelay, [self] {
         if (!self) return;
         if (brisquel::animationsDisabled(self)) {
             self->fade_->jumpTo(0.0);

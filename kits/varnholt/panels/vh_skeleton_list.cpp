@@ -1,5 +1,5 @@
 // The loading placeholder list.
-#include "kits/varnholt/vh_panels.h"
+#include "kits/varnholt/panels/vh_panels.h"
 
 #include "kits/varnholt/panels/vh_panel_parts.h"
 

@@ -1,6 +1,6 @@
 #include "board/dialogs/note_colours.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/brisquel/bq_theme.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/brisquel/theme/bq_theme.h"
 
 #include <gtest/gtest.h>
 

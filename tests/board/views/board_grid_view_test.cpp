@@ -1,8 +1,8 @@
 #include "board/views/board_grid_view.h"
-#include "kits/brisquel/bq_palette.h"
-#include "kits/varnholt/vh_keys.h"
-#include "kits/varnholt/vh_menus.h"
-#include "kits/varnholt/vh_rubber_band.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/varnholt/input/vh_keys.h"
+#include "kits/varnholt/menus/vh_menus.h"
+#include "kits/varnholt/panes/vh_rubber_band.h"
 #include "tests/board/views/views_fixture.h"
 
 #include <QAccessible>

@@ -4,7 +4,7 @@
 #include "board/views/home_sidebar.h"
 #include "board/views/inspector_panel.h"
 #include "board/views/view_parts.h"
-#include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/vh_motion.h"
 #include "tests/board/views/views_fixture.h"
 

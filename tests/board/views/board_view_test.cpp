@@ -1,10 +1,10 @@
 #include "board/views/board_view.h"
 #include "board/views/board_grid_view.h"
 #include "board/views/board_panels.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_panels.h"
-#include "kits/varnholt/vh_search_field.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/fields/vh_search_field.h"
+#include "kits/varnholt/fields/vh_text_field.h"
+#include "kits/varnholt/panels/vh_panels.h"
 #include "tests/board/views/views_fixture.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "board/views/home_sidebar.h"
-#include "kits/varnholt/vh_menus.h"
-#include "kits/varnholt/vh_sidebar.h"
+#include "kits/varnholt/menus/vh_menus.h"
+#include "kits/varnholt/panes/vh_sidebar.h"
 #include "tests/board/views/views_fixture.h"
 
 #include <QLabel>

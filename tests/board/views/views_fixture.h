@@ -2,9 +2,10 @@
 
 #include "board/editor/note_editor_controller.h"
 #include "board/views/note_command_port.h"
-#include "kits/brisquel/bq_motion.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "kits/gallery/gallery_stage.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "platform/runtime/boundary.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/editor/editor_fixture.h"
@@ -60,17 +61,16 @@ class RecordingCommands final : public NoteCommandPort {
 class ViewsFixture : public BoardFixture {
   protected:
     ViewsFixture() {
-        brisquel::setMotionTime(&time, &time);
         varnholt::VhKeyState::ensureInstalled();
         varnholt::VhKeyState::instance().clear();
         window = std::make_unique<QWidget>();
         window->setAttribute(Qt::WA_DontShowOnScreen);
         gallery::applyGalleryScope(window.get(), galleryOptions);
+        brisquel::BqScopeProvider::on(window.get()).setTime(&time);
     }
     ~ViewsFixture() override {
         window.reset();
         pumpEvents();
-        brisquel::setMotionTime(nullptr, nullptr);
     }
 
     void startBoard() {

@@ -1,7 +1,7 @@
-#include "kits/brisquel/bq_controls.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_sheets.h"
+#include "kits/brisquel/controls/bq_controls.h"
+#include "kits/brisquel/overlays/bq_sheets.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "platform/runtime/log.h"
 #include "tests/support/fake_time.h"
 
@@ -21,11 +21,10 @@ namespace {
 class ControlsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setMotionTime(&time, &time);
+        BqScopeProvider::on(&window).setTime(&time);
         window.resize(640, 480);
         column = new QVBoxLayout(&window);
     }
-    void TearDown() override { setMotionTime(nullptr, nullptr); }
 
     template <typename T>
     T* add(T* widget) {
@@ -74,7 +73,7 @@ TEST_F(ControlsTest, SwitchTogglesByPointerAndKeysAndSlides) {
     auto* sw = add(new BqSwitch(false));
     show();
     std::vector<bool> reported;
-    QObject::connect(sw, &BqSwitch::toggled, [&](bool v) { reported.push_back(v); });
+    sw->setOnToggled([&](bool v) { reported.push_back(v); });
 
     QTest::mouseClick(byKey("bq-switch"), Qt::LeftButton);
     EXPECT_TRUE(sw->value());
@@ -107,6 +106,7 @@ TEST_F(ControlsTest, CheckboxStatesAndActivation) {
     };
     for (const auto& row : rows) {
         QWidget w;
+        BqScopeProvider::on(&w).setTime(&time);
         auto* box = new BqCheckbox(row.checked, row.mixed, &w);
         w.show();
         const auto before = QAccessible::queryAccessibleInterface(box)->state();
@@ -114,7 +114,7 @@ TEST_F(ControlsTest, CheckboxStatesAndActivation) {
         EXPECT_EQ(bool(before.checkStateMixed), row.mixed);
         EXPECT_DOUBLE_EQ(box->activeAmount(), (row.checked || row.mixed) ? 1.0 : 0.0);
         std::optional<bool> reported;
-        QObject::connect(box, &BqCheckbox::toggled, [&](bool v) { reported = v; });
+        box->setOnToggled([&](bool v) { reported = v; });
         QTest::mouseClick(box, Qt::LeftButton);
         EXPECT_EQ(reported, row.afterPress);
         EXPECT_EQ(box->isChecked(), row.afterPress);
@@ -134,7 +134,7 @@ TEST_F(ControlsTest, OptionTileAndIconButtonActivation) {
     button->setObjectName(QStringLiteral("button"));
     show();
     int tiles = 0, presses = 0;
-    QObject::connect(tile, &BqControl::activated, [&] { ++tiles; });
+    tile->setOnPressed([&] { ++tiles; });
 
     QTest::mouseClick(byKey("tile"), Qt::LeftButton);
     tile->setFocus(Qt::TabFocusReason);

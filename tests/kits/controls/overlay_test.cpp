@@ -1,5 +1,5 @@
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_painters.h"
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/controls/bq_painters.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +73,8 @@ TEST(BqProgressTest, StillAndMirroredBars) {
 
 TEST(BqProgressTest, LinearBarLoopsOnlyWhileAnimationsAreOn) {
     FakeTime time;
-    setMotionTime(&time, &time);
     QWidget window;
+    BqScopeProvider::on(&window).setTime(&time);
     auto* bar = new BqLinearProgress(QStringLiteral("Loading"), &window);
     EXPECT_NE(bar->loop()->controller(), nullptr);
     time.advance(750ms);
@@ -83,7 +83,6 @@ TEST(BqProgressTest, LinearBarLoopsOnlyWhileAnimationsAreOn) {
     BqScopeProvider::on(&window).setMedia(BqMediaFlags{false, true});
     EXPECT_EQ(bar->loop()->controller(), nullptr);
     EXPECT_EQ(bar->look().animation, std::nullopt);
-    setMotionTime(nullptr, nullptr);
 }
 
 TEST(BqSkeletonTest, BonesOfOneAreaShareOneBand) {
@@ -103,8 +102,8 @@ QColor colourAt(QWidget& w, QWidget* child, QPoint at) {
 
 TEST(BqSkeletonTest, BonePaintingInAndOutOfAnArea) {
     FakeTime time;
-    setMotionTime(&time, &time);
     QWidget window;
+    BqScopeProvider::on(&window).setTime(&time);
     window.resize(300, 40);
     auto* lone = new BqSkeletonBone(40, 10, &window);
     lone->move(250, 25);
@@ -136,13 +135,12 @@ TEST(BqSkeletonTest, BonePaintingInAndOutOfAnArea) {
     EXPECT_NEAR(flat.red(), pal.skeletonBase.red8(), 1);
     EXPECT_NEAR(flat.blue(), pal.skeletonBase.blue8(), 1);
     EXPECT_EQ(area->accessibleName(), QStringLiteral("Loading notes"));
-    setMotionTime(nullptr, nullptr);
 }
 
 class SegmentedRowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setMotionTime(&time, &time);
+        BqScopeProvider::on(&window).setTime(&time);
         window.resize(500, 60);
         row = new BqSegmentedRow(
             labels, [this](int i) { return i == selected; }, [this](int i) { taps.push_back(i); }, 8,
@@ -151,7 +149,6 @@ class SegmentedRowTest : public ::testing::Test {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    void TearDown() override { setMotionTime(nullptr, nullptr); }
     void select(int index) {
         selected = index;
         row->refresh(labels, [this](int i) { return i == selected; });

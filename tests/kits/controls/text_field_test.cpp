@@ -1,4 +1,4 @@
-#include "kits/brisquel/bq_text_field.h"
+#include "kits/brisquel/controls/bq_text_field.h"
 #include "l10n/localization_scope.h"
 #include "tests/support/fake_time.h"
 

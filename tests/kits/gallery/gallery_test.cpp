@@ -9,38 +9,56 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 using namespace pebbla::gallery;
 
 namespace {
 
-// Renders the sheet of both kits of the standard variant in every mode to build/.../gallery/*.png:
-// pictures a reviewer can open.
-TEST(KitsGalleryTest, RendersEveryModeOfOneVariant) {
+// Renders the sheet of both kits for three colour variants of each brightness (the variants are light
+// or dark ones; high contrast has its own palette) in English, German (long) and Japanese to
+// build/.../gallery/<variant>-<mode>-<locale>.png: pictures a reviewer can open.
+TEST(KitsGalleryTest, RendersThreeVariantsInEveryModeAndLanguage) {
+    using pebbla::brisquel::BqThemeVariant;
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
     ASSERT_TRUE(QDir().mkpath(dir));
-    std::vector<QImage> pictures;
-    for (const auto mode : {GalleryMode::light, GalleryMode::dark, GalleryMode::highContrast}) {
-        GalleryOptions options;
-        options.mode = mode;
-        const QString path = dir + QStringLiteral("/standard-") + memberName(mode) + QStringLiteral(".png");
-        QFile::remove(path);
-        ASSERT_TRUE(renderGalleryPng(options, path)) << path.toStdString();
-        const QImage image(path);
-        ASSERT_FALSE(image.isNull());
-        EXPECT_GE(image.width(), 1280);
-        EXPECT_GE(image.height(), 2000);
-        pictures.push_back(image);
-        // Painted, not blank.
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 7) {
-            for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+    const struct {
+        GalleryMode mode;
+        std::vector<BqThemeVariant> variants;
+    } rows[] = {
+        {GalleryMode::light, {BqThemeVariant::standard, BqThemeVariant::ocean, BqThemeVariant::sage}},
+        {GalleryMode::dark, {BqThemeVariant::standard, BqThemeVariant::midnight, BqThemeVariant::wine}},
+        {GalleryMode::highContrast, {BqThemeVariant::standard}},
+    };
+    for (const char* locale : {"en", "de", "ja"}) {
+        std::vector<QImage> pictures;
+        for (const auto& row : rows) {
+            for (const BqThemeVariant variant : row.variants) {
+                GalleryOptions options;
+                options.variant = variant;
+                options.mode = row.mode;
+                options.locale = QString::fromLatin1(locale);
+                const QString name = pebbla::brisquel::memberName(variant) + u'-' + memberName(row.mode) +
+                                     u'-' + options.locale;
+                const QString path = dir + u'/' + name + QStringLiteral(".png");
+                QFile::remove(path);
+                ASSERT_TRUE(renderGalleryPng(options, path)) << path.toStdString();
+                const QImage image(path);
+                ASSERT_FALSE(image.isNull()) << name.toStdString();
+                EXPECT_GE(image.width(), 1280) << name.toStdString();
+                EXPECT_GE(image.height(), 2000) << name.toStdString();
+                // Painted, not blank.
+                QSet<QRgb> colours;
+                for (int y = 0; y < image.height(); y += 7) {
+                    for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+                }
+                EXPECT_GT(colours.size(), 40) << name.toStdString();
+                // Each variant and mode gives its own picture.
+                for (const QImage& other : pictures) EXPECT_NE(image, other) << name.toStdString();
+                pictures.push_back(image);
+            }
         }
-        EXPECT_GT(colours.size(), 40) << memberName(mode).toStdString();
     }
-    EXPECT_NE(pictures[0], pictures[1]);
-    EXPECT_NE(pictures[0], pictures[2]);
-    EXPECT_NE(pictures[1], pictures[2]);
 }
 
 // Every control of both kits has a picture: each key below is built by some entry's stage.

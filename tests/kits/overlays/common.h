@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kits/brisquel/bq_overlay.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
 #include "tests/support/fake_time.h"
 
 #include <QApplication>

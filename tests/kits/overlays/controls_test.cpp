@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_palette.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/brisquel/theme/bq_palette.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "platform/runtime/log.h"
 #include "tests/kits/overlays/common.h"
 

@@ -1,11 +1,11 @@
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_import_dialog.h"
-#include "kits/varnholt/vh_settings_layout.h"
-#include "kits/varnholt/vh_surface_shadow.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/dialogs/vh_import_dialog.h"
+#include "kits/varnholt/overlays/vh_surface_shadow.h"
+#include "kits/varnholt/panes/vh_settings_layout.h"
 #include "l10n/localization_scope.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
@@ -271,7 +271,6 @@ TEST(VhDialogTest, GrowsWithItsContentAndKeepsItsScrollBarOffWhileItFits) {
 TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
     using namespace pebbla::brisquel;
     pebbla::test::FakeTime time;
-    setMotionTime(&time, &time);
     const struct {
         const char* name;
         BqTheme theme;
@@ -287,6 +286,7 @@ TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
     };
     for (const auto& c : cases) {
         TestWindow w;
+        BqScopeProvider::on(&w.window).setTime(&time);
         BqScopeProvider::on(&w.window).setTheme(c.theme);
         BqScopeProvider::on(&w.window).setMedia(BqMediaFlags{false, c.reducedMotion});
         VhDialog::Options options;
@@ -321,7 +321,6 @@ TEST(VhDialogTest, FadesInOverItsShadowUnlessMotionIsReduced) {
         }
         route.dismiss();
     }
-    setMotionTime(nullptr, nullptr);
 }
 
 TEST(VhDialogTest, WidthFollowsTheWindowAndNeverGoesNegative) {

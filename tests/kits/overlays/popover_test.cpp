@@ -1,9 +1,9 @@
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_popover.h"
-#include "kits/varnholt/vh_surface_shadow.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/overlays/vh_popover.h"
+#include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
 
@@ -131,9 +131,9 @@ TEST(VhPopoverTest, CastsItsElevationShadowExceptInHighContrast) {
         {"high contrast", ThemeBuilder::buildHighContrastTheme(BqFontFamily::notoSans), false},
     };
     pebbla::test::FakeTime time;
-    setMotionTime(&time, &time);
     for (const auto& c : cases) {
         TestWindow w({800, 600});
+        BqScopeProvider::on(&w.window).setTime(&time);
         BqScopeProvider::on(&w.window).setTheme(c.theme);
         BqRoute route = pushAnchoredPopover(
             &w.window, QRect(40, 50, 100, 30), [](const BqRoute&) { return new Block(100); },
@@ -160,15 +160,14 @@ TEST(VhPopoverTest, CastsItsElevationShadowExceptInHighContrast) {
         }
         route.dismiss();
     }
-    setMotionTime(nullptr, nullptr);
 }
 
 TEST(VhPopoverTest, ASurfaceChangeAnimatesOver200Ms) {
     using namespace pebbla::brisquel;
     pebbla::test::FakeTime time;
-    setMotionTime(&time, &time);
     {
         TestWindow w({800, 600});
+        BqScopeProvider::on(&w.window).setTime(&time);
         BqScopeProvider::on(&w.window).setTheme(themeWith(BqPalette::builtInLight()));
         BqRoute route = pushAnchoredPopover(
             &w.window, QRect(40, 50, 100, 30), [](const BqRoute&) { return new Block(100); },
@@ -196,7 +195,6 @@ TEST(VhPopoverTest, ASurfaceChangeAnimatesOver200Ms) {
         EXPECT_EQ(frame->look(), light);
         route.dismiss();
     }
-    setMotionTime(nullptr, nullptr);
 }
 
 TEST(VhTooltipTest, ShowsTheMessageAndKeyCapsAfter600Ms) {

@@ -1,5 +1,5 @@
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "tests/kits/overlays/common.h"
 #include "tests/support/fake_time.h"
 

@@ -1,9 +1,9 @@
-#include "kits/varnholt/vh_chip.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_drop_zone.h"
-#include "kits/varnholt/vh_keys.h"
-#include "kits/varnholt/vh_search_field.h"
-#include "kits/varnholt/vh_text_field.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/fields/vh_chip.h"
+#include "kits/varnholt/fields/vh_drop_zone.h"
+#include "kits/varnholt/fields/vh_search_field.h"
+#include "kits/varnholt/fields/vh_text_field.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +35,10 @@ struct DropFixture {
     DropFixture() {
         zone.resize(400, 300);
         field->setGeometry(10, 10, 200, 30);
-        zone.onDrop = [this](const std::vector<VhDroppedFile>& files, QPointF at) {
+        zone.setOnDrop([this](const std::vector<VhDroppedFile>& files, QPointF at) {
             drops.push_back(files);
             positions.push_back(at);
-        };
+        });
         zone.show();
         QFile file(dir.filePath(QStringLiteral("notes.pebbla")));
         file.open(QIODevice::WriteOnly);
@@ -106,7 +106,7 @@ TEST(VhDropZoneTest, OnlyLocalFilesAreTaken) {
 TEST(VhDropZoneTest, EnterAndLeaveSwitchTheOverlay) {
     DropFixture f;
     std::vector<bool> states;
-    QObject::connect(&f.zone, &VhDropZone::draggingChanged, [&](bool on) { states.push_back(on); });
+    f.zone.setOnDraggingChanged([&](bool on) { states.push_back(on); });
     std::unique_ptr<QMimeData> data(urls({QUrl::fromLocalFile(f.path("notes.pebbla"))}));
     EXPECT_TRUE(f.enter(&f.zone, data.get()));
     f.leave(&f.zone);

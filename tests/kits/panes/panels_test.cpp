@@ -1,7 +1,7 @@
-#include "kits/brisquel/bq_painters.h"
-#include "kits/brisquel/bq_theme.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_panels.h"
+#include "kits/brisquel/controls/bq_painters.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/panels/vh_panels.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +134,7 @@ TEST(VhScrollbarTest, DesktopsGetTheKitBarOnVerticalScrollingOnly) {
 TEST(VhScrollbarTest, TheThumbFadesTwoSecondsAfterTheLastScroll) {
     pebbla::test::FakeTimeScope time;
     QScrollArea area;
+    time.placeOn(&area);
     auto* content = new QWidget;
     content->resize(200, 2000);
     area.setWidget(content);

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "tests/support/fake_time.h"
 
 #include <QWidget>
 
 namespace pebbla::test {
 
-// Drives every kit animation and ticker from virtual time for the life of a test fixture.
+// Virtual time for the kit animations and tickers of the subtrees a fixture places it on.
 struct FakeTimeScope {
     FakeTime time;
-    FakeTimeScope() { brisquel::setMotionTime(&time, &time); }
-    ~FakeTimeScope() { brisquel::setMotionTime(nullptr, nullptr); }
+    FakeTimeScope() = default;
+    // The kit scope of `root` (and so everything below it) runs on this time.
+    void placeOn(QWidget* root) { brisquel::BqScopeProvider::on(root).setTime(&time); }
     FakeTimeScope(const FakeTimeScope&) = delete;
     FakeTimeScope& operator=(const FakeTimeScope&) = delete;
 };

@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_theme.h"
-#include "kits/varnholt/vh_keys.h"
-#include "kits/varnholt/vh_rubber_band.h"
+#include "kits/brisquel/theme/bq_theme.h"
+#include "kits/varnholt/input/vh_keys.h"
+#include "kits/varnholt/panes/vh_rubber_band.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,7 @@ struct Region {
     QPoint global;
 
     explicit Region(int height = 300) {
+        time.placeOn(&region);
         area->setFrameShape(QFrame::NoFrame);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

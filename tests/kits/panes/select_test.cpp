@@ -1,7 +1,7 @@
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/varnholt/vh_keys.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/varnholt/fields/vh_select.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/vh_motion.h"
-#include "kits/varnholt/vh_select.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@ struct Fixture {
     std::vector<QVariant> changes;
 
     explicit Fixture(std::optional<QVariant> value = QStringLiteral("dark"), bool enabled = true) {
+        time.placeOn(&window);
         std::function<void(const QVariant&)> onChanged;
         if (enabled) onChanged = [this](const QVariant& v) { changes.push_back(v); };
         select = new VhSelect(themes(), value, onChanged, QStringLiteral("Theme"), &window);

@@ -1,7 +1,7 @@
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_keys.h"
-#include "kits/varnholt/vh_settings_layout.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/input/vh_keys.h"
+#include "kits/varnholt/panes/vh_settings_layout.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_menus.h"
-#include "kits/varnholt/vh_sidebar.h"
-#include "kits/varnholt/vh_widget_window.h"
-#include "kits/varnholt/vh_window.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/menus/vh_menus.h"
+#include "kits/varnholt/panes/vh_sidebar.h"
+#include "kits/varnholt/window/vh_widget_window.h"
+#include "kits/varnholt/window/vh_window.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ TEST(VhSidebarTest, ASectionHeaderCollapsesAndExpandsItsItems) {
     auto* trash = item(QStringLiteral("Trash"), QStringLiteral("sidebar-trash"));
     auto* section = new VhSidebarSection(QStringLiteral("Library"), {mural, trash});
     VhSidebar sidebar({section}, nullptr, nullptr, QStringLiteral("Sidebar"));
+    time.placeOn(&sidebar);
     sidebar.resize(260, 600);
     sidebar.show();
     EXPECT_TRUE(mural->isVisible());

@@ -1,6 +1,6 @@
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_scope.h"
-#include "kits/varnholt/vh_split_layout.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/varnholt/panes/vh_split_layout.h"
 #include "tests/kits/panes/panes_support.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +60,12 @@ struct Layout {
 
     explicit Layout(VhSplitSettings settings = {}, int width = 1400)
         : layout(sidebar, content, inspector, settings) {
+        time.placeOn(&layout);
         layout.resize(width, 600);
-        layout.onSidebarWidthChanged = [this](double w) { sidebarWidths.push_back(w); };
-        layout.onInspectorWidthChanged = [this](double w) { inspectorWidths.push_back(w); };
-        layout.onSidebarVisibleChanged = [this](bool v) { sidebarVisible.push_back(v); };
-        layout.onInspectorVisibleChanged = [this](bool v) { inspectorVisible.push_back(v); };
+        layout.setOnSidebarWidthChanged([this](double w) { sidebarWidths.push_back(w); });
+        layout.setOnInspectorWidthChanged([this](double w) { inspectorWidths.push_back(w); });
+        layout.setOnSidebarVisibleChanged([this](bool v) { sidebarVisible.push_back(v); });
+        layout.setOnInspectorVisibleChanged([this](bool v) { inspectorVisible.push_back(v); });
         layout.show();
     }
     void drag(VhResizeHandle* handle, std::vector<int> steps) {
@@ -204,6 +205,7 @@ TEST(VhSplitLayoutTest, WithoutAnInspectorTheContentTakesTheRest) {
     auto* sidebar = new QWidget;
     auto* content = new QWidget;
     VhSplitLayout layout(sidebar, content, nullptr, {});
+    time.placeOn(&layout);
     layout.resize(1000, 500);
     layout.show();
     EXPECT_EQ(content->geometry(), QRect(261, 0, 739, 500));

@@ -1,5 +1,5 @@
-#include "kits/brisquel/bq_color_picker_model.h"
-#include "kits/brisquel/bq_color_swatch.h"
+#include "kits/brisquel/picker/bq_color_picker_model.h"
+#include "kits/brisquel/picker/bq_color_swatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
-#include "kits/brisquel/bq_color_chooser.h"
-#include "kits/brisquel/bq_color_picker.h"
-#include "kits/brisquel/bq_color_swatch.h"
-#include "kits/brisquel/bq_controls.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_overlay.h"
-#include "kits/brisquel/bq_sheets.h"
-#include "kits/brisquel/bq_text_field.h"
+#include "kits/brisquel/controls/bq_controls.h"
+#include "kits/brisquel/controls/bq_text_field.h"
+#include "kits/brisquel/overlays/bq_overlay.h"
+#include "kits/brisquel/overlays/bq_sheets.h"
+#include "kits/brisquel/picker/bq_color_chooser.h"
+#include "kits/brisquel/picker/bq_color_picker.h"
+#include "kits/brisquel/picker/bq_color_swatch.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "l10n/brisquel_localizations.h"
 #include "l10n/localization_scope.h"
 #include "tests/support/fake_time.h"
@@ -57,7 +58,7 @@ struct PickerFixture {
     std::vector<std::vector<BqColor>> favoriteReports;
 
     explicit PickerFixture(const char* initial = "#3366CC", std::vector<BqColor> favorites = {}) {
-        setMotionTime(&time, &time);
+        BqScopeProvider::on(&window).setTime(&time);
         BqColorPicker::Config config;
         config.initialColor = hex(initial);
         config.favorites = std::move(favorites);
@@ -72,7 +73,6 @@ struct PickerFixture {
         QApplication::setActiveWindow(&window);
         pumpEvents();
     }
-    ~PickerFixture() { setMotionTime(nullptr, nullptr); }
 
     QString caption() { return find<QLabel>(picker, QStringLiteral("bq-color-picker-caption"))->text(); }
     BqIconButton* addButton() { return find<BqIconButton>(picker, QStringLiteral("bq-color-picker-save")); }

@@ -1,6 +1,7 @@
-#include "kits/brisquel/bq_color_swatch.h"
-#include "kits/brisquel/bq_motion.h"
-#include "kits/brisquel/bq_palette.h"
+#include "kits/brisquel/picker/bq_color_swatch.h"
+#include "kits/brisquel/scope/bq_motion.h"
+#include "kits/brisquel/scope/bq_scope.h"
+#include "kits/brisquel/theme/bq_palette.h"
 #include "tests/support/fake_time.h"
 
 #include <QAccessible>
@@ -16,10 +17,18 @@ using pebbla::test::FakeTime;
 
 namespace {
 
+// Counts the runs of a callback.
+struct Counter {
+    int n = 0;
+    int count() const { return n; }
+    void clear() { n = 0; }
+};
+
+// Long presses under `window` are timed on fake time.
 struct FakeMotion {
     FakeTime time;
-    FakeMotion() { setMotionTime(&time, &time); }
-    ~FakeMotion() { setMotionTime(nullptr, nullptr); }
+    QWidget window;
+    FakeMotion() { BqScopeProvider::on(&window).setTime(&time); }
 };
 
 BqColor hex(const char* text) {
@@ -28,12 +37,13 @@ BqColor hex(const char* text) {
 
 TEST(ColorSwatch, PointerTapAndLongPress) {
     FakeMotion motion;
-    QWidget window;
+    QWidget& window = motion.window;
     auto* swatch = new BqColorSwatch(BqSwatchRole::color, hex("#336699"), &window);
     swatch->setLongPressEnabled(true);
     window.show();
-    QSignalSpy taps(swatch, &BqColorSwatch::activated);
-    QSignalSpy holds(swatch, &BqColorSwatch::longPressed);
+    Counter taps, holds;
+    swatch->setOnPressed([&] { ++taps.n; });
+    swatch->setOnLongPressed([&] { ++holds.n; });
 
     struct Case {
         const char* name;
@@ -74,8 +84,9 @@ TEST(ColorSwatch, KeyboardActivatesAndAsksForRemoval) {
     auto* swatch = new BqColorSwatch(BqSwatchRole::color, hex("#336699"), &window);
     window.show();
     swatch->setFocus(Qt::TabFocusReason);
-    QSignalSpy taps(swatch, &BqColorSwatch::activated);
-    QSignalSpy holds(swatch, &BqColorSwatch::longPressed);
+    Counter taps, holds;
+    swatch->setOnPressed([&] { ++taps.n; });
+    swatch->setOnLongPressed([&] { ++holds.n; });
 
     const std::tuple<Qt::Key, bool, int, int> cases[] = {
         {Qt::Key_Space, false, 1, 0}, {Qt::Key_Return, false, 1, 0}, {Qt::Key_Delete, false, 0, 0},
@@ -92,7 +103,6 @@ TEST(ColorSwatch, KeyboardActivatesAndAsksForRemoval) {
 }
 
 TEST(ColorSwatch, CheckMarkColourFollowsContrast) {
-    BqPalette::resetDefaults();
     QWidget window;
     const BqPalette& light = BqPalette::builtInLight();
     const BqColorSwatch pale(BqSwatchRole::color, hex("#FFF4B0"), &window);
@@ -121,7 +131,8 @@ TEST(ColorSwatch, SpokenAsASelectableButton) {
     swatch->setLongPressEnabled(true);
     swatch->setLongPressHint(QStringLiteral("Remove from favorites"));
     EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("Remove from favorites"));
-    QSignalSpy holds(swatch, &BqColorSwatch::longPressed);
+    Counter holds;
+    swatch->setOnLongPressed([&] { ++holds.n; });
     a->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     EXPECT_EQ(holds.count(), 1);
 }
@@ -150,7 +161,7 @@ TEST(ColorSwatchRow, WrapsAndMovesFocusWithArrows) {
 
 TEST(FavoriteSwatchList, TapAndLongPressReportTheColour) {
     FakeMotion motion;
-    QWidget window;
+    QWidget& window = motion.window;
     auto* list = new BqFavoriteSwatchList(&window);
     list->setColors({hex("#112233"), hex("#445566")}, 1);
     window.show();
@@ -159,18 +170,20 @@ TEST(FavoriteSwatchList, TapAndLongPressReportTheColour) {
     EXPECT_TRUE(list->swatches()[1]->isSelected());
     EXPECT_EQ(list->swatches()[1]->objectName(), QStringLiteral("bq-color-picker-favorite-#445566"));
 
-    QSignalSpy tapped(list, &BqFavoriteSwatchList::colorTapped);
-    QSignalSpy removal(list, &BqFavoriteSwatchList::removalRequested);
+    std::vector<BqColor> tapped;
+    std::vector<QString> removal;
+    list->setOnColorTapped([&](const BqColor& color) { tapped.push_back(color); });
+    list->setOnRemovalRequested([&](const QString& hexText) { removal.push_back(hexText); });
     QTest::mouseClick(list->swatches()[0], Qt::LeftButton, {}, QPoint(18, 18));
-    ASSERT_EQ(tapped.count(), 1);
-    EXPECT_EQ(tapped[0][0].value<BqColor>(), hex("#112233"));
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(tapped[0], hex("#112233"));
 
     QTest::mousePress(list->swatches()[1], Qt::LeftButton, {}, QPoint(18, 18));
     motion.time.advance(600ms);
     QTest::mouseRelease(list->swatches()[1], Qt::LeftButton, {}, QPoint(18, 18));
-    ASSERT_EQ(removal.count(), 1);
-    EXPECT_EQ(removal[0][0].toString(), QStringLiteral("#445566"));
-    EXPECT_EQ(tapped.count(), 1);
+    ASSERT_EQ(removal.size(), 1u);
+    EXPECT_EQ(removal[0], QStringLiteral("#445566"));
+    EXPECT_EQ(tapped.size(), 1u);
 
     // Moving the check mark keeps the swatches (and so the focus).
     BqColorSwatch* first = list->swatches()[0];

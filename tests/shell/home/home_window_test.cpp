@@ -10,13 +10,13 @@
 #include "dictation/dictation_controller.h"
 #include "kestrune_sync/account/account_service.h"
 #include "kestrune_sync/account/session_store.h"
-#include "kits/varnholt/vh_menus.h"
-#include "kits/varnholt/vh_search_field.h"
-#include "kits/varnholt/vh_split_layout.h"
-#include "kits/varnholt/vh_text_field.h"
-#include "kits/varnholt/vh_toasts.h"
-#include "kits/varnholt/vh_window.h"
-#include "kits/varnholt/vh_window_records.h"
+#include "kits/varnholt/fields/vh_search_field.h"
+#include "kits/varnholt/fields/vh_text_field.h"
+#include "kits/varnholt/menus/vh_menus.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
+#include "kits/varnholt/panes/vh_split_layout.h"
+#include "kits/varnholt/window/vh_window.h"
+#include "kits/varnholt/window/vh_window_records.h"
 #include "platform/embedding/messenger.h"
 #include "platform/preferences/preference_store.h"
 #include "settings/privacy_auto_hide.h"
@@ -45,10 +45,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QUrl>
 
 using namespace pebbla;
 using namespace pebbla::shell;
@@ -274,7 +277,17 @@ TEST_F(HomeWindowTest, ThePaneLayoutSurvivesARestart) {
         EXPECT_FALSE(home.paneLayout()->settings().sidebarVisible);
         QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
         hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-sidebar-hidden.png"));
-        home.paneLayout()->onInspectorWidthChanged(420);
+        // Dragging the inspector's divider to the right narrows the inspector to 420 px.
+        varnholt::VhResizeHandle* handle = home.paneLayout()->inspectorHandle();
+        ASSERT_TRUE(handle->isVisible());
+        const int dx = int(home.paneLayout()->paneWidths().inspector) - 420;
+        QPoint global = handle->mapToGlobal(handle->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(global));
+        global.rx() += dx;
+        QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(global));
         settle();
     }
     root.reset();
@@ -587,7 +600,12 @@ TEST_F(HomeWindowTest, ADroppedBackupFileBringsItsNotesOntoTheBoard) {
                R"( "trashedAt": null}]})");
     file.close();
 
-    home.dropZone()->onDrop({{file.fileName(), false}}, QPointF(10, 10));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.fileName())});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(home.dropZone(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(home.dropZone(), &drop);
     waitUntil([&] { return dialogs.confirmAsked == 1 && !flow->busy(); });
     time.advance(board::BoardController::reloadDelay);
     waitUntil([&] { return home.board().visibleCount() == 1; });
