@@ -13,6 +13,7 @@
 #include "kits/varnholt/fields/vh_select.h"
 #include "kits/varnholt/panes/vh_settings_layout.h"
 #include "l10n/app_languages.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/scheduler.h"
 #include "settings/settings_state.h"
 #include "settings/views/backup_flow.h"
@@ -22,10 +23,14 @@
 #include "shell/home/scripted_file_dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollArea>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -300,7 +305,7 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
         QStringList paths = listParam(params, QStringLiteral("paths"));
         paths.removeAll(QString());
         auto* zone = findFirst<varnholt::VhDropZone>(*shared);
-        if (!zone || !zone->onDrop || paths.isEmpty())
+        if (!zone || !zone->isEnabledZone() || paths.isEmpty())
             co_return DevReply::refuse(QStringLiteral("sem zona de soltar ou sem caminhos"));
         std::vector<varnholt::VhDroppedFile> items;
         for (const QString& path : paths) {
@@ -308,14 +313,28 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
             if (!allowed.allowed()) co_return DevReply::refuse(allowed.refusal);
             items.push_back({allowed.path, QFileInfo(allowed.path).isDir()});
         }
-        // Not awaited: the window handles a drop in its own time, as after a real one.
+        // Not awaited: the window handles a drop in its own time, as after a real one. The zone gets the
+        // drag and the drop a file manager would send it, so it runs its own checks on the files.
         QPointer<varnholt::VhDropZone> target(zone);
-        QMetaObject::invokeMethod(
-            zone,
-            [target, items] {
-                if (target && target->onDrop) target->onDrop(items, QPointF(0, 0));
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(zone,
+                                  runtime::guarded(runtime::area::prova, u"falha ao soltar os arquivos",
+                                                   [target, items] {
+                                                       if (!target) return;
+                                                       QList<QUrl> urls;
+                                                       for (const auto& item : items)
+                                                           urls << QUrl::fromLocalFile(item.path);
+                                                       QMimeData data;
+                                                       data.setUrls(urls);
+                                                       QDragEnterEvent enter(QPoint(0, 0), Qt::CopyAction,
+                                                                             &data, Qt::LeftButton,
+                                                                             Qt::NoModifier);
+                                                       QApplication::sendEvent(target, &enter);
+                                                       if (!target) return;
+                                                       QDropEvent drop(QPointF(0, 0), Qt::CopyAction, &data,
+                                                                       Qt::LeftButton, Qt::NoModifier);
+                                                       QApplication::sendEvent(target, &drop);
+                                                   }),
+                                  Qt::QueuedConnection);
         co_await wait(600ms);
         co_await waitFrames();
         DevJson reply = DevJson::object();
