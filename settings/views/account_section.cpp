@@ -164,7 +164,11 @@ AccountSettingsSection::AccountSettingsSection(AccountSectionServices services, 
             if (!self) return;
             const bool otherUser = (p ? std::optional(p->user.id) : std::nullopt) !=
                                    (self->profile_ ? std::optional(self->profile_->user.id) : std::nullopt);
+            // The avatar follows the photo by itself; keeping the page keeps the focus on the avatar
+            // that was just pressed.
+            const bool sameNames = p && self->profile_ && p->user == self->profile_->user;
             self->profile_ = p;
+            if (sameNames) return;
             self->rebuild();
             if (otherUser)
                 runtime::startDetached(runtime::area::conta, u"aparelhos da conta", self->loadDevices());

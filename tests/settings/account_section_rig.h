@@ -4,10 +4,11 @@
 // fake time, in a stage of the gallery's look: shared by the section's tests and the screens gallery.
 
 #include "board/views/account_actions.h"
-#include "kits/gallery/gallery_stage.h"
 #include "kits/varnholt/vh_toasts.h"
 #include "settings/views/account_section.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
+#include "tests/kestrune_sync/account/photo_server.h"
+#include "tests/support/gallery_root.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -56,31 +57,18 @@ struct SectionRig {
 
     explicit SectionRig(const QString& locale = QStringLiteral("en"),
                         gallery::GalleryMode mode = gallery::GalleryMode::light) {
-        sync::AccountService::Inputs inputs;
-        inputs.api = std::make_shared<sync::AccountApiClient>(
-            sync::ApiClientConfig{
-                .baseUrl = server.url(), .timeout = std::chrono::milliseconds(30000), .network = {}},
-            time);
-        inputs.store = store;
-        inputs.device = sync::DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"), {});
-        inputs.google = google;
-        inputs.photos = std::make_shared<sync::ProfilePhotoCache>(support.path());
-        inputs.clock = &time;
-        inputs.scheduler = &time;
-        account = std::make_shared<sync::AccountService>(std::move(inputs));
+        account =
+            account::accountOver(server.url(), time, store, google,
+                                 std::make_shared<sync::ProfilePhotoCache>(sync::ProfilePhotoCache::Inputs{
+                                     support.path(), account::directNetwork(), &time}));
         actions =
             std::make_unique<board::AccountActions>(std::make_shared<AccountOnlyBackend>(account), toasts);
-        gallery::GalleryOptions options;
-        options.mode = mode;
-        options.locale = locale;
-        gallery::applyGalleryScope(root.get(), options);
-        root->resize(640, 760);
-        root->show();
-        QApplication::setActiveWindow(root.get());
-        pumpEvents();
+        showGalleryRoot(root.get(), locale, mode, {640, 760});
     }
-    void signIn(const std::string& sub, const std::string& email) {
+    // With a photo: the provider's address for the account's picture.
+    void signIn(const std::string& sub, const std::string& email, std::optional<QString> photo = {}) {
         google->signInAs(server, sub, email);
+        google->next.credential->photoUrl = std::move(photo);
         ASSERT_EQ(runTask(account->signIn(QStringLiteral("google"))).status, sync::SignInStatus::ok);
     }
     QString userId() const { return account->currentUser()->id; }

@@ -3,6 +3,7 @@
 // signed out from its row.
 
 #include "settings/views/account_section.h"
+#include "board/views/account_card.h"
 #include "kits/varnholt/vh_controls.h"
 #include "kits/varnholt/vh_dialogs.h"
 #include "l10n/catalogues.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -175,6 +177,35 @@ TEST(AccountSectionTest, AFailedListOffersRetryAndRevokeFromARowReachesTheServer
     EXPECT_EQ(rig.server.counter("me/devices"), 3);
     EXPECT_EQ(rig.toasts->toasts().back().message,
               QStringLiteral("Ana’s phone was signed out of your account."));
+}
+
+// The header's avatar shows the provider's photo once it is served, the initial while the person hides
+// it, and the photo again from the cache without a second download.
+TEST(AccountSectionTest, TheAvatarShowsTheServedPhotoUnlessHidden) {
+    TrustTestCertificate trust;
+    PhotoServer photos;
+    photos.next.body = pngOf(Qt::blue);
+    SectionRig rig;
+    rig.signIn("ana", "ana@example.test", photos.url(QStringLiteral("/ana.png")));
+    auto* section = rig.open();
+    auto* button = section->findChild<QAbstractButton*>(QStringLiteral("settings-account-avatar"));
+    ASSERT_NE(button, nullptr);
+    auto* avatar = button->findChild<board::AccountAvatar*>();
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return avatar->showsPhoto(); }));
+    // Beside the letter, where the photo or the avatar colour shows.
+    const auto bluePainted = [&] {
+        return QColor(avatar->grab().toImage().pixel(4, 24)) == QColor(Qt::blue);
+    };
+    EXPECT_TRUE(bluePainted());
+    EXPECT_EQ(avatar->initial(), QStringLiteral("A"));
+    for (const bool shown : {false, true}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        pumpEvents();
+        EXPECT_EQ(avatar->showsPhoto(), shown);
+        EXPECT_EQ(bluePainted(), shown);
+    }
+    EXPECT_EQ(photos.requests, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // session store that a test can hold up, a raw TCP server that answers from a script, and a way to
 // start a task and look at it while virtual time moves.
 
+#include "kestrune_sync/account/account_service.h"
 #include "kestrune_sync/account/session_store.h"
 #include "kestrune_sync/account/sign_in.h"
 #include "platform/runtime/shared_result.h"
@@ -211,6 +212,25 @@ class ScriptedServer {
     QTcpServer server_;
     Script script_;
 };
+
+// The account service over the server at `baseUrl` on the fake time, its session in `store`.
+inline std::shared_ptr<sync::AccountService> accountOver(
+    const QString& baseUrl, FakeTime& time, std::shared_ptr<sync::SessionStore> store,
+    std::shared_ptr<sync::SignInProvider> google, std::shared_ptr<sync::ProfilePhotoCache> photos,
+    sync::DeviceDescriptor device = sync::DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"),
+                                                                          {})) {
+    sync::ApiClientConfig api;
+    api.baseUrl = baseUrl;
+    sync::AccountService::Inputs inputs;
+    inputs.api = std::make_shared<sync::AccountApiClient>(std::move(api), time);
+    inputs.store = std::move(store);
+    inputs.device = std::move(device);
+    inputs.google = std::move(google);
+    inputs.photos = std::move(photos);
+    inputs.clock = &time;
+    inputs.scheduler = &time;
+    return std::make_shared<sync::AccountService>(std::move(inputs));
+}
 
 // A provider that answers what the test set, and counts.
 class FakeProvider final : public sync::SignInProvider {

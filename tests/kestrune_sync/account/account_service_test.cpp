@@ -30,16 +30,7 @@ struct AccountFixture {
     pebbla::data::Subscription profileSubscription;
 
     explicit AccountFixture(QString baseUrl = {}) {
-        AccountService::Inputs inputs;
-        inputs.api = std::make_shared<AccountApiClient>(
-            ApiClientConfig{.baseUrl = baseUrl.isNull() ? server.url() : baseUrl}, time);
-        inputs.store = store;
-        inputs.device = DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"), {});
-        inputs.google = google;
-        inputs.photos = photos;
-        inputs.clock = &time;
-        inputs.scheduler = &time;
-        account = std::make_shared<AccountService>(std::move(inputs));
+        account = accountOver(baseUrl.isNull() ? server.url() : baseUrl, time, store, google, photos);
         userSubscription = account->onUserChanged([this](const auto& user) { users.push_back(user); });
         profileSubscription =
             account->onProfileChanged([this](const auto& profile) { profiles.push_back(profile); });
