@@ -147,6 +147,8 @@ TEST(AppScreens, AccountSectionSignedInAndSignedOut) {
                     auto* avatar = section->findChild<board::AccountAvatar*>();
                     ASSERT_NE(avatar, nullptr);
                     EXPECT_TRUE(account::waitFor([&] { return avatar->showsPhoto(); }));
+                    // The focus ring around the photo.
+                    avatar->parentWidget()->setFocus(Qt::TabFocusReason);
                 }
                 pumpEvents();
                 const QString name = QStringLiteral("account-section-") +
