@@ -43,13 +43,7 @@ struct AccountOnlyBackend final : board::AccountActionsBackend {
     QCoro::Task<QString> deleteAccount(QString) override { co_return QString(); }
 };
 
-struct SectionRig {
-    ServerFixture server;
-    FakeTime time;
-    QTemporaryDir support;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
-    std::shared_ptr<FakeProvider> google = std::make_shared<FakeProvider>();
-    std::shared_ptr<sync::AccountService> account;
+struct SectionRig : account::ServedAccount {
     std::shared_ptr<varnholt::VhToastQueue> toasts = std::make_shared<varnholt::VhToastQueue>(time);
     std::unique_ptr<board::AccountActions> actions;
     std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
@@ -64,12 +58,6 @@ struct SectionRig {
         actions =
             std::make_unique<board::AccountActions>(std::make_shared<AccountOnlyBackend>(account), toasts);
         showGalleryRoot(root.get(), locale, mode, {640, 760});
-    }
-    // With a photo: the provider's address for the account's picture.
-    void signIn(const std::string& sub, const std::string& email, std::optional<QString> photo = {}) {
-        google->signInAs(server, sub, email);
-        google->next.credential->photoUrl = std::move(photo);
-        ASSERT_EQ(runTask(account->signIn(QStringLiteral("google"))).status, sync::SignInStatus::ok);
     }
     QString userId() const { return account->currentUser()->id; }
     settings::AccountSettingsSection* open() {

@@ -15,6 +15,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <deque>
@@ -252,13 +253,34 @@ class FakeProvider final : public sync::SignInProvider {
         co_await waiting;
     }
     bool isConfigured() const override { return true; }
-    // A credential carrying an ID token the test server accepts for `sub`.
-    void signInAs(ServerFixture& server, const std::string& sub, const std::string& email) {
+    // A credential carrying an ID token the test server accepts for `sub`, and the provider's photo.
+    void signInAs(ServerFixture& server, const std::string& sub, const std::string& email,
+                  std::optional<QString> photo = {}) {
         const ServerJson token =
             server.admin("POST", "id_token", {{"sub", sub}, {"email", email}, {"name", sub}});
         next = sync::ProviderSignInResult::success(sync::SignInCredential{
             QStringLiteral("google"), QString::fromStdString(token["id_token"].get<std::string>()),
-            std::nullopt});
+            std::move(photo)});
+    }
+};
+
+// The account service over the in-process test server on fake time, its session in memory and Google
+// answered by the test. The owner builds `account` (accountOver) with the photo cache it needs.
+struct ServedAccount {
+    ServerFixture server;
+    FakeTime time;
+    QTemporaryDir support;
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<FakeProvider> google = std::make_shared<FakeProvider>();
+    std::shared_ptr<sync::AccountService> account;
+
+    sync::AccountUser signIn(const std::string& sub = "alice",
+                             const std::string& email = "alice@example.test",
+                             std::optional<QString> photo = {}) {
+        google->signInAs(server, sub, email, std::move(photo));
+        const sync::SignInResult result = runTask(account->signIn(QStringLiteral("google")));
+        EXPECT_EQ(result.status, sync::SignInStatus::ok) << result.message.value_or(QString()).toStdString();
+        return result.user.value_or(sync::AccountUser{});
     }
 };
 
