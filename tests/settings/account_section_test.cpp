@@ -8,6 +8,7 @@
 #include "kits/varnholt/vh_dialogs.h"
 #include "l10n/catalogues.h"
 #include "l10n/date_format.h"
+#include "tests/board/views/account_view_helpers.h"
 #include "tests/settings/account_section_rig.h"
 
 #include <gtest/gtest.h>
@@ -160,9 +161,7 @@ TEST(AccountSectionTest, AFailedListOffersRetryAndRevokeFromARowReachesTheServer
     ASSERT_NE(revoke, nullptr);
     QTest::mouseClick(revoke, Qt::LeftButton);
     pumpEvents();
-    varnholt::VhDialog* dialog = nullptr;
-    for (auto* d : rig.root->findChildren<varnholt::VhDialog*>())
-        if (d->isVisible() && d->route().isOpen()) dialog = d;
+    varnholt::VhDialog* dialog = openDialog(rig.root.get());
     ASSERT_NE(dialog, nullptr);
     for (auto* button : dialog->actionButtons())
         if (button->label() == QStringLiteral("Sign out")) QTest::mouseClick(button, Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include "l10n/catalogues.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/shared_result.h"
+#include "tests/board/views/account_view_helpers.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/gallery_root.h"
 #include "tests/support/temp_xdg.h"
@@ -298,14 +299,6 @@ QCoro::Task<void> askUnsent(QWidget* context, qint64 n, std::optional<std::optio
     *answer = co_await std::move(shown);
 }
 
-// The dialog open now: closed ones may wait for their deletion a while longer.
-varnholt::VhDialog* openDialog(QWidget* root) {
-    varnholt::VhDialog* open = nullptr;
-    for (auto* dialog : root->window()->findChildren<varnholt::VhDialog*>())
-        if (dialog->isVisible() && dialog->route().isOpen()) open = dialog;
-    return open;
-}
-
 board::SignInView* openSignInView(QWidget* root) {
     auto* dialog = openDialog(root);
     return dialog ? dialog->findChild<board::SignInView*>() : nullptr;
@@ -399,10 +392,6 @@ sync::SignOutResult signedOut() {
     return {sync::SignOutStatus::signedOut, 0, false, true};
 }
 
-QCoro::Task<void> keep(QCoro::Task<bool> task, std::optional<bool>* result) {
-    *result = co_await std::move(task);
-}
-
 // Presses the button with `label` on the open dialog; false when no dialog shows that button.
 bool press(QWidget* root, const QString& label) {
     for (int i = 0; i < 3; ++i) pumpEvents();
@@ -424,11 +413,7 @@ struct ActionsRig {
     std::shared_ptr<varnholt::VhToastQueue> toasts = std::make_shared<varnholt::VhToastQueue>(time);
     board::AccountActions actions{backend, toasts,
                                   [](QWidget*, sync::AccountUser) -> QCoro::Task<bool> { co_return true; }};
-    std::vector<QString> toastTexts() const {
-        std::vector<QString> texts;
-        for (const auto& t : toasts->toasts()) texts.push_back(t.message);
-        return texts;
-    }
+    std::vector<QString> toastTexts() const { return toastMessages(*toasts); }
 };
 
 TEST(AccountActionsTest, SignOutWithUnsentChangesRetriesThenLosesThemAfterTheSecondConfirmation) {

@@ -14,6 +14,7 @@
 #include "kits/varnholt/vh_dialogs.h"
 #include "kits/varnholt/vh_text_field.h"
 #include "kits/varnholt/vh_toasts.h"
+#include "tests/board/views/account_view_helpers.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
 #include "tests/support/gallery_root.h"
 #include "tests/support/temp_xdg.h"
@@ -37,18 +38,6 @@ using account::waitFor;
 using sync::SyncState;
 
 // Runs a flow and keeps its answer where the test can read it.
-QCoro::Task<void> keep(QCoro::Task<bool> task, std::optional<bool>* result) {
-    *result = co_await std::move(task);
-}
-
-// The dialog open now: closed ones may wait for their deletion a while longer.
-varnholt::VhDialog* openDialog(QWidget* root) {
-    varnholt::VhDialog* open = nullptr;
-    for (auto* dialog : root->window()->findChildren<varnholt::VhDialog*>())
-        if (dialog->isVisible() && dialog->route().isOpen()) open = dialog;
-    return open;
-}
-
 QStringList labelsOf(QWidget* dialog) {
     QStringList texts;
     for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
@@ -217,11 +206,7 @@ struct AccountFlowRig {
         pumpEvents();
         return true;
     }
-    std::vector<QString> toastTexts() const {
-        std::vector<QString> texts;
-        for (const auto& t : toasts->toasts()) texts.push_back(t.message);
-        return texts;
-    }
+    std::vector<QString> toastTexts() const { return toastMessages(*toasts); }
 };
 
 TEST(AccountFlows, SignOutWithUnsentChangesWhileTheServerIsDownLosesThemOnlyAfterTheSecondQuestion) {
