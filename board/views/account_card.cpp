@@ -121,11 +121,58 @@ void paintAvatar(QPainter& p, const QRectF& box, const std::optional<sync::Accou
     p.restore();
 }
 
+void AvatarPhoto::follow(const std::optional<sync::AccountProfile>& profile) {
+    wanted_ = profile ? profile->photoUrl : std::nullopt;
+    if (wanted_ && wanted_->isEmpty()) wanted_.reset();
+    if (!wanted_) {
+        shownUrl_.reset();
+        image_ = QImage();
+        return;
+    }
+    if ((shownUrl_ == wanted_ && !image_.isNull()) || loading_ == wanted_) return;
+    shownUrl_.reset();
+    image_ = QImage();
+    if (!photos_) return;
+    loading_ = wanted_;
+    runtime::startDetached(runtime::area::conta, u"foto do perfil", load(*wanted_));
+}
+
+bool AvatarPhoto::shows(const std::optional<sync::AccountProfile>& profile) const {
+    return profile && !profile->photoHidden && shownUrl_ && profile->photoUrl == shownUrl_ &&
+           !image_.isNull();
+}
+
+QImage AvatarPhoto::imageFor(const std::optional<sync::AccountProfile>& profile) const {
+    return shows(profile) ? image_ : QImage();
+}
+
+QCoro::Task<void> AvatarPhoto::load(QString url) {
+    // The widget owns this object: while it lives, so does this.
+    const QPointer<QWidget> owner = owner_;
+    std::optional<QString> file = photos_->cachedFile(url);
+    if (!file) {
+        auto fetching = photos_->fileFor(url);
+        file = co_await std::move(fetching);
+    }
+    if (!owner) co_return;
+    if (loading_ == url) loading_.reset();
+    // The profile may have moved on while the photo came.
+    if (!file || wanted_ != url) co_return;
+    const qreal ratio = owner->devicePixelRatioF() > 0 ? owner->devicePixelRatioF() : 3.0;
+    QImage decoded = decodeAvatarPhoto(*file, int(std::ceil(size_ * ratio)));
+    if (decoded.isNull()) co_return;
+    decoded.setDevicePixelRatio(ratio);
+    image_ = std::move(decoded);
+    shownUrl_ = url;
+    owner->update();
+}
+
 AccountAvatar::AccountAvatar(sync::AccountService& service, int size, QWidget* parent)
-    : QWidget(parent), size_(size) {
+    : QWidget(parent), size_(size), photo_(*this, size, service.photos()) {
     setObjectName(QStringLiteral("account-avatar"));
     setFixedSize(size, size);
     if (const auto& session = service.currentSession()) profile_ = sync::AccountProfile::of(*session);
+    photo_.follow(profile_);
     QPointer<AccountAvatar> self(this);
     std::weak_ptr<sync::AccountService> owner = service.weak_from_this();
     subscription_ = service.onProfileChanged(
@@ -133,6 +180,7 @@ AccountAvatar::AccountAvatar(sync::AccountService& service, int size, QWidget* p
                          [self, owner](const std::optional<sync::AccountProfile>& p) {
                              if (!self) return;
                              self->profile_ = p;
+                             self->photo_.follow(p);
                              self->update();
                              // The provider may know the photo's state better than the stored session.
                              if (const auto account = owner.lock(); account && p)
@@ -148,7 +196,7 @@ QString AccountAvatar::initial() const {
 
 void AccountAvatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintAvatar(p, QRectF(0, 0, size_, size_), profile_, QImage(), this);
+    paintAvatar(p, QRectF(0, 0, size_, size_), profile_, photo_.imageFor(profile_), this);
 }
 
 QString toString(UnsentChoice choice) {
@@ -191,7 +239,7 @@ AccountCard::AccountCard(Inputs inputs, QWidget* parent)
       actions_(std::move(inputs.actions)),
       presenter_(std::move(inputs.presenter)),
       firstPullRunning_(std::move(inputs.firstPullRunning)),
-      photos_(inputs.photos) {
+      photo_(*this, kAvatarSize, inputs.photos) {
     setObjectName(QStringLiteral("sidebar-account-card"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -228,45 +276,12 @@ AccountCard::~AccountCard() {
 void AccountCard::setProfile(std::optional<sync::AccountProfile> profile) {
     if (profile_ == profile) return;
     profile_ = std::move(profile);
-    refreshPhoto();
+    photo_.follow(profile_);
     rebuild();
 }
 
 bool AccountCard::showsPhoto() const {
-    return profile_ && !profile_->photoHidden && photoUrl_ && profile_->photoUrl == photoUrl_ &&
-           !photo_.isNull();
-}
-
-void AccountCard::refreshPhoto() {
-    const std::optional<QString> wanted = profile_ ? profile_->photoUrl : std::nullopt;
-    if (!wanted || wanted->isEmpty()) {
-        photoUrl_.reset();
-        photo_ = QImage();
-        return;
-    }
-    if (photoUrl_ == wanted && !photo_.isNull()) return;
-    photoUrl_.reset();
-    photo_ = QImage();
-    if (!photos_) return;
-    runtime::startDetached(runtime::area::conta, u"foto do perfil", fetchPhoto(*wanted));
-}
-
-QCoro::Task<void> AccountCard::fetchPhoto(QString url) {
-    QPointer<AccountCard> self(this);
-    std::optional<QString> file = photos_->cachedFile(url);
-    if (!file) {
-        auto fetching = photos_->fileFor(url);
-        file = co_await std::move(fetching);
-    }
-    // The profile may have moved on while the photo came.
-    if (!self || !file || !profile_ || profile_->photoUrl != url) co_return;
-    photoRatio_ = devicePixelRatioF() > 0 ? devicePixelRatioF() : 3.0;
-    QImage decoded = decodeAvatarPhoto(*file, int(std::ceil(kAvatarSize * photoRatio_)));
-    if (decoded.isNull()) co_return;
-    decoded.setDevicePixelRatio(photoRatio_);
-    photo_ = std::move(decoded);
-    photoUrl_ = url;
-    update();
+    return photo_.shows(profile_);
 }
 
 void AccountCard::followProfiles(sync::AccountService& service) {
@@ -410,7 +425,7 @@ void AccountCard::paintEvent(QPaintEvent*) {
             .paint(p, avatar.adjusted(5, 5, -5, -5));
         return;
     }
-    paintAvatar(p, avatar, profile_, showsPhoto() ? photo_ : QImage(), this);
+    paintAvatar(p, avatar, profile_, photo_.imageFor(profile_), this);
 }
 
 void AccountCard::mouseReleaseEvent(QMouseEvent* event) {

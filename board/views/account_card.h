@@ -23,8 +23,6 @@ class QPainter;
 #include <memory>
 #include <optional>
 
-class QPainter;
-
 namespace pebbla::board {
 
 class ElidedLine;
@@ -48,15 +46,43 @@ QImage decodeAvatarPhoto(const QString& file, int pixels);
 // profile, nothing.
 void paintAvatar(QPainter& painter, const QRectF& box, const std::optional<sync::AccountProfile>& profile,
                  const QImage& photo, const QWidget* widget);
-// The account's avatar at a size: the initial square of the account service's current profile, following
-// its profile stream. The profile photo is drawn by the photo cache's view once that is wired; until then
-// the initial stands for it.
+// The profile photo an avatar shows, owned by the avatar's widget: the cache's file for the profile's
+// address (from memory first), decoded at the avatar's size in device pixels. A result that comes after
+// the profile moved to another address, or after the widget went, is dropped.
+class AvatarPhoto {
+  public:
+    AvatarPhoto(QWidget& owner, int size, sync::ProfilePhotoCache* photos)
+        : owner_(&owner), size_(size), photos_(photos) {}
+    // Takes a new profile: keeps the photo while its address stays, else loads the new address's.
+    void follow(const std::optional<sync::AccountProfile>& profile);
+    // Whether the profile's own photo is ready and not hidden by it.
+    bool shows(const std::optional<sync::AccountProfile>& profile) const;
+    // The photo to draw for the profile; null for the initial.
+    QImage imageFor(const std::optional<sync::AccountProfile>& profile) const;
+
+  private:
+    QCoro::Task<void> load(QString url);
+
+    QPointer<QWidget> owner_;
+    int size_;
+    sync::ProfilePhotoCache* photos_;
+    // The address the profile asks for, the one on its way, and the one the image came from.
+    std::optional<QString> wanted_;
+    std::optional<QString> loading_;
+    std::optional<QString> shownUrl_;
+    QImage image_;
+};
+
+// The account's avatar at a size: the profile's photo, else the initial square, of the account service's
+// current profile, following its profile stream.
 class AccountAvatar : public QWidget {
     Q_OBJECT
   public:
     AccountAvatar(sync::AccountService& service, int size, QWidget* parent = nullptr);
     const std::optional<sync::AccountProfile>& profile() const { return profile_; }
     QString initial() const;
+    // Whether the photo shows (else the initial).
+    bool showsPhoto() const { return photo_.shows(profile_); }
     QSize sizeHint() const override { return {size_, size_}; }
 
   protected:
@@ -65,6 +91,7 @@ class AccountAvatar : public QWidget {
   private:
     int size_;
     std::optional<sync::AccountProfile> profile_;
+    AvatarPhoto photo_;
     data::Subscription subscription_;
 };
 
@@ -138,19 +165,13 @@ class AccountCard : public QWidget {
   private:
     std::vector<varnholt::VhMenuEntry> buildMenu() const;
     void rebuild();
-    void refreshPhoto();
-    QCoro::Task<void> fetchPhoto(QString url);
 
     AccountCardActions actions_;
     std::unique_ptr<SyncStatusPresenter> presenter_;
     std::function<bool()> firstPullRunning_;
     std::optional<sync::AccountProfile> profile_;
     data::Subscription profileSubscription_;
-    sync::ProfilePhotoCache* photos_ = nullptr;
-    // The photo on show and the address it came from; none while the initial shows.
-    std::optional<QString> photoUrl_;
-    QImage photo_;
-    qreal photoRatio_ = 0;
+    AvatarPhoto photo_;
     ElidedLine* title_;
     ElidedLine* subtitle_;
     bool hovered_ = false;

@@ -52,13 +52,15 @@ std::optional<QString> desktopName(const sync::AccountDevice& device) {
     }
 }
 
-// The avatar as a button: pressing it shows the photo or the initial.
+// The avatar as a button: pressing it shows the photo or the initial. The focus ring goes around the
+// avatar, where the photo cannot cover it.
 class AvatarButton final : public QAbstractButton {
   public:
     AvatarButton(sync::AccountService& service, QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(kAvatarSize, kAvatarSize);
+        setFixedSize(kAvatarSize + 2 * kFocusGap, kAvatarSize + 2 * kFocusGap);
         setCursor(Qt::PointingHandCursor);
         avatar_ = new board::AccountAvatar(service, kAvatarSize, this);
+        avatar_->move(kFocusGap, kFocusGap);
         avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -69,11 +71,12 @@ class AvatarButton final : public QAbstractButton {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(brisquel::BqPalette::of(this).accent.toQColor(), 2));
         p.setBrush(Qt::NoBrush);
-        const double radius = kAvatarSize * 2.0 / 7.0;
+        const double radius = kAvatarSize * 2.0 / 7.0 + kFocusGap - 1;
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
     }
 
   private:
+    static constexpr int kFocusGap = 3;
     board::AccountAvatar* avatar_;
 };
 
@@ -164,7 +167,11 @@ AccountSettingsSection::AccountSettingsSection(AccountSectionServices services, 
             if (!self) return;
             const bool otherUser = (p ? std::optional(p->user.id) : std::nullopt) !=
                                    (self->profile_ ? std::optional(self->profile_->user.id) : std::nullopt);
+            // The avatar follows the photo by itself; keeping the page keeps the focus on the avatar
+            // that was just pressed.
+            const bool sameNames = p && self->profile_ && p->user == self->profile_->user;
             self->profile_ = p;
+            if (sameNames) return;
             self->rebuild();
             if (otherUser)
                 runtime::startDetached(runtime::area::conta, u"aparelhos da conta", self->loadDevices());

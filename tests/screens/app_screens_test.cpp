@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace pebbla::test {
@@ -16,19 +19,28 @@ namespace {
 using namespace std::chrono_literals;
 using sync::SyncState;
 
-struct Look {
-    const char* name;
-    gallery::GalleryMode mode;
-};
-constexpr Look kLooks[] = {{"light", gallery::GalleryMode::light},
-                           {"dark", gallery::GalleryMode::dark},
-                           {"hc", gallery::GalleryMode::highContrast}};
-constexpr const char* kLocales[] = {"en", "de", "ja"};
-
 QString picturePath(const QString& name) {
     const QString folder = QStringLiteral(PEBBLA_TEST_PICTURES);
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+// A stand-in for a person's photo: a head and shoulders on a soft background, as PNG bytes.
+QByteArray portraitPng() {
+    QImage image(192, 192, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 192);
+    sky.setColorAt(0, QColor(0x9f, 0xc9, 0xe8));
+    sky.setColorAt(1, QColor(0xe8, 0xd7, 0xb0));
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x5a, 0x3e, 0x2b));
+    p.drawEllipse(QRectF(28, 128, 136, 120));
+    p.setBrush(QColor(0xd9, 0xa0, 0x7a));
+    p.drawEllipse(QRectF(62, 40, 68, 80));
+    p.end();
+    return account::pngBytes(image);
 }
 
 // Every label shows its whole text: none is cut at its own edge.
@@ -43,8 +55,8 @@ void expectWholeLabels(QWidget* root, const QString& picture) {
 TEST(AppScreens, AccountCardInEverySyncState) {
     const SyncState states[] = {SyncState::idle,  SyncState::syncing,     SyncState::offline,
                                 SyncState::error, SyncState::needsUpdate, SyncState::accountSwitchPending};
-    for (const Look& look : kLooks) {
-        for (const char* locale : kLocales) {
+    for (const GalleryLook& look : kGalleryLooks) {
+        for (const char* locale : kGalleryLocales) {
             SectionRig rig(QString::fromLatin1(locale), look.mode);
             rig.root->resize(260, 9 * 56 + 16);
             auto* column = new QVBoxLayout(rig.root.get());
@@ -54,9 +66,18 @@ TEST(AppScreens, AccountCardInEverySyncState) {
                  QStringLiteral("ana@example.com")},
                 {},
                 false};
+            // The first card shows a photo from the cache.
+            const QString photoUrl = QStringLiteral("https://photos.example.com/ana.png");
+            const QString photoFile = rig.support.filePath(QStringLiteral("ana.png"));
+            QFile photo(photoFile);
+            ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+            photo.write(portraitPng());
+            photo.close();
+            rig.account->photos()->remember(photoUrl, photoFile);
             auto add = [&](sync::SyncStatus raw, std::optional<sync::AccountProfile> profile,
                            bool firstPull = false) {
                 board::AccountCard::Inputs inputs;
+                inputs.photos = rig.account->photos();
                 raw.lastSyncAt = QDateTime::currentDateTime().addSecs(-3 * 60);
                 inputs.presenter = std::make_unique<board::SyncStatusPresenter>(raw, rig.time);
                 if (firstPull) inputs.firstPullRunning = [] { return true; };
@@ -67,7 +88,9 @@ TEST(AppScreens, AccountCardInEverySyncState) {
             for (SyncState state : states) {
                 sync::SyncStatus raw;
                 raw.state = state;
-                add(raw, ana);
+                sync::AccountProfile profile = ana;
+                if (state == SyncState::idle) profile.photoUrl = photoUrl;
+                add(raw, profile);
             }
             sync::SyncStatus rejected;
             rejected.state = SyncState::idle;
@@ -89,12 +112,19 @@ TEST(AppScreens, AccountCardInEverySyncState) {
 }
 
 TEST(AppScreens, AccountSectionSignedInAndSignedOut) {
-    for (const Look& look : kLooks) {
-        for (const char* locale : kLocales) {
+    for (const GalleryLook& look : kGalleryLooks) {
+        for (const char* locale : kGalleryLocales) {
             for (const bool signedIn : {false, true}) {
+                // English shows the served photo, the other languages the initial.
+                account::TrustTestCertificate trust;
+                account::PhotoServer photos;
+                photos.next.body = portraitPng();
+                const bool withPhoto = qstrcmp(locale, "en") == 0;
                 SectionRig rig(QString::fromLatin1(locale), look.mode);
                 if (signedIn) {
-                    rig.signIn("ana", "ana@example.test");
+                    rig.signIn(
+                        "ana", "ana@example.test",
+                        withPhoto ? std::optional(photos.url(QStringLiteral("/ana.png"))) : std::nullopt);
                     rig.server.inject(
                         {{"endpoint", "me/devices"}, {"status", 200}, {"body", mixedDevices()}});
                 }
@@ -113,6 +143,13 @@ TEST(AppScreens, AccountSectionSignedInAndSignedOut) {
                                                  ? section->heightForWidth(width) + 48
                                                  : section->sizeHint().height() + 48);
                 section->setGeometry(24, 24, width, rig.root->height() - 48);
+                if (signedIn && withPhoto) {
+                    auto* avatar = section->findChild<board::AccountAvatar*>();
+                    ASSERT_NE(avatar, nullptr);
+                    EXPECT_TRUE(account::waitFor([&] { return avatar->showsPhoto(); }));
+                    // The focus ring around the photo.
+                    avatar->parentWidget()->setFocus(Qt::TabFocusReason);
+                }
                 pumpEvents();
                 const QString name = QStringLiteral("account-section-") +
                                      (signedIn ? QStringLiteral("in-") : QStringLiteral("out-")) +

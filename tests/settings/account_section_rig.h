@@ -4,10 +4,11 @@
 // fake time, in a stage of the gallery's look: shared by the section's tests and the screens gallery.
 
 #include "board/views/account_actions.h"
-#include "kits/gallery/gallery_stage.h"
-#include "kits/varnholt/overlays/vh_toasts.h"
+#include "kits/varnholt/vh_toasts.h"
 #include "settings/views/account_section.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
+#include "tests/kestrune_sync/account/photo_server.h"
+#include "tests/support/gallery_root.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,13 +43,7 @@ struct AccountOnlyBackend final : board::AccountActionsBackend {
     QCoro::Task<QString> deleteAccount(QString) override { co_return QString(); }
 };
 
-struct SectionRig {
-    ServerFixture server;
-    FakeTime time;
-    QTemporaryDir support;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
-    std::shared_ptr<FakeProvider> google = std::make_shared<FakeProvider>();
-    std::shared_ptr<sync::AccountService> account;
+struct SectionRig : account::ServedAccount {
     std::shared_ptr<varnholt::VhToastQueue> toasts = std::make_shared<varnholt::VhToastQueue>(time);
     std::unique_ptr<board::AccountActions> actions;
     std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
@@ -56,32 +51,13 @@ struct SectionRig {
 
     explicit SectionRig(const QString& locale = QStringLiteral("en"),
                         gallery::GalleryMode mode = gallery::GalleryMode::light) {
-        sync::AccountService::Inputs inputs;
-        inputs.api = std::make_shared<sync::AccountApiClient>(
-            sync::ApiClientConfig{
-                .baseUrl = server.url(), .timeout = std::chrono::milliseconds(30000), .network = {}},
-            time);
-        inputs.store = store;
-        inputs.device = sync::DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"), {});
-        inputs.google = google;
-        inputs.photos = std::make_shared<sync::ProfilePhotoCache>(support.path());
-        inputs.clock = &time;
-        inputs.scheduler = &time;
-        account = std::make_shared<sync::AccountService>(std::move(inputs));
+        account =
+            account::accountOver(server.url(), time, store, google,
+                                 std::make_shared<sync::ProfilePhotoCache>(sync::ProfilePhotoCache::Inputs{
+                                     support.path(), account::directNetwork(), &time}));
         actions =
             std::make_unique<board::AccountActions>(std::make_shared<AccountOnlyBackend>(account), toasts);
-        gallery::GalleryOptions options;
-        options.mode = mode;
-        options.locale = locale;
-        gallery::applyGalleryScope(root.get(), options);
-        root->resize(640, 760);
-        root->show();
-        QApplication::setActiveWindow(root.get());
-        pumpEvents();
-    }
-    void signIn(const std::string& sub, const std::string& email) {
-        google->signInAs(server, sub, email);
-        ASSERT_EQ(runTask(account->signIn(QStringLiteral("google"))).status, sync::SignInStatus::ok);
+        showGalleryRoot(root.get(), locale, mode, {640, 760});
     }
     QString userId() const { return account->currentUser()->id; }
     settings::AccountSettingsSection* open() {

@@ -3,14 +3,17 @@
 // signed out from its row.
 
 #include "settings/views/account_section.h"
-#include "kits/varnholt/controls/vh_controls.h"
-#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "board/views/account_card.h"
+#include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_dialogs.h"
 #include "l10n/catalogues.h"
 #include "l10n/date_format.h"
+#include "tests/board/views/account_view_helpers.h"
 #include "tests/settings/account_section_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -158,9 +161,7 @@ TEST(AccountSectionTest, AFailedListOffersRetryAndRevokeFromARowReachesTheServer
     ASSERT_NE(revoke, nullptr);
     QTest::mouseClick(revoke, Qt::LeftButton);
     pumpEvents();
-    varnholt::VhDialog* dialog = nullptr;
-    for (auto* d : rig.root->findChildren<varnholt::VhDialog*>())
-        if (d->isVisible() && d->route().isOpen()) dialog = d;
+    varnholt::VhDialog* dialog = openDialog(rig.root.get());
     ASSERT_NE(dialog, nullptr);
     for (auto* button : dialog->actionButtons())
         if (button->label() == QStringLiteral("Sign out")) QTest::mouseClick(button, Qt::LeftButton);
@@ -175,6 +176,35 @@ TEST(AccountSectionTest, AFailedListOffersRetryAndRevokeFromARowReachesTheServer
     EXPECT_EQ(rig.server.counter("me/devices"), 3);
     EXPECT_EQ(rig.toasts->toasts().back().message,
               QStringLiteral("Ana’s phone was signed out of your account."));
+}
+
+// The header's avatar shows the provider's photo once it is served, the initial while the person hides
+// it, and the photo again from the cache without a second download.
+TEST(AccountSectionTest, TheAvatarShowsTheServedPhotoUnlessHidden) {
+    TrustTestCertificate trust;
+    PhotoServer photos;
+    photos.next.body = pngOf(Qt::blue);
+    SectionRig rig;
+    rig.signIn("ana", "ana@example.test", photos.url(QStringLiteral("/ana.png")));
+    auto* section = rig.open();
+    auto* button = section->findChild<QAbstractButton*>(QStringLiteral("settings-account-avatar"));
+    ASSERT_NE(button, nullptr);
+    auto* avatar = button->findChild<board::AccountAvatar*>();
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return avatar->showsPhoto(); }));
+    // Beside the letter, where the photo or the avatar colour shows.
+    const auto bluePainted = [&] {
+        return QColor(avatar->grab().toImage().pixel(4, 24)) == QColor(Qt::blue);
+    };
+    EXPECT_TRUE(bluePainted());
+    EXPECT_EQ(avatar->initial(), QStringLiteral("A"));
+    for (const bool shown : {false, true}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        pumpEvents();
+        EXPECT_EQ(avatar->showsPhoto(), shown);
+        EXPECT_EQ(bluePainted(), shown);
+    }
+    EXPECT_EQ(photos.requests, 1);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "l10n/catalogues.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/shared_result.h"
+#include "tests/board/views/account_view_helpers.h"
 #include "tests/support/fake_time.h"
+#include "tests/support/gallery_root.h"
 #include "tests/support/temp_xdg.h"
 
 #include <QApplication>
@@ -21,7 +23,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimeZone>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -156,14 +157,7 @@ struct Stage {
     std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
     explicit Stage(const QString& locale = QStringLiteral("en"),
                    gallery::GalleryMode mode = gallery::GalleryMode::light) {
-        gallery::GalleryOptions options;
-        options.mode = mode;
-        options.locale = locale;
-        gallery::applyGalleryScope(root.get(), options);
-        root->resize(720, 520);
-        root->show();
-        QApplication::setActiveWindow(root.get());
-        pumpEvents();
+        showGalleryRoot(root.get(), locale, mode, {720, 520});
     }
 };
 
@@ -305,14 +299,6 @@ QCoro::Task<void> askUnsent(QWidget* context, qint64 n, std::optional<std::optio
     *answer = co_await std::move(shown);
 }
 
-// The dialog open now: closed ones may wait for their deletion a while longer.
-varnholt::VhDialog* openDialog(QWidget* root) {
-    varnholt::VhDialog* open = nullptr;
-    for (auto* dialog : root->window()->findChildren<varnholt::VhDialog*>())
-        if (dialog->isVisible() && dialog->route().isOpen()) open = dialog;
-    return open;
-}
-
 board::SignInView* openSignInView(QWidget* root) {
     auto* dialog = openDialog(root);
     return dialog ? dialog->findChild<board::SignInView*>() : nullptr;
@@ -406,10 +392,6 @@ sync::SignOutResult signedOut() {
     return {sync::SignOutStatus::signedOut, 0, false, true};
 }
 
-QCoro::Task<void> keep(QCoro::Task<bool> task, std::optional<bool>* result) {
-    *result = co_await std::move(task);
-}
-
 // Presses the button with `label` on the open dialog; false when no dialog shows that button.
 bool press(QWidget* root, const QString& label) {
     for (int i = 0; i < 3; ++i) pumpEvents();
@@ -431,11 +413,7 @@ struct ActionsRig {
     std::shared_ptr<varnholt::VhToastQueue> toasts = std::make_shared<varnholt::VhToastQueue>(time);
     board::AccountActions actions{backend, toasts,
                                   [](QWidget*, sync::AccountUser) -> QCoro::Task<bool> { co_return true; }};
-    std::vector<QString> toastTexts() const {
-        std::vector<QString> texts;
-        for (const auto& t : toasts->toasts()) texts.push_back(t.message);
-        return texts;
-    }
+    std::vector<QString> toastTexts() const { return toastMessages(*toasts); }
 };
 
 TEST(AccountActionsTest, SignOutWithUnsentChangesRetriesThenLosesThemAfterTheSecondConfirmation) {
@@ -658,64 +636,16 @@ TEST(SignInDialogTest, NoKeyringShowsTheKeyringMessageAndKeepsTheDialog) {
     EXPECT_EQ(result, false);
 }
 
-// The card in every sync state, signed out, and the unsent dialog, in each look and in a long and a
-// wide-glyph language; the pictures stay in the build folder.
-TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
+// The unsent dialog and the sign-in dialog in each look and in a long and a wide-glyph language (the
+// card's pictures are the screens gallery's); the pictures stay in the build folder.
+TEST(AccountCardPicturesTest, TheUnsentAndSignInDialogs) {
     const QString folder = QStringLiteral(PEBBLA_TEST_PICTURES);
     QDir().mkpath(folder);
-    struct Look {
-        const char* name;
-        gallery::GalleryMode mode;
-    };
-    const Look looks[] = {{"light", gallery::GalleryMode::light},
-                          {"dark", gallery::GalleryMode::dark},
-                          {"hc", gallery::GalleryMode::highContrast}};
-    const SyncState states[] = {SyncState::idle,     SyncState::syncing,     SyncState::offline,
-                                SyncState::error,    SyncState::needsUpdate, SyncState::accountSwitchPending,
-                                SyncState::signedOut};
-    for (const Look& look : looks) {
-        for (const char* locale : {"en", "de", "ja"}) {
+    for (const GalleryLook& look : kGalleryLooks) {
+        for (const char* locale : kGalleryLocales) {
             FakeTime time;
-            Stage stage(QString::fromLatin1(locale), look.mode);
-            stage.root->resize(260, 9 * 56 + 8);
-            auto* column = new QVBoxLayout(stage.root.get());
-            column->setSpacing(4);
-            std::vector<AccountCard*> cards;
-            for (SyncState state : states) {
-                AccountCard::Inputs inputs;
-                SyncStatus raw = statusOf(state);
-                raw.lastSyncAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 60);
-                inputs.presenter = std::make_unique<SyncStatusPresenter>(raw, time);
-                auto* card = new AccountCard(std::move(inputs), stage.root.get());
-                card->setProfile(state == SyncState::signedOut
-                                     ? std::nullopt
-                                     : std::optional(profileOf("Ana Beatriz Lima de Albuquerque")));
-                column->addWidget(card);
-                cards.push_back(card);
-            }
-            sync::ProfilePhotoCache photos(TempXdg::current().root());
-            const QString photoUrl = QStringLiteral("https://photos.example.com/ana.png");
-            photos.remember(photoUrl, writePhoto(QStringLiteral("picture.png")));
-            AccountCard::Inputs withPhoto;
-            withPhoto.presenter = presenterAt(time, SyncState::idle);
-            withPhoto.photos = &photos;
-            auto* photoCard = new AccountCard(std::move(withPhoto), stage.root.get());
-            sync::AccountProfile photoProfile = profileOf("Ana");
-            photoProfile.photoUrl = photoUrl;
-            photoCard->setProfile(photoProfile);
-            column->addWidget(photoCard);
-            AccountCard::Inputs firstPull;
-            firstPull.presenter = presenterAt(time, SyncState::syncing);
-            firstPull.firstPullRunning = [] { return true; };
-            auto* pulling = new AccountCard(std::move(firstPull), stage.root.get());
-            pulling->setProfile(profileOf("Ana"));
-            column->addWidget(pulling);
-            time.advance(600ms);  // the syncing card confirms its pass
-            pumpEvents();
-            const QString name = QStringLiteral("account-card-") + QString::fromLatin1(look.name) +
-                                 QLatin1Char('-') + QString::fromLatin1(locale);
-            stage.root->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-
+            const QString name =
+                QString::fromLatin1(look.name) + QLatin1Char('-') + QString::fromLatin1(locale);
             Stage dialogStage(QString::fromLatin1(locale), look.mode);
             std::optional<std::optional<UnsentChoice>> answer;
             auto task = askUnsent(dialogStage.root.get(), 3, &answer);
@@ -725,9 +655,8 @@ TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
             ASSERT_NE(dialog, nullptr);
             for (auto* button : dialog->actionButtons())
                 EXPECT_GE(button->width(), button->sizeHint().width()) << name.toStdString();
-            dialogStage.root->grab().save(folder + QStringLiteral("/unsent-dialog-") +
-                                          QString::fromLatin1(look.name) + QLatin1Char('-') +
-                                          QString::fromLatin1(locale) + QStringLiteral(".png"));
+            dialogStage.root->grab().save(folder + QStringLiteral("/unsent-dialog-") + name +
+                                          QStringLiteral(".png"));
             QTest::mouseClick(dialog->actionButtons()[0], Qt::LeftButton);
             for (int i = 0; i < 3; ++i) pumpEvents();
 
@@ -735,9 +664,8 @@ TEST(AccountCardPicturesTest, CardInEveryStateAndTheUnsentDialog) {
             std::optional<bool> signedIn;
             auto signIn = keep(board::showSignInDialog(dialogStage.root.get(), browser.port()), &signedIn);
             for (int i = 0; i < 3; ++i) pumpEvents();
-            dialogStage.root->grab().save(folder + QStringLiteral("/sign-in-") +
-                                          QString::fromLatin1(look.name) + QLatin1Char('-') +
-                                          QString::fromLatin1(locale) + QStringLiteral(".png"));
+            dialogStage.root->grab().save(folder + QStringLiteral("/sign-in-") + name +
+                                          QStringLiteral(".png"));
             ASSERT_TRUE(press(dialogStage.root.get(), QStringLiteral("Cancel")) ||
                         press(dialogStage.root.get(),
                               l10n::VarnholtLocalizations::of(dialogStage.root.get()).cancel()));

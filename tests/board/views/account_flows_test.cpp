@@ -10,12 +10,13 @@
 #include "kestrune_sync/account/google_desktop_sign_in.h"
 #include "kestrune_sync/engine/account_sync_link.h"
 #include "kestrune_sync/engine/sync_engine.h"
-#include "kits/gallery/gallery_stage.h"
-#include "kits/varnholt/controls/vh_controls.h"
-#include "kits/varnholt/dialogs/vh_dialogs.h"
-#include "kits/varnholt/fields/vh_text_field.h"
-#include "kits/varnholt/overlays/vh_toasts.h"
+#include "kits/varnholt/vh_controls.h"
+#include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/vh_text_field.h"
+#include "kits/varnholt/vh_toasts.h"
+#include "tests/board/views/account_view_helpers.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
+#include "tests/support/gallery_root.h"
 #include "tests/support/temp_xdg.h"
 
 #include <gtest/gtest.h>
@@ -37,18 +38,6 @@ using account::waitFor;
 using sync::SyncState;
 
 // Runs a flow and keeps its answer where the test can read it.
-QCoro::Task<void> keep(QCoro::Task<bool> task, std::optional<bool>* result) {
-    *result = co_await std::move(task);
-}
-
-// The dialog open now: closed ones may wait for their deletion a while longer.
-varnholt::VhDialog* openDialog(QWidget* root) {
-    varnholt::VhDialog* open = nullptr;
-    for (auto* dialog : root->window()->findChildren<varnholt::VhDialog*>())
-        if (dialog->isVisible() && dialog->route().isOpen()) open = dialog;
-    return open;
-}
-
 QStringList labelsOf(QWidget* dialog) {
     QStringList texts;
     for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
@@ -76,11 +65,7 @@ struct AccountFlowRig {
     std::shared_ptr<board::AccountActions> actions;
 
     AccountFlowRig() {
-        gallery::GalleryOptions look;
-        gallery::applyGalleryScope(root.get(), look);
-        root->resize(720, 560);
-        root->show();
-        QApplication::setActiveWindow(root.get());
+        showGalleryRoot(root.get(), QStringLiteral("en"), gallery::GalleryMode::light, {720, 560});
 
         sync::GoogleDesktopSettings settings;
         settings.clientId = QStringLiteral("pebbla-test-client.apps.googleusercontent.com");
@@ -100,17 +85,10 @@ struct AccountFlowRig {
         browser.scheduler = time.get();
         google = std::make_shared<sync::GoogleDesktopSignIn>(std::move(browser));
 
-        sync::AccountService::Inputs inputs;
-        inputs.api = std::make_shared<sync::AccountApiClient>(
-            sync::ApiClientConfig{.baseUrl = server->url(), .network = {}}, *time);
-        inputs.store = store;
-        inputs.device = sync::DeviceDescriptor::forThisDevice(QStringLiteral("Desk"), QString());
-        inputs.google = google;
-        // No folder: the provider's photo address is never fetched from here.
-        inputs.photos = std::make_shared<sync::ProfilePhotoCache>(QString());
-        inputs.clock = time.get();
-        inputs.scheduler = time.get();
-        account = std::make_shared<sync::AccountService>(std::move(inputs));
+        // No photo folder: the provider's photo address is never fetched from here.
+        account = account::accountOver(
+            server->url(), *time, store, google, std::make_shared<sync::ProfilePhotoCache>(QString()),
+            sync::DeviceDescriptor::forThisDevice(QStringLiteral("Desk"), QString()));
 
         database = std::make_shared<data::NotesDatabase>(TempXdg::current().dataHome() +
                                                          QStringLiteral("/notes.sqlite"));
@@ -228,11 +206,7 @@ struct AccountFlowRig {
         pumpEvents();
         return true;
     }
-    std::vector<QString> toastTexts() const {
-        std::vector<QString> texts;
-        for (const auto& t : toasts->toasts()) texts.push_back(t.message);
-        return texts;
-    }
+    std::vector<QString> toastTexts() const { return toastMessages(*toasts); }
 };
 
 TEST(AccountFlows, SignOutWithUnsentChangesWhileTheServerIsDownLosesThemOnlyAfterTheSecondQuestion) {

@@ -4,6 +4,7 @@
 // session store that a test can hold up, a raw TCP server that answers from a script, and a way to
 // start a task and look at it while virtual time moves.
 
+#include "kestrune_sync/account/account_service.h"
 #include "kestrune_sync/account/session_store.h"
 #include "kestrune_sync/account/sign_in.h"
 #include "platform/runtime/shared_result.h"
@@ -14,6 +15,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <deque>
@@ -212,6 +214,25 @@ class ScriptedServer {
     Script script_;
 };
 
+// The account service over the server at `baseUrl` on the fake time, its session in `store`.
+inline std::shared_ptr<sync::AccountService> accountOver(
+    const QString& baseUrl, FakeTime& time, std::shared_ptr<sync::SessionStore> store,
+    std::shared_ptr<sync::SignInProvider> google, std::shared_ptr<sync::ProfilePhotoCache> photos,
+    sync::DeviceDescriptor device = sync::DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"),
+                                                                          {})) {
+    sync::ApiClientConfig api;
+    api.baseUrl = baseUrl;
+    sync::AccountService::Inputs inputs;
+    inputs.api = std::make_shared<sync::AccountApiClient>(std::move(api), time);
+    inputs.store = std::move(store);
+    inputs.device = std::move(device);
+    inputs.google = std::move(google);
+    inputs.photos = std::move(photos);
+    inputs.clock = &time;
+    inputs.scheduler = &time;
+    return std::make_shared<sync::AccountService>(std::move(inputs));
+}
+
 // A provider that answers what the test set, and counts.
 class FakeProvider final : public sync::SignInProvider {
   public:
@@ -232,13 +253,34 @@ class FakeProvider final : public sync::SignInProvider {
         co_await waiting;
     }
     bool isConfigured() const override { return true; }
-    // A credential carrying an ID token the test server accepts for `sub`.
-    void signInAs(ServerFixture& server, const std::string& sub, const std::string& email) {
+    // A credential carrying an ID token the test server accepts for `sub`, and the provider's photo.
+    void signInAs(ServerFixture& server, const std::string& sub, const std::string& email,
+                  std::optional<QString> photo = {}) {
         const ServerJson token =
             server.admin("POST", "id_token", {{"sub", sub}, {"email", email}, {"name", sub}});
         next = sync::ProviderSignInResult::success(sync::SignInCredential{
             QStringLiteral("google"), QString::fromStdString(token["id_token"].get<std::string>()),
-            std::nullopt});
+            std::move(photo)});
+    }
+};
+
+// The account service over the in-process test server on fake time, its session in memory and Google
+// answered by the test. The owner builds `account` (accountOver) with the photo cache it needs.
+struct ServedAccount {
+    ServerFixture server;
+    FakeTime time;
+    QTemporaryDir support;
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<FakeProvider> google = std::make_shared<FakeProvider>();
+    std::shared_ptr<sync::AccountService> account;
+
+    sync::AccountUser signIn(const std::string& sub = "alice",
+                             const std::string& email = "alice@example.test",
+                             std::optional<QString> photo = {}) {
+        google->signInAs(server, sub, email, std::move(photo));
+        const sync::SignInResult result = runTask(account->signIn(QStringLiteral("google")));
+        EXPECT_EQ(result.status, sync::SignInStatus::ok) << result.message.value_or(QString()).toStdString();
+        return result.user.value_or(sync::AccountUser{});
     }
 };
 

@@ -16,41 +16,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct AccountFixture {
-    ServerFixture server;
-    FakeTime time;
-    QTemporaryDir support;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
-    std::shared_ptr<FakeProvider> google = std::make_shared<FakeProvider>();
+struct AccountFixture : ServedAccount {
     std::shared_ptr<ProfilePhotoCache> photos = std::make_shared<ProfilePhotoCache>(support.path());
-    std::shared_ptr<AccountService> account;
     std::vector<std::optional<AccountUser>> users;
     std::vector<std::optional<AccountProfile>> profiles;
     pebbla::data::Subscription userSubscription;
     pebbla::data::Subscription profileSubscription;
 
     explicit AccountFixture(QString baseUrl = {}) {
-        AccountService::Inputs inputs;
-        inputs.api = std::make_shared<AccountApiClient>(
-            ApiClientConfig{.baseUrl = baseUrl.isNull() ? server.url() : baseUrl}, time);
-        inputs.store = store;
-        inputs.device = DeviceDescriptor::forThisDevice(QStringLiteral("Test Laptop"), {});
-        inputs.google = google;
-        inputs.photos = photos;
-        inputs.clock = &time;
-        inputs.scheduler = &time;
-        account = std::make_shared<AccountService>(std::move(inputs));
+        account = accountOver(baseUrl.isNull() ? server.url() : baseUrl, time, store, google, photos);
         userSubscription = account->onUserChanged([this](const auto& user) { users.push_back(user); });
         profileSubscription =
             account->onProfileChanged([this](const auto& profile) { profiles.push_back(profile); });
     }
 
-    AccountUser signIn(const std::string& sub = "alice", const std::string& email = "alice@example.test") {
-        google->signInAs(server, sub, email);
-        const SignInResult result = runTask(account->signIn(QStringLiteral("google")));
-        EXPECT_EQ(result.status, SignInStatus::ok) << result.message.value_or(QString()).toStdString();
-        return result.user.value_or(AccountUser{});
-    }
     std::chrono::milliseconds left() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             account->currentSession()->accessExpiresAt - pebbla::sync::fromUnixMillis(time.nowMs()));

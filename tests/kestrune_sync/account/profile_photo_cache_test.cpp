@@ -1,7 +1,7 @@
 // The account photo's download cache against a local https server that the test trusts.
 #include "kestrune_sync/account/profile_photo_cache.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
-#include "tests/kestrune_sync/account/test_tls.h"
+#include "tests/kestrune_sync/account/photo_server.h"
 #include "tests/support/temp_xdg.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QSslServer>
-#include <QSslSocket>
 
 using namespace pebbla::sync;
 using namespace pebbla::test::account;
@@ -20,88 +17,11 @@ using pebbla::test::TempXdg;
 
 namespace {
 
-// An https server on 127.0.0.1 that answers every request with one scripted answer, or holds the
-// requests until the test releases them.
-class PhotoServer {
-  public:
-    struct Answer {
-        int status = 200;
-        QByteArray contentType = "image/png";
-        QByteArray body;
-        bool withLength = true;
-    };
-
-    PhotoServer() {
-        server_.setSslConfiguration(selfSignedServerTls());
-        QObject::connect(&server_, &QSslServer::pendingConnectionAvailable, &server_, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                socket->setParent(&server_);
-                auto head = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
-                    if (head->contains("\r\n\r\n")) return;
-                    *head += socket->readAll();
-                    if (!head->contains("\r\n\r\n")) return;
-                    ++requests;
-                    if (hold)
-                        held_.push_back(socket);
-                    else
-                        answer(*socket);
-                });
-            }
-        });
-        server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    }
-
-    QString url(const QString& path) const {
-        return QStringLiteral("https://127.0.0.1:") + QString::number(server_.serverPort()) + path;
-    }
-    void release() {
-        hold = false;
-        for (const QPointer<QTcpSocket>& socket : held_)
-            if (socket) answer(*socket);
-        held_.clear();
-    }
-
-    Answer next;
-    bool hold = false;
-    int requests = 0;
-
-  private:
-    void answer(QTcpSocket& socket) {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(next.status) +
-                          " X\r\nContent-Type: " + next.contentType + "\r\nConnection: close\r\n";
-        if (next.withLength) head += "Content-Length: " + QByteArray::number(next.body.size()) + "\r\n";
-        socket.write(head + "\r\n" + next.body);
-        socket.disconnectFromHost();
-    }
-
-    QSslServer server_;
-    std::vector<QPointer<QTcpSocket>> held_;
-};
-
-// The process trusts the test server's certificate while this lives, and only then.
-class TrustTestCertificate {
-  public:
-    TrustTestCertificate() : previous_(QSslConfiguration::defaultConfiguration()) {
-        QSslConfiguration trusting = previous_;
-        trusting.addCaCertificate(QSslCertificate(QByteArray(kSelfSignedCertificate), QSsl::Pem));
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(previous_); }
-
-  private:
-    QSslConfiguration previous_;
-};
-
 struct CacheRig {
     TrustTestCertificate trust;
     FakeTime time;
     PhotoServer server;
-    std::shared_ptr<QNetworkAccessManager> network = [] {
-        auto n = std::make_shared<QNetworkAccessManager>();
-        n->setProxy(QNetworkProxy::NoProxy);
-        return n;
-    }();
+    std::shared_ptr<QNetworkAccessManager> network = directNetwork();
     // Each rig has a folder of its own, also several in one test.
     QString support = TempXdg::current().dataHome() + QStringLiteral("/rig-") + QString::number(++rigs());
     ProfilePhotoCache cache{ProfilePhotoCache::Inputs{support, network, &time}};

@@ -323,15 +323,9 @@ TEST(AccountEndToEnd, SignsInRefreshesListsRevokesAndDeletesWithoutLoggingASecre
     Flow flow(server, {}, &random);
 
     auto store = std::make_shared<MemoryStore>();
-    AccountService::Inputs inputs;
-    inputs.api = std::make_shared<AccountApiClient>(ApiClientConfig{.baseUrl = server.url()}, flow.time);
-    inputs.store = store;
-    inputs.device = DeviceDescriptor::forThisDevice(std::nullopt, QStringLiteral("office-mini-2.local"));
-    inputs.google = flow.provider;
-    inputs.photos = std::make_shared<ProfilePhotoCache>(QString());
-    inputs.clock = &flow.time;
-    inputs.scheduler = &flow.time;
-    auto account = std::make_shared<AccountService>(std::move(inputs));
+    auto account = accountOver(
+        server.url(), flow.time, store, flow.provider, std::make_shared<ProfilePhotoCache>(QString()),
+        DeviceDescriptor::forThisDevice(std::nullopt, QStringLiteral("office-mini-2.local")));
     QStringList secrets = {verifier};
 
     // Sign in through the browser.
