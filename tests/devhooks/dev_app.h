@@ -45,6 +45,7 @@ class DevApp {
     QString dataFolder() const { return home_ + QStringLiteral("/data/Pebbla/dev"); }
     QString databasePath() const { return home_ + QStringLiteral("/data/Pebbla/pebbla.sqlite"); }
     QProcess* process() const { return process_.get(); }
+    DevClient* client() const { return client_.get(); }
 
     // Starts the program and connects; true once the board has loaded.
     bool start(int ms = 60000) {
@@ -109,5 +110,22 @@ class DevApp {
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<DevClient> client_;
 };
+
+// A new note with a title, typed as a person would, saved and left open in the editor; its uid (empty
+// when it never saved).
+inline std::string createSavedNote(DevApp& app, const QString& title) {
+    app.call(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("n")},
+                                     {QStringLiteral("mods"), QStringLiteral("control")}});
+    app.call(QStringLiteral("type"),
+             {{QStringLiteral("field"), QStringLiteral("title")}, {QStringLiteral("text"), title}});
+    std::string uid;
+    waitFor([&] {
+        const Json board = app.call(QStringLiteral("mural"));
+        if (board.value("mural", 0) < 1 || !board["open"].is_string()) return false;
+        uid = board["open"].get<std::string>();
+        return app.call(QStringLiteral("editor")).value("pending", true) == false;
+    });
+    return uid;
+}
 
 }  // namespace pebbla::devhooks::test
