@@ -32,25 +32,15 @@ QByteArray backupWith(const char* uid, const char* title) {
 
 // The developer build as a script drives it, in a fresh folder, with a fixtures folder the file hooks
 // may read from, the fixture recorder and a local speech service.
-class AppHooksTest : public ::testing::Test {
+class AppHooksTest : public DevAppTest {
   protected:
-    QString devHome() const { return pebbla::test::TempXdg::current().root() + QStringLiteral("/devhome"); }
-    QString dataFolder() const { return devHome() + QStringLiteral("/data/Pebbla/dev"); }
-    QString fixtures() const { return pebbla::test::TempXdg::current().root() + QStringLiteral("/fixtures"); }
-
     void launch() {
         ASSERT_TRUE(writeFile(fixtures() + QStringLiteral("/voice.m4a"), QByteArray(2048, 'a')));
-        app = std::make_unique<DevApp>(
-            devHome(), Params{{QStringLiteral("PEBBLA_DEV_FIXTURES"), fixtures()},
-                              {QStringLiteral("PEBBLA_DEV_RECORDER"),
-                               QStringLiteral("fixture:") + fixtures() + QStringLiteral("/voice.m4a")},
-                              {QStringLiteral("PEBBLA_DEV_AI_BASE_URL"), speech.apiBase()}});
-        ASSERT_TRUE(app->start()) << "the developer build never became ready";
+        DevAppTest::launch({{QStringLiteral("PEBBLA_DEV_RECORDER"),
+                             QStringLiteral("fixture:") + fixtures() + QStringLiteral("/voice.m4a")},
+                            {QStringLiteral("PEBBLA_DEV_AI_BASE_URL"), speech.apiBase()}});
     }
 
-    Json raw(const char* name, Params params = {}) {
-        return app->raw(QString::fromLatin1(name), std::move(params));
-    }
     Json call(const char* name, Params params = {}) {
         const Json reply = raw(name, std::move(params));
         EXPECT_TRUE(reply.contains("result")) << name << ": " << reply.dump();
@@ -86,7 +76,6 @@ class AppHooksTest : public ::testing::Test {
     }
 
     pebbla::test::FakeSttServer speech;
-    std::unique_ptr<DevApp> app;
 };
 
 TEST_F(AppHooksTest, PickAndDropTakeOnlyPathsInsideTheAllowedFolders) {

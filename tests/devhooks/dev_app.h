@@ -6,6 +6,9 @@
 #include "devhooks/dev_client.h"
 #include "devhooks/dev_transport.h"
 #include "tests/support/fake_time.h"
+#include "tests/support/temp_xdg.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,6 +112,30 @@ class DevApp {
     std::map<QString, QString> environment_;
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<DevClient> client_;
+};
+
+// A test around one developer build in the test's own folder, started with a fixtures folder the file
+// hooks may read from; each launch is a new process of the real program.
+class DevAppTest : public ::testing::Test {
+  protected:
+    static QString root() { return pebbla::test::TempXdg::current().root(); }
+    QString devHome() const { return root() + QStringLiteral("/devhome"); }
+    QString dataFolder() const { return devHome() + QStringLiteral("/data/Pebbla/dev"); }
+    QString fixtures() const { return root() + QStringLiteral("/fixtures"); }
+
+    // `environment` adds to the fixtures folder.
+    void launch(Params environment = {}) {
+        environment.emplace(QStringLiteral("PEBBLA_DEV_FIXTURES"), fixtures());
+        app = std::make_unique<DevApp>(devHome(), std::move(environment));
+        ASSERT_TRUE(app->start()) << "the developer build never became ready";
+    }
+    Json raw(const char* name, Params params = {}) {
+        return app->raw(QString::fromLatin1(name), std::move(params));
+    }
+    // The program ends before anything it talks to (the servers a test holds) goes.
+    void TearDown() override { app.reset(); }
+
+    std::unique_ptr<DevApp> app;
 };
 
 // A new note with a title, typed as a person would, saved and left open in the editor; its uid (empty

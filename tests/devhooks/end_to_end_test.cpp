@@ -21,24 +21,10 @@ using namespace std::chrono_literals;
 using pebbla::test::runTask;
 
 // One developer build in its own folder; every start is a new process of the real program.
-class DevBuildTest : public ::testing::Test {
+class DevBuildTest : public DevAppTest {
   protected:
-    QString devHome() const { return pebbla::test::TempXdg::current().root() + QStringLiteral("/devhome"); }
-    QString dataFolder() const { return devHome() + QStringLiteral("/data/Pebbla/dev"); }
-    // The folder outside the data folder that the seed hook may read from.
-    QString fixtures() const { return pebbla::test::TempXdg::current().root() + QStringLiteral("/fixtures"); }
-
-    void launch() {
-        app =
-            std::make_unique<DevApp>(devHome(), Params{{QStringLiteral("PEBBLA_DEV_FIXTURES"), fixtures()}});
-        ASSERT_TRUE(app->start()) << "the developer build never became ready";
-    }
-
     Json call(const char* name, Params params = {}) {
         return app->call(QString::fromLatin1(name), std::move(params));
-    }
-    Json raw(const char* name, Params params = {}) {
-        return app->raw(QString::fromLatin1(name), std::move(params));
     }
 
     // Notes the build finds when it starts, as another run left them.
@@ -55,8 +41,6 @@ class DevBuildTest : public ::testing::Test {
     }
 
     bool waitExit(int ms = 30000) { return !app || app->waitExit(ms); }
-
-    std::unique_ptr<DevApp> app;
 };
 
 TEST_F(DevBuildTest, AnEditSurvivesQuitAndRelaunchAndCaptureWritesAPicture) {
