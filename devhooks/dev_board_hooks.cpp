@@ -33,6 +33,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace pebbla::devhooks {
 
@@ -163,6 +165,28 @@ void addStats(DevJson& reply, const std::vector<FrameTiming>& timings) {
 
 QWidget* mainWindowOf(const WindowHookContext& window) {
     return window.mainWindow;
+}
+
+// Runs a board command, waits for the next painted frame and answers the milliseconds that took; then
+// waits until the board is idle. None when the window went meanwhile.
+QCoro::Task<std::optional<qint64>> timedBoardCommand(
+    QPointer<shell::HomeWindowShell> shell, QWidget* top,
+    std::function<QCoro::Task<void>(shell::HomeWindowShell&)> command) {
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    {
+        auto running = command(*shell);
+        co_await std::move(running);
+    }
+    co_await nextFrame(top);
+    const qint64 elapsed = stopwatch.elapsed();
+    if (!shell) co_return std::nullopt;
+    {
+        auto idle = waitBoardIdle(shell);
+        co_await std::move(idle);
+    }
+    if (!shell) co_return std::nullopt;
+    co_return elapsed;
 }
 
 // The text-editing selectors of the Apple text system, run as our fields' own editing commands. The
@@ -736,33 +760,19 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
                 chosen.insert(id);
                 shell->board().selection().setSelection(chosen, id, id);
             }
-            stopwatch.start();
-            {
-                auto trashing = shell->noteActions().moveToTrash(shell->commandContext());
-                co_await std::move(trashing);
-            }
-            co_await nextFrame(top);
-            reply["trash1000Ms"] = stopwatch.elapsed();
-            if (!shell) co_return gone();
-            {
-                auto idle = waitBoardIdle(shell);
-                co_await std::move(idle);
-            }
-            if (!shell) co_return gone();
+            auto trashing = timedBoardCommand(shell, top, [](shell::HomeWindowShell& window) {
+                return window.noteActions().moveToTrash(window.commandContext());
+            });
+            const std::optional<qint64> trashMs = co_await std::move(trashing);
+            if (!trashMs) co_return gone();
+            reply["trash1000Ms"] = *trashMs;
             reply["trashAfter"] = shell->board().trash() ? int(shell->board().trash()->cards.size()) : 0;
-            stopwatch.start();
-            {
-                auto undoing = shell->noteActions().undoLast(shell->commandContext());
-                co_await std::move(undoing);
-            }
-            co_await nextFrame(top);
-            reply["undo1000Ms"] = stopwatch.elapsed();
-            if (!shell) co_return gone();
-            {
-                auto idle = waitBoardIdle(shell);
-                co_await std::move(idle);
-            }
-            if (!shell) co_return gone();
+            auto undoing = timedBoardCommand(shell, top, [](shell::HomeWindowShell& window) {
+                return window.noteActions().undoLast(window.commandContext());
+            });
+            const std::optional<qint64> undoMs = co_await std::move(undoing);
+            if (!undoMs) co_return gone();
+            reply["undo1000Ms"] = *undoMs;
             reply["muralAfterUndo"] =
                 shell->board().active() ? int(shell->board().active()->cards.size()) : 0;
             services.resolve<varnholt::VhToastQueue>()->dismissAll();

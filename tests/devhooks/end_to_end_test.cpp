@@ -98,6 +98,22 @@ TEST_F(DevBuildTest, BulkTrashOf201NotesIsUndoneWhole) {
     ASSERT_TRUE(waitExit());
 }
 
+// On a board of more than a thousand notes the bench also times trashing a thousand of them and the
+// undo, each measured to the board at rest again.
+TEST_F(DevBuildTest, BenchOnALargeBoardTrashesAThousandAndUndoes) {
+    seedNotes(1003);
+    launch();
+    const Json bench = call("bench");
+    EXPECT_EQ(bench["notes"], 1003) << bench.dump();
+    EXPECT_EQ(bench["trashAfter"], 1000) << bench.dump();
+    EXPECT_EQ(bench["muralAfterUndo"], 1003);
+    EXPECT_TRUE(bench["trash1000Ms"].is_number_integer());
+    EXPECT_TRUE(bench["undo1000Ms"].is_number_integer());
+    EXPECT_TRUE(QFileInfo::exists(dataFolder() + QStringLiteral("/bench.json")));
+    call("quit");
+    ASSERT_TRUE(waitExit());
+}
+
 TEST_F(DevBuildTest, ASigtermRightAfterTypingStillSaves) {
     launch();
     call("key",
