@@ -8,6 +8,7 @@
 #include "data/notes_database.h"
 #include "data/repositories.h"
 #include "devhooks/dev_harness.h"
+#include "devhooks/dev_hook_support.h"
 #include "kestrune_sync/account/account_service.h"
 #include "kestrune_sync/account/api_client.h"
 #include "kestrune_sync/account/google_desktop_sign_in.h"
@@ -38,14 +39,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kDefaultFrames = 8;
-
-QCoro::Task<void> wait(std::chrono::milliseconds delay) {
-    co_await runtime::sleepFor(runtime::systemScheduler(), delay);
-}
-
-QCoro::Task<void> pumpFrames(int count) {
-    for (int i = 0; i < count; ++i) co_await wait(40ms);
-}
 
 // Where account dialogs open: the home window while one is shown, else none.
 QWidget* accountContext() {

@@ -5,7 +5,9 @@
 #include "data/use_cases.h"
 #include "devhooks/dev_frames.h"
 #include "devhooks/dev_harness.h"
+#include "devhooks/dev_hook_support.h"
 #include "devhooks/dev_keys.h"
+#include "devhooks/dev_paths.h"
 #include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/overlays/vh_toasts.h"
 #include "kits/varnholt/window/vh_window.h"
@@ -23,7 +25,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -32,23 +33,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <variant>
+#include <functional>
+#include <optional>
 
 namespace pebbla::devhooks {
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoro::Task<void> wait(std::chrono::milliseconds delay) {
-    co_await runtime::sleepFor(runtime::systemScheduler(), delay);
-}
-
-// A frame is a turn of the event loop that paints: a short wait lets posted updates paint even where a
-// hidden window delivers no paint at all.
-QCoro::Task<void> waitFrames(int count = 3) {
-    for (int i = 0; i < count; ++i) co_await wait(16ms);
-}
 
 shell::HomeWindowShell* home() {
     return shell::HomeWindowShell::current();
@@ -71,12 +63,6 @@ DevJson uidOf(const board::BoardController& board, std::optional<qint64> id, boo
         }
     }
     return nullptr;
-}
-
-QCoro::Task<void> waitBoardIdle(board::BoardController& board) {
-    while (board.reloadRunning() || board.searchRunning() || board.reloadTimerPending() ||
-           board.searchTimerPending())
-        co_await wait(20ms);
 }
 
 const char* devStatusName(board::NoteEditorStatus status) {
@@ -105,14 +91,6 @@ bool sameTrimmed(const QString& a, const QString& b) {
     return a == b || a.trimmed() == b.trimmed();
 }
 
-QWidget* titleField(shell::HomeWindowShell& shell) {
-    return shell.editorView() ? shell.editorView()->findChild<QLineEdit*>() : nullptr;
-}
-
-QWidget* contentField(shell::HomeWindowShell& shell) {
-    return shell.editorView() ? shell.editorView()->findChild<QTextEdit*>() : nullptr;
-}
-
 // The typed insertion through the field's own editing entry, as a person's typing: the selection (or
 // the end, without one) is replaced and the caret ends after the text.
 bool typeInto(QWidget* field, const QString& text) {
@@ -134,30 +112,6 @@ int fieldLength(QWidget* field) {
     if (auto* line = qobject_cast<QLineEdit*>(field)) return int(line->text().size());
     if (auto* edit = qobject_cast<QTextEdit*>(field)) return int(edit->toPlainText().size());
     return 0;
-}
-
-// Where `seed` may read from: the data folder, and the fixtures folder a test run names.
-inline constexpr const char* kFixturesVariable = "PEBBLA_DEV_FIXTURES";
-
-bool under(const QString& canonicalFile, const QString& folder) {
-    if (folder.isEmpty()) return false;
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    return !root.isEmpty() && canonicalFile.startsWith(root + QLatin1Char('/'));
-}
-
-// The file's real path once every link is followed, when it lies under an allowed folder; else the
-// refusal's detail.
-std::variant<QString, QString> allowedSeedPath(const QString& path, const QString& dataFolder) {
-    if (path.isEmpty())
-        return std::variant<QString, QString>(std::in_place_index<1>, QStringLiteral("sem o caminho"));
-    const QString real = QFileInfo(path).canonicalFilePath();
-    if (real.isEmpty())
-        return std::variant<QString, QString>(std::in_place_index<1>, QStringLiteral("o arquivo não existe"));
-    if (!under(real, dataFolder) && !under(real, qEnvironmentVariable(kFixturesVariable)))
-        return std::variant<QString, QString>(
-            std::in_place_index<1>,
-            QStringLiteral("o caminho está fora da pasta de prova e da pasta de fixtures"));
-    return std::variant<QString, QString>(std::in_place_index<0>, real);
 }
 
 QString memberName(const QString& qualified) {
@@ -211,6 +165,28 @@ void addStats(DevJson& reply, const std::vector<FrameTiming>& timings) {
 
 QWidget* mainWindowOf(const WindowHookContext& window) {
     return window.mainWindow;
+}
+
+// Runs a board command, waits for the next painted frame and answers the milliseconds that took; then
+// waits until the board is idle. None when the window went meanwhile.
+QCoro::Task<std::optional<qint64>> timedBoardCommand(
+    QPointer<shell::HomeWindowShell> shell, QWidget* top,
+    std::function<QCoro::Task<void>(shell::HomeWindowShell&)> command) {
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    {
+        auto running = command(*shell);
+        co_await std::move(running);
+    }
+    co_await nextFrame(top);
+    const qint64 elapsed = stopwatch.elapsed();
+    if (!shell) co_return std::nullopt;
+    {
+        auto idle = waitBoardIdle(shell);
+        co_await std::move(idle);
+    }
+    if (!shell) co_return std::nullopt;
+    co_return elapsed;
 }
 
 // The text-editing selectors of the Apple text system, run as our fields' own editing commands. The
@@ -447,9 +423,10 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
     registry.registerDev(QStringLiteral("seed"), [window](DevParams params) -> QCoro::Task<DevReply> {
         QElapsedTimer stopwatch;
         stopwatch.start();
-        const auto allowed = allowedSeedPath(textParam(params, QStringLiteral("json")), window->dataFolder);
-        if (allowed.index() == 1) co_return DevReply::refuse(std::get<1>(allowed));
-        QFile file(std::get<0>(allowed));
+        const AllowedDevPath allowed =
+            resolveAllowedDevPath(textParam(params, QStringLiteral("json")), window->dataFolder);
+        if (!allowed.allowed()) co_return DevReply::refuse(allowed.refusal);
+        QFile file(allowed.path);
         if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the seed file cannot be read");
         auto& services = *window->services;
         settings::ImportRequest request;
@@ -507,7 +484,7 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
         auto* shell = home();
         if (!shell) co_return DevReply::refuse(QStringLiteral("sem o mural"));
         QPointer<shell::HomeWindowShell> alive(shell);
-        auto idle = waitBoardIdle(shell->board());
+        auto idle = waitBoardIdle(shell);
         co_await std::move(idle);
         if (!alive) co_return DevReply::refuse(QStringLiteral("sem o mural"));
         co_return DevReply::json(boardState(alive->board()));
@@ -574,7 +551,7 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
             co_return DevReply::refuse(QStringLiteral("ação desconhecida"));
         }
         if (!shell) co_return DevReply::refuse(QStringLiteral("sem o mural"));
-        auto idle = waitBoardIdle(shell->board());
+        auto idle = waitBoardIdle(shell);
         co_await std::move(idle);
         co_await waitFrames(1);
         if (!shell) co_return DevReply::refuse(QStringLiteral("sem o mural"));
@@ -783,33 +760,19 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
                 chosen.insert(id);
                 shell->board().selection().setSelection(chosen, id, id);
             }
-            stopwatch.start();
-            {
-                auto trashing = shell->noteActions().moveToTrash(shell->commandContext());
-                co_await std::move(trashing);
-            }
-            co_await nextFrame(top);
-            reply["trash1000Ms"] = stopwatch.elapsed();
-            if (!shell) co_return gone();
-            {
-                auto idle = waitBoardIdle(shell->board());
-                co_await std::move(idle);
-            }
-            if (!shell) co_return gone();
+            auto trashing = timedBoardCommand(shell, top, [](shell::HomeWindowShell& window) {
+                return window.noteActions().moveToTrash(window.commandContext());
+            });
+            const std::optional<qint64> trashMs = co_await std::move(trashing);
+            if (!trashMs) co_return gone();
+            reply["trash1000Ms"] = *trashMs;
             reply["trashAfter"] = shell->board().trash() ? int(shell->board().trash()->cards.size()) : 0;
-            stopwatch.start();
-            {
-                auto undoing = shell->noteActions().undoLast(shell->commandContext());
-                co_await std::move(undoing);
-            }
-            co_await nextFrame(top);
-            reply["undo1000Ms"] = stopwatch.elapsed();
-            if (!shell) co_return gone();
-            {
-                auto idle = waitBoardIdle(shell->board());
-                co_await std::move(idle);
-            }
-            if (!shell) co_return gone();
+            auto undoing = timedBoardCommand(shell, top, [](shell::HomeWindowShell& window) {
+                return window.noteActions().undoLast(window.commandContext());
+            });
+            const std::optional<qint64> undoMs = co_await std::move(undoing);
+            if (!undoMs) co_return gone();
+            reply["undo1000Ms"] = *undoMs;
             reply["muralAfterUndo"] =
                 shell->board().active() ? int(shell->board().active()->cards.size()) : 0;
             services.resolve<varnholt::VhToastQueue>()->dismissAll();
@@ -893,7 +856,8 @@ void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
         QPointer<shell::HomeWindowShell> shell(home());
         const QString field = textParam(params, QStringLiteral("field"));
         if (shell && !field.isEmpty()) {
-            QWidget* target = field == QStringLiteral("title") ? titleField(*shell) : contentField(*shell);
+            QWidget* target = field == QStringLiteral("title") ? static_cast<QWidget*>(titleField(*shell))
+                                                               : contentField(*shell);
             if (target) target->setFocus(Qt::OtherFocusReason);
             co_await waitFrames(3);
         }

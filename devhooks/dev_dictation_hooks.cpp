@@ -1,5 +1,6 @@
 #include "board/editor/note_editor_controller.h"
 #include "devhooks/dev_harness.h"
+#include "devhooks/dev_hook_support.h"
 #include "dictation/ai_provider.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
@@ -25,14 +26,6 @@ namespace pebbla::devhooks {
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoro::Task<void> wait(std::chrono::milliseconds delay) {
-    co_await runtime::sleepFor(runtime::systemScheduler(), delay);
-}
-
-QCoro::Task<void> waitFrames(int count = 4) {
-    for (int i = 0; i < count; ++i) co_await wait(40ms);
-}
 
 // The type of the object itself, so a client tells a substitute from the platform's service.
 template <typename T>
@@ -71,9 +64,8 @@ DevJson editorCaret() {
         return caret;
     }
     const board::NoteEditorController& editor = home->editor();
-    QWidget* view = home->editorView();
-    QWidget* title = view ? view->findChild<QLineEdit*>() : nullptr;
-    QWidget* content = view ? view->findChild<QTextEdit*>() : nullptr;
+    QWidget* title = titleField(*home);
+    QWidget* content = contentField(*home);
     QWidget* focus = QApplication::focusWidget();
     caret["noteId"] = editor.noteId() ? DevJson(*editor.noteId()) : DevJson(nullptr);
     caret["titleLength"] = int(editor.titleText().text().size());
@@ -194,7 +186,7 @@ namespace DevServiceExtensions {
 
 void registerDictation(DevExtensionRegistry& registry, std::shared_ptr<DictationHookContext> shared) {
     registry.registerDev(QStringLiteral("dictation"), withGuard([shared](DevParams) -> QCoro::Task<DevReply> {
-                             co_await waitFrames(2);
+                             co_await pumpFrames(2);
                              auto building = dictationState(shared);
                              co_return DevReply::json(co_await std::move(building));
                          }));
@@ -237,9 +229,9 @@ void registerDictation(DevExtensionRegistry& registry, std::shared_ptr<Dictation
             } else {
                 co_return DevReply::refuse(QStringLiteral("ação desconhecida: ") + action);
             }
-            co_await waitFrames();
+            co_await pumpFrames();
             co_await wait(std::chrono::milliseconds(std::max<long long>(0, waitMs)));
-            co_await waitFrames();
+            co_await pumpFrames();
             auto building = dictationState(shared);
             co_return DevReply::json(co_await std::move(building));
         }));

@@ -1,6 +1,7 @@
 #include "board/board_controller.h"
 #include "board/editor/note_editor_controller.h"
 #include "devhooks/dev_harness.h"
+#include "devhooks/dev_hook_support.h"
 #include "platform/runtime/scheduler.h"
 #include "settings/local_auth.h"
 #include "settings/privacy_auto_hide.h"
@@ -19,14 +20,6 @@ namespace pebbla::devhooks {
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoro::Task<void> wait(std::chrono::milliseconds delay) {
-    co_await runtime::sleepFor(runtime::systemScheduler(), delay);
-}
-
-QCoro::Task<void> waitFrames(int count) {
-    for (int i = 0; i < count; ++i) co_await wait(40ms);
-}
 
 // How many visible cards are private, counted only in the reveal state asked for.
 DevJson privateCards(const shell::HomeWindowShell* home, bool whenRevealed) {
@@ -87,7 +80,7 @@ namespace DevServiceExtensions {
 
 void registerPrivacy(DevExtensionRegistry& registry, std::shared_ptr<PrivacyHookContext> shared) {
     registry.registerDev(QStringLiteral("privacy"), [shared](DevParams) -> QCoro::Task<DevReply> {
-        co_await waitFrames(2);
+        co_await pumpFrames(2);
         co_return DevReply::json(privacyState(*shared));
     });
 
@@ -108,7 +101,7 @@ void registerPrivacy(DevExtensionRegistry& registry, std::shared_ptr<PrivacyHook
             auto settling = home->editor().settle();
             co_await std::move(settling);
         }
-        co_await waitFrames(4);
+        co_await pumpFrames(4);
         co_await wait(16ms);
         co_return DevReply::json(privacyState(*shared));
     });

@@ -9,6 +9,7 @@
 #include "data/repositories.h"
 #include "data/sync/hlc.h"
 #include "devhooks/dev_harness.h"
+#include "devhooks/dev_hook_support.h"
 #include "devhooks/dev_keys.h"
 #include "kestrune_sync/engine/sync_engine.h"
 #include "kestrune_sync/entity_store.h"
@@ -41,20 +42,6 @@ namespace {
 
 const QString kSimulatedNode = QStringLiteral("beefbeefbeefbeefbeefbeefbeefbeef");
 const QString kSimulatedDeviceName = QStringLiteral("Galaxy Z Fold (prova)");
-
-QCoro::Task<void> wait(std::chrono::milliseconds delay) {
-    co_await runtime::sleepFor(runtime::systemScheduler(), delay);
-}
-
-QCoro::Task<void> waitFrames(int count) {
-    for (int i = 0; i < count; ++i) co_await wait(16ms);
-}
-
-QCoro::Task<void> waitBoardIdle(QPointer<shell::HomeWindowShell> shell) {
-    while (shell && (shell->board().reloadRunning() || shell->board().searchRunning() ||
-                     shell->board().reloadTimerPending() || shell->board().searchTimerPending()))
-        co_await wait(20ms);
-}
 
 // The note the change is about went away before it could be written.
 class RemoteNoteGone : public runtime::NamedError {
@@ -134,10 +121,6 @@ void appendAsTyped(QTextEdit& field, const QString& text) {
     field.setTextCursor(cursor);
 }
 
-QTextEdit* contentFieldOf(shell::HomeWindowShell& shell) {
-    return shell.editorView() ? shell.editorView()->findChild<QTextEdit*>() : nullptr;
-}
-
 // The simulated device's name where the editor's notices look it up; a build without the developer
 // table has nowhere to write it.
 void nameSimulatedDevice(shell::ServiceRegistry& services, const QString& name) {
@@ -173,10 +156,10 @@ QCoro::Task<DevReply> remote(std::shared_ptr<WindowHookContext> window, DevParam
     // 2. An unsaved local edit first, when asked.
     bool pendingBefore = false;
     if (params.count(QStringLiteral("typeFirst")) && shell) {
-        if (QTextEdit* content = contentFieldOf(*shell)) content->setFocus(Qt::OtherFocusReason);
+        if (QTextEdit* content = contentField(*shell)) content->setFocus(Qt::OtherFocusReason);
         co_await waitFrames(1);
         auto* focused = shell ? qobject_cast<QTextEdit*>(focusedTextField()) : nullptr;
-        if (!focused || focused != contentFieldOf(*shell))
+        if (!focused || focused != contentField(*shell))
             co_return DevReply::refuse(QStringLiteral("sem campo em foco"));
         appendAsTyped(*focused, textParam(params, QStringLiteral("typeFirst")));
         pendingBefore = shell->editor().hasUnsavedChanges();

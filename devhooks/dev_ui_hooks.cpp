@@ -1,5 +1,6 @@
 #include "devhooks/dev_error_log.h"
 #include "devhooks/dev_harness.h"
+#include "devhooks/dev_hook_support.h"
 #include "devhooks/dev_paths.h"
 #include "kestrune_sync/iso_time.h"
 #include "kits/brisquel/controls/bq_interactive.h"
@@ -47,16 +48,6 @@ namespace pebbla::devhooks {
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoro::Task<void> wait(std::chrono::milliseconds delay) {
-    co_await runtime::sleepFor(runtime::systemScheduler(), delay);
-}
-
-// A frame is a turn of the event loop that paints: a short wait lets posted updates paint even where a
-// hidden window delivers no paint at all.
-QCoro::Task<void> waitFrames(int count = 4) {
-    for (int i = 0; i < count; ++i) co_await wait(40ms);
-}
 
 // Every widget of type T under the window, in tree pre-order (the first is the one nearest the root).
 template <typename T>
@@ -171,7 +162,7 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
     DevErrorLog::instance().installCollector();
 
     registry.registerDev(QStringLiteral("settings"), [shared](DevParams) -> QCoro::Task<DevReply> {
-        co_await waitFrames();
+        co_await pumpFrames();
         auto* root = findFirst<shell::AppRoot>(*shared);
         if (!root) co_return DevReply::refuse(QStringLiteral("sem a raiz do app"));
         auto* dialog = findFirst<settings::SettingsDialog>(*shared);
@@ -208,7 +199,7 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
         const auto key = params.find(QStringLiteral("key"));
         const QString text = textParam(params, QStringLiteral("text"));
         const long long index = intParam(params, QStringLiteral("index"), 0);
-        co_await waitFrames();
+        co_await pumpFrames();
         QList<QPointer<QWidget>> matches;
         for (QWidget* widget : findAll<QWidget>(*shared)) {
             if (!onScreen(widget)) continue;
@@ -225,13 +216,13 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
         QPointer<QWidget> target = matches[qsizetype(index)];
         scrollIntoView(target);
         co_await wait(250ms);
-        co_await waitFrames(6);
+        co_await pumpFrames(6);
         if (!target || !shared->mainWindow || !shared->mainWindow->windowHandle())
             co_return DevReply::refuse(QStringLiteral("o alvo sumiu"));
         const QPointF at = target->mapTo(shared->mainWindow, QRectF(target->rect()).center());
         sendClick(shared->mainWindow->windowHandle(), at);
         co_await wait(400ms);
-        co_await waitFrames();
+        co_await pumpFrames();
         DevJson reply = DevJson::object();
         reply["at"] = DevJson::array({at.x(), at.y()});
         reply["matches"] = count;
@@ -263,7 +254,7 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
         if (!menu || at >= qsizetype(menu->entries().size()))
             co_return DevReply::refuse(QStringLiteral("a lista da escolha não abriu"));
         menu->entries()[size_t(at)]->activate();
-        co_await waitFrames();
+        co_await pumpFrames();
         DevJson reply = DevJson::object();
         reply["chosen"] = toStd(choiceText(key, chosen->value));
         co_return DevReply::json(std::move(reply));
@@ -278,7 +269,7 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
         if (!route) co_return DevReply::refuse(QStringLiteral("nenhum diálogo aberto"));
         route.dismiss();
         co_await wait(300ms);
-        co_await waitFrames();
+        co_await pumpFrames();
         DevJson reply = DevJson::object();
         reply["popped"] = true;
         co_return DevReply::json(std::move(reply));
@@ -336,7 +327,7 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
                                                    }),
                                   Qt::QueuedConnection);
         co_await wait(600ms);
-        co_await waitFrames();
+        co_await pumpFrames();
         DevJson reply = DevJson::object();
         reply["dropped"] = qsizetype(items.size());
         co_return DevReply::json(std::move(reply));
@@ -346,7 +337,7 @@ void registerUiAndFiles(DevExtensionRegistry& registry, std::shared_ptr<UiHookCo
         const auto flow = shared->backup.lock();
         if (!flow) co_return DevReply::refuse(QStringLiteral("sem o fluxo de backup"));
         flow->loadLastExportTime();
-        co_await waitFrames();
+        co_await pumpFrames();
         DevJson reply = DevJson::object();
         reply["busy"] = flow->busy();
         reply["lastExportAt"] =

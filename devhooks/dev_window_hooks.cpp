@@ -1,6 +1,7 @@
 #include "devhooks/dev_error_log.h"
 #include "devhooks/dev_frames.h"
 #include "devhooks/dev_harness.h"
+#include "devhooks/dev_hook_support.h"
 #include "devhooks/menu_recorder.h"
 #include "kits/brisquel/overlays/bq_overlay.h"
 #include "kits/varnholt/input/vh_keys.h"
@@ -67,10 +68,6 @@ QString sanitizeCaptureName(const QString& name) {
 }
 
 namespace {
-
-QCoro::Task<void> wait(std::chrono::milliseconds delay) {
-    co_await runtime::sleepFor(runtime::systemScheduler(), delay);
-}
 
 bool nativeVisible(const WindowHookContext& context) {
     const auto native = context.vhWindow() ? context.vhWindow()->nativeWindow() : nullptr;

@@ -21,18 +21,9 @@ Params accountDo(const QString& what) {
     return {{QStringLiteral("do"), what}};
 }
 
-// A new note with a title, saved; its uid.
+// A new note with a title, saved and closed; its uid.
 QString createNote(DevApp& app, const QString& title) {
-    app.call(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("n")},
-                                     {QStringLiteral("mods"), QStringLiteral("control")}});
-    app.call(QStringLiteral("type"),
-             {{QStringLiteral("field"), QStringLiteral("title")}, {QStringLiteral("text"), title}});
-    std::string uid;
-    waitFor([&] {
-        const Json board = app.call(QStringLiteral("mural"));
-        if (board["open"].is_string()) uid = board["open"].get<std::string>();
-        return !uid.empty() && app.call(QStringLiteral("editor")).value("pending", true) == false;
-    });
+    const std::string uid = createSavedNote(app, title);
     app.call(QStringLiteral("act"), {{QStringLiteral("name"), QStringLiteral("close")}});
     return QString::fromStdString(uid);
 }

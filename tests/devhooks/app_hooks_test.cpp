@@ -1,11 +1,5 @@
-#include "data/note_store.h"
-#include "data/notes_database.h"
-#include "data/repositories.h"
-#include "data/sync/change_recorder.h"
-#include "data/sync/hlc.h"
-#include "devhooks/dev_client.h"
-#include "devhooks/dev_transport.h"
-#include "platform/runtime/clock.h"
+#include "tests/devhooks/dev_app.h"
+#include "tests/devhooks/dev_notes.h"
 #include "tests/support/fake_stt_server.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/temp_xdg.h"
@@ -13,31 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSettings>
-#include <QTest>
 
-#include <algorithm>
 #include <memory>
 
-namespace pebbla::devhooks {
+namespace pebbla::devhooks::test {
 namespace {
-
-using namespace std::chrono_literals;
-using test::runTask;
-using Json = nlohmann::ordered_json;
-using Params = std::map<QString, QString>;
-
-template <typename F>
-bool waitFor(F done, int ms = 30000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms) QTest::qWait(20);
-    return done();
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -55,39 +32,15 @@ QByteArray backupWith(const char* uid, const char* title) {
 
 // The developer build as a script drives it, in a fresh folder, with a fixtures folder the file hooks
 // may read from, the fixture recorder and a local speech service.
-class AppHooksTest : public ::testing::Test {
+class AppHooksTest : public DevAppTest {
   protected:
-    QString devHome() const { return test::TempXdg::current().root() + QStringLiteral("/devhome"); }
-    QString dataFolder() const { return devHome() + QStringLiteral("/data/Pebbla/dev"); }
-    QString fixtures() const { return test::TempXdg::current().root() + QStringLiteral("/fixtures"); }
-
     void launch() {
         ASSERT_TRUE(writeFile(fixtures() + QStringLiteral("/voice.m4a"), QByteArray(2048, 'a')));
-        QFile::remove(endpointFilePath(dataFolder()));
-        process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PEBBLA_DEV_HOME"), devHome());
-        env.insert(QStringLiteral("PEBBLA_DEV_FIXTURES"), fixtures());
-        env.insert(QStringLiteral("PEBBLA_DEV_RECORDER"),
-                   QStringLiteral("fixture:") + fixtures() + QStringLiteral("/voice.m4a"));
-        env.insert(QStringLiteral("PEBBLA_DEV_AI_BASE_URL"), speech.apiBase());
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(PEBBLA_BINARY), {});
-        ASSERT_TRUE(process->waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(endpointFilePath(dataFolder())); }))
-            << "the harness never wrote its endpoint";
-        client = std::make_unique<DevClient>();
-        ASSERT_TRUE(runTask(client->openFolder(dataFolder(), 10s)));
-        ASSERT_TRUE(waitFor([&] { return call("mural").value("loaded", false); }))
-            << "the board never loaded";
+        DevAppTest::launch({{QStringLiteral("PEBBLA_DEV_RECORDER"),
+                             QStringLiteral("fixture:") + fixtures() + QStringLiteral("/voice.m4a")},
+                            {QStringLiteral("PEBBLA_DEV_AI_BASE_URL"), speech.apiBase()}});
     }
 
-    Json raw(const char* name, Params params = {}) {
-        return runTask(
-            client->call(QStringLiteral("ext.pebbla.dev.") + QString::fromLatin1(name), std::move(params)));
-    }
     Json call(const char* name, Params params = {}) {
         const Json reply = raw(name, std::move(params));
         EXPECT_TRUE(reply.contains("result")) << name << ": " << reply.dump();
@@ -112,58 +65,24 @@ class AppHooksTest : public ::testing::Test {
     }
 
     void seedPrivateNote() {
-        const QString folder = devHome() + QStringLiteral("/data/Pebbla");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        data::NotesDatabase database(folder + QStringLiteral("/pebbla.sqlite"));
-        data::HybridLogicalClock hlc(runtime::systemClock());
-        data::OutboxChangeRecorder recorder(hlc, runtime::systemClock());
-        data::NoteStore store(database, runtime::systemClock(), recorder);
-        data::NoteRepository notes(store);
-        const qint64 now = runtime::systemClock().nowSeconds();
-        runTask(database.run([&](data::Connection& c) {
-            data::NoteDraft draft{
-                QStringLiteral("Segredo"), QStringLiteral("texto"), data::PostItColor(), {}, false, true};
-            notes.createNote(c, draft, now);
-        }));
-        database.shutDown();
+        ASSERT_TRUE(writeNotes(
+            devHome(),
+            {{QStringLiteral("Segredo"), QStringLiteral("texto"), data::PostItColor(), {}, false, true}}));
     }
 
     void quit() {
         raw("quit");
-        if (process) process->waitForFinished(30000);
-        client.reset();
+        app->waitExit();
     }
 
-    void TearDown() override {
-        client.reset();
-        if (process && process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-
-    test::FakeSttServer speech;
-    std::unique_ptr<QProcess> process;
-    std::unique_ptr<DevClient> client;
+    pebbla::test::FakeSttServer speech;
 };
 
 TEST_F(AppHooksTest, PickAndDropTakeOnlyPathsInsideTheAllowedFolders) {
     launch();
-    // The three groups follow one another in their registration order.
-    const Json listed =
-        runTask(client->call(QStringLiteral("pebbla.listExtensions"), {}))["result"]["extensions"];
-    const std::vector<std::string> groups{"settings",  "click", "choose",  "pop",      "errors",
-                                          "pick",      "drop",  "backup",  "privacy",  "idle",
-                                          "dictation", "gate",  "dictate", "micStatus"};
-    const auto first = std::find(listed.begin(), listed.end(), "ext.pebbla.dev.settings");
-    ASSERT_NE(first, listed.end()) << listed.dump();
-    std::vector<std::string> following;
-    for (auto it = first; it != listed.end() && following.size() < groups.size(); ++it)
-        following.push_back(it->get<std::string>().substr(std::string("ext.pebbla.dev.").size()));
-    EXPECT_EQ(following, groups);
     ASSERT_TRUE(writeFile(fixtures() + QStringLiteral("/one.json"),
                           backupWith("11111111111111111111111111111111", "Dropped")));
-    const QString outside = test::TempXdg::current().root() + QStringLiteral("/outside.json");
+    const QString outside = pebbla::test::TempXdg::current().root() + QStringLiteral("/outside.json");
     ASSERT_TRUE(writeFile(outside, backupWith("22222222222222222222222222222222", "Outside")));
     QFile::remove(fixtures() + QStringLiteral("/link.json"));
     ASSERT_TRUE(QFile::link(outside, fixtures() + QStringLiteral("/link.json")));
@@ -241,8 +160,8 @@ TEST_F(AppHooksTest, IdleHidesShownPrivateNotesAndNegativeMinutesMoveNothing) {
 
 TEST_F(AppHooksTest, DictationInsertsTheTranscriptAndTheProblemDialogLeadsIntoTheSettings) {
     configureDictation();
-    speech.enqueue(test::FakeSttServer::text(R"({"text":"leite de aveia"})"));
-    speech.enqueue(test::FakeSttServer::status(401));
+    speech.enqueue(pebbla::test::FakeSttServer::text(R"({"text":"leite de aveia"})"));
+    speech.enqueue(pebbla::test::FakeSttServer::status(401));
     launch();
     call("key",
          {{QStringLiteral("key"), QStringLiteral("n")}, {QStringLiteral("mods"), QStringLiteral("control")}});
@@ -307,4 +226,4 @@ TEST_F(AppHooksTest, DictationInsertsTheTranscriptAndTheProblemDialogLeadsIntoTh
 }
 
 }  // namespace
-}  // namespace pebbla::devhooks
+}  // namespace pebbla::devhooks::test

@@ -6,6 +6,9 @@
 #include "devhooks/dev_client.h"
 #include "devhooks/dev_transport.h"
 #include "tests/support/fake_time.h"
+#include "tests/support/temp_xdg.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,6 +48,7 @@ class DevApp {
     QString dataFolder() const { return home_ + QStringLiteral("/data/Pebbla/dev"); }
     QString databasePath() const { return home_ + QStringLiteral("/data/Pebbla/pebbla.sqlite"); }
     QProcess* process() const { return process_.get(); }
+    DevClient* client() const { return client_.get(); }
 
     // Starts the program and connects; true once the board has loaded.
     bool start(int ms = 60000) {
@@ -109,5 +113,46 @@ class DevApp {
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<DevClient> client_;
 };
+
+// A test around one developer build in the test's own folder, started with a fixtures folder the file
+// hooks may read from; each launch is a new process of the real program.
+class DevAppTest : public ::testing::Test {
+  protected:
+    static QString root() { return pebbla::test::TempXdg::current().root(); }
+    QString devHome() const { return root() + QStringLiteral("/devhome"); }
+    QString dataFolder() const { return devHome() + QStringLiteral("/data/Pebbla/dev"); }
+    QString fixtures() const { return root() + QStringLiteral("/fixtures"); }
+
+    // `environment` adds to the fixtures folder.
+    void launch(Params environment = {}) {
+        environment.emplace(QStringLiteral("PEBBLA_DEV_FIXTURES"), fixtures());
+        app = std::make_unique<DevApp>(devHome(), std::move(environment));
+        ASSERT_TRUE(app->start()) << "the developer build never became ready";
+    }
+    Json raw(const char* name, Params params = {}) {
+        return app->raw(QString::fromLatin1(name), std::move(params));
+    }
+    // The program ends before anything it talks to (the servers a test holds) goes.
+    void TearDown() override { app.reset(); }
+
+    std::unique_ptr<DevApp> app;
+};
+
+// A new note with a title, typed as a person would, saved and left open in the editor; its uid (empty
+// when it never saved).
+inline std::string createSavedNote(DevApp& app, const QString& title) {
+    app.call(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("n")},
+                                     {QStringLiteral("mods"), QStringLiteral("control")}});
+    app.call(QStringLiteral("type"),
+             {{QStringLiteral("field"), QStringLiteral("title")}, {QStringLiteral("text"), title}});
+    std::string uid;
+    waitFor([&] {
+        const Json board = app.call(QStringLiteral("mural"));
+        if (board.value("mural", 0) < 1 || !board["open"].is_string()) return false;
+        uid = board["open"].get<std::string>();
+        return app.call(QStringLiteral("editor")).value("pending", true) == false;
+    });
+    return uid;
+}
 
 }  // namespace pebbla::devhooks::test

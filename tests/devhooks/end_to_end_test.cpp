@@ -1,122 +1,46 @@
-#include "data/note_store.h"
-#include "data/notes_database.h"
-#include "data/repositories.h"
-#include "data/sync/change_recorder.h"
-#include "data/sync/hlc.h"
-#include "devhooks/dev_client.h"
-#include "devhooks/dev_transport.h"
-#include "platform/runtime/clock.h"
+#include "tests/devhooks/dev_app.h"
+#include "tests/devhooks/dev_notes.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/temp_xdg.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QTest>
 
 #include <csignal>
 #include <memory>
 
-namespace pebbla::devhooks {
+namespace pebbla::devhooks::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::runTask;
-using Json = nlohmann::ordered_json;
-
-template <typename F>
-bool waitFor(F done, int ms = 30000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms) QTest::qWait(20);
-    return done();
-}
+using pebbla::test::runTask;
 
 // One developer build in its own folder; every start is a new process of the real program.
-class DevBuildTest : public ::testing::Test {
+class DevBuildTest : public DevAppTest {
   protected:
-    QString devHome() const { return test::TempXdg::current().root() + QStringLiteral("/devhome"); }
-    QString dataFolder() const { return devHome() + QStringLiteral("/data/Pebbla/dev"); }
-    // The folder outside the data folder that the seed hook may read from.
-    QString fixtures() const { return test::TempXdg::current().root() + QStringLiteral("/fixtures"); }
-
-    void launch() {
-        QFile::remove(endpointFilePath(dataFolder()));
-        process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PEBBLA_DEV_HOME"), devHome());
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        env.insert(QStringLiteral("PEBBLA_DEV_FIXTURES"), fixtures());
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(PEBBLA_BINARY), {});
-        ASSERT_TRUE(process->waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(endpointFilePath(dataFolder())); }))
-            << "the harness never wrote its endpoint";
-        client = std::make_unique<DevClient>();
-        ASSERT_TRUE(runTask(client->openFolder(dataFolder(), 10s)));
-        ASSERT_TRUE(waitFor([&] { return call("mural").value("loaded", false); }))
-            << "the board never loaded";
+    Json call(const char* name, Params params = {}) {
+        return app->call(QString::fromLatin1(name), std::move(params));
     }
 
-    Json call(const char* name, std::map<QString, QString> params = {}) {
-        const Json reply = runTask(
-            client->call(QStringLiteral("ext.pebbla.dev.") + QString::fromLatin1(name), std::move(params)));
-        return reply.contains("result") ? reply["result"] : Json::object();
-    }
-    Json raw(const char* name, std::map<QString, QString> params = {}) {
-        return runTask(
-            client->call(QStringLiteral("ext.pebbla.dev.") + QString::fromLatin1(name), std::move(params)));
-    }
-
-    // Notes written into the developer build's database before it starts, as another run left them.
+    // Notes the build finds when it starts, as another run left them.
     void seedNotes(int count) {
-        const QString folder = devHome() + QStringLiteral("/data/Pebbla");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        data::NotesDatabase database(folder + QStringLiteral("/pebbla.sqlite"));
-        data::HybridLogicalClock hlc(runtime::systemClock());
-        data::OutboxChangeRecorder recorder(hlc, runtime::systemClock());
-        data::NoteStore store(database, runtime::systemClock(), recorder);
-        data::NoteRepository notes(store);
-        const qint64 now = runtime::systemClock().nowSeconds();
-        runTask(database.run([&](data::Connection& c) {
-            data::runInTransaction(c, [&] {
-                for (int i = 0; i < count; ++i) {
-                    data::NoteDraft draft{QStringLiteral("Nota ") + QString::number(i),
-                                          QStringLiteral("texto"),
-                                          data::PostItColor(),
-                                          {},
-                                          false,
-                                          false};
-                    notes.createNote(c, draft, now);
-                }
-            });
-        }));
-        database.shutDown();
+        std::vector<data::NoteDraft> drafts;
+        for (int i = 0; i < count; ++i)
+            drafts.push_back({QStringLiteral("Nota ") + QString::number(i),
+                              QStringLiteral("texto"),
+                              data::PostItColor(),
+                              {},
+                              false,
+                              false});
+        ASSERT_TRUE(writeNotes(devHome(), drafts));
     }
 
-    bool waitExit(int ms = 30000) {
-        if (!process) return true;
-        const bool ended = process->state() == QProcess::NotRunning || process->waitForFinished(ms);
-        client.reset();
-        return ended;
-    }
-
-    void TearDown() override {
-        client.reset();
-        if (process && process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-
-    std::unique_ptr<QProcess> process;
-    std::unique_ptr<DevClient> client;
+    bool waitExit(int ms = 30000) { return !app || app->waitExit(ms); }
 };
 
 TEST_F(DevBuildTest, AnEditSurvivesQuitAndRelaunchAndCaptureWritesAPicture) {
@@ -143,7 +67,7 @@ TEST_F(DevBuildTest, AnEditSurvivesQuitAndRelaunchAndCaptureWritesAPicture) {
 
     EXPECT_EQ(call("quit").value("quit", false), true);
     ASSERT_TRUE(waitExit());
-    EXPECT_EQ(process->exitCode(), 0);
+    EXPECT_EQ(app->process()->exitCode(), 0);
 
     QFile log(dataFolder() + QStringLiteral("/flushers.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -174,13 +98,29 @@ TEST_F(DevBuildTest, BulkTrashOf201NotesIsUndoneWhole) {
     ASSERT_TRUE(waitExit());
 }
 
+// On a board of more than a thousand notes the bench also times trashing a thousand of them and the
+// undo, each measured to the board at rest again.
+TEST_F(DevBuildTest, BenchOnALargeBoardTrashesAThousandAndUndoes) {
+    seedNotes(1003);
+    launch();
+    const Json bench = call("bench");
+    EXPECT_EQ(bench["notes"], 1003) << bench.dump();
+    EXPECT_EQ(bench["trashAfter"], 1000) << bench.dump();
+    EXPECT_EQ(bench["muralAfterUndo"], 1003);
+    EXPECT_TRUE(bench["trash1000Ms"].is_number_integer());
+    EXPECT_TRUE(bench["undo1000Ms"].is_number_integer());
+    EXPECT_TRUE(QFileInfo::exists(dataFolder() + QStringLiteral("/bench.json")));
+    call("quit");
+    ASSERT_TRUE(waitExit());
+}
+
 TEST_F(DevBuildTest, ASigtermRightAfterTypingStillSaves) {
     launch();
     call("key",
          {{QStringLiteral("key"), QStringLiteral("n")}, {QStringLiteral("mods"), QStringLiteral("control")}});
     call("type", {{QStringLiteral("field"), QStringLiteral("content")},
                   {QStringLiteral("text"), QStringLiteral("leite de aveia")}});
-    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(app->process()->processId()), SIGTERM);
     ASSERT_TRUE(waitExit());
     launch();
     EXPECT_EQ(call("mural")["mural"], 1);
@@ -190,7 +130,7 @@ TEST_F(DevBuildTest, RefusesMalformedParamsAndUnknownKeys) {
     launch();
     const Json unknownKey = raw("key", {{QStringLiteral("key"), QStringLiteral("Z")}});
     EXPECT_EQ(unknownKey["error"]["message"], "tecla desconhecida");
-    const Json badParams = runTask(client->sendRaw(
+    const Json badParams = runTask(app->client()->sendRaw(
         QStringLiteral(R"({"jsonrpc":"2.0","id":9,"method":"ext.pebbla.dev.mural","params":{"x":1}})")));
     EXPECT_EQ(badParams["error"]["code"], -32602);
     const Json noEditor = raw("typeExit", {{QStringLiteral("text"), QStringLiteral("x")},
@@ -315,8 +255,8 @@ TEST_F(DevBuildTest, SeededBoardIsDrivenThroughBoardEditorAndFocusHooks) {
 }
 
 TEST_F(DevBuildTest, SeedReadsOnlyFromTheDataAndFixturesFolders) {
-    const QString outside =
-        writeFile(test::TempXdg::current().root() + QStringLiteral("/elsewhere/board.json"), kBackupFixture);
+    const QString outside = writeFile(
+        pebbla::test::TempXdg::current().root() + QStringLiteral("/elsewhere/board.json"), kBackupFixture);
     const QString link = fixtures() + QStringLiteral("/link.json");
     ASSERT_TRUE(QDir().mkpath(fixtures()));
     ASSERT_TRUE(QFile::link(outside, link));
@@ -326,15 +266,20 @@ TEST_F(DevBuildTest, SeedReadsOnlyFromTheDataAndFixturesFolders) {
     launch();
     struct Case {
         QString path;
-        const char* refusal;  // none: accepted
+        std::string refusal;  // empty: accepted
     };
-    const char* outsideText = "o caminho está fora da pasta de prova e da pasta de fixtures";
-    for (const Case& c : {Case{outside, outsideText}, Case{link, outsideText},
-                          Case{fixtures() + QStringLiteral("/../elsewhere/board.json"), outsideText},
-                          Case{fixtures() + QStringLiteral("/missing.json"), "o arquivo não existe"},
-                          Case{rejected, "o arquivo foi recusado: otherApp"}, Case{inData, nullptr}}) {
+    const std::string outsideText = "caminho fora das pastas permitidas: ";
+    const QString relative = QStringLiteral("fixtures/board.json");
+    for (const Case& c :
+         {Case{outside, outsideText + outside.toStdString()}, Case{link, outsideText + link.toStdString()},
+          Case{fixtures() + QStringLiteral("/../elsewhere/board.json"),
+               outsideText + (fixtures() + QStringLiteral("/../elsewhere/board.json")).toStdString()},
+          Case{fixtures() + QStringLiteral("/missing.json"),
+               "caminho não existe: " + (fixtures() + QStringLiteral("/missing.json")).toStdString()},
+          Case{relative, "caminho não absoluto: " + relative.toStdString()},
+          Case{rejected, "o arquivo foi recusado: otherApp"}, Case{inData, {}}}) {
         const Json reply = raw("seed", {{QStringLiteral("json"), c.path}});
-        if (c.refusal) {
+        if (!c.refusal.empty()) {
             EXPECT_EQ(reply["error"]["message"], c.refusal) << c.path.toStdString() << reply.dump();
         } else {
             EXPECT_EQ(reply["result"]["created"], 3) << reply.dump();
@@ -385,4 +330,4 @@ TEST_F(DevBuildTest, MenuStateListsTheMenusAndMenuRunsAnItem) {
 }
 
 }  // namespace
-}  // namespace pebbla::devhooks
+}  // namespace pebbla::devhooks::test

@@ -17,6 +17,15 @@ namespace {
 
 const std::set<std::string> kEndingHooks = {"close", "quit", "requestExit"};
 
+// Every hook of the developer build, in the order the groups register them.
+const std::vector<std::string> kHooks = {
+    "capture",   "window",    "close",  "minimize",  "maximize", "quit",   "requestExit", "reopen",
+    "menuState", "menu",      "resume", "focus",     "seed",     "select", "mural",       "act",
+    "semantics", "scroll",    "bench",  "editor",    "tag",      "type",   "typeBench",   "typeExit",
+    "selector",  "key",       "remote", "clipboard", "settings", "click",  "choose",      "pop",
+    "errors",    "pick",      "drop",   "backup",    "privacy",  "idle",   "dictation",   "gate",
+    "dictate",   "micStatus", "account"};
+
 QString home() {
     return pebbla::test::TempXdg::current().root() + QStringLiteral("/devhome");
 }
@@ -83,6 +92,10 @@ TEST(RegistryTable, TheHooksThatEndTheProgramEndItCleanly) {
     {
         DevApp app(home() + QStringLiteral("/list"));
         ASSERT_TRUE(app.start());
+        std::vector<std::string> expected;
+        for (const std::string& name : kHooks) expected.push_back("ext.pebbla.dev." + name);
+        EXPECT_EQ(app.callMethod(QStringLiteral("pebbla.listExtensions"))["result"]["extensions"],
+                  Json(expected));
         listed = shortNames(app);
         app.kill();
     }

@@ -15,22 +15,6 @@ QString home() {
     return pebbla::test::TempXdg::current().root() + QStringLiteral("/devhome");
 }
 
-// A new note with a title, saved, and left open in the editor; its uid.
-std::string createSavedNote(DevApp& app, const QString& title) {
-    app.call(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("n")},
-                                     {QStringLiteral("mods"), QStringLiteral("control")}});
-    app.call(QStringLiteral("type"),
-             {{QStringLiteral("field"), QStringLiteral("title")}, {QStringLiteral("text"), title}});
-    std::string uid;
-    waitFor([&] {
-        const Json board = app.call(QStringLiteral("mural"));
-        if (board.value("mural", 0) < 1 || !board["open"].is_string()) return false;
-        uid = board["open"].get<std::string>();
-        return app.call(QStringLiteral("editor")).value("pending", true) == false;
-    });
-    return uid;
-}
-
 TEST(RemoteHook, AChangeFromElsewhereOverAnUnsavedEditShowsTheNoticeWithTheDevice) {
     DevApp app(home());
     ASSERT_TRUE(app.start());

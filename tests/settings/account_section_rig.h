@@ -4,7 +4,7 @@
 // fake time, in a stage of the gallery's look: shared by the section's tests and the screens gallery.
 
 #include "board/views/account_actions.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 #include "settings/views/account_section.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
 #include "tests/kestrune_sync/account/photo_server.h"

@@ -4,8 +4,8 @@
 
 #include "settings/views/account_section.h"
 #include "board/views/account_card.h"
-#include "kits/varnholt/vh_controls.h"
-#include "kits/varnholt/vh_dialogs.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
 #include "l10n/catalogues.h"
 #include "l10n/date_format.h"
 #include "tests/board/views/account_view_helpers.h"

@@ -2,8 +2,8 @@
 
 // What the account views' tests read and drive: the open dialog, a dialog's answer, the toasts.
 
-#include "kits/varnholt/vh_dialogs.h"
-#include "kits/varnholt/vh_toasts.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
+#include "kits/varnholt/overlays/vh_toasts.h"
 
 #include <qcoro/qcorotask.h>
 
