@@ -11,9 +11,11 @@
 #include "tests/support/gallery_root.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace pebbla::test {
@@ -42,6 +44,13 @@ struct AccountOnlyBackend final : board::AccountActionsBackend {
     }
     QCoro::Task<QString> deleteAccount(QString) override { co_return QString(); }
 };
+
+// Answers from the local server: waited for on the wall clock, not a count of event-loop turns, which a
+// busy machine runs through before the server has replied.
+inline void waitForServer(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 struct SectionRig : account::ServedAccount {
     std::shared_ptr<varnholt::VhToastQueue> toasts = std::make_shared<varnholt::VhToastQueue>(time);
@@ -73,8 +82,9 @@ struct SectionRig : account::ServedAccount {
         return section;
     }
     void settleDevices(settings::AccountSettingsSection* section) {
-        for (int i = 0; i < 400 && !section->devices() && !section->devicesFailed(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Signed out, the section asks for no list.
+        if (section->signedIn())
+            waitForServer([section] { return section->devices() || section->devicesFailed(); });
         pumpEvents();
     }
 };

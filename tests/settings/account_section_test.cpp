@@ -165,12 +165,10 @@ TEST(AccountSectionTest, AFailedListOffersRetryAndRevokeFromARowReachesTheServer
     ASSERT_NE(dialog, nullptr);
     for (auto* button : dialog->actionButtons())
         if (button->label() == QStringLiteral("Sign out")) QTest::mouseClick(button, Qt::LeftButton);
-    for (int i = 0; i < 200 && rig.server.counter("me/devices/revoke") == 0; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitForServer([&] { return rig.server.counter("me/devices/revoke") != 0; });
     EXPECT_EQ(rig.server.counter("me/devices/revoke"), 1);
     // The toast, then the list loaded again.
-    for (int i = 0; i < 400 && (rig.toasts->toasts().empty() || !section->devices()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitForServer([&] { return !rig.toasts->toasts().empty() && section->devices(); });
     ASSERT_FALSE(rig.toasts->toasts().empty());
     EXPECT_TRUE(section->devices().has_value());
     EXPECT_EQ(rig.server.counter("me/devices"), 3);
