@@ -7,6 +7,7 @@
 #include "dictation/transcription_service.h"
 #include "kestrune_sync/account/session_store.h"
 #include "kits/varnholt/window/vh_window.h"
+#include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 #include "platform/vault/secret_vault.h"
 #include "settings/privacy_auto_hide.h"
@@ -97,7 +98,9 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     // The services end once the event loop has stopped; from then on no hook runs, and none may reach
     // the registry.
     auto servicesUp = std::make_shared<bool>(true);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, harness, [servicesUp] { *servicesUp = false; });
+    QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit, harness,
+        runtime::guarded(runtime::area::prova, u"fim dos serviços", [servicesUp] { *servicesUp = false; }));
     privacyHooks->settingsStore = [servicesUp, &registry]() -> std::shared_ptr<settings::SettingsStore> {
         return *servicesUp ? registry.resolve<settings::SettingsStore>() : nullptr;
     };
