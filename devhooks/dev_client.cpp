@@ -1,6 +1,8 @@
 #include "devhooks/dev_client.h"
 
 #include "devhooks/dev_transport.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/log_areas.h"
 
 #include <QCoroSignal>
 #include <QCoroWebSocket>
@@ -40,10 +42,14 @@ class NextMessage {
             std::exchange(state->handle, nullptr).resume();
         };
         QObject::connect(&socket_, &QWebSocket::textMessageReceived, state_->context,
-                         [finish](const QString& message) { finish(message); });
-        QObject::connect(&socket_, &QWebSocket::disconnected, state_->context,
-                         [finish] { finish(std::nullopt); });
-        QTimer::singleShot(limit_, state_->context, [finish] { finish(std::nullopt); });
+                         runtime::guarded(runtime::area::prova, u"resposta do app",
+                                          [finish](const QString& message) { finish(message); }));
+        QObject::connect(
+            &socket_, &QWebSocket::disconnected, state_->context,
+            runtime::guarded(runtime::area::prova, u"app desconectado", [finish] { finish(std::nullopt); }));
+        QTimer::singleShot(
+            limit_, state_->context,
+            runtime::guarded(runtime::area::prova, u"prazo da resposta", [finish] { finish(std::nullopt); }));
     }
     std::optional<QString> await_resume() noexcept { return std::move(state_->message); }
 

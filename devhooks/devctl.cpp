@@ -3,6 +3,8 @@
 // --folder DATA_FOLDER (the developer data folder) or the PEBBLA_DEV_FOLDER environment variable.
 #include "devhooks/dev_client.h"
 #include "devhooks/dev_extensions.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/log_areas.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -60,7 +62,9 @@ int main(int argc, char** argv) {
     }
     int code = 1;
     auto started = runAndExit(folder, method, params, &code);
-    QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(120000, &app,
+                       pebbla::runtime::guarded(pebbla::runtime::area::prova, u"prazo do devctl",
+                                                [] { QCoreApplication::exit(0); }));
     app.exec();
     return code;
 }
