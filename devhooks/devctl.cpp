@@ -28,9 +28,11 @@ QCoro::Task<int> run(QString folder, QString method, std::map<QString, QString> 
 }
 
 // A plain function, not a capturing lambda: a coroutine's frame keeps its parameters, never a lambda's.
-QCoro::Task<void> runAndExit(QString folder, QString method, std::map<QString, QString> params, int* code) {
+QCoro::Task<void> runAndExit(QString folder, QString method, std::map<QString, QString> params, int* code,
+                             bool* done) {
     auto running = run(folder, method, params);
     *code = co_await std::move(running);
+    *done = true;
     QCoreApplication::exit(0);
 }
 
@@ -61,7 +63,10 @@ int main(int argc, char** argv) {
         params[arg.left(eq)] = arg.mid(eq + 1);
     }
     int code = 1;
-    auto started = runAndExit(folder, method, params, &code);
+    bool done = false;
+    auto started = runAndExit(folder, method, params, &code, &done);
+    // Without an endpoint the call ends before the event loop starts, where exit() would be lost.
+    if (done) return code;
     QTimer::singleShot(120000, &app,
                        pebbla::runtime::guarded(pebbla::runtime::area::prova, u"prazo do devctl",
                                                 [] { QCoreApplication::exit(0); }));
