@@ -1,5 +1,6 @@
 #include "app/app_entry.h"
 #include "host/host_application.h"
+#include "host/instance_notice.h"
 #include "host/single_instance.h"
 #include "pebbla_build_switches.h"
 #include "platform/embedding/messenger.h"
@@ -46,7 +47,15 @@ int main(int argc, char** argv) {
     const QString dataFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pebbla");
     pebbla::host::SingleInstance instance(dataFolder);
-    if (instance.claim() == pebbla::host::SingleInstance::Role::secondary) return 0;
+    switch (instance.claim()) {
+        case pebbla::host::SingleInstance::Role::primary:
+            break;
+        case pebbla::host::SingleInstance::Role::secondary:
+            return 0;
+        case pebbla::host::SingleInstance::Role::unanswered:
+            return pebbla::host::showNotAnsweringNotice(application,
+                                                        pebbla::host::HostApplication::backgroundOnly());
+    }
 
     pebbla::embedding::MessengerPair channels;
     QWidget window;

@@ -1,6 +1,5 @@
 #include "host/host_channels.h"
 #include "host/host_application.h"
-#include "host/single_instance.h"
 #include "platform/embedding/method_channel.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/temp_xdg.h"
@@ -156,21 +155,4 @@ TEST(HostApplication, OnlyTheAnswerCancelKeepsTheProcess) {
     host.requestExit();
     pumpEvents();
     EXPECT_EQ(exits, 1);
-}
-
-TEST(SingleInstance, TheSecondClaimHandsOverReopenAndTheFirstHearsIt) {
-    const QString folder = pebbla::test::TempXdg::current().dataHome() + "/Pebbla";
-    host::SingleInstance first(folder);
-    ASSERT_EQ(first.claim(), host::SingleInstance::Role::primary);
-    EXPECT_TRUE(first.socketPath().startsWith(pebbla::test::TempXdg::current().runtimeDir()));
-    QSignalSpy reopened(&first, &host::SingleInstance::reopenRequested);
-    // A second launch is another process; here the hand-over runs while the first one's loop turns.
-    std::optional<host::SingleInstance::Role> role;
-    QTimer::singleShot(0, [&] {
-        host::SingleInstance second(folder);
-        role = second.claim();
-    });
-    EXPECT_TRUE(reopened.wait(5000));
-    EXPECT_EQ(role, host::SingleInstance::Role::secondary);
-    EXPECT_NE(host::SingleInstance::socketPathFor(folder), host::SingleInstance::socketPathFor(folder + "2"));
 }

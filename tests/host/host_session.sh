@@ -53,6 +53,32 @@ count=$(xwininfo -root -children | grep -c '"Pebbla": ("pebbla"')
 [ "$count" = 1 ] || fail "$count Pebbla windows"
 kill -KILL "$cover" 2>/dev/null; wait "$cover" 2>/dev/null
 
+# 1b. A frozen first instance (SIGSTOP) is never replaced: a launch gets no answer, shows its notice in a
+#     window of its own and ends with 1 once it is closed; the first one's socket stays where it is.
+socket=$(ls "$root"/runtime/pebbla-*.socket 2>/dev/null | head -n1)
+[ -S "$socket" ] || fail "the first instance has no socket"
+kill -STOP "$first"
+"$bin" & frozen_launch=$!; pids+=("$frozen_launch")
+notice=""
+for _ in $(seq 150); do
+  for w in $(xwininfo -root -children 2>/dev/null | awk '/"Pebbla": \("pebbla"/ {print $1}'); do
+    [ "$w" = "$id" ] && continue
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && notice=$w
+  done
+  [ -n "$notice" ] && break
+  running "$frozen_launch" || break
+  sleep 0.1
+done
+[ -n "$notice" ] || fail "no notice window while the first instance was frozen"
+[ -S "$socket" ] || fail "the frozen instance's socket was removed"
+[ -n "$notice" ] && "$tool" close "$notice"
+for _ in $(seq 50); do running "$frozen_launch" || break; sleep 0.1; done
+wait "$frozen_launch"; rc=$?
+[ "$rc" = 1 ] || fail "the launch beside a frozen instance ended with $rc"
+kill -CONT "$first"
+timeout 20 "$bin"; rc=$?
+[ "$rc" = 0 ] || fail "a launch after the first instance ran again ended with $rc"
+
 # 2. SIGTERM right after a move: the bounds flush guard writes the new place before the exit.
 sleep 1
 "$tool" move "$id" 211 97 || fail "could not move the window"
@@ -95,4 +121,4 @@ kill -TERM "$hidden"; wait "$hidden"; rc=$?
 [ "$rc" = 0 ] || fail "background-only exit code $rc"
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
-echo "one instance, raised on a second launch; SIGTERM and closing the window stored the bounds and exited 0; background-only mapped nothing"
+echo "one instance, raised on a second launch and never replaced while frozen; SIGTERM and closing the window stored the bounds and exited 0; background-only mapped nothing"
