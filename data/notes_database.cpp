@@ -107,13 +107,14 @@ Connection& NotesDatabase::connection() {
 
 namespace {
 
-// The folder holds every note, so only its owner may enter it.
+// The folder holds every note, so a folder made here is its owner's alone. One that exists keeps the
+// mode its owner gave it: a write that then fails takes the ordinary error path.
 void prepareFolder(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
+    if (QFileInfo(folder).isDir()) return;
     if (!QDir().mkpath(folder)) {
         throw SqliteException(SQLITE_CANTOPEN, QStringLiteral("cannot create the data folder"));
     }
-    if (::chmod(path.constData(), 0700) != 0) {
+    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
         throw SqliteException(SQLITE_CANTOPEN, QStringLiteral("cannot restrict the data folder: ") +
                                                    QString::fromUtf8(std::strerror(errno)));
     }

@@ -1,5 +1,8 @@
 #include "data/schema.h"
 
+#include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -259,6 +262,15 @@ QString createTableStatement(const TableSchema& table) {
 void ensureSchema(Connection& connection) {
     const int seen = readUserVersion(connection);
     if (seen == kSchemaVersion) return;
+    if (seen > kSchemaVersion) {
+        // Written by a newer Pebbla: its version stays, or that version would run its upgrades again on
+        // tables that already have them. This one uses the tables and columns it knows (every read names
+        // its columns) and leaves the rest alone.
+        runtime::logFailure(runtime::area::banco, u"o banco vem de uma versão mais nova",
+                            QStringLiteral("user_version ") + QString::number(seen) +
+                                QStringLiteral(", this version knows ") + QString::number(kSchemaVersion));
+        return;
+    }
 
     // Foreign-key enforcement can only be switched outside a transaction; the tag-table rebuild needs it off.
     const bool rebuilds = seen != 0 && seen < 2;
@@ -268,12 +280,13 @@ void ensureSchema(Connection& connection) {
         connection.transaction([&] {
             // Read again under the write lock: another process may have finished the same step meanwhile.
             const int version = readUserVersion(connection);
+            if (version >= kSchemaVersion) return;
             if (version == 0) {
                 createNewSchema(connection);
-            } else if (version != kSchemaVersion) {
+            } else {
                 upgrade(connection, version);
             }
-            if (version != kSchemaVersion) {
+            {
                 connection.execute(utf8(QStringLiteral("PRAGMA user_version = ") +
                                         QString::number(kSchemaVersion) + QStringLiteral(";")));
             }

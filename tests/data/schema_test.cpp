@@ -1,5 +1,6 @@
 #include "data/schema.h"
-#include "tests/data/support/database_fixture.h"
+#include "platform/runtime/log.h"
+#include "tests/data/support/store_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,13 +167,39 @@ TEST_F(Opening, AFailingFirstJobFailsAndTheNextOneTriesAgain) {
     EXPECT_EQ(count("SELECT count(*) FROM note_model"), 0);
 }
 
-TEST_F(Opening, AVersionAboveThreeIsOnlyWrittenBackAsThree) {
+TEST_F(Opening, AnExistingDataFolderKeepsItsMode) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(databasePath()).absolutePath());
+    for (const mode_t mode : {mode_t(0755), mode_t(0750), mode_t(0555)}) {
+        closeDatabase();
+        QFile::remove(databasePath());
+        ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(folder)));
+        ASSERT_EQ(::chmod(folder.constData(), mode), 0);
+        struct stat info {};
+        // Opens when the folder lets the process write (always for root); either way the mode stays.
+        try {
+            count("SELECT count(*) FROM note_model");
+        } catch (const SqliteException&) {
+        }
+        ASSERT_EQ(::stat(folder.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode) << std::oct << mode;
+        ::chmod(folder.constData(), 0700);
+    }
+}
+
+TEST_F(Opening, AVersionAboveThreeIsKeptWithItsTablesAndLoggedOnce) {
     writeFixture({"CREATE TABLE note_model (id INTEGER PRIMARY KEY, uid TEXT)", "PRAGMA user_version = 7;"});
+    QStringList logged;
+    pebbla::runtime::setLogSink([&logged](const QString& line) { logged << line; });
     const auto [schema, version] = onDatabase([](Connection& c) {
         return std::pair{readSchema(c), c.queryInt64("PRAGMA user_version;").value_or(-1)};
     });
+    EXPECT_EQ(count("SELECT count(*) FROM note_model"), 0);
+    pebbla::runtime::setLogSink({});
     EXPECT_EQ(schema, (Schema{{"note_model", "CREATE TABLE note_model (id INTEGER PRIMARY KEY, uid TEXT)"}}));
-    EXPECT_EQ(version, 3);
+    EXPECT_EQ(version, 7);
+    EXPECT_EQ(
+        logged,
+        QStringList{"banco: o banco vem de uma versão mais nova: user_version 7, this version knows 3"});
 }
 
 // ---- upgrades ----
@@ -336,4 +363,45 @@ TEST_F(Opening, AFailingUpgradeLeavesTheOldFileUntouched) {
     auto connection = Connection::open(databasePath());
     EXPECT_EQ(connection->queryInt64("PRAGMA user_version;"), 1);
     EXPECT_EQ(rows(*connection, "SELECT name FROM pragma_table_info('note_model')").size(), 11u);
+}
+
+// ---- a file from a newer version ----
+
+namespace {
+
+// A newer Pebbla's file: this version's schema, plus a column and a table this version does not know.
+class NewerFile : public pebbla::test::StoreTest {
+  protected:
+    void SetUp() override {
+        QDir().mkpath(QFileInfo(databasePath()).absolutePath());
+        auto connection = Connection::open(databasePath());
+        ensureSchema(*connection);
+        for (const char* sql :
+             {"ALTER TABLE \"note_model\" ADD COLUMN \"sort_key\" TEXT NOT NULL DEFAULT 'm'",
+              "CREATE TABLE \"board_model\" (\"id\" INTEGER PRIMARY KEY, \"name\" TEXT)",
+              "INSERT INTO board_model (name) VALUES ('kept')",
+              "INSERT INTO note_model (uid, title, content, search_text, created_at, updated_at, hlc, "
+              "sort_key) "
+              "VALUES ('00000000000000000000000000000001', 'From later', 'body', 'from later body', 10, 10, "
+              "'0000000010000-0000-00000000000000000000000000000000', 'a')",
+              "PRAGMA user_version = 4;"})
+            connection->execute(sql);
+    }
+};
+
+}  // namespace
+
+TEST_F(NewerFile, IsReadAndWrittenThroughTheKnownColumnsAndKeepsItsVersion) {
+    const qint64 added = addNote(QStringLiteral("Written here"), QStringLiteral("text"));
+    EXPECT_EQ(noteRow(added).title, QStringLiteral("Written here"));
+    const auto listed = onDatabase([&](Connection& c) { return notes.listNotesWithTags(c); });
+    QStringList titles;
+    for (const auto& note : listed) titles << note.note.title;
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"From later", "Written here"}));
+    // What only the newer version knows stays as it was; the new row takes the column's default.
+    EXPECT_EQ(rows("SELECT title, sort_key FROM note_model ORDER BY id"),
+              (Rows{{"From later", "a"}, {"Written here", "m"}}));
+    EXPECT_EQ(rows("SELECT name FROM board_model"), (Rows{{"kept"}}));
+    EXPECT_EQ(count("PRAGMA user_version;"), 4);
 }
