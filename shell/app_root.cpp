@@ -33,6 +33,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <vector>
 
@@ -191,6 +193,21 @@ AppRoot::~AppRoot() {
     if (boundsSaver_) boundsSaver_->dispose();
 }
 
+namespace {
+// SQLite's own verdict on the file: not a database at all, or damaged inside. Anything else (a folder
+// in the way, a lock, a full disk) may pass, so a retry is offered.
+StartupErrorKind startupErrorKindOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::SqliteException& sqlite) {
+        const int code = sqlite.primaryCode();
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return StartupErrorKind::damaged;
+    } catch (...) {
+    }
+    return StartupErrorKind::unavailable;
+}
+}  // namespace
+
 QCoro::Task<void> AppRoot::prepareBoard(QPointer<AppRoot> self) {
     if (!self) co_return;
     ServiceRegistry& registry = self->registry_;
@@ -207,6 +224,7 @@ QCoro::Task<void> AppRoot::prepareBoard(QPointer<AppRoot> self) {
         runtime::logFailure(runtime::area::app, u"falha ao preparar o mural",
                             runtime::errorKindName(std::current_exception()));
         failed = true;
+        if (self) self->failure_ = startupErrorKindOf(std::current_exception());
     }
     if (!self) co_return;
     if (!failed) {
@@ -266,7 +284,7 @@ void AppRoot::showScreenForStatus() {
                                         [this] {
                                             if (showDataFolder) showDataFolder(this);
                                         },
-                                        content_);
+                                        failure_, content_);
             break;
     }
     // The old screen may be the one whose button is being handled right now: it goes when the event

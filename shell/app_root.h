@@ -7,6 +7,7 @@
 #include "settings/settings_state.h"
 #include "settings/startup_appearance.h"
 #include "shell/host_channels.h"
+#include "shell/startup_error_view.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -113,6 +114,8 @@ class AppRoot : public QWidget {
     std::shared_ptr<StartupTrashPurge> purge_;
 
     AppRootStatus status_ = AppRootStatus::preparing;
+    // Why the last preparation failed; read by the error view.
+    StartupErrorKind failure_ = StartupErrorKind::unavailable;
     QWidget* content_ = nullptr;
     QPointer<QWidget> startupStrip_;
     QPointer<QWidget> screen_;

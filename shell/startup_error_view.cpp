@@ -29,8 +29,8 @@ void fillBackground(QWidget* widget, QPaintEvent*) {
 }  // namespace
 
 StartupErrorView::StartupErrorView(std::function<void()> retry, std::function<void()> showDataFolder,
-                                   QWidget* parent)
-    : QWidget(parent), onRetry_(std::move(retry)), onShowDataFolder_(std::move(showDataFolder)) {
+                                   StartupErrorKind kind, QWidget* parent)
+    : QWidget(parent), onRetry_(std::move(retry)), onShowDataFolder_(std::move(showDataFolder)), kind_(kind) {
     setObjectName(QStringLiteral("startup-error-view"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,23 +41,34 @@ StartupErrorView::StartupErrorView(std::function<void()> retry, std::function<vo
 void StartupErrorView::build() {
     delete notice_;
     const auto& texts = l10n::AppLocalizations::of(this);
-    retry_ = new VhButton(texts.tryAgainBoard(),
-                          runtime::guarded(runtime::area::app.toString(), QStringLiteral("tentar de novo"),
-                                           [this] {
-                                               if (onRetry_) onRetry_();
-                                           }),
-                          VhButtonKind::primary);
-    retry_->setObjectName(kRetryKey);
-    showFolder_ = new VhButton(texts.showDataFolder(),
-                               runtime::guarded(runtime::area::configuracoes.toString(),
-                                                QStringLiteral("falha ao mostrar a pasta de dados"),
-                                                [this] {
-                                                    if (onShowDataFolder_) onShowDataFolder_();
-                                                }),
-                               VhButtonKind::secondary);
+    retry_ = nullptr;
+    std::vector<QWidget*> actions;
+    if (kind_ == StartupErrorKind::unavailable) {
+        retry_ =
+            new VhButton(texts.tryAgainBoard(),
+                         runtime::guarded(runtime::area::app.toString(), QStringLiteral("tentar de novo"),
+                                          [this] {
+                                              if (onRetry_) onRetry_();
+                                          }),
+                         VhButtonKind::primary);
+        retry_->setObjectName(kRetryKey);
+        actions.push_back(retry_);
+    }
+    showFolder_ =
+        new VhButton(texts.showDataFolder(),
+                     runtime::guarded(runtime::area::configuracoes.toString(),
+                                      QStringLiteral("falha ao mostrar a pasta de dados"),
+                                      [this] {
+                                          if (onShowDataFolder_) onShowDataFolder_();
+                                      }),
+                     kind_ == StartupErrorKind::damaged ? VhButtonKind::primary : VhButtonKind::secondary);
     showFolder_->setObjectName(kShowDataFolderKey);
-    notice_ = new varnholt::EmptyStateView(texts.boardOpenFailed(), texts.bulkNothingChanged(),
-                                           brisquel::BqIcons::warning, {retry_, showFolder_}, this);
+    actions.push_back(showFolder_);
+    // A damaged file stays damaged however often it is opened: the notice says so, and points at the file.
+    notice_ = new varnholt::EmptyStateView(
+        texts.boardOpenFailed(),
+        kind_ == StartupErrorKind::damaged ? texts.boardFileDamaged() : texts.bulkNothingChanged(),
+        brisquel::BqIcons::warning, actions, this);
     layout()->addWidget(notice_);
 }
 

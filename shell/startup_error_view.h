@@ -11,9 +11,13 @@ class EmptyStateView;
 
 namespace pebbla::shell {
 
+// Why the board could not be prepared: the file could not be reached for now (a folder or a lock in the
+// way), or it is not a database or is damaged, which no retry mends.
+enum class StartupErrorKind { unavailable, damaged };
+
 // What the window shows when the board could not be prepared: a warning notice that nothing was lost,
-// "Try again" and a way to look at the database file in its folder. Fills the window with the palette's
-// background, so no half-drawn window shows behind it.
+// "Try again" while a retry can help, and a way to look at the database file in its folder. Fills the
+// window with the palette's background, so no half-drawn window shows behind it.
 class StartupErrorView : public QWidget {
     Q_OBJECT
   public:
@@ -21,8 +25,10 @@ class StartupErrorView : public QWidget {
     static inline const QString kRetryKey = QStringLiteral("error-try-again");
 
     StartupErrorView(std::function<void()> retry, std::function<void()> showDataFolder,
-                     QWidget* parent = nullptr);
+                     StartupErrorKind kind = StartupErrorKind::unavailable, QWidget* parent = nullptr);
 
+    StartupErrorKind kind() const { return kind_; }
+    // None for a damaged file.
     varnholt::VhButton* retryButton() const { return retry_; }
     varnholt::VhButton* showDataFolderButton() const { return showFolder_; }
 
@@ -35,6 +41,7 @@ class StartupErrorView : public QWidget {
 
     std::function<void()> onRetry_;
     std::function<void()> onShowDataFolder_;
+    StartupErrorKind kind_;
     varnholt::EmptyStateView* notice_ = nullptr;
     varnholt::VhButton* retry_ = nullptr;
     varnholt::VhButton* showFolder_ = nullptr;

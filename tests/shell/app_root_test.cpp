@@ -82,6 +82,50 @@ TEST_F(AppRootTest, ADatabaseThatCannotBeOpenedShowsTheErrorViewUntilARetryWorks
     EXPECT_TRUE(registry.resolve<kestrune_sync::FirstPullGuard>()->started());
 }
 
+TEST_F(AppRootTest, AFileThatIsNotADatabaseOrIsDamagedSaysSoAndOffersOnlyTheDataFolder) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    // A header that claims SQLite but a first page that is nothing of the kind.
+    QByteArray damaged = QByteArray("SQLite format 3") + '\0' + QByteArray(4080, '\x7f');
+    const std::vector<Case> cases{{"text", QByteArray("these are not notes\n").repeated(300)},
+                                  {"damaged", damaged}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        QDir().mkpath(dataFolder());
+        QFile file(dataFolder() + QStringLiteral("/pebbla.sqlite"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+
+        root = makeRoot();
+        waitForStatus(*root, AppRootStatus::failed);
+        auto* error = qobject_cast<StartupErrorView*>(root->screen());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->kind(), shell::StartupErrorKind::damaged);
+        QStringList texts;
+        for (const QLabel* label : error->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains("Couldn't open your board"));
+        EXPECT_TRUE(texts.contains(l10n::AppLocalizations::lookup(l10n::AppLocale("en")).boardFileDamaged()));
+        EXPECT_FALSE(texts.contains("None of your notes changed. Try again."));
+        // Retrying cannot mend the file: no "Try again", but the way to the file stays.
+        EXPECT_EQ(error->retryButton(), nullptr);
+        EXPECT_EQ(error->findChild<varnholt::VhButton*>("error-try-again"), nullptr);
+        EXPECT_EQ(error->findChild<varnholt::VhButton*>("error-show-data-folder")->label(),
+                  "Show Data Folder");
+        root.reset();
+        // The failed opening left the file as it was.
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.bytes);
+        file.close();
+    }
+    // The fixture's own end uses the database.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(dataFolder() + QStringLiteral("/pebbla.sqlite") + QLatin1String(suffix));
+}
+
 // Holds the database thread inside the purge until the test lets it go.
 class BlockingHook : public data::DataChangeHook {
   public:
@@ -240,7 +284,6 @@ TEST_F(AppRootTest, ReducedMotionFromTheHostStopsKitAnimationsUnderTheRoot) {
 // The error view in light, dark and high contrast, with long (German) and Japanese texts: nothing is cut
 // and the pictures are left for a look.
 TEST_F(AppRootTest, TheErrorViewFitsInEveryThemeAndLanguage) {
-    blockDataFolder();
     struct Case {
         const char* mode;
         const char* language;
@@ -248,36 +291,55 @@ TEST_F(AppRootTest, TheErrorViewFitsInEveryThemeAndLanguage) {
     };
     const QString pictures = QStringLiteral(PEBBLA_TEST_PICTURES);
     QDir().mkpath(pictures);
-    for (const Case& c : {Case{"light", "english", false}, Case{"dark", "deutsch", false},
-                          Case{"light", "japanese", true}, Case{"dark", "japanese", false}}) {
-        preferences.values.insert(settings::keys::themeMode, c.mode);
-        preferences.values.insert(settings::keys::appLanguage, c.language);
-        accessibility.setValue({c.highContrast, false});
-        root = makeRoot();
-        root->resize(900, 560);
-        waitForStatus(*root, AppRootStatus::failed);
-        test::pumpEvents();
-        auto* error = qobject_cast<StartupErrorView*>(root->screen());
-        ASSERT_NE(error, nullptr);
-        error->grab();  // lays the view out
-        for (QWidget* control : {static_cast<QWidget*>(error->retryButton()),
-                                 static_cast<QWidget*>(error->showDataFolderButton())}) {
-            EXPECT_GE(control->width(), control->sizeHint().width()) << c.language;
-            EXPECT_TRUE(error->rect().contains(
-                control->geometry().translated(control->parentWidget()->mapTo(error, QPoint()))))
-                << c.language;
+    const QString file = dataFolder() + QStringLiteral("/pebbla.sqlite");
+    // A folder in the way (a retry may help), then a file that is not a database (it cannot).
+    for (const bool damaged : {false, true}) {
+        if (damaged) {
+            QDir().mkpath(dataFolder());
+            QFile garbage(file);
+            ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray("not a database\n").repeated(400));
+        } else {
+            blockDataFolder();
         }
-        for (const QLabel* label : error->findChildren<QLabel*>())
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
-                << label->text().toStdString();
-        root->grab().save(
-            pictures +
-            QStringLiteral("/error-%1-%2%3.png").arg(c.mode, c.language, c.highContrast ? "-hc" : ""));
-        root.reset();
-        test::pumpEvents();
+        for (const Case& c : {Case{"light", "english", false}, Case{"dark", "deutsch", false},
+                              Case{"light", "japanese", true}, Case{"dark", "japanese", false}}) {
+            preferences.values.insert(settings::keys::themeMode, c.mode);
+            preferences.values.insert(settings::keys::appLanguage, c.language);
+            accessibility.setValue({c.highContrast, false});
+            root = makeRoot();
+            root->resize(900, 560);
+            waitForStatus(*root, AppRootStatus::failed);
+            test::pumpEvents();
+            auto* error = qobject_cast<StartupErrorView*>(root->screen());
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->kind(),
+                      damaged ? shell::StartupErrorKind::damaged : shell::StartupErrorKind::unavailable);
+            error->grab();  // lays the view out
+            for (QWidget* control : {static_cast<QWidget*>(error->retryButton()),
+                                     static_cast<QWidget*>(error->showDataFolderButton())}) {
+                if (!control) continue;
+                EXPECT_GE(control->width(), control->sizeHint().width()) << c.language;
+                EXPECT_TRUE(error->rect().contains(
+                    control->geometry().translated(control->parentWidget()->mapTo(error, QPoint()))))
+                    << c.language;
+            }
+            for (const QLabel* label : error->findChildren<QLabel*>())
+                EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
+                    << label->text().toStdString();
+            root->grab().save(pictures + QStringLiteral("/error-%1%2-%3%4.png")
+                                             .arg(damaged ? "damaged-" : "", c.mode, c.language,
+                                                  c.highContrast ? "-hc" : ""));
+            root.reset();
+            test::pumpEvents();
+        }
+        if (damaged) {
+            for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
+        } else {
+            unblockDataFolder();
+        }
     }
     accessibility.setValue({false, false});
-    unblockDataFolder();
 }
 
 TEST_F(AppRootTest, ASyncedSettingFromAnotherDeviceRebuildsWithTheNewLanguage) {
