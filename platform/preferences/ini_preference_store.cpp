@@ -6,7 +6,15 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "platform/runtime/log.h"
+#include "platform/runtime/log_areas.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace pebbla::platform {
 
@@ -26,6 +34,48 @@ const char* statusText(QSettings::Status status) {
             return "the preferences file is malformed";
     }
     return "unknown error";
+}
+
+// What a rewrite does to a file. QSettings reads key=value lines under [General] and writes them again;
+// a line that does not parse and a comment are gone after it; another section is written back, but its
+// keys are none of the app's, so its settings were never in force.
+enum class FileShape { clean, otherSections, dropsLines };
+
+FileShape shapeOf(const QByteArray& bytes) {
+    FileShape shape = FileShape::clean;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        if (line.startsWith('[')) {
+            if (line != "[General]") shape = FileShape::otherSections;
+            continue;
+        }
+        if (line.startsWith(';') || line.startsWith('#') || !line.contains('=')) return FileShape::dropsLines;
+    }
+    return shape;
+}
+
+// Write-then-rename, so a copy is either whole or not there; 0600 like the file it keeps.
+bool writePrivateCopy(const QString& path, const QByteArray& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += n;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.constData(), target.constData()) == 0) return true;
+    ::unlink(temporary.constData());
+    return false;
 }
 
 }  // namespace
@@ -76,7 +126,33 @@ void IniPreferenceStore::remove(const QString& key) {
     commit("remove");
 }
 
+void IniPreferenceStore::keepUncleanFileOnce() {
+    // Checked on what the disk holds at this store's first write, not at its opening: another store may
+    // have rewritten the file since, and its backup must not be replaced by the clean file.
+    if (checkedBeforeRewrite_) return;
+    checkedBeforeRewrite_ = true;
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const FileShape shape = shapeOf(bytes);
+    if (shape == FileShape::clean) return;
+    const QString backup = filePath_ + QStringLiteral(".bak");
+    // Lines a rewrite drops are gone after it, so this is the file's first rewrite. Other sections stay
+    // through every rewrite: one copy of them is enough.
+    if (shape == FileShape::otherSections && QFileInfo::exists(backup)) return;
+    if (writePrivateCopy(backup, bytes)) {
+        runtime::logFailure(
+            runtime::area::configuracoes, u"preferências guardadas antes de regravar",
+            u"preferences.ini held lines or sections that do not parse; kept as preferences.ini.bak");
+    } else {
+        runtime::logFailure(runtime::area::configuracoes, u"preferências guardadas antes de regravar",
+                            QString::fromUtf8(std::strerror(errno)));
+    }
+}
+
 void IniPreferenceStore::commit(const char* operation) {
+    keepUncleanFileOnce();
     settings_->sync();
     // A malformed file (FormatError) loses only its unreadable lines; the rest is rewritten as usual.
     const QSettings::Status status = settings_->status();

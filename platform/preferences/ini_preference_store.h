@@ -12,7 +12,9 @@ namespace pebbla::platform {
 
 // The platform preferences of this system: an INI file in the XDG config folder, through QSettings.
 // Keys are case-sensitive and every value is stored as text. Each write reaches the disk before it
-// returns, so a failure is reported to the writer instead of being lost at exit.
+// returns, so a failure is reported to the writer instead of being lost at exit. A file that holds what a
+// rewrite would drop (lines that do not parse, comments, another section) is first kept as
+// "preferences.ini.bak" (0600).
 class IniPreferenceStore final : public PreferenceStore {
   public:
     explicit IniPreferenceStore(QString filePath = defaultFilePath());
@@ -30,8 +32,10 @@ class IniPreferenceStore final : public PreferenceStore {
   private:
     void open();
     void commit(const char* operation);
+    void keepUncleanFileOnce();
 
     QString filePath_;
+    bool checkedBeforeRewrite_ = false;
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include "platform/runtime/log.h"
+
+#include <sys/stat.h>
 
 using pebbla::platform::IniPreferenceStore;
 using pebbla::platform::PreferenceStoreException;
@@ -38,6 +44,9 @@ TEST(IniPreferenceStore, KeepsAwkwardTextsExactlyAcrossAReopen) {
     }
     EXPECT_EQ(reopened.read(QStringLiteral("gone")), std::nullopt);
     EXPECT_EQ(reopened.read(QStringLiteral("never")), std::nullopt);
+    // The file as this store writes it parses cleanly: rewriting it keeps no copy.
+    reopened.write(QStringLiteral("again"), QStringLiteral("1"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bak")));
 }
 
 TEST(IniPreferenceStore, ReportsAFileThatCannotBeWrittenAndRecoversWhenItCan) {
@@ -56,4 +65,57 @@ TEST(IniPreferenceStore, ReportsAFileThatCannotBeWrittenAndRecoversWhenItCan) {
     store.write(QStringLiteral("theme_mode"), QStringLiteral("dark"));
     EXPECT_EQ(IniPreferenceStore(store.filePath()).read(QStringLiteral("theme_mode")),
               QStringLiteral("dark"));
+}
+
+TEST(IniPreferenceStore, AFileThatDidNotParseCleanlyIsKeptOnceBeforeItsFirstRewrite) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"unparsable line", "[General]\ntheme_mode=dark\nthis line is no setting\n", true},
+        {"second section", "[General]\ntheme_mode=dark\n[Elsewhere]\nfont_family=manrope\n", true},
+        {"comment", "; written by hand\n[General]\ntheme_mode=dark\n", true},
+        {"clean", "[General]\ntheme_mode=dark\nfont_family=manrope\n", false},
+    };
+    const QString path = IniPreferenceStore::defaultFilePath();
+    const QString backup = path + QStringLiteral(".bak");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(backup);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        QStringList logged;
+        pebbla::runtime::setLogSink([&logged](const QString& line) { logged << line; });
+        // Two stores opened on the same file before either writes, as the app's lookups do.
+        IniPreferenceStore first;
+        IniPreferenceStore second;
+        EXPECT_EQ(first.read(QStringLiteral("theme_mode")), QStringLiteral("dark"));
+        first.write(QStringLiteral("app_language"), QStringLiteral("deutsch"));
+        second.write(QStringLiteral("privacy_mode"), QStringLiteral("unprotected"));
+        first.remove(QStringLiteral("app_language"));
+        IniPreferenceStore(path).write(QStringLiteral("recent_colors"), QStringLiteral("[]"));
+        pebbla::runtime::setLogSink({});
+
+        EXPECT_EQ(QFile::exists(backup), c.kept);
+        EXPECT_EQ(IniPreferenceStore().read(QStringLiteral("theme_mode")), QStringLiteral("dark"));
+        if (!c.kept) {
+            EXPECT_TRUE(logged.isEmpty());
+            continue;
+        }
+        QFile kept(backup);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes) << "the copy is the file as it was, not a later rewrite";
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(logged,
+                  QStringList{"configurações: preferências guardadas antes de regravar: preferences.ini "
+                              "held lines or sections that do not parse; kept as preferences.ini.bak"});
+    }
 }
