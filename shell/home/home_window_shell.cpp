@@ -180,7 +180,7 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     }));
     flushGuards_.push_back(s.closeGuards->addFlushGuard([self]() -> QCoro::Task<bool> {
         if (!self) return []() -> QCoro::Task<bool> { co_return true; }();
-        return self->editor_->commitBeforeLeaving();
+        return self->commitEditorOnWindowClose();
     }));
 
     // 6. and 7.
@@ -717,6 +717,27 @@ QCoro::Task<bool> HomeWindowShell::hidePrivateOnWindowClose() {
     auto masking = editor_->maskIfPrivate();
     co_await std::move(masking);
     co_return true;
+}
+
+QCoro::Task<bool> HomeWindowShell::commitEditorOnWindowClose() {
+    const QPointer<HomeWindowShell> self(this);
+    auto committing = editor_->commitBeforeLeaving();
+    const bool stored = co_await std::move(committing);
+    if (stored || !self) co_return stored;
+    // The refusal keeps the unsaved text; without a word the window would look dead to a close or Quit.
+    // The toast carries the editor's own retry, which it may cover in the corner.
+    const auto& app = l10n::AppLocalizations::of(self);
+    varnholt::VhToastOptions options;
+    options.kind = varnholt::VhToastKind::error;
+    options.actionLabel = app.editorTryAgain();
+    options.onAction = runtime::guarded(runtime::area::editor, u"salvar de novo", [self] {
+        if (self) runtime::startDetached(runtime::area::editor, u"salvar de novo", self->editor_->retry());
+    });
+    // One notice at a time: a refusal after another replaces the last one, so each shows anew.
+    if (self->saveFailedToast_) self->services_.toasts->dismiss(*self->saveFailedToast_);
+    self->saveFailedToast_ =
+        self->services_.toasts->show(self, app.couldNotSaveTextStillHere(), std::move(options));
+    co_return false;
 }
 
 void HomeWindowShell::onLifecycleChange(HomeLifecycleState state) {

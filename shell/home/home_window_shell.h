@@ -182,6 +182,8 @@ class HomeWindowShell : public QWidget {
     bool signedIn() const;
     QCoro::Task<bool> stopDictationOnWindowClose();
     QCoro::Task<bool> hidePrivateOnWindowClose();
+    // The open note's flush guard: a save that fails refuses the close or quit, and says so each time.
+    QCoro::Task<bool> commitEditorOnWindowClose();
     // Whether Enter (either key) is held now, as far as this window saw.
     bool enterHeld() const { return !enterKeysDown_.empty(); }
     // The lifecycle listener's entry (Qt's application state changes arrive here).
@@ -246,6 +248,8 @@ class HomeWindowShell : public QWidget {
     std::unique_ptr<board::BoardOptionsStore> options_;
     std::unique_ptr<board::BoardController> board_;
     std::unique_ptr<board::NoteEditorController> editor_;
+    // The toast of the last close or quit a failing save refused.
+    std::optional<qint64> saveFailedToast_;
     std::unique_ptr<board::NoteActions> noteActions_;
     std::unique_ptr<HomeViewInputs> viewInputs_;
     std::unique_ptr<HomeLifecycle> lifecycle_;

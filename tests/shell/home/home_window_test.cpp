@@ -6,10 +6,12 @@
 #include "board/private_reveal.h"
 #include "board/views/account_actions.h"
 #include "board/views/account_card.h"
+#include "data/notes_database.h"
 #include "data/repositories.h"
 #include "dictation/dictation_controller.h"
 #include "kestrune_sync/account/account_service.h"
 #include "kestrune_sync/account/session_store.h"
+#include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/fields/vh_search_field.h"
 #include "kits/varnholt/fields/vh_text_field.h"
 #include "kits/varnholt/menus/vh_menus.h"
@@ -217,6 +219,79 @@ TEST_F(HomeWindowTest, TheFlushGuardsStoreTheTypedTextAndGoWithTheWindow) {
     root.reset();
     test::pumpEvents();
     EXPECT_EQ(guards->flushGuardCount(), 0);
+}
+
+// With the database read-only, every save fails: each quit (the Quit shortcut, the host's terminate
+// request) is refused and says why in a toast that carries the retry; once a save goes through, the
+// next quit does too.
+TEST_F(HomeWindowTest, AQuitRefusedByAFailingSaveSaysWhyEachTimeUntilASaveWorks) {
+    HomeWindowShell& home = start();
+    auto guards = registry.resolve<CloseGuards>();
+    auto database = registry.resolve<data::NotesDatabase>();
+    auto readOnly = [&](bool on) {
+        test::runTask(database->run([on](data::Connection& c) {
+            c.execute(on ? "PRAGMA query_only = ON;" : "PRAGMA query_only = OFF;");
+        }));
+    };
+    readOnly(true);
+    QTest::keyClick(&hostWindow, Qt::Key_N, Qt::ControlModifier);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    contentField()->setFocus();
+    QTest::keyClicks(contentField(), QStringLiteral("Call the plumber"));
+    settle();
+    time.advance(700ms);
+    waitUntil([&] { return home.editor().saveState() == board::NoteSaveState::failed; });
+
+    const QString failed = QStringLiteral("Couldn't save. Your text is still here.");
+    auto failureToasts = [&] {
+        std::vector<varnholt::VhToast> out;
+        for (const auto& t : registry.resolve<varnholt::VhToastQueue>()->toasts())
+            if (t.message == failed) out.push_back(t);
+        return out;
+    };
+    std::vector<qint64> shown;
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(&hostWindow, Qt::Key_Q, Qt::ControlModifier);
+        waitUntil([&] {
+            return !failureToasts().empty() && (shown.empty() || failureToasts().front().id != shown.back());
+        });
+        shown.push_back(failureToasts().front().id);
+        EXPECT_FALSE(test::runTask(guards->requestQuit()));
+        waitUntil([&] { return failureToasts().front().id != shown.back(); });
+        shown.push_back(failureToasts().front().id);
+        EXPECT_FALSE(guards->approved());
+        EXPECT_TRUE(hostWindow.isVisible());
+        // One notice at a time, shown anew by each refusal, with the editor's retry on it.
+        ASSERT_EQ(failureToasts().size(), 1u);
+        EXPECT_EQ(failureToasts().front().actionLabel, QStringLiteral("Try again"));
+        EXPECT_EQ(failureToasts().front().kind, varnholt::VhToastKind::error);
+    }
+    EXPECT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(storedNotes().empty());
+    EXPECT_EQ(contentField()->toPlainText(), QStringLiteral("Call the plumber"));
+
+    // The editor's own retry is still there, and the toast, which may cover it in the corner, carries the
+    // same retry; with the database writable again, the toast's button stores the text.
+    varnholt::VhButton* retry = nullptr;
+    for (auto* button : home.findChildren<varnholt::VhButton*>(QStringLiteral("editor-retry")))
+        if (button->isVisible()) retry = button;
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isEnabled());
+    auto* toast = registry.resolve<varnholt::VhToastQueue>()->widgetFor(failureToasts().front().id);
+    ASSERT_NE(toast, nullptr);
+    auto* toastRetry = toast->findChild<varnholt::VhButton*>(QStringLiteral("vh-toast-action"));
+    ASSERT_NE(toastRetry, nullptr);
+    EXPECT_EQ(toastRetry->label(), QStringLiteral("Try again"));
+    QDir().mkpath(QStringLiteral(PEBBLA_TEST_PICTURES));
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/quit-refused-by-a-failing-save.png"));
+    readOnly(false);
+    QTest::mouseClick(toastRetry, Qt::LeftButton, {}, toastRetry->rect().center());
+    waitUntil([&] { return home.editor().saveState() == board::NoteSaveState::saved; });
+    waitUntil([&] { return !storedNotes().empty(); });
+    EXPECT_EQ(storedNotes().front().note.content, QStringLiteral("Call the plumber"));
+
+    QTest::keyClick(&hostWindow, Qt::Key_Q, Qt::ControlModifier);
+    waitUntil([&] { return guards->approved(); });
 }
 
 // Delete while typing edits the text; on the board it trashes the note. Control+F goes to the search
