@@ -16,8 +16,14 @@ const QString kWindowChannel = QStringLiteral("varnholt/window");
 }  // namespace
 
 bool HostApplication::backgroundOnly() {
+#ifdef PEBBLA_BACKGROUND_ONLY_SWITCH
     // Exactly the one-character text "1": "01", " 1", "yes" and an empty value do not count.
     return qEnvironmentVariableIsSet("PEBBLA_PROVA_FUNDO") && qgetenv("PEBBLA_PROVA_FUNDO") == "1";
+#else
+    // A switch for automation: the delivered program does not read it, so no environment can keep its
+    // window from showing.
+    return false;
+#endif
 }
 
 void HostApplication::makeBackgroundOnly(QWidget& window) {

@@ -20,7 +20,7 @@ namespace pebbla::host {
 class HostApplication : public QObject {
     Q_OBJECT
   public:
-    // Background-only: `PEBBLA_PROVA_FUNDO` is exactly "1".
+    // Background-only: `PEBBLA_PROVA_FUNDO` is exactly "1"; always false in the delivered build.
     static bool backgroundOnly();
 
     HostApplication(QWidget& window, embedding::Messenger& messenger, bool backgroundOnly,

@@ -34,6 +34,15 @@ if [ -e "$build/devhooks/pebbla-devctl" ]; then
   status=1
 fi
 
+# The background-only switch is for automation: a delivered program that reads it can be kept from
+# ever showing its window.
+for binary in "${binaries[@]}"; do
+  if grep -aq 'PEBBLA_PROVA_FUNDO' "$binary"; then
+    echo "delivered build: $binary reads PEBBLA_PROVA_FUNDO" >&2
+    status=1
+  fi
+done
+
 # A short run in throw-away folders: the process must own no listening TCP socket.
 if command -v xvfb-run >/dev/null 2>&1 && command -v ss >/dev/null 2>&1; then
   home=$(mktemp -d)
