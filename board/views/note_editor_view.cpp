@@ -299,7 +299,7 @@ void NoteEditorView::buildEditorFace() {
     });
     bar->addStretch(1);
     dictateButton_ =
-        button(BqIcons::microphone, QStringLiteral("editor-dictate"), app.dictateAction(), [self] {
+        button(BqIcons::microphone, QStringLiteral("editor-dictate"), app.dictateTextLabel(), [self] {
             if (self && self->in_.toggleDictation) self->in_.toggleDictation();
         });
     dictateButton_->setShortcut(VhPlatformShortcut::make(Qt::Key_D, true));

@@ -419,7 +419,7 @@ QCoro::Task<bool> VhConfirmDialog::show(QWidget* context) const {
 VhDialog::Options VhLeaveWithoutSavingDialog::options(const QWidget* place) const {
     const auto& kit = VarnholtLocalizations::of(place);
     VhDialog::Options s;
-    s.title = kit.leaveWithoutSaving();
+    s.title = title.value_or(kit.leaveWithoutSaving());
     s.message = kit.unsavedChangesMessage();
     s.size = VhDialogSize::small;
     s.actions = {

@@ -143,6 +143,7 @@ struct VhConfirmDialog {
 
 // "Leave without saving?": true to leave, false to keep editing (also for Enter and dismissal).
 struct VhLeaveWithoutSavingDialog {
+    std::optional<QString> title;  // the kit's own question when none is given
     VhDialog::Options options(const QWidget* place) const;
     brisquel::BqRoute push(QWidget* context) const;
     QCoro::Task<bool> show(QWidget* context) const;

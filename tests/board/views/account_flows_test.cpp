@@ -207,6 +207,12 @@ struct AccountFlowRig {
         return true;
     }
     std::vector<QString> toastTexts() const { return toastMessages(*toasts); }
+    std::vector<QString> buttonsOf(const QString& title) {
+        std::vector<QString> labels;
+        if (auto* dialog = dialogTitled(title))
+            for (auto* button : dialog->actionButtons()) labels.push_back(button->label());
+        return labels;
+    }
 };
 
 TEST(AccountFlows, SignOutWithUnsentChangesWhileTheServerIsDownLosesThemOnlyAfterTheSecondQuestion) {
@@ -219,6 +225,9 @@ TEST(AccountFlows, SignOutWithUnsentChangesWhileTheServerIsDownLosesThemOnlyAfte
 
     std::optional<bool> done;
     auto run = keep(rig.actions->signOut(rig.root.get()), &done);
+    // Each question names its own way back rather than the kit's generic "Cancel".
+    EXPECT_EQ(rig.buttonsOf(QStringLiteral("Sign out on this computer?")),
+              (std::vector<QString>{QStringLiteral("Stay"), QStringLiteral("Sign out on this computer")}));
     ASSERT_TRUE(rig.press(QStringLiteral("Sign out on this computer")));
     auto* unsent = rig.dialogTitled(QStringLiteral("Unsent changes"));
     ASSERT_NE(unsent, nullptr);
@@ -234,6 +243,8 @@ TEST(AccountFlows, SignOutWithUnsentChangesWhileTheServerIsDownLosesThemOnlyAfte
     EXPECT_TRUE(labelsOf(lose).contains(QStringLiteral(
         "3 unsent changes will be lost and can’t be recovered. Everything else stays in your account.")));
     EXPECT_EQ(rig.noteCount(), 3);
+    EXPECT_EQ(rig.buttonsOf(QStringLiteral("Lose the changes?")),
+              (std::vector<QString>{QStringLiteral("Go back"), QStringLiteral("Sign out and lose them")}));
     ASSERT_TRUE(rig.press(QStringLiteral("Sign out and lose them")));
     ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
     EXPECT_EQ(done, true);
