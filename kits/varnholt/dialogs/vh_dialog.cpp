@@ -1,6 +1,8 @@
 // The dialog itself, its presenting, and the confirmation and leave-without-saving dialogs.
 #include "kits/varnholt/dialogs/vh_dialogs.h"
 
+#include "kits/brisquel/controls/bq_interactive.h"
+
 #include "kits/brisquel/controls/bq_painters.h"
 #include "kits/brisquel/scope/bq_motion.h"
 #include "kits/brisquel/scope/bq_scope.h"
@@ -248,13 +250,13 @@ int VhDialog::heightForWidth(int width) const {
     return std::max(0, height);
 }
 
-void VhDialog::paintEvent(QPaintEvent*) {
-    const auto theme = brisquel::BqScope::themeOf(this);
-    const BqPalette palette = BqPalette::of(this);
+void paintVhDialogFrame(QPainter& p, const QWidget* surface) {
+    const auto theme = brisquel::BqScope::themeOf(surface);
+    const BqPalette palette = BqPalette::of(surface);
     // Only a built theme carries a dialog look (a scope copied into an overlay may leave it unset).
     const bool themed = theme.dialog.cornerRadius > 0;
-    const double radius = themed && theme.dialog.cornerRadius > 0 ? theme.dialog.cornerRadius : 12.0;
-    QPainter p(this);
+    const double radius = themed ? theme.dialog.cornerRadius : 12.0;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush((themed ? theme.dialog.fill : palette.background).toQColor());
     if (palette.highContrast) {
@@ -262,7 +264,13 @@ void VhDialog::paintEvent(QPaintEvent*) {
     } else {
         p.setPen(Qt::NoPen);
     }
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    p.drawRoundedRect(QRectF(surface->rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    p.restore();
+}
+
+void VhDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintVhDialogFrame(p, this);
 }
 
 void VhDialog::keyPressEvent(QKeyEvent* event) {
@@ -271,7 +279,12 @@ void VhDialog::keyPressEvent(QKeyEvent* event) {
     // Reached only when the focused control left the key alone: a multi-line field takes Enter for a
     // new line and the kit's controls act on it themselves, while a single-line field passes it on.
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        if (handleEnter()) {
+        // A kit control keeps Enter even when it has nothing to do with it (a chip, a row): the default
+        // action runs only from the dialog itself or a single-line field.
+        const QWidget* focused = QApplication::focusWidget();
+        const bool onControl = focused && isAncestorOf(focused) &&
+                               qobject_cast<const brisquel::BqInteractive*>(focused) != nullptr;
+        if (!onControl && handleEnter()) {
             event->accept();
             return;
         }

@@ -122,8 +122,7 @@ void presentDialogSurfaceImpl(QWidget* surface, QWidget* context) {
         const double elevation = themed ? theme.dialog.elevation : 12.0;
         shape.rect = QRectF(weak->rect());
         shape.radius = themed ? theme.dialog.cornerRadius : 12.0;
-        if (elevation > 0)
-            shape.shadows = {brisquel::BqShadow{colour, QPointF(0, elevation / 2), elevation * 2, 0}};
+        shape.shadows = VhSurfaceShadow::atElevation(colour, elevation);
         const auto* entry =
             weak->findChild<DialogEntry*>(QStringLiteral("vh-dialog-entry"), Qt::FindDirectChildrenOnly);
         shape.opacity = entry ? entry->opacity() : 1.0;

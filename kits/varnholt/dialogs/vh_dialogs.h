@@ -19,6 +19,8 @@
 class QLabel;
 class QScrollArea;
 
+class QPainter;
+
 namespace pebbla::varnholt {
 
 class VhButton;
@@ -148,6 +150,10 @@ struct VhLeaveWithoutSavingDialog {
     brisquel::BqRoute push(QWidget* context) const;
     QCoro::Task<bool> show(QWidget* context) const;
 };
+
+// The frame every dialog surface of the kit draws (fill, corners from the theme's dialog look, the
+// high-contrast outline), so a dialog-like surface of its own looks the same.
+void paintVhDialogFrame(QPainter& painter, const QWidget* surface);
 
 // The about dialog's frame; the about section supplies its texts.
 struct VhAboutDialog {
