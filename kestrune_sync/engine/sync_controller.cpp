@@ -317,14 +317,14 @@ void SyncController::passFailed(const std::exception_ptr& failure) {
 }
 
 void SyncController::noteOwnerSessionLost() {
+    // Over the database and the metadata store only, which outlive the controller.
     runtime::startDetached(area::sync, u"falha ao anotar o fim da sessão",
-                           [](SyncController* self) -> QCoro::Task<void> {
-                               auto marking = self->parts_.database.run([self](Connection& c) {
-                                   if (self->parts_.meta.get(c, kOwnerKey))
-                                       self->parts_.meta.set(c, kOwnerSessionLostKey, kOne);
+                           [](data::NotesDatabase& database, SyncMetaStore& meta) -> QCoro::Task<void> {
+                               auto marking = database.run([&meta](Connection& c) {
+                                   if (meta.get(c, kOwnerKey)) meta.set(c, kOwnerSessionLostKey, kOne);
                                });
                                co_await std::move(marking);
-                           }(this));
+                           }(parts_.database, parts_.meta));
 }
 
 void SyncController::afterPassEnded() {
