@@ -1,5 +1,6 @@
 #include "kestrune_sync/engine/sync_coordinator.h"
 
+#include "kestrune_sync/account/session_store.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
@@ -77,6 +78,14 @@ QCoro::Task<void> SyncCoordinator::startEngine() {
         co_return;
     }
     runtime::logFailure(area::sync, u"falha ao começar", failure);
+    // Without any keyring no try can succeed, and one a minute would only fill the log; a sign-in (which
+    // needs a keyring too) still starts the engine.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KeychainException& error) {
+        if (error.noKeyring()) co_return;
+    } catch (...) {
+    }
     scheduleStartRetry();
 }
 

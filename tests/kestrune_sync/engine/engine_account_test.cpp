@@ -3,6 +3,7 @@
 // through the same refresh, session-loss and retry-after paths as the app.
 #include "kestrune_sync/engine/account_sync_link.h"
 #include "kestrune_sync/engine/sync_coordinator.h"
+#include "platform/runtime/log.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
 #include "tests/kestrune_sync/engine/engine_fixture.h"
 
@@ -16,7 +17,7 @@ using pebbla::platform::SecureStoreResult;
 namespace {
 
 // The desktop's secret service as the session store sees it: texts under keys; reads of the session
-// can be made to wait (an unlock prompt) or to fail (a keyring that stays locked).
+// can be made to wait (an unlock prompt) or to fail (a keyring that stays locked, or none at all).
 class Keyring final : public pebbla::platform::SecureStore {
   public:
     explicit Keyring(FakeTime& time) : time_(time) {}
@@ -24,6 +25,7 @@ class Keyring final : public pebbla::platform::SecureStore {
     std::map<QString, QString> items;
     std::chrono::milliseconds nextSessionReadTakes{0};
     bool sessionReadsFail = false;
+    bool noKeyring = false;
 
     QCoro::Task<SecureStoreResult> read(QString key) override {
         if (key == SessionStore::kSessionKey) {
@@ -31,6 +33,8 @@ class Keyring final : public pebbla::platform::SecureStore {
                 co_await pebbla::runtime::sleepFor(time_, wait);
             if (sessionReadsFail)
                 co_return SecureStoreResult{SecureStoreResult::Status::failed, "IsLocked", {}};
+            if (noKeyring)
+                co_return SecureStoreResult{SecureStoreResult::Status::noBackend, "NoBackendAvailable", {}};
         }
         const auto found = items.find(key);
         if (found == items.end()) co_return SecureStoreResult{SecureStoreResult::Status::notFound, {}, {}};
@@ -289,7 +293,7 @@ TEST_F(OverTheAccountService, AKeyringThatAnswersAfterItsUnlockPromptStillStarts
     EXPECT_EQ(service->currentUser()->id, kUser);
 }
 
-TEST_F(OverTheAccountService, AFailedStartIsTriedAgainWithBackOffAndAtTheNextSignIn) {
+TEST_F(OverTheAccountService, AFailedStartIsTriedAgainWithTheEnginesBackOff) {
     keyring->sessionReadsFail = true;
     startApp();
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->startRetryPending(); }, 10000));
@@ -322,5 +326,19 @@ TEST_F(OverTheAccountService, ASignInAfterAFailedStartStartsTheEngineAtOnce) {
         [&] { return coordinator->engineStarted() && device->state() == SyncState::idle; }, 10000))
         << engine().status().toString().toStdString();
     EXPECT_EQ(engine().boundUserId(), result.user->id);
+    EXPECT_FALSE(coordinator->startRetryPending());
+}
+
+TEST_F(OverTheAccountService, WithoutAnyKeyringTheStartIsNotTriedAgainEveryMinute) {
+    keyring->noKeyring = true;
+    std::vector<QString> lines;
+    pebbla::runtime::setLogSink([&](const QString& line) { lines.push_back(line); });
+    startApp();
+    const bool failed = QTest::qWaitFor([&] { return !lines.empty(); }, 10000);
+    pebbla::runtime::setLogSink({});
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("sync: falha ao começar: ")))
+        << lines.front().toStdString();
+    EXPECT_FALSE(coordinator->engineStarted());
     EXPECT_FALSE(coordinator->startRetryPending());
 }
