@@ -322,7 +322,7 @@ BqRoute pushVhDialog(QWidget* context, VhDialog::Options dialogOptions, bool bar
     BqRoute route = brisquel::BqOverlayHost::of(context).push(dialog, options);
     presentVhDialogSurface(dialog, context);
     dialog->attach(route);
-    dialog->setFocus(Qt::OtherFocusReason);
+    focusDialogStart(dialog);
     focusSoon(dialog);
     return route;
 }
@@ -368,7 +368,7 @@ BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&
         if (auto* dialog = qobject_cast<VhDialog*>(content)) {
             presentVhDialogSurface(holder, context);
             dialog->attach(route);
-            dialog->setFocus(Qt::OtherFocusReason);
+            focusDialogStart(dialog);
             focusSoon(dialog);
         }
     }

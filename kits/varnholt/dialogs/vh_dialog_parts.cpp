@@ -8,6 +8,7 @@
 #include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/dialogs/vh_dialog_internal.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "kits/varnholt/panels/vh_panels.h"
 #include "kits/varnholt/vh_motion.h"
@@ -149,8 +150,22 @@ void focusSoon(QWidget* widget) {
     QPointer<QWidget> target(widget);
     // After the first frame: the dialog itself takes the focus, so Enter reaches its default action.
     QTimer::singleShot(0, widget, [target] {
-        if (target && target->isVisible() && !target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+        if (!target || !target->isVisible() || target->hasFocus()) return;
+        if (target->isAncestorOf(QApplication::focusWidget())) return;
+        target->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void focusDialogStart(QWidget* dialog) {
+    if (!dialog) return;
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+        if (dialog->isAncestorOf(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy() && isFocusNodeInTextField(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    dialog->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace dialogs_detail
