@@ -71,8 +71,16 @@ class DialogEntry : public QObject {
     void apply() {
         if (effect_) {
             effect_->setOpacity(opacity());
-            // Drawn plainly once it is in.
-            effect_->setEnabled(controller_->value() < 1);
+            if (controller_->value() >= 1) {
+                // Drawn plainly once it is in. A scrolling strip inside the surface (the picker's format
+                // tabs) is left out of the repaint the effect asks for as it goes, so the frame under the
+                // dialog would show through it until something else repainted it: every part is drawn
+                // again.
+                surface_->setGraphicsEffect(nullptr);
+                effect_ = nullptr;
+                surface_->update();
+                for (QWidget* child : surface_->findChildren<QWidget*>()) child->update();
+            }
         }
         if (auto* shadow = VhSurfaceShadow::of(surface_)) shadow->refresh();
     }

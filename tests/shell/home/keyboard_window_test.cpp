@@ -7,6 +7,8 @@
 #include "kits/brisquel/controls/bq_interactive.h"
 #include "kits/brisquel/overlays/bq_overlay.h"
 #include "kits/brisquel/theme/bq_palette.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/dialogs/vh_dialogs.h"
 #include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/menus/vh_menus.h"
 #include "kits/varnholt/vh_motion.h"
@@ -31,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -372,6 +375,123 @@ TEST_F(KeyboardWindowTest, DialogsFocusTheirFirstFieldAndGiveTheFocusBack) {
     key(Qt::Key_Escape);  // closes the dialog
     EXPECT_TRUE(home.isTopmost());
     EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+// The colour picker over the colour dialog: its first frame already holds every row (the format tabs
+// among them), laid out inside the picker's dialog, and its hex field has the focus; closing it gives
+// the focus back to the colour dialog below.
+TEST_F(KeyboardWindowTest, TheColourPickerIsWholeInItsFirstFrame) {
+    const qint64 id = createNote(QStringLiteral("Groceries"), QStringLiteral("Milk and eggs"));
+    // With motion: the dialogs fade in as they do for a user.
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, false});
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    home.board().focusNote(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    home.board().selection().selectOnly(id);
+    settle();
+    std::function<void()> colour;
+    for (const auto& menu : home.menuBar()->menus())
+        for (const auto& entry : menu.entries)
+            if (const auto* a = std::get_if<varnholt::VhMenuAction>(&entry);
+                a && a->label == QStringLiteral("Color…"))
+                colour = a->action;
+    ASSERT_TRUE(colour);
+    colour();
+    waitUntil([&] { return home.window()->findChild<QWidget*>(QStringLiteral("bq-color-chooser-choose")); });
+    settle();
+    time.advance(std::chrono::milliseconds(400));
+    settle();
+    auto* choose =
+        home.window()->findChild<brisquel::BqInteractive*>(QStringLiteral("bq-color-chooser-choose"));
+    ASSERT_NE(choose, nullptr);
+    choose->activate();
+    // The picker's dialog is on screen now, before the event loop ran again: its first frame.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* picker = home.window()->findChild<QWidget*>(QStringLiteral("note-color-picker"));
+    for (int i = 0; i < 50 && !picker; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        picker = home.window()->findChild<QWidget*>(QStringLiteral("note-color-picker"));
+    }
+    ASSERT_NE(picker, nullptr);
+    const QImage first = hostWindow.grab().toImage();
+    first.save(QStringLiteral(PEBBLA_TEST_PICTURES "/keyboard-picker-first-frame.png"));
+    auto* formats = picker->findChild<QWidget*>(QStringLiteral("bq-color-picker-formats"));
+    ASSERT_NE(formats, nullptr);
+    EXPECT_TRUE(formats->isVisible());
+    QWidget* dialog = picker->parentWidget();
+    while (dialog && !qobject_cast<varnholt::VhDialog*>(dialog)) dialog = dialog->parentWidget();
+    ASSERT_NE(dialog, nullptr);
+    const QRect shown(dialog->mapTo(&hostWindow, QPoint(0, 0)), dialog->size());
+    const QRect row(formats->mapTo(&hostWindow, QPoint(0, 0)), formats->size());
+    EXPECT_TRUE(shown.contains(row)) << "the format row lies outside the dialog";
+    for (int i = 0; i < 4; ++i) {
+        auto* tab = formats->findChild<QWidget*>(QStringLiteral("bq-segmented-tab-") + QString::number(i));
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(tab->isVisible()) << i;
+        EXPECT_GT(tab->width(), 16) << i;
+    }
+    // The format row is drawn: the picture differs along it from the dialog's plain surface.
+    const QColor surface = first.pixelColor(shown.right() - 2, row.center().y());
+    int differing = 0;
+    for (int x = row.left(); x < row.left() + row.width() / 2; ++x)
+        if (first.pixelColor(x, row.center().y()) != surface) ++differing;
+    EXPECT_GT(differing, 20) << "no tabs drawn";
+
+    // Once the dialog has faded in, what the window shows (its backing store) along the format row is
+    // the row itself, not the colour dialog underneath.
+    settle();
+    time.advance(std::chrono::milliseconds(400));
+    settle();
+    const QImage onScreen =
+        hostWindow.screen()->grabWindow(hostWindow.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = hostWindow.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    onScreen.save(QStringLiteral(PEBBLA_TEST_PICTURES "/keyboard-picker-on-screen.png"));
+    ASSERT_EQ(onScreen.size(), drawn.size());
+    int stale = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            if (onScreen.pixel(x, y) != drawn.pixel(x, y)) ++stale;
+    EXPECT_LT(stale, row.width() * row.height() / 50) << "the format row is not on screen";
+
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/keyboard-picker-settled.png"));
+    QWidget* focus = QApplication::focusWidget();
+    auto* hex = picker->findChild<QWidget*>(QStringLiteral("bq-color-picker-hex"));
+    ASSERT_NE(hex, nullptr);
+    EXPECT_TRUE(focus && hex->isAncestorOf(focus)) << describe(focus).toStdString();
+    // Inside the dialog Tab goes through its fields, then its buttons, the close button last.
+    std::vector<QWidget*> walked;
+    for (int i = 0; i < 40; ++i) {
+        key(Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget());
+        if (walked.back() == focus) break;
+    }
+    ASSERT_EQ(walked.back(), focus) << "Tab never came round";
+    auto* frame = qobject_cast<varnholt::VhDialog*>(dialog);
+    ASSERT_EQ(frame->actionButtons().size(), 2u);
+    const auto close = std::find(walked.begin(), walked.end(), frame->closeButton());
+    ASSERT_NE(close, walked.end());
+    ASSERT_GE(close - walked.begin(), 2);
+    ASSERT_NE(close + 1, walked.end());
+    EXPECT_EQ(*(close - 2), frame->actionButtons()[0]);
+    EXPECT_EQ(*(close - 1), frame->actionButtons()[1]);
+    EXPECT_EQ(*(close + 1), picker->findChild<QWidget*>(QStringLiteral("bq-color-picker-area")))
+        << "round again to the first field";
+    for (QWidget* w : walked)
+        EXPECT_TRUE(w && frame->isAncestorOf(w) && w->isVisible()) << describe(w).toStdString();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(home.window()->findChild<QWidget*>(QStringLiteral("note-color-picker")) &&
+                 home.window()->findChild<QWidget*>(QStringLiteral("note-color-picker"))->isVisible());
+    focus = QApplication::focusWidget();
+    auto* chooserDialog = home.window()->findChild<QWidget*>(QStringLiteral("note-color-dialog"));
+    ASSERT_NE(chooserDialog, nullptr);
+    QWidget* chooserFrame = chooserDialog;
+    while (chooserFrame && !qobject_cast<varnholt::VhDialog*>(chooserFrame))
+        chooserFrame = chooserFrame->parentWidget();
+    EXPECT_TRUE(focus && chooserFrame && (focus == chooserFrame || chooserFrame->isAncestorOf(focus)))
+        << describe(focus).toStdString();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(home.isTopmost());
 }
 
 }  // namespace
