@@ -2,6 +2,7 @@
 // (real store in the test's data folder, real preferences) with fake time: the Tab order through the
 // panes and the ring every stop draws, the menu bar from F10 and Alt, and the dialogs' first field.
 
+#include "board/actions/command_context.h"
 #include "board/editor/note_editor_controller.h"
 #include "data/use_cases.h"
 #include "kits/brisquel/controls/bq_interactive.h"
@@ -375,6 +376,19 @@ TEST_F(KeyboardWindowTest, DialogsFocusTheirFirstFieldAndGiveTheFocusBack) {
     key(Qt::Key_Escape);  // closes the dialog
     EXPECT_TRUE(home.isTopmost());
     EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    // The tag name dialog: its name field, then back to the board.
+    auto naming = home.commandContext()->openTagNameDialog(std::nullopt);
+    waitUntil([&] { return !home.isTopmost(); });
+    settle();
+    auto* nameField = home.window()->findChild<QWidget*>(QStringLiteral("tag-name-field"));
+    ASSERT_NE(nameField, nullptr);
+    focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && nameField->isAncestorOf(focus)) << describe(focus).toStdString();
+    key(Qt::Key_Escape);
+    waitUntil([&] { return home.isTopmost(); });
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    test::runTask(std::move(naming));
 }
 
 // The colour picker over the colour dialog: its first frame already holds every row (the format tabs
