@@ -105,10 +105,10 @@ class KeyboardWindowTest : public testing::Test {
         QTest::keyClick(target, k, modifiers);
         settle();
     }
-    qint64 createNote(const QString& title, const QString& content) {
+    qint64 createNote(const QString& title, const QString& content, bool isPrivate = false) {
         auto save = registry.resolve<data::SaveNoteUseCase>();
         const auto result = test::runTask(
-            save->call(data::SaveNoteRequest{data::NoteDraft{title, content, {}, {}, false, false}, {}}));
+            save->call(data::SaveNoteRequest{data::NoteDraft{title, content, {}, {}, false, isPrivate}, {}}));
         return result.noteId.value_or(0);
     }
 };
@@ -168,6 +168,8 @@ struct Stop {
 TEST_F(KeyboardWindowTest, TabWalksThePanesInOrderAndEveryStopShowsItsFocus) {
     const qint64 id = createNote(QStringLiteral("Groceries"), QStringLiteral("Milk and eggs"));
     createNote(QStringLiteral("Ideas"), QStringLiteral("What to build next"));
+    // A private note: the toolbar offers its eye button.
+    createNote(QStringLiteral("Diary"), QStringLiteral("Hidden"), true);
     const QString pictures = QStringLiteral(PEBBLA_TEST_PICTURES);
     QDir().mkpath(pictures);
     struct Look {
@@ -183,7 +185,7 @@ TEST_F(KeyboardWindowTest, TabWalksThePanesInOrderAndEveryStopShowsItsFocus) {
         settings::StartupAppearance seeds;
         seeds.themeMode = look.mode;
         HomeWindowShell& home = start(seeds);
-        waitUntil([&] { return home.board().visibleCount() == 2; });
+        waitUntil([&] { return home.board().visibleCount() == 3; });
         home.board().focusNote(id);
         waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
         settle();
@@ -223,6 +225,14 @@ TEST_F(KeyboardWindowTest, TabWalksThePanesInOrderAndEveryStopShowsItsFocus) {
         EXPECT_EQ(order, (std::vector<Pane>{Pane::editorToolbar, Pane::title, Pane::content, Pane::footer,
                                             Pane::sidebar, Pane::boardToolbar, Pane::grid}))
             << "order of panes";
+        for (const char* key : {"mural-search", "mural-reveal", "mural-new-note", "window-sidebar-toggle"}) {
+            auto* control = home.findChild<QWidget*>(QLatin1String(key));
+            ASSERT_NE(control, nullptr) << key;
+            EXPECT_TRUE(std::any_of(
+                round.begin(), round.end(),
+                [&](const Stop& s) { return s.widget == control || control->isAncestorOf(s.widget); }))
+                << key << " is no stop";
+        }
         for (std::size_t i = 0; i < round.size(); ++i) {
             const Stop& s = round[i];
             SCOPED_TRACE(describe(s.widget).toStdString());
