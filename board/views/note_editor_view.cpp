@@ -320,6 +320,8 @@ void NoteEditorView::buildEditorFace() {
     // ---- body ----
     body_ = new QScrollArea(editorFace_);
     body_->setObjectName(QStringLiteral("editor-body"));
+    // The title and the text take the focus; the frame that scrolls them is no stop of its own.
+    body_->setFocusPolicy(Qt::NoFocus);
     body_->setFrameShape(QFrame::NoFrame);
     body_->setWidgetResizable(true);
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -306,6 +306,30 @@ void VhDialog::resizeEvent(QResizeEvent* event) {
     scroll_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
+bool VhDialog::focusNextPrevChild(bool next) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w != closeButton_ && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops.push_back(w);
+    }
+    // Fields and controls in the order they were made, the action buttons after them (a field made
+    // later, the channels of another colour format, still comes before the buttons), the close button last.
+    std::stable_partition(stops.begin(), stops.end(), [this](QWidget* w) {
+        return std::find(buttons_.begin(), buttons_.end(), w) == buttons_.end();
+    });
+    if (closeButton_ && closeButton_->isVisible() && closeButton_->focusPolicy() & Qt::TabFocus)
+        stops.push_back(closeButton_);
+    if (stops.empty()) return true;
+    QWidget* focus = QApplication::focusWidget();
+    auto it = std::find(stops.begin(), stops.end(), focus);
+    const int n = int(stops.size());
+    const int index =
+        it == stops.end() ? (next ? 0 : n - 1) : (int(it - stops.begin()) + (next ? 1 : n - 1)) % n;
+    stops[std::size_t(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 bool VhDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && scroll_ && watched == scroll_->widget()) {
         if (auto* host = brisquel::BqOverlayHost::find(this); host && route_.isOpen()) host->relayout();
@@ -335,7 +359,7 @@ BqRoute pushVhDialog(QWidget* context, VhDialog::Options dialogOptions, bool bar
     BqRoute route = brisquel::BqOverlayHost::of(context).push(dialog, options);
     presentVhDialogSurface(dialog, context);
     dialog->attach(route);
-    dialog->setFocus(Qt::OtherFocusReason);
+    focusDialogStart(dialog);
     focusSoon(dialog);
     return route;
 }
@@ -381,7 +405,7 @@ BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&
         if (auto* dialog = qobject_cast<VhDialog*>(content)) {
             presentVhDialogSurface(holder, context);
             dialog->attach(route);
-            dialog->setFocus(Qt::OtherFocusReason);
+            focusDialogStart(dialog);
             focusSoon(dialog);
         }
     }

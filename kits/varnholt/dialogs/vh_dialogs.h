@@ -100,6 +100,8 @@ class VhDialog : public QWidget {
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Tab goes through the dialog's fields, then its buttons, then the close button, and round again.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void rebuildActions();
