@@ -15,6 +15,7 @@
 #include "settings/privacy_notices.h"
 #include "settings/private_notes_access.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -313,8 +314,25 @@ bool SettingsDialog::event(QEvent* event) {
     if (!started_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish ||
                       event->type() == QEvent::Show)) {
         runtime::runGuarded(runtime::area::configuracoes, u"falha ao montar", [this] { start(); });
+    } else if (started_ && event->type() == QEvent::LanguageChange) {
+        runtime::runGuarded(runtime::area::configuracoes, u"falha ao traduzir", [this] { retranslate(); });
     }
     return QWidget::event(event);
+}
+
+// A new language (chosen here, from another device or the desktop): the page and its footer are built
+// again in it, on the same section, with the keyboard focus back on the control that had it.
+void SettingsDialog::retranslate() {
+    if (auto* scope = l10n::LocalizationScope::find(this)) locale_ = scope->locale().toString();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const QString focusedKey = focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    if (frame_) frame_->setAccessibleName(texts().settingsTitle());
+    rebuild();
+    if (focusedKey.isEmpty()) return;
+    QWidget* again = nullptr;
+    for (QWidget* candidate : findChildren<QWidget*>(focusedKey))
+        if (candidate != focused) again = candidate;
+    if (again) again->setFocus(Qt::OtherFocusReason);
 }
 
 SettingsDialog::~SettingsDialog() {
