@@ -1,5 +1,6 @@
 #include "l10n/retranslate.h"
 
+#include "l10n/localization_scope.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
 
@@ -26,8 +27,11 @@ class Retranslator : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() &&
-            (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange))
+        if (watched != parent()) return false;
+        // A widget taken out of its window (about to go, or to be placed elsewhere) has no catalogues
+        // to read until it lands.
+        if (event->type() == QEvent::LanguageChange ||
+            (event->type() == QEvent::ParentChange && LocalizationScope::find(watched)))
             run();
         return false;
     }

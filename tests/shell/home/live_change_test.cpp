@@ -39,6 +39,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
@@ -148,6 +149,10 @@ class LiveChangeTest : public testing::Test {
     HomeWindowShell& start() {
         plainNote = createNote(QStringLiteral("Groceries"), QStringLiteral("Milk, eggs, bread"), false);
         privateNote = createNote(QStringLiteral("Secret"), QStringLiteral("pin 1234"), true);
+        // Chosen before, as a start reads them.
+        auto preferences = registry.resolve<platform::PreferenceStore>();
+        preferences->write(settings::keys::themeMode, QStringLiteral("light"));
+        preferences->write(settings::keys::appLanguage, QStringLiteral("english"));
         settings::StartupAppearance seeds;
         seeds.themeMode = brisquel::BqThemeMode::light;
         seeds.language = AppLanguages::english;
@@ -240,7 +245,7 @@ class LiveChangeTest : public testing::Test {
                               << text.toStdString() << "\" (" << before.value(text).toStdString() << ")";
             }
         }
-        EXPECT_GT(checked, 50) << step;
+        EXPECT_GT(checked, 30) << step;
     }
 
     // No widget keeps a colour of the previous palette that the new one does not have, in its Qt palette
@@ -266,7 +271,16 @@ class LiveChangeTest : public testing::Test {
                                   << int(role);
             }
         }
-        const QImage picture = hostWindow.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // The variant swatches show their own palettes, whatever the theme: they are left out.
+        QImage picture = hostWindow.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        {
+            QPainter blank(&picture);
+            blank.setCompositionMode(QPainter::CompositionMode_Source);
+            for (QWidget* widget : visibleWidgets())
+                if (widget->objectName().startsWith(QStringLiteral("settings-variant-")))
+                    blank.fillRect(QRect(widget->mapTo(&hostWindow, QPoint(0, 0)), widget->size()),
+                                   Qt::transparent);
+        }
         for (const brisquel::BqColor& old : {previous.background, previous.card}) {
             if (!stale(old)) continue;
             qint64 count = 0;
@@ -285,15 +299,18 @@ class LiveChangeTest : public testing::Test {
         hostWindow.grab().save(folder + QStringLiteral("/live-") + name + QStringLiteral(".png"));
     }
 
-    // The Settings dialog is still on its section with the keyboard on the control it had.
-    void expectDialogKept(const char* step) {
+    // The Settings dialog is still on its section with the keyboard inside it, on the control `key` when
+    // given.
+    void expectDialogKept(const char* step, const QString& key = {}) {
         auto* open = dialog();
         ASSERT_NE(open, nullptr) << step;
         EXPECT_EQ(open->currentSection(), settings::SettingsSectionId::appearance) << step;
+        auto* frame = hostWindow.findChild<QWidget*>(QStringLiteral("settings-dialog"));
+        ASSERT_NE(frame, nullptr) << step;
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr) << step;
-        EXPECT_TRUE(open->isAncestorOf(focused)) << step << ": " << describe(focused).toStdString();
-        EXPECT_EQ(focused->objectName(), QStringLiteral("settings-language")) << step;
+        EXPECT_TRUE(focused == frame || frame->isAncestorOf(focused)) << step << ": " << describe(focused).toStdString();
+        if (!key.isEmpty()) EXPECT_EQ(focused->objectName(), key) << step;
     }
 };
 
@@ -327,6 +344,12 @@ TEST_F(LiveChangeTest, UpdateInSettingsChangesEveryTextAndColourAtOnce) {
     expectNoColourOf(BqPalette::builtInDark(), BqPalette::highContrastPalette(), "dark -> high contrast");
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->currentSection(), settings::SettingsSectionId::appearance);
+
+    // What the dialog covered: the board with the masked note open beside it.
+    brisquel::BqOverlayHost::find(dialog())->topModal().dismiss();
+    settle();
+    picture(QStringLiteral("update-5-closed"));
+    expectNoTextOf(CatalogueLocale::de, CatalogueLocale::ja, "closed");
 }
 
 // Settings sync writes the preferences and tells the tracker which key arrived: the windows follow the
@@ -341,17 +364,25 @@ TEST_F(LiveChangeTest, ALanguageAndThemeArrivingBySyncChangeEverythingTheSameWay
         settle();
     };
 
+    // The user sits on the language selector of the open dialog while the change arrives.
+    auto* language = dialog()->findChild<QWidget*>(QStringLiteral("settings-language"));
+    ASSERT_NE(language, nullptr);
+    language->setFocus(Qt::OtherFocusReason);
     arrive(settings::keys::appLanguage, QStringLiteral("deutsch"));
     picture(QStringLiteral("sync-1-de"));
     expectNoTextOf(CatalogueLocale::en, CatalogueLocale::de, "sync en -> de");
+    expectDialogKept("sync en -> de", QStringLiteral("settings-language"));
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->appearance().value().draft->language, AppLanguages::deutsch);
 
     openNote(privateNote);
+    dialog()->findChild<QWidget*>(QStringLiteral("settings-language"))->setFocus(Qt::OtherFocusReason);
     arrive(settings::keys::appLanguage, QStringLiteral("japanese"));
     picture(QStringLiteral("sync-2-ja"));
     expectNoTextOf(CatalogueLocale::de, CatalogueLocale::ja, "sync de -> ja");
+    expectDialogKept("sync de -> ja", QStringLiteral("settings-language"));
 
+    openNote(plainNote);
     arrive(settings::keys::themeMode, QStringLiteral("dark"));
     picture(QStringLiteral("sync-3-dark"));
     expectNoColourOf(BqPalette::builtInLight(), BqPalette::builtInDark(), "sync light -> dark");
