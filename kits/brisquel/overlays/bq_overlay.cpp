@@ -255,7 +255,7 @@ BqRoute BqOverlayHost::push(QWidget* content, BqRouteOptions options) {
     state->order = ++counter;
 
     const QWidget* from = options.openedFrom ? options.openedFrom.data() : window_.data();
-    BqScope::copyInto(content, from);
+    BqScope::followFrom(content, from);
 
     const bool modal = isModalKind(options.kind);
     if (modal) {

@@ -174,8 +174,12 @@ void copyLayer(QWidget* overlay, const QWidget* openedFrom) {
 void copyInto(QWidget* overlay, const QWidget* openedFrom) {
     if (!overlay) return;
     copyLayer(overlay, openedFrom);
-    // An open dialog or menu follows a later change of the place it came from (a new theme, font or
-    // contrast), so it never stays in the look the window has left. Once per overlay.
+}
+
+void followFrom(QWidget* overlay, const QWidget* openedFrom) {
+    if (!overlay) return;
+    copyLayer(overlay, openedFrom);
+    // Once per overlay: a second call only takes a fresh copy.
     static const char* const kFollows = "bqScopeFollows";
     if (!openedFrom || overlay->property(kFollows).toBool()) return;
     overlay->setProperty(kFollows, true);
@@ -185,6 +189,7 @@ void copyInto(QWidget* overlay, const QWidget* openedFrom) {
         &BqThemeHub::instance(), &BqThemeHub::scopeChanged, overlay,
         runtime::guarded(runtime::area::brisquel, u"follow scope", [target, source](QWidget* root) {
             if (!target || !source || target == source || target->isAncestorOf(source)) return;
+            // Its own layer's announcements are the answer to this.
             if (root && (root == target || target->isAncestorOf(root))) return;
             if (BqThemeHub::reaches(root, source)) copyLayer(target, source);
         }));
