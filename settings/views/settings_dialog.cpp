@@ -18,8 +18,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace pebbla::settings {
@@ -327,7 +330,27 @@ void SettingsDialog::retranslate() {
     const QPointer<QWidget> focused = QApplication::focusWidget();
     const QString focusedKey = focused && isAncestorOf(focused) ? focused->objectName() : QString();
     if (frame_) frame_->setAccessibleName(texts().settingsTitle());
+    const int scrolled = layout_ ? layout_->bodyScroll()->verticalScrollBar()->value() : 0;
     rebuild();
+    // The new page has its height once it is laid out: the place the user had scrolled to comes back then.
+    if (scrolled > 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<SettingsDialog>(this), scrolled] {
+                runtime::runGuarded(runtime::area::configuracoes, u"falha ao traduzir", [&] {
+                    if (!self || !self->layout_) return;
+                    // Never past the page's own end, into room the scroll area may keep below it.
+                    QScrollArea* area = self->layout_->bodyScroll();
+                    int limit = scrolled;
+                    if (auto* page = area->findChild<QWidget*>(QStringLiteral("settings-page-") +
+                                                               memberName(self->current_)))
+                        limit = page->mapTo(area->widget(), QPoint(0, page->height())).y() + 16 -
+                                area->viewport()->height();
+                    area->verticalScrollBar()->setValue(std::max(0, std::min(scrolled, limit)));
+                });
+            },
+            Qt::QueuedConnection);
+    }
     if (focusedKey.isEmpty()) return;
     QWidget* again = nullptr;
     for (QWidget* candidate : findChildren<QWidget*>(focusedKey))

@@ -10,6 +10,7 @@
 #include "kits/brisquel/overlays/bq_overlay.h"
 #include "kits/brisquel/scope/bq_scope.h"
 #include "kits/brisquel/theme/bq_palette.h"
+#include "kits/varnholt/panes/vh_settings_layout.h"
 #include "kits/varnholt/window/vh_window.h"
 #include "kits/varnholt/window/vh_window_records.h"
 #include "l10n/catalogues.h"
@@ -40,6 +41,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
@@ -309,7 +312,8 @@ class LiveChangeTest : public testing::Test {
         ASSERT_NE(frame, nullptr) << step;
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr) << step;
-        EXPECT_TRUE(focused == frame || frame->isAncestorOf(focused)) << step << ": " << describe(focused).toStdString();
+        EXPECT_TRUE(focused == frame || frame->isAncestorOf(focused))
+            << step << ": " << describe(focused).toStdString();
         if (!key.isEmpty()) EXPECT_EQ(focused->objectName(), key) << step;
     }
 };
@@ -318,8 +322,15 @@ TEST_F(LiveChangeTest, UpdateInSettingsChangesEveryTextAndColourAtOnce) {
     start();
     picture(QStringLiteral("update-0-en-light"));
 
+    // Scrolled down to the language selector, as a person choosing one is.
+    auto* page = hostWindow.findChild<varnholt::VhSettingsLayout*>()->bodyScroll()->verticalScrollBar();
+    page->setValue(120);
+    const int scrolled = page->value();
+    ASSERT_EQ(scrolled, 120);
     chooseInSettings([](auto& draft) { draft.language = AppLanguages::deutsch; });
     picture(QStringLiteral("update-1-de"));
+    EXPECT_EQ(hostWindow.findChild<varnholt::VhSettingsLayout*>()->bodyScroll()->verticalScrollBar()->value(),
+              scrolled);
     expectNoTextOf(CatalogueLocale::en, CatalogueLocale::de, "en -> de");
     expectDialogKept("en -> de");
 
