@@ -6,6 +6,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
 #include "settings/settings_keys.h"
+#include "settings/startup_appearance.h"
 
 #include <QPointer>
 
@@ -31,16 +32,21 @@ SettingsBloc::SettingsBloc(SettingsStore store, runtime::Clock& clock, QObject* 
 
 void SettingsBloc::add(const SettingsEvent& event) {
     if (const auto* started = std::get_if<SettingsStarted>(&event)) {
-        load(*started);
+        load(*started, *started);
     } else if (std::holds_alternative<SettingsReloadRequested>(event)) {
-        // The current values are the fallbacks; what was never read falls back to the defaults.
-        SettingsStarted seeds;
-        seeds.themeMode = state_.themeMode.value_or(BqThemeMode::system);
-        seeds.language = state_.language.value_or(l10n::AppLanguages::english);
-        seeds.lightThemeVariant = state_.lightThemeVariant.value_or(BqThemeVariant::standard);
-        seeds.darkThemeVariant = state_.darkThemeVariant.value_or(BqThemeVariant::standard);
-        seeds.fontFamily = state_.fontFamily.value_or(brisquel::BqFontFamily::notoSans);
-        load(seeds);
+        // A value that is no longer stored (signed out, removed by another device) falls back as at a
+        // fresh start: the device's theme and the platform's language. Only a read that fails keeps
+        // what is in force, so a passing store error does not flip the windows.
+        SettingsStarted absent;
+        absent.themeMode = BqThemeMode::system;
+        absent.language = platformAppLanguage();
+        SettingsStarted failed;
+        failed.themeMode = state_.themeMode.value_or(absent.themeMode);
+        failed.language = state_.language.value_or(absent.language);
+        failed.lightThemeVariant = state_.lightThemeVariant.value_or(BqThemeVariant::standard);
+        failed.darkThemeVariant = state_.darkThemeVariant.value_or(BqThemeVariant::standard);
+        failed.fontFamily = state_.fontFamily.value_or(brisquel::BqFontFamily::notoSans);
+        load(absent, failed);
     } else if (const auto* recent = std::get_if<RecentColorsChanged>(&event)) {
         SettingsState next = state_;
         next.recentColors = recent->colors;
@@ -68,16 +74,17 @@ T readOr(Read read, const T& fallback) {
 }
 }  // namespace
 
-void SettingsBloc::load(const SettingsStarted& seeds) {
+void SettingsBloc::load(const SettingsStarted& absent, const SettingsStarted& failed) {
     const SettingsState& current = state_;
     const BqThemeMode themeMode =
-        readOr([&] { return store_.readThemeMode().value_or(seeds.themeMode); }, seeds.themeMode);
+        readOr([&] { return store_.readThemeMode().value_or(absent.themeMode); }, failed.themeMode);
     const BqThemeVariant light =
-        readOr([&] { return store_.readLightThemeVariant(); }, seeds.lightThemeVariant);
-    const BqThemeVariant dark = readOr([&] { return store_.readDarkThemeVariant(); }, seeds.darkThemeVariant);
+        readOr([&] { return store_.readLightThemeVariant(); }, failed.lightThemeVariant);
+    const BqThemeVariant dark =
+        readOr([&] { return store_.readDarkThemeVariant(); }, failed.darkThemeVariant);
     const l10n::AppLanguages language =
-        readOr([&] { return store_.readAppLanguage().value_or(seeds.language); }, seeds.language);
-    const brisquel::BqFontFamily font = readOr([&] { return store_.readFontFamily(); }, seeds.fontFamily);
+        readOr([&] { return store_.readAppLanguage().value_or(absent.language); }, failed.language);
+    const brisquel::BqFontFamily font = readOr([&] { return store_.readFontFamily(); }, failed.fontFamily);
     const ScrollHidePrefs scrolling = readOr([&] { return store_.readScrollHidePrefs(); }, current.scrolling);
     const ToolbarLayoutPrefs editorBar =
         readOr([&] { return store_.readEditorBarPrefs(); }, current.editorBar);

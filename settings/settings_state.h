@@ -83,7 +83,8 @@ class SettingsBloc : public QObject {
                       const pebbla::settings::SettingsState& current);
 
   private:
-    void load(const SettingsStarted& seeds);
+    // `absent` gives the values the store does not hold, `failed` those whose read fails.
+    void load(const SettingsStarted& absent, const SettingsStarted& failed);
     void publish(SettingsState next);
     void storeColors(const QString& key, const QStringList& colors);
 

@@ -65,4 +65,8 @@ l10n::AppLanguages resolveAppLanguage(SettingsStore& store) {
     return resolveAppLanguage(store, l10n::systemPreferredLocales(), l10n::systemLocaleName());
 }
 
+l10n::AppLanguages platformAppLanguage() {
+    return localeLanguage(l10n::systemPreferredLocales(), l10n::systemLocaleName());
+}
+
 }  // namespace pebbla::settings

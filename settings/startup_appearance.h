@@ -41,4 +41,8 @@ l10n::AppLanguages resolveAppLanguage(SettingsStore& store, const QList<l10n::Ap
                                       const QString& localeName);
 l10n::AppLanguages resolveAppLanguage(SettingsStore& store);
 
+// The language of a fresh start without a stored choice: the platform's preferred locales, else its
+// locale name, else english.
+l10n::AppLanguages platformAppLanguage();
+
 }  // namespace pebbla::settings

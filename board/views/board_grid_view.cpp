@@ -12,6 +12,7 @@
 #include "kits/varnholt/vh_motion.h"
 #include "l10n/app_localizations.h"
 #include "l10n/pebbla_core_localizations.h"
+#include "l10n/retranslate.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/clock.h"
 
@@ -165,7 +166,6 @@ BoardGridView::BoardGridView(BoardController& board, NoteCommandPort& commands, 
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(region_);
     setFocusProxy(canvas_);
-    canvas_->setAccessibleName(l10n::AppLocalizations::of(this).theBoardName());
 
     region_->setCanStartAt([this](QPointF point) { return !cardAt(point.toPoint()).has_value(); });
     region_->setOnStarted([this](const varnholt::VhRubberBandDetails&) {
@@ -195,6 +195,17 @@ BoardGridView::BoardGridView(BoardController& board, NoteCommandPort& commands, 
         pictures_.clear();
         pictureBytes_ = 0;
         canvas_->viewport()->update();
+    });
+
+    // The cards' texts (untitled, masked, dates) are read into their models: a new language builds
+    // them again.
+    l10n::retranslateOnChange(this, [this] {
+        canvas_->setAccessibleName(l10n::AppLocalizations::of(this).theBoardName());
+        ++modelGeneration_;
+        transitions_.clear();
+        entries_.clear();
+        canvas_->viewport()->update();
+        sync();
     });
 
     scrollSlot() = canvas_->verticalScrollBar();

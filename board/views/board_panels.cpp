@@ -7,6 +7,7 @@
 #include "kits/varnholt/panels/vh_panels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/kestrune_sync_localizations.h"
+#include "l10n/retranslate.h"
 #include "platform/runtime/boundary.h"
 
 #include <QAccessible>
@@ -31,7 +32,8 @@ BoardStatusStrip::BoardStatusStrip(BoardController& board, NoteCommandPort& comm
     connect(&board_, &BoardController::changed, this, resync);
     connect(&board_.selection(), &SelectionSet::changed, this, resync);
     connect(&commands_, &NoteCommandPort::changed, this, resync);
-    sync();
+    // The model holds the texts: in a new language it differs and the bar is built again.
+    l10n::retranslateOnChange(this, [this] { sync(); });
 }
 
 void BoardStatusStrip::setSignedIn(bool signedIn) {
@@ -67,7 +69,7 @@ EmptyBoardPanel::EmptyBoardPanel(std::function<void()> newNote, QWidget* parent)
     : QWidget(parent), newNote_(std::move(newNote)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    l10n::retranslateOnChange(this, [this] { rebuild(); });
 }
 
 void EmptyBoardPanel::setAccount(bool signedIn, std::function<void()> signIn) {
@@ -230,7 +232,7 @@ SelectionSummaryPanel::SelectionSummaryPanel(BoardController& board, NoteCommand
     connect(&board_, &BoardController::changed, this, resync);
     connect(&board_.selection(), &SelectionSet::changed, this, resync);
     connect(&commands_, &NoteCommandPort::changed, this, resync);
-    sync();
+    l10n::retranslateOnChange(this, [this] { sync(); });
 }
 
 void SelectionSummaryPanel::sync() {

@@ -10,6 +10,7 @@
 #include "kits/varnholt/fields/vh_text_field.h"
 #include "kits/varnholt/panels/vh_panels.h"
 #include "l10n/app_localizations.h"
+#include "l10n/retranslate.h"
 #include "platform/runtime/boundary.h"
 #include "shell/input_areas.h"
 
@@ -139,7 +140,15 @@ BoardView::BoardView(BoardViewInputs inputs, QWidget* parent)
             runtime::guarded(runtime::area::mural, u"atualizar o painel do mural", [this] { sync(); }));
     connect(&commands_, &NoteCommandPort::changed, this,
             runtime::guarded(runtime::area::mural, u"atualizar a barra do mural", [this] { syncToolbar(); }));
-    sync();
+    l10n::retranslateOnChange(this, [this] {
+        const auto& texts = l10n::AppLocalizations::of(this);
+        search_->setHintText(texts.searchNotesPlaceholder());
+        newNoteButton_->setTooltip(texts.newNote());
+        emptyTrashIcon_->setTooltip(texts.emptyTrashEllipsis());
+        emptyTrashText_->setLabel(texts.emptyTrashEllipsis());
+        notice_->setText(texts.searchSkipsHiddenPrivateNotes());
+        sync();
+    });
 }
 
 BoardView::~BoardView() = default;

@@ -5,6 +5,7 @@
 #include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/panes/vh_sidebar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/retranslate.h"
 #include "platform/runtime/boundary.h"
 
 #include <QApplication>
@@ -26,7 +27,8 @@ HomeSidebar::HomeSidebar(varnholt::VhWindow* window, BoardController& board, Not
     column->setContentsMargins(0, 0, 0, 0);
     connect(&board_, &BoardController::changed, this,
             runtime::guarded(runtime::area::barraLateral, u"atualizar a barra lateral", [this] { sync(); }));
-    sync();
+    // The model carries the labels, so a new language gives a new model and the rows are built again.
+    l10n::retranslateOnChange(this, [this] { sync(); });
 }
 
 void HomeSidebar::sync() {

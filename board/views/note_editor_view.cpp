@@ -22,6 +22,7 @@
 #include "shell/input_areas.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -35,6 +36,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <typeinfo>
 
@@ -176,6 +178,25 @@ NoteEditorView::NoteEditorView(NoteEditorViewInputs inputs, QWidget* parent)
     sync();
 }
 
+void NoteEditorView::retranslate() {
+    const auto& app = l10n::AppLocalizations::of(this);
+    buildTextFaces();
+    // The editing face keeps what is typed, the cursor and the undo history: only its texts change.
+    editorFace_->setAccessibleName(app.openNoteLabel());
+    colourButton_->setTooltip(app.colorLabel());
+    tagsButton_->setTooltip(app.tags());
+    dictateButton_->setTooltip(app.dictateAction());
+    moreButton_->setTooltip(app.moreActions());
+    title_->setAccessibleName(app.noteTitleLabel());
+    title_->setPlaceholderText(app.titlePlaceholder());
+    content_->setAccessibleName(app.noteTextLabel());
+    content_->setPlaceholderText(app.writeHere());
+    if (auto* retry = qobject_cast<varnholt::VhButton*>(footerRetry_)) retry->setLabel(app.editorTryAgain());
+    shownTags_.reset();
+    appliedColour_.reset();
+    sync();
+}
+
 NoteEditorView::~NoteEditorView() = default;
 
 QWidget* NoteEditorView::currentFace() const {
@@ -187,8 +208,28 @@ void NoteEditorView::showFace(QWidget* face) {
 }
 
 void NoteEditorView::buildFaces() {
+    buildTextFaces();
+    loadingFace_ = new QWidget(this);
+    loadingFace_->setObjectName(QStringLiteral("editor-loading"));
+    fillBackground(loadingFace_, [](const QWidget* w) { return BqPalette::of(w).background; });
+    faces_->addWidget(loadingFace_);
+
+    buildEditorFace();
+    faces_->addWidget(editorFace_);
+}
+
+// The faces that hold nothing the user typed (nothing open, failed, masked): built in the current
+// language, and built again in a new one in place of the old ones, keeping the face on show and the
+// keyboard focus in it.
+void NoteEditorView::buildTextFaces() {
     const auto& app = l10n::AppLocalizations::of(this);
     QPointer<NoteEditorView> self(this);
+    const std::array<QWidget*, 3> old{emptyFace_, failedFace_, maskedFace_};
+    QWidget* shown = faces_->currentWidget();
+    QString focusedKey;
+    if (QWidget* focused = QApplication::focusWidget())
+        for (QWidget* face : old)
+            if (face && face->isAncestorOf(focused)) focusedKey = focused->objectName();
 
     // Nothing open.
     auto* newNote = keyedButton(app.newNote(), in_.newNoteKey, varnholt::VhButtonKind::secondary, [self] {
@@ -198,11 +239,6 @@ void NoteEditorView::buildFaces() {
                                               {newNote}, this);
     emptyFace_->setObjectName(QStringLiteral("editor-empty"));
     faces_->addWidget(emptyFace_);
-
-    loadingFace_ = new QWidget(this);
-    loadingFace_->setObjectName(QStringLiteral("editor-loading"));
-    fillBackground(loadingFace_, [](const QWidget* w) { return BqPalette::of(w).background; });
-    faces_->addWidget(loadingFace_);
 
     auto* retry = keyedButton(
         app.editorTryAgain(), QStringLiteral("editor-retry"), varnholt::VhButtonKind::primary, [self] {
@@ -253,8 +289,16 @@ void NoteEditorView::buildFaces() {
     }
     faces_->addWidget(maskedFace_);
 
-    buildEditorFace();
-    faces_->addWidget(editorFace_);
+    const std::array<QWidget*, 3> now{emptyFace_, failedFace_, maskedFace_};
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (!old[i]) continue;
+        if (old[i] == shown) faces_->setCurrentWidget(now[i]);
+        faces_->removeWidget(old[i]);
+        old[i]->hide();
+        old[i]->deleteLater();
+        if (!focusedKey.isEmpty())
+            if (auto* again = now[i]->findChild<QWidget*>(focusedKey)) again->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void NoteEditorView::buildEditorFace() {
@@ -815,6 +859,8 @@ bool NoteEditorView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void NoteEditorView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        runtime::runGuarded(runtime::area::editor, u"traduzir o editor", [this] { retranslate(); });
     QWidget::changeEvent(event);
 }
 

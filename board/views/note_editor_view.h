@@ -96,6 +96,9 @@ class NoteEditorView : public QWidget {
 
   private:
     void buildFaces();
+    void buildTextFaces();
+    // A new language: the faces without typed text are built again, the editing face re-reads its texts.
+    void retranslate();
     void showFace(QWidget* face);
     void buildEditorFace();
     void syncEditorFace();

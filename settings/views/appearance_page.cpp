@@ -283,6 +283,8 @@ class AppearancePage : public QWidget {
     void refresh() {
         const auto& value = state_->value();
         if (!value.draft) return;  // nothing to show until the first read
+        // A page the dialog replaced (a new language builds it again) is out of the window until it goes.
+        if (!l10n::AppLocalizations::maybeOf(this)) return;
         if (!built_) build();
         const auto& t = l10n::AppLocalizations::of(this);
         const AppearanceSettings draft = *value.draft;

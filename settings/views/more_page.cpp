@@ -112,6 +112,10 @@ QWidget* scrolled(QWidget* content) {
 
 }  // namespace
 
+QString versionWithBuild() {
+    return kAppVersion.toString() + QStringLiteral(" (") + kBuildNumber.toString() + QLatin1Char(')');
+}
+
 QWidget* buildMorePage(const SettingsDialogServices& services, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = pageColumn(page, 4);
@@ -120,7 +124,7 @@ QWidget* buildMorePage(const SettingsDialogServices& services, QWidget* parent) 
     auto links = services.links;
     auto build = [page, column, services, place, links, texts] {
         const auto& t = texts();
-        column->addWidget(row(page, BqIcons::info, t.aboutPebbla(), t.versionLabel(kVersionWithBuild),
+        column->addWidget(row(page, BqIcons::info, t.aboutPebbla(), t.versionLabel(versionWithBuild()),
                               QStringLiteral("settings-more-about"), [place] {
                                   if (place) openAboutDialog(place);
                               }));
@@ -220,9 +224,10 @@ QWidget* buildReleaseNotesView(QWidget* parent) {
         auto* heading = pageLabel(view, PageText::bold, t.releaseNotesVersionHeading(version.version));
         heading->setFont(brisquel::BqTypography::style(view, 15, 600).font);
         column->addWidget(heading);
+        // The day as the user's calendar shows it: a release late in the evening in UTC is the next
+        // day in Asia.
         const auto when = QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(version.date.time_since_epoch()).count(),
-            QTimeZone::utc());
+            std::chrono::duration_cast<std::chrono::milliseconds>(version.date.time_since_epoch()).count());
         column->addWidget(
             pageLabel(view, PageText::caption, l10n::formatDateSkeleton(when, u"yMMMMd", t.localeName())));
         for (const auto& item : items->items)

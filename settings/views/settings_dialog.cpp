@@ -15,10 +15,14 @@
 #include "settings/privacy_notices.h"
 #include "settings/private_notes_access.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace pebbla::settings {
@@ -313,8 +317,45 @@ bool SettingsDialog::event(QEvent* event) {
     if (!started_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish ||
                       event->type() == QEvent::Show)) {
         runtime::runGuarded(runtime::area::configuracoes, u"falha ao montar", [this] { start(); });
+    } else if (started_ && event->type() == QEvent::LanguageChange) {
+        runtime::runGuarded(runtime::area::configuracoes, u"falha ao traduzir", [this] { retranslate(); });
     }
     return QWidget::event(event);
+}
+
+// A new language (chosen here, from another device or the desktop): the page and its footer are built
+// again in it, on the same section, with the keyboard focus back on the control that had it.
+void SettingsDialog::retranslate() {
+    if (auto* scope = l10n::LocalizationScope::find(this)) locale_ = scope->locale().toString();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const QString focusedKey = focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    if (frame_) frame_->setAccessibleName(texts().settingsTitle());
+    const int scrolled = layout_ ? layout_->bodyScroll()->verticalScrollBar()->value() : 0;
+    rebuild();
+    // The new page has its height once it is laid out: the place the user had scrolled to comes back then.
+    if (scrolled > 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<SettingsDialog>(this), scrolled] {
+                runtime::runGuarded(runtime::area::configuracoes, u"falha ao traduzir", [&] {
+                    if (!self || !self->layout_) return;
+                    // Never past the page's own end, into room the scroll area may keep below it.
+                    QScrollArea* area = self->layout_->bodyScroll();
+                    int limit = scrolled;
+                    if (auto* page = area->findChild<QWidget*>(QStringLiteral("settings-page-") +
+                                                               memberName(self->current_)))
+                        limit = page->mapTo(area->widget(), QPoint(0, page->height())).y() + 16 -
+                                area->viewport()->height();
+                    area->verticalScrollBar()->setValue(std::max(0, std::min(scrolled, limit)));
+                });
+            },
+            Qt::QueuedConnection);
+    }
+    if (focusedKey.isEmpty()) return;
+    QWidget* again = nullptr;
+    for (QWidget* candidate : findChildren<QWidget*>(focusedKey))
+        if (candidate != focused) again = candidate;
+    if (again) again->setFocus(Qt::OtherFocusReason);
 }
 
 SettingsDialog::~SettingsDialog() {

@@ -7,6 +7,7 @@
 #include "l10n/app_languages.h"
 #include "l10n/app_locale.h"
 #include "l10n/app_localizations.h"
+#include "pebbla_build_switches.h"
 #include "settings/local_auth.h"
 #include "settings/privacy_types.h"
 #include "settings/settings_section_state.h"
@@ -96,10 +97,11 @@ class TagsPageSource {
     virtual QCoro::Task<void> deleteTag(QWidget* place, data::Tag tag) = 0;
 };
 
-// Fixed in the build.
-inline constexpr QStringView kAppVersion = u"0.1.0";
+// Fixed in the build; the version is the build's project version.
+inline constexpr QStringView kAppVersion = PEBBLA_APP_VERSION;
 inline constexpr QStringView kBuildNumber = u"1";
-inline constexpr QStringView kVersionWithBuild = u"0.1.0 (1)";
+// The version followed by the build number in parentheses, as the More page shows it.
+QString versionWithBuild();
 inline constexpr QStringView kDesktopKitVersion = u"1.19.0";
 inline constexpr QStringView kComponentKitVersion = u"2.15.1";
 
@@ -167,6 +169,7 @@ class SettingsDialog : public QWidget {
     QCoro::Task<bool> confirmDiscard();
     bool currentDirty() const;
     void rebuild();
+    void retranslate();
     void refreshFooter();
     QWidget* buildPage(SettingsSectionId section);
     QWidget* buildFooter(SettingsSectionId section);

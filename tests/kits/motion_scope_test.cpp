@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -175,6 +177,38 @@ TEST(ScopeTest, OverlaysTakeACopyOfTheScopeWhenTheyOpen) {
         ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::manrope, sage));
     EXPECT_EQ(BqPalette::of(&popup), rose);
     EXPECT_EQ(BqPalette::of(&place), sage);
+}
+
+// An open route (the Settings dialog, a menu) follows a later theme of the place it came from, also
+// through a route opened from inside it, and stops when the place goes.
+TEST(ScopeTest, OpenRoutesFollowThePlaceTheyCameFrom) {
+    QWidget window;
+    auto place = std::make_unique<QWidget>(&window);
+    const BqPalette rose = ThemeBuilder::paletteFor(BqBrightness::light, BqThemeVariant::rose);
+    const BqPalette midnight = ThemeBuilder::paletteFor(BqBrightness::dark, BqThemeVariant::midnight);
+    BqScopeProvider::on(&window).setTheme(
+        ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::manrope, rose));
+
+    QWidget dialog(&window);
+    BqScope::followFrom(&dialog, place.get());
+    QWidget inside(&dialog);
+    QWidget menu(&window);
+    BqScope::followFrom(&menu, &inside);
+    int restyled = 0;
+    BqThemeHub::restyleOnChange(&inside, [&] { ++restyled; });
+    ASSERT_EQ(BqPalette::of(&menu), rose);
+
+    BqScopeProvider::on(&window).setTheme(
+        ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::manrope, midnight));
+    EXPECT_EQ(BqPalette::of(&dialog), midnight);
+    EXPECT_EQ(BqPalette::of(&inside), midnight);
+    EXPECT_EQ(BqPalette::of(&menu), midnight);
+    EXPECT_GE(restyled, 2);  // once at the start, again in the new theme
+
+    place.reset();
+    BqScopeProvider::on(&window).setTheme(
+        ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::manrope, rose));
+    EXPECT_EQ(BqPalette::of(&dialog), midnight);
 }
 
 TEST(ThemeHubTest, AnnouncementsReachTheSubtreeAndDefaultChangesReachEveryone) {

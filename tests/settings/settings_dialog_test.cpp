@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace pebbla::test {
 namespace {
 
@@ -824,6 +826,29 @@ TEST_F(SettingsDialogTest, TheMorePageOpensItsLinksAndDialogs) {
     for (auto* label : licences->findChildren<QLabel*>())
         mentionsTabler = mentionsTabler || label->text().contains(QStringLiteral("Tabler"));
     EXPECT_TRUE(mentionsTabler);
+}
+
+// A release dated at midnight UTC is shown on the day the user's own calendar had then: the day before
+// west of Greenwich, the same day east of it.
+TEST(ReleaseNotesViewTest, DatesAreTheUsersLocalDay) {
+    const QByteArray saved = qgetenv("TZ");
+    for (const auto& [zone, expected] :
+         {std::pair{"America/New_York", "December 30, 2026"}, std::pair{"Asia/Tokyo", "December 31, 2026"}}) {
+        qputenv("TZ", zone);
+        tzset();
+        Window w;
+        auto* view = settings::buildReleaseNotesView(&w.window);
+        QStringList texts;
+        for (auto* label : view->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(expected)))
+            << zone << ": " << texts.join(u'|').toStdString();
+        delete view;
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
 }
 
 // ---- pictures ----

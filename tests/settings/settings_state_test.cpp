@@ -1,5 +1,6 @@
 #include "settings/settings_state.h"
 #include "settings/settings_keys.h"
+#include "settings/startup_appearance.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/fake_time.h"
 
@@ -85,6 +86,38 @@ TEST_F(SettingsBlocTest, FailedReadsFallBackToSeedsOrCurrentState) {
         log.lines(),
         QStringList(2, "app_bloc: falha ao ler uma preferência: pebbla::platform::PreferenceStoreException"))
         << log.lines().join('\n').toStdString();
+}
+
+// Signing out removes the synced theme and language: a reload then gives what a fresh start would, not
+// the values still in force; only a read that fails keeps those.
+TEST_F(SettingsBlocTest, AReloadAfterTheValuesWentFallsBackAsAFreshStart) {
+    preferences.values.insert(keys::themeMode, "dark");
+    preferences.values.insert(keys::appLanguage, "japanese");
+    preferences.values.insert(keys::darkThemeVariant, "midnight");
+    bloc.add(seeds());
+    ASSERT_EQ(bloc.state().themeMode, BqThemeMode::dark);
+    ASSERT_EQ(bloc.state().language, AppLanguages::japanese);
+
+    SettingsStore store(preferences, &sync);
+    preferences.values.remove(keys::themeMode);
+    preferences.values.remove(keys::appLanguage);
+    preferences.values.remove(keys::darkThemeVariant);
+    bloc.add(SettingsReloadRequested{});
+    EXPECT_EQ(bloc.state().themeMode, BqThemeMode::system);
+    EXPECT_EQ(bloc.state().resolvedThemeMode, BqEffectiveMode::system);
+    EXPECT_EQ(bloc.state().language, readStartupAppearance(store).language);
+    EXPECT_EQ(bloc.state().language, platformAppLanguage());
+    EXPECT_EQ(bloc.state().darkThemeVariant, BqThemeVariant::standard);
+
+    preferences.values.insert(keys::themeMode, "dark");
+    preferences.values.insert(keys::appLanguage, "japanese");
+    bloc.add(SettingsReloadRequested{});
+    test::LogCapture log;
+    preferences.failingKeys = {keys::themeMode, keys::appLanguage};
+    bloc.add(SettingsReloadRequested{});
+    EXPECT_EQ(bloc.state().themeMode, BqThemeMode::dark);
+    EXPECT_EQ(bloc.state().language, AppLanguages::japanese);
+    EXPECT_EQ(log.lines().size(), 2) << log.lines().join('\n').toStdString();
 }
 
 TEST_F(SettingsBlocTest, ScheduledModeResolvesByTheLocalHour) {

@@ -1,6 +1,7 @@
 #include "kits/brisquel/overlays/bq_overlay.h"
 
 #include "kits/brisquel/scope/bq_scope.h"
+#include "l10n/retranslate.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 
@@ -71,6 +72,17 @@ class BarrierWidget : public QWidget {
         setAccessibleName(barrier.accessibleLabel);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_NoSystemBackground);
+        if (barrier_.at) {
+            auto follow = [this] {
+                auto at = barrier_.at;
+                barrier_ = at(this);
+                barrier_.at = std::move(at);
+                setAccessibleName(barrier_.accessibleLabel);
+                update();
+            };
+            BqThemeHub::restyleOnChange(this, follow);
+            l10n::retranslateOnChange(this, follow);
+        }
     }
 
   protected:
@@ -243,7 +255,7 @@ BqRoute BqOverlayHost::push(QWidget* content, BqRouteOptions options) {
     state->order = ++counter;
 
     const QWidget* from = options.openedFrom ? options.openedFrom.data() : window_.data();
-    BqScope::copyInto(content, from);
+    BqScope::followFrom(content, from);
 
     const bool modal = isModalKind(options.kind);
     if (modal) {

@@ -27,6 +27,9 @@ struct BqBarrier {
     BqColor color = BqColor::transparent();
     bool dismissible = true;
     QString accessibleLabel;
+    // The barrier as it looks at a place of the window; when given, the open barrier reads its colour
+    // and label again on every change of theme or language, so it never keeps the old ones.
+    std::function<BqBarrier(const QWidget* place)> at;
 };
 
 // Where a route's content goes: given the overlay's size (the window's) and the content's preferred

@@ -154,8 +154,8 @@ BqScopeSnapshot snapshotOf(const QWidget* place) {
     return {themeOf(place), settingsOf(place), textDirectionOf(place), mediaOf(place)};
 }
 
-void copyInto(QWidget* overlay, const QWidget* openedFrom) {
-    if (!overlay) return;
+namespace {
+void copyLayer(QWidget* overlay, const QWidget* openedFrom) {
     const BqScopeSnapshot snapshot = snapshotOf(openedFrom);
     auto& layer = BqScopeProvider::on(overlay);
     // A theme without a palette would let the overlay follow later default changes while the place it
@@ -168,6 +168,31 @@ void copyInto(QWidget* overlay, const QWidget* openedFrom) {
     layer.setMedia(snapshot.media);
     if (!layer.scheduler()) layer.setScheduler(findScheduler(openedFrom));
     if (!layer.clock()) layer.setClock(findClock(openedFrom));
+}
+}  // namespace
+
+void copyInto(QWidget* overlay, const QWidget* openedFrom) {
+    if (!overlay) return;
+    copyLayer(overlay, openedFrom);
+}
+
+void followFrom(QWidget* overlay, const QWidget* openedFrom) {
+    if (!overlay) return;
+    copyLayer(overlay, openedFrom);
+    // Once per overlay: a second call only takes a fresh copy.
+    static const char* const kFollows = "bqScopeFollows";
+    if (!openedFrom || overlay->property(kFollows).toBool()) return;
+    overlay->setProperty(kFollows, true);
+    QPointer<QWidget> target(overlay);
+    QPointer<const QWidget> source(openedFrom);
+    QObject::connect(
+        &BqThemeHub::instance(), &BqThemeHub::scopeChanged, overlay,
+        runtime::guarded(runtime::area::brisquel, u"follow scope", [target, source](QWidget* root) {
+            if (!target || !source || target == source || target->isAncestorOf(source)) return;
+            // Its own layer's announcements are the answer to this.
+            if (root && (root == target || target->isAncestorOf(root))) return;
+            if (BqThemeHub::reaches(root, source)) copyLayer(target, source);
+        }));
 }
 
 }  // namespace BqScope

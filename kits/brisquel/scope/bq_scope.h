@@ -127,6 +127,10 @@ BqScopeSnapshot snapshotOf(const QWidget* place);
 // Overlays (popups, dialogs, tooltips) take the scope of the place that opened them, as it is at
 // that moment: every field is copied into a layer on the overlay.
 void copyInto(QWidget* overlay, const QWidget* openedFrom);
+// The same copy, kept in step while both live: an open dialog or menu follows a later change of the
+// place it came from (a new theme, font or contrast), so it never stays in the look the window has
+// left. Routes of the overlay host open this way.
+void followFrom(QWidget* overlay, const QWidget* openedFrom);
 }  // namespace BqScope
 
 inline BqFontFamily fontFamilyOf(const QWidget* place) {

@@ -11,6 +11,7 @@
 #include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "kits/varnholt/panels/vh_panels.h"
 #include "kits/varnholt/vh_motion.h"
+#include "l10n/retranslate.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
@@ -90,7 +91,7 @@ class AboutFrame : public QWidget {
             this);
         close_->setDefault(true);
         close_->setObjectName(QStringLiteral("vh-about-close"));
-        brisquel::BqThemeHub::restyleOnChange(
+        l10n::retranslateOnChange(
             close_, [button = close_] { button->setLabel(VarnholtLocalizations::of(button).close()); });
         row->addWidget(close_);
         column->addLayout(row);

@@ -13,6 +13,7 @@
 #include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "kits/varnholt/panels/vh_panels.h"
 #include "kits/varnholt/vh_motion.h"
+#include "l10n/retranslate.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
@@ -123,8 +124,8 @@ VhDialog::VhDialog(Options options, QWidget* parent)
             brisquel::BqIcons::close, VarnholtLocalizations::of(this).close(), [this] { route_.dismiss(); },
             28, this);
         closeButton_->setObjectName(QStringLiteral("vh-dialog-close"));
-        // The dialog is built before it is placed: its catalogue is known only once it is shown.
-        brisquel::BqThemeHub::restyleOnChange(closeButton_, [button = closeButton_] {
+        // The dialog is built before it is placed: its catalogue is known only once it is placed.
+        l10n::retranslateOnChange(closeButton_, [button = closeButton_] {
             button->setTooltip(VarnholtLocalizations::of(button).close());
         });
         header->addWidget(closeButton_, 0, Qt::AlignTop);

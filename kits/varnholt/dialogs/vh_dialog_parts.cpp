@@ -141,7 +141,8 @@ void presentDialogSurfaceImpl(QWidget* surface, QWidget* context) {
 }
 
 brisquel::BqBarrier kitBarrier(const QWidget* place, bool dismissible) {
-    return {BqPalette::of(place).dialogBarrierColor(), dismissible, VarnholtLocalizations::of(place).close()};
+    return {BqPalette::of(place).dialogBarrierColor(), dismissible, VarnholtLocalizations::of(place).close(),
+            [dismissible](const QWidget* at) { return kitBarrier(at, dismissible); }};
 }
 
 brisquel::BqPlacement dialogPlacement(QPointer<QWidget> dialog, VhDialogSize size) {

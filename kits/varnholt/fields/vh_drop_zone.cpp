@@ -4,6 +4,7 @@
 #include "kits/brisquel/theme/bq_palette.h"
 #include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/vh_paint.h"
+#include "l10n/retranslate.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 
@@ -121,7 +122,8 @@ VhDropZone::VhDropZone(QWidget* child, QString label, QWidget* parent)
     : QWidget(parent), child_(child), label_(std::move(label)), overlay_(new Overlay(this)) {
     child_->setParent(this);
     setAcceptDrops(true);
-    setAccessibleName(l10n::VarnholtLocalizations::of(this).dropZoneLabel());
+    l10n::retranslateOnChange(
+        this, [this] { setAccessibleName(l10n::VarnholtLocalizations::of(this).dropZoneLabel()); });
     qApp->installEventFilter(this);
     overlay_->raise();
 }

@@ -1,6 +1,7 @@
 #include "kits/varnholt/fields/vh_search_field.h"
 
 #include "kits/varnholt/controls/vh_controls.h"
+#include "l10n/retranslate.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 
@@ -100,9 +101,13 @@ void VhSearchField::rebuildTrailing() {
     clear_ = nullptr;
     caps_ = nullptr;
     if (wantClear) {
-        clear_ = new VhIconButton(
+        auto* clearButton = new VhIconButton(
             brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).clear(), [this] { clear(); }, 24);
+        clear_ = clearButton;
         field_->setSuffix(clear_);
+        l10n::retranslateOnChange(clearButton, [clearButton] {
+            clearButton->setTooltip(l10n::VarnholtLocalizations::of(clearButton).clear());
+        });
         return;
     }
     if (!shortcut_) {

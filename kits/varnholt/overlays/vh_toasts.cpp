@@ -6,6 +6,7 @@
 #include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/overlays/vh_surface_shadow.h"
+#include "l10n/retranslate.h"
 #include "l10n/varnholt_localizations.h"
 
 #include <QAccessible>
@@ -285,6 +286,10 @@ VhToastWidget::VhToastWidget(VhToastQueue& queue, VhToast toast, QWidget* parent
     close_ = new VhIconButton(
         BqIcons::close, kit.toastCloseLabel(), [q, id] { q->dismiss(id); }, 28, this);
     close_->setObjectName(QStringLiteral("vh-toast-close"));
+    // The message was said in the language of its moment; the kit's own label follows the window.
+    l10n::retranslateOnChange(close_, [button = close_] {
+        button->setTooltip(l10n::VarnholtLocalizations::of(button).toastCloseLabel());
+    });
     brisquel::BqThemeHub::restyleOnChange(this, [this] {
         style_ = VhToastStyle::of(BqPalette::of(this));
         QPalette pal = text_->palette();

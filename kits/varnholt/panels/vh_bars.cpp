@@ -2,6 +2,7 @@
 #include "kits/varnholt/panels/vh_panels.h"
 
 #include "kits/varnholt/panels/vh_panel_parts.h"
+#include "l10n/retranslate.h"
 #include "platform/runtime/boundary.h"
 
 namespace pebbla::varnholt {
@@ -76,8 +77,12 @@ VhBanner::VhBanner(QString message, brisquel::BqIcons icon, std::vector<VhBanner
         buttons_.push_back(button);
     }
     if (onDismiss) {
-        dismiss_ = new VhIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).close(),
-                                    std::move(onDismiss), 28, this);
+        auto* dismiss =
+            new VhIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).close(),
+                             std::move(onDismiss), 28, this);
+        dismiss_ = dismiss;
+        l10n::retranslateOnChange(
+            dismiss, [dismiss] { dismiss->setTooltip(l10n::VarnholtLocalizations::of(dismiss).close()); });
     }
     setAccessibleName(message);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

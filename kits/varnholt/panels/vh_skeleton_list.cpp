@@ -2,6 +2,7 @@
 #include "kits/varnholt/panels/vh_panels.h"
 
 #include "kits/varnholt/panels/vh_panel_parts.h"
+#include "l10n/retranslate.h"
 
 namespace pebbla::varnholt {
 
@@ -17,7 +18,8 @@ VhSkeletonList::VhSkeletonList(int rowCount, int rowHeight, bool animate, QWidge
       rowCount_(std::max(0, rowCount)),
       rowHeight_(std::max(0, rowHeight)),
       area_(new brisquel::BqSkeletonArea(l10n::VarnholtLocalizations::of(this).loading(), animate, this)) {
-    setAccessibleName(l10n::VarnholtLocalizations::of(this).loading());
+    l10n::retranslateOnChange(this,
+                              [this] { setAccessibleName(l10n::VarnholtLocalizations::of(this).loading()); });
     for (int j = 0; j < rowCount_; ++j) {
         auto* square = new brisquel::BqSkeletonBone(16, 16, area_);
         auto* bar = new brisquel::BqSkeletonBone(std::nullopt, 10, area_);

@@ -9,6 +9,7 @@
 #include "kits/varnholt/overlays/vh_popover.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
+#include "l10n/retranslate.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 
@@ -229,6 +230,8 @@ VhSettingsLayout::VhSettingsLayout(Options options, QWidget* parent)
     close_ = new VhIconButton(brisquel::BqIcons::close, l10n::VarnholtLocalizations::of(this).close(),
                               nullptr, 28, header);
     headerRow->addWidget(close_, 0, Qt::AlignTop);
+    l10n::retranslateOnChange(
+        close_, [button = close_] { button->setTooltip(l10n::VarnholtLocalizations::of(button).close()); });
     rightColumn->addWidget(header);
     bodyScroll_ = plainScroll(column_);
     rightColumn->addWidget(bodyScroll_, 1);

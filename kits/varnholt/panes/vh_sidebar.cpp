@@ -9,6 +9,7 @@
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
 #include "kits/varnholt/window/vh_window.h"
+#include "l10n/retranslate.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 
@@ -158,7 +159,8 @@ VhSidebarSection::VhSidebarSection(QString title, std::vector<QWidget*> items, b
     connect(turn_, &brisquel::BqAnimationController::valueChanged, header_, qOverload<>(&QWidget::update));
     if (collapsible_) {
         header_->setOnPressed([this] { setCollapsed(!collapsed_); });
-        header_->setSemanticLabel(l10n::VarnholtLocalizations::of(this).collapse());
+        l10n::retranslateOnChange(
+            this, [this] { header_->setSemanticLabel(l10n::VarnholtLocalizations::of(this).collapse()); });
     } else {
         header_->setSemanticLabel(title_);
     }

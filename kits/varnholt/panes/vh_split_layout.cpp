@@ -5,6 +5,7 @@
 #include "kits/brisquel/theme/bq_palette.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
+#include "l10n/retranslate.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
 
@@ -31,7 +32,8 @@ const QEasingCurve& paneCurve() {
 
 VhResizeHandle::VhResizeHandle(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::SplitHCursor);
-    setAccessibleName(l10n::VarnholtLocalizations::of(this).resizePanel());
+    l10n::retranslateOnChange(
+        this, [this] { setAccessibleName(l10n::VarnholtLocalizations::of(this).resizePanel()); });
 }
 
 void VhResizeHandle::mousePressEvent(QMouseEvent* event) {

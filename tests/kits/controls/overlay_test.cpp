@@ -253,7 +253,9 @@ TEST(OverlayLifetimeTest, RoutesOfAClosedWindowEndWithoutAValue) {
     EXPECT_EQ(value, std::nullopt);
 }
 
-TEST_F(OverlayTest, ContentTakesTheScopeAsItWasAtOpening) {
+// The content opens in the scope of its place and follows it while open: a dialog never stays in the
+// theme the window has left.
+TEST_F(OverlayTest, ContentTakesTheScopeAtOpeningAndFollowsIt) {
     const BqPalette dark = BqPalette::builtInDark();
     BqScopeProvider::on(&window).setTheme(
         ThemeBuilder::buildTheme(BqBrightness::dark, BqFontFamily::manrope, dark));
@@ -262,7 +264,8 @@ TEST_F(OverlayTest, ContentTakesTheScopeAsItWasAtOpening) {
     EXPECT_EQ(BqScope::themeOf(route.content()).fontFamily, BqFontFamily::manrope);
     BqScopeProvider::on(&window).setTheme(
         ThemeBuilder::buildTheme(BqBrightness::light, BqFontFamily::notoSans, BqPalette::builtInLight()));
-    EXPECT_EQ(BqPalette::of(route.content()), dark);
+    EXPECT_EQ(BqPalette::of(route.content()), BqPalette::builtInLight());
+    EXPECT_EQ(BqScope::themeOf(route.content()).fontFamily, BqFontFamily::notoSans);
     route.dismiss();
 }
 

@@ -24,46 +24,62 @@ std::string nameOf(int i) {
     return catalogueLocaleText(at(i)).toStdString();
 }
 
-// Messages whose arguments never change: each language writes the values into its own text, and the
-// text stays the same whatever the caller passes.
-struct ConstantCase {
+// The version texts carry what the app passes (the build's version), in every language.
+struct VersionCase {
     const char* name;
-    std::function<QString(const AppLocalizations&, bool realValues)> text;
-    QStringList values;
+    std::function<QString(const AppLocalizations&, bool released)> text;
+    QStringList released;
+    QStringList other;
 };
 
-TEST(SettingsCatalogue, ConstantArgumentsStandInEveryLanguage) {
-    const ConstantCase cases[] = {
+TEST(SettingsCatalogue, VersionTextsCarryTheirArgumentsInEveryLanguage) {
+    const VersionCase cases[] = {
         {"aboutVersion",
-         [](const AppLocalizations& c, bool real) {
-             return real ? c.aboutVersion(u"0.1.0", u"1") : c.aboutVersion(u"9.9.9", u"7");
+         [](const AppLocalizations& c, bool released) {
+             return released ? c.aboutVersion(u"0.1.0", u"1") : c.aboutVersion(u"9.9.9", u"7");
          },
-         {QStringLiteral("0.1.0"), QStringLiteral("1")}},
+         {QStringLiteral("0.1.0"), QStringLiteral("1")},
+         {QStringLiteral("9.9.9"), QStringLiteral("7")}},
         {"versionLabel",
-         [](const AppLocalizations& c, bool real) { return c.versionLabel(real ? u"0.1.0 (1)" : u"x"); },
-         {QStringLiteral("0.1.0 (1)")}},
-        {"reportIssueSubject",
-         [](const AppLocalizations& c, bool real) { return c.reportIssueSubject(real ? u"0.1.0" : u"x"); },
-         {QStringLiteral("0.1.0")}},
-        {"aboutKitVersions",
-         [](const AppLocalizations& c, bool real) {
-             return real ? c.aboutKitVersions(u"1.19.0", u"2.15.1") : c.aboutKitVersions(u"a", u"b");
+         [](const AppLocalizations& c, bool released) {
+             return c.versionLabel(released ? u"0.1.0 (1)" : u"9.9.9 (7)");
          },
-         {QStringLiteral("Varnholt 1.19.0"), QStringLiteral("Brisquel 2.15.1")}},
+         {QStringLiteral("0.1.0 (1)")},
+         {QStringLiteral("9.9.9 (7)")}},
+        {"reportIssueSubject",
+         [](const AppLocalizations& c, bool released) {
+             return c.reportIssueSubject(released ? u"0.1.0" : u"9.9.9");
+         },
+         {QStringLiteral("0.1.0")},
+         {QStringLiteral("9.9.9")}},
+        {"aboutKitVersions",
+         [](const AppLocalizations& c, bool released) {
+             return released ? c.aboutKitVersions(u"1.19.0", u"2.15.1")
+                             : c.aboutKitVersions(u"3.0.0", u"4.0.0");
+         },
+         {QStringLiteral("Varnholt 1.19.0"), QStringLiteral("Brisquel 2.15.1")},
+         {QStringLiteral("Varnholt 3.0.0"), QStringLiteral("Brisquel 4.0.0")}},
     };
-    for (const ConstantCase& test : cases) {
+    for (const VersionCase& test : cases) {
         for (int i = 0; i < catalogueLocaleCount; ++i) {
             const AppLocalizations& catalogue = AppLocalizations::forLocale(at(i));
-            const QString text = test.text(catalogue, true);
-            for (const QString& value : test.values)
-                EXPECT_TRUE(text.contains(value))
-                    << test.name << " " << nameOf(i) << ": " << text.toStdString();
-            EXPECT_EQ(test.text(catalogue, false), text) << test.name << " " << nameOf(i);
+            const QString released = test.text(catalogue, true);
+            const QString other = test.text(catalogue, false);
+            for (const QString& value : test.released)
+                EXPECT_TRUE(released.contains(value))
+                    << test.name << " " << nameOf(i) << ": " << released.toStdString();
+            for (const QString& value : test.other)
+                EXPECT_TRUE(other.contains(value))
+                    << test.name << " " << nameOf(i) << ": " << other.toStdString();
+            EXPECT_FALSE(other.contains(QStringLiteral("0.1.0")) || other.contains(QStringLiteral("1.19.0")))
+                << test.name << " " << nameOf(i) << ": " << other.toStdString();
         }
     }
     // Japanese writes the build number in full-width parentheses.
     EXPECT_EQ(AppLocalizations::forLocale(CatalogueLocale::ja).aboutVersion(u"0.1.0", u"1"),
               QStringLiteral("バージョン 0.1.0（1）"));
+    EXPECT_EQ(AppLocalizations::forLocale(CatalogueLocale::en).reportIssueSubject(u"0.2.0"),
+              QStringLiteral("Report an issue on version 0.2.0"));
 }
 
 // A form that can be chosen for more than one count must say which count it is: Russian and
