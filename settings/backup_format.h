@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,24 @@ class BackupFileParser {
     // Missing note times fall back to the export time, then to the clock's time.
     static BackupDocument parse(const QString& text, const runtime::Clock& clock = runtime::systemClock());
     static BackupDocument parseUtf8(std::string utf8, const runtime::Clock& clock = runtime::systemClock());
+    // The same over the file's bytes, read where they are (the mending is done in place).
+    static BackupDocument parseBytes(QByteArray utf8, const runtime::Clock& clock = runtime::systemClock());
+    // The same read from a stream as its bytes arrive (the stream mends lone surrogate escapes itself):
+    // only the entries are held, never the whole document.
+    static BackupDocument parseStream(std::istream& input,
+                                      const runtime::Clock& clock = runtime::systemClock());
+};
+
+// Rewrites lone surrogate escapes to "\uFFFD" in place, piece by piece: each piece handed to `mend` is
+// final up to the answer; the rest (an escape cut by the end of the piece) is handed again with what
+// follows. With `atEnd` the piece is the end of the text and all of it is final.
+class SurrogateEscapeMender {
+  public:
+    std::size_t mend(char* text, std::size_t size, bool atEnd);
+    void reset();
+
+  private:
+    bool inString_ = false;
 };
 
 // Other programs may write a lone surrogate escape ("\uD800" without its pair); the JSON reader refuses
