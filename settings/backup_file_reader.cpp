@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -156,11 +157,13 @@ QCoro::Task<BackupFileBytes> checkBackupFileInBackground(QString path, qint64 li
     co_return co_await checking;
 }
 
-BackupFileStream::BackupFileStream(const QString& path, qint64 limit) : limit_(limit) {
+BackupFileStream::BackupFileStream(const QString& path, qint64 limit, std::size_t pieceSize)
+    : limit_(limit), pieceSize_(std::max<std::size_t>(pieceSize, 1)) {
     BackupFileBytes opened;
     fd_ = openRegular(path, limit, opened);
     if (fd_ < 0) throw BackupReadFailure(opened.error, opened.code);
-    buffer_.resize(1 << 20);
+    // Room for an escape held back from the piece before (at most 11 bytes) beside a whole piece.
+    buffer_.resize(pieceSize_ + 16);
 }
 
 BackupFileStream::~BackupFileStream() {
@@ -176,7 +179,8 @@ BackupFileStream::int_type BackupFileStream::underflow() {
     while (ready_ == 0) {
         if (atEnd_ && filled_ == 0) return traits_type::eof();
         if (!atEnd_) {
-            const ssize_t got = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+            const ssize_t got =
+                ::read(fd_, buffer_.data() + filled_, std::min(pieceSize_, buffer_.size() - filled_));
             if (got < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
                 throw BackupReadFailure(BackupReadError::unreadable, errno);

@@ -77,7 +77,7 @@ class BackupReadFailure : public runtime::NamedError {
 // failures throw BackupReadFailure, also from the middle of the reading.
 class BackupFileStream : public std::streambuf {
   public:
-    BackupFileStream(const QString& path, qint64 limit);
+    BackupFileStream(const QString& path, qint64 limit, std::size_t pieceSize = 1 << 20);
     ~BackupFileStream() override;
     BackupFileStream(const BackupFileStream&) = delete;
     BackupFileStream& operator=(const BackupFileStream&) = delete;
@@ -89,6 +89,7 @@ class BackupFileStream : public std::streambuf {
     int fd_ = -1;
     qint64 limit_ = 0;
     qint64 total_ = 0;
+    std::size_t pieceSize_ = 0;
     std::vector<char> buffer_;
     std::size_t ready_ = 0;   // bytes handed to the reader
     std::size_t filled_ = 0;  // bytes in the buffer

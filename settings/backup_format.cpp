@@ -41,21 +41,68 @@ QString sanitizedForLog(const QString& text) {
     return out;
 }
 
+namespace {
+
+// One value as the whole document's dump writes it, at the depth of a list item ("    " deeper than the
+// root): the same bytes as dumping the tree at once. Line breaks inside strings are escaped, so every
+// raw line break is one of the layout's own.
+void writeItem(std::string& out, const Json& item) {
+    // replace: a byte sequence that is not UTF-8 becomes U+FFFD instead of throwing for the whole board.
+    const std::string text = item.dump(2, ' ', false, Json::error_handler_t::replace);
+    out += "    ";
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') out += "    ";
+    }
+}
+
+template <typename Items, typename ToJson>
+void writeList(const BackupSink& sink, std::string& piece, const Items& items, ToJson toJson) {
+    if (items.empty()) {
+        piece += "[]";
+        return;
+    }
+    piece += "[\n";
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) piece += ",\n";
+        first = false;
+        writeItem(piece, toJson(item));
+        // Handed on in pieces of about 64 KiB: neither one write per note nor the whole board at once.
+        if (piece.size() >= (1u << 16)) {
+            sink(piece);
+            piece.clear();
+        }
+    }
+    piece += "\n  ]";
+}
+
+}  // namespace
+
+void BackupDocumentWriter::encodeTo(const std::vector<data::NoteWithTags>& notes,
+                                    const std::vector<data::Tag>& tags, UtcMicros exportedAt,
+                                    const BackupSink& sink) {
+    const auto dumped = [](const Json& value) {
+        return value.dump(2, ' ', false, Json::error_handler_t::replace);
+    };
+    std::string piece =
+        "{\n  \"app\": " + dumped(Json("pebbla")) + ",\n  \"version\": " + dumped(Json(1)) +
+        ",\n  \"exportedAt\": " + dumped(Json(sync::toJsonText(sync::formatIsoTime(exportedAt)))) +
+        ",\n  \"tags\": ";
+    writeList(sink, piece, tags, [](const data::Tag& tag) { return sync::tagToPayload(tag); });
+    piece += ",\n  \"notes\": ";
+    writeList(sink, piece, notes, [](const data::NoteWithTags& note) { return sync::noteToPayload(note); });
+    piece += "\n}";
+    sink(piece);
+}
+
 QByteArray BackupDocumentWriter::encodeBytes(const std::vector<data::NoteWithTags>& notes,
                                              const std::vector<data::Tag>& tags, UtcMicros exportedAt) {
-    Json document = Json::object();
-    document["app"] = "pebbla";
-    document["version"] = 1;
-    document["exportedAt"] = sync::toJsonText(sync::formatIsoTime(exportedAt));
-    Json tagList = Json::array();
-    for (const auto& tag : tags) tagList.push_back(sync::tagToPayload(tag));
-    Json noteList = Json::array();
-    for (const auto& note : notes) noteList.push_back(sync::noteToPayload(note));
-    document["tags"] = std::move(tagList);
-    document["notes"] = std::move(noteList);
-    // replace: a byte sequence that is not UTF-8 becomes U+FFFD instead of throwing for the whole board.
-    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    QByteArray bytes;
+    encodeTo(notes, tags, exportedAt, [&bytes](std::string_view piece) {
+        bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    });
+    return bytes;
 }
 
 QString BackupDocumentWriter::encode(const std::vector<data::NoteWithTags>& notes,

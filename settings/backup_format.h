@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pebbla::settings {
@@ -27,6 +29,9 @@ struct BackupDocument {
     std::vector<BackupTagEntry> tags;
 };
 
+// Receives the document's bytes piece by piece, in order.
+using BackupSink = std::function<void(std::string_view piece)>;
+
 // The board as one JSON document: {"app", "version", "exportedAt", "tags", "notes"}, two-space indent,
 // non-ASCII characters as themselves, UTF-8 without a byte-order mark or a final newline. Pure: it runs on
 // a worker over copied values.
@@ -38,6 +43,9 @@ class BackupDocumentWriter {
     // note) is written with U+FFFD in its place instead of failing the whole export.
     static QByteArray encodeBytes(const std::vector<data::NoteWithTags>& notes,
                                   const std::vector<data::Tag>& tags, UtcMicros exportedAt);
+    // The same bytes written entry by entry to `sink`, so the document is never whole in memory.
+    static void encodeTo(const std::vector<data::NoteWithTags>& notes, const std::vector<data::Tag>& tags,
+                         UtcMicros exportedAt, const BackupSink& sink);
 };
 
 class BackupFileParser {

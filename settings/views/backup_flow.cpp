@@ -382,8 +382,8 @@ QCoro::Task<ExportResult> BackupFlow::runExport(QPointer<QWidget> context) {
 
 QCoro::Task<void> BackupFlow::exportWork(QPointer<QWidget> context, varnholt::VhDelayedProgress& progress,
                                          QString path, BackupWriteResult& written) {
-    auto exporting = services_.exporter->call();
-    ExportPayload payload = co_await std::move(exporting);
+    auto reading = services_.exporter->read();
+    auto records = std::make_shared<ExportRecords>(co_await std::move(reading));
     if (progress.cancelRequested()) {
         written = BackupWriteResult::cancelled;
         co_return;
@@ -391,7 +391,8 @@ QCoro::Task<void> BackupFlow::exportWork(QPointer<QWidget> context, varnholt::Vh
     if (context) progress.setMessage(l10n::AppLocalizations::of(context).writingFile());
     const QString root = services_.workingRoot();
     BackupFileSystem* fs = services_.fileSystem ? services_.fileSystem : &BackupFileSystem::real();
-    // The write and its fsync run on the worker; the cancel flag lives on this thread and is read here.
+    // The encoding, the write and its fsync run on the worker, entry by entry into the file; the cancel
+    // flag lives on this thread and is read here.
     QPointer<BackupFlow> self(this);
     varnholt::VhDelayedProgress* shownProgress = &progress;
     const auto cancelled = [self, shownProgress] {
@@ -402,18 +403,21 @@ QCoro::Task<void> BackupFlow::exportWork(QPointer<QWidget> context, varnholt::Vh
             Qt::BlockingQueuedConnection);
         return answer;
     };
-    QFuture<Written> writing =
-        QtConcurrent::run([root, bytes = std::move(payload.bytes), cancelled, path, fs]() {
-            QThread::currentThread()->setObjectName(QStringLiteral("pebbla-backup-encode"));
-            Written out;
-            try {
-                out.result = writeBackupFile(root, bytes, cancelled, path, *fs);
-            } catch (...) {
-                out.error = std::current_exception();
-            }
-            return out;
-        });
+    QFuture<Written> writing = QtConcurrent::run([root, records, cancelled, path, fs]() {
+        QThread::currentThread()->setObjectName(QStringLiteral("pebbla-backup-encode"));
+        Written out;
+        try {
+            const auto produce = [&records](const BackupSink& sink) {
+                BackupDocumentWriter::encodeTo(records->notes, records->tags, records->exportedAt, sink);
+            };
+            out.result = writeBackupFile(root, produce, cancelled, path, *fs);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
     Written out = co_await writing;
+    records.reset();
     if (out.error) std::rethrow_exception(out.error);
     written = out.result;
 }
