@@ -45,7 +45,8 @@ class ScriptedDialogs final : public BackupDialogs {
     std::optional<qint64> nothingNewKept;
     QString suggested;
     std::optional<qint64> keptShown;
-    std::function<void()> duringSave;  // runs while the save dialog is "open"
+    std::function<void()> duringSave;     // runs while the save dialog is "open"
+    std::function<void()> duringConfirm;  // runs while "Import this backup?" is open
 
     QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString suggestedName) override {
         ++saveAsked;
@@ -57,6 +58,7 @@ class ScriptedDialogs final : public BackupDialogs {
     QCoro::Task<bool> confirmImport(QWidget*, const ImportPlan& plan) override {
         ++confirmAsked;
         keptShown = static_cast<qint64>(plan.notesKept.size());
+        if (duringConfirm) duringConfirm();
         co_return confirm;
     }
     QCoro::Task<void> showNothingNew(QWidget*, qint64 kept) override {
@@ -538,6 +540,30 @@ TEST_F(BackupFlowTest, ImportAsksThenAddsAndTheSameFileIsNothingNew) {
     EXPECT_EQ(again.notesKept, 2);
     EXPECT_EQ(dialogs.nothingNewKept, 2);
     EXPECT_EQ(dialogs.confirmAsked, 2);
+}
+
+// The note is typed into while the question is open: the older copy of the backup does not replace it, and
+// the summary says nothing was updated.
+TEST_F(BackupFlowTest, ANoteEditedWhileTheQuestionIsOpenKeepsItsNewerText) {
+    const qint64 id = addNote(QStringLiteral("Shopping"), QStringLiteral("from the backup"));
+    const QByteArray backup = test::runTask(exporter.call()).bytes;
+    onDatabase([&](data::Connection& c) {
+        c.run("UPDATE note_model SET updated_at = updated_at - 60, content = 'older' WHERE id = ?", id);
+        return 0;
+    });
+    dialogs.duringConfirm = [&] {
+        onDatabase([&, now = time.nowSeconds()](data::Connection& c) {
+            c.run("UPDATE note_model SET updated_at = ?, content = 'typed just now' WHERE id = ?", now + 30,
+                  id);
+            return 0;
+        });
+    };
+    const ImportResult result = test::runTask(flow().importText(&window, backup));
+    EXPECT_EQ(result.status, BackupImportStatus::imported);
+    EXPECT_EQ(result.notesUpdated, 0);
+    EXPECT_EQ(test::runTask(notes.listNotesWithTags()).front().note.content,
+              QStringLiteral("typed just now"));
+    EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Import complete: 0 new, 0 updated.")});
 }
 
 TEST_F(BackupFlowTest, RejectedFilesAreToldByKind) {
