@@ -154,7 +154,12 @@ QCoro::Task<std::optional<QString>> runFileDialog(QWidget* context, bool save, Q
         if (dialog) dialog->deleteLater();
         co_return std::nullopt;
     }
-    co_return co_await answer;
+    QPointer<QWidget> opener(context->window());
+    std::optional<QString> chosen = co_await answer;
+    // The keyboard goes back to the window that asked: without a window manager to hand it back (or with
+    // one that gives it elsewhere), the window's shortcuts would stop answering.
+    if (opener) opener->activateWindow();
+    co_return chosen;
 }
 
 }  // namespace
