@@ -331,6 +331,7 @@ std::vector<NoteRowWithTags> NoteStore::attachTags(Connection& c, std::vector<No
     ids.reserve(rows.size());
     for (const auto& row : rows) ids.push_back(row.id);
     std::unordered_map<qint64, std::vector<TagModelData>> tagsByNote;
+    std::unordered_map<qint64, TagModelData> tagById;
     inSlices(withoutRepeats(ids), [&](const std::vector<qint64>& slice) {
         auto statement = c.prepare(
             "SELECT l.note_id AS note_id, t.id, t.uid, t.name, t.normalized_name, t.created_at, t.hlc, "
@@ -341,21 +342,28 @@ std::vector<NoteRowWithTags> NoteStore::attachTags(Connection& c, std::vector<No
         bindIds(statement, slice);
         TagRowReader reader(statement);
         const int noteColumn = statement.column("note_id");
-        while (statement.step()) tagsByNote[statement.int64(noteColumn)].push_back(reader.read());
+        while (statement.step()) {
+            // One copy of each tag's texts for all its notes, not one per link.
+            TagModelData tag = reader.read();
+            const auto known = tagById.try_emplace(tag.id, std::move(tag)).first;
+            tagsByNote[statement.int64(noteColumn)].push_back(known->second);
+        }
     });
     result.reserve(rows.size());
     for (auto& row : rows) {
         auto found = tagsByNote.find(row.id);
         std::vector<TagModelData> tags =
-            found == tagsByNote.end() ? std::vector<TagModelData>{} : found->second;
+            found == tagsByNote.end() ? std::vector<TagModelData>{} : std::move(found->second);
         result.emplace_back(std::move(row), sortedByName(std::move(tags)));
     }
     return result;
 }
 
 std::vector<NoteRowWithTags> NoteStore::listNotesRows(Connection& c) {
-    auto statement = c.prepare(std::string("SELECT ") + kNoteColumns +
-                               " FROM note_model WHERE deleted_at IS NULL ORDER BY id");
+    // The whole board, for its domain values: the search text (as large as the notes) is not read.
+    auto statement = c.prepare(
+        "SELECT id, uid, title, content, '' AS search_text, color, is_pinned, is_private, created_at, "
+        "updated_at, trashed_at, hlc, deleted_at FROM note_model WHERE deleted_at IS NULL ORDER BY id");
     NoteRowReader reader(statement);
     std::vector<NoteModelData> rows;
     while (statement.step()) rows.push_back(reader.read());

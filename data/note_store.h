@@ -90,6 +90,8 @@ class NoteStore {
     std::optional<QString> tombstoneHlc(Connection& c, qint64 id);
     std::vector<TagModelData> tagsOfNote(Connection& c, qint64 noteId);
     std::vector<NoteRowWithTags> attachTags(Connection& c, std::vector<NoteModelData> rows);
+    // Every live note by id with its tags; the rows carry no search text (the whole board is read for its
+    // domain values, and the search text is as large as the notes).
     std::vector<NoteRowWithTags> listNotesRows(Connection& c);
     std::vector<NoteModelData> allNoteRows(Connection& c);  // tombstones included, by id
     std::optional<TagModelData> findTagRow(Connection& c, qint64 id);

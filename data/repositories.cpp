@@ -116,8 +116,12 @@ std::optional<NoteWithTags> NoteRepository::withTags(Connection& c, const std::o
 
 std::vector<NoteWithTags> NoteRepository::listNotesWithTags(Connection& c) {
     std::vector<NoteWithTags> notes;
-    for (const auto& [row, tags] : store_.listNotesRows(c))
+    std::vector<NoteRowWithTags> rows = store_.listNotesRows(c);
+    notes.reserve(rows.size());
+    for (auto& [row, tags] : rows) {
         notes.push_back(NoteWithTags::fromRows(row, tags));
+        row = NoteModelData();  // its texts now live in the note only
+    }
     return notes;
 }
 

@@ -23,20 +23,28 @@ QString backupFileName(const runtime::Clock& clock) {
            QStringLiteral(".json");
 }
 
-QCoro::Task<ExportPayload> ExportBackup::call() {
-    const UtcMicros now = sync::fromUnixMillis(clock_.nowMs());
+QCoro::Task<ExportRecords> ExportBackup::read() {
+    ExportRecords records;
+    records.exportedAt = sync::fromUnixMillis(clock_.nowMs());
     auto listing = notes_.listNotesWithTags();
-    std::vector<data::NoteWithTags> notes = co_await listing;
+    records.notes = co_await listing;
     auto tagListing = tags_.listTags();
-    std::vector<data::Tag> tags = co_await tagListing;
-    const qint64 noteCount = static_cast<qint64>(notes.size());
-    const qint64 tagCount = static_cast<qint64>(tags.size());
+    records.tags = co_await tagListing;
+    co_return records;
+}
+
+QCoro::Task<ExportPayload> ExportBackup::call() {
+    auto reading = read();
+    auto records = std::make_shared<ExportRecords>(co_await std::move(reading));
+    const qint64 noteCount = static_cast<qint64>(records->notes.size());
+    const qint64 tagCount = static_cast<qint64>(records->tags.size());
     // The failure of the worker comes back as a value and is thrown here, never out of the await.
-    QFuture<Encoded> encoding = QtConcurrent::run([notes = std::move(notes), tags = std::move(tags), now]() {
+    QFuture<Encoded> encoding = QtConcurrent::run([records]() {
         QThread::currentThread()->setObjectName(QStringLiteral("pebbla-backup-encode"));
         Encoded encoded;
         try {
-            encoded.bytes = BackupDocumentWriter::encodeBytes(notes, tags, now);
+            encoded.bytes =
+                BackupDocumentWriter::encodeBytes(records->notes, records->tags, records->exportedAt);
         } catch (...) {
             encoded.error = std::current_exception();
         }

@@ -19,6 +19,13 @@ struct ExportPayload {
     qint64 tagCount = 0;
 };
 
+// The board as the export reads it, and the time it was read.
+struct ExportRecords {
+    std::vector<data::NoteWithTags> notes;  // by id
+    std::vector<data::Tag> tags;            // by name
+    UtcMicros exportedAt;
+};
+
 // Reads the whole board (trashed and private notes included) and encodes it on the "pebbla-backup-encode"
 // worker over copies of the records; the worker never touches the database.
 class ExportBackup {
@@ -26,6 +33,9 @@ class ExportBackup {
     ExportBackup(data::NoteRepository& notes, data::TagRepository& tags, runtime::Clock& clock)
         : notes_(notes), tags_(tags), clock_(clock) {}
     QCoro::Task<ExportPayload> call();
+    // The records alone: the export writes them to its file entry by entry (BackupDocumentWriter::encodeTo),
+    // never holding the whole document in memory.
+    QCoro::Task<ExportRecords> read();
 
   private:
     data::NoteRepository& notes_;

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 
 namespace pebbla::settings {
 
@@ -121,27 +122,43 @@ void removeLeftovers(const QString& dir) {
     ::closedir(folder);
 }
 
-// A new 0600 file with all of `bytes`, flushed to the disk. O_EXCL|O_NOFOLLOW: never through a planted link.
-void writeWhole(BackupFileSystem& fs, const QByteArray& path, const QByteArray& bytes) {
+// A new 0600 file with all that `produce` writes, flushed to the disk. O_EXCL|O_NOFOLLOW: never through a
+// planted link. The pieces are gathered into writes of about 1 MiB.
+void writeWhole(BackupFileSystem& fs, const QByteArray& path, const BackupProducer& produce) {
     const int fd = fs.open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) fail("open");
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = fs.write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            fs.close(fd);
-            throw BackupIoError(QStringLiteral("write"), code);
+    std::string pending;
+    const auto flush = [&] {
+        const char* data = pending.data();
+        std::size_t left = pending.size();
+        while (left > 0) {
+            const ssize_t written = fs.write(fd, data, left);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                throw BackupIoError(QStringLiteral("write"), errno);
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
         }
-        data += written;
-        left -= written;
-    }
-    if (fs.fsync(fd) != 0) {
-        const int code = errno;
+        pending.clear();
+    };
+    try {
+        produce([&](std::string_view piece) {
+            if (pending.size() + piece.size() > (1u << 20)) {
+                flush();
+                if (piece.size() > (1u << 20)) {  // a large piece goes out as it is
+                    pending.assign(piece);
+                    flush();
+                    return;
+                }
+            }
+            pending.append(piece);
+        });
+        flush();
+        if (fs.fsync(fd) != 0) throw BackupIoError(QStringLiteral("fsync"), errno);
+    } catch (...) {
         fs.close(fd);
-        throw BackupIoError(QStringLiteral("fsync"), code);
+        throw;
     }
     if (fs.close(fd) != 0) fail("close");
 }
@@ -171,6 +188,17 @@ struct PartFiles {
 BackupWriteResult writeBackupFile(const QString& root, const QByteArray& bytes,
                                   const std::function<bool()>& cancelled, const QString& destination,
                                   BackupFileSystem& fs) {
+    return writeBackupFile(
+        root,
+        [&bytes](const BackupSink& sink) {
+            sink(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        },
+        cancelled, destination, fs);
+}
+
+BackupWriteResult writeBackupFile(const QString& root, const BackupProducer& produce,
+                                  const std::function<bool()>& cancelled, const QString& destination,
+                                  BackupFileSystem& fs) {
     PartFiles parts{fs, std::nullopt, std::nullopt};
     const QByteArray target = QFile::encodeName(destination);
 
@@ -178,7 +206,7 @@ BackupWriteResult writeBackupFile(const QString& root, const QByteArray& bytes,
     const auto throughFallback = [&]() -> BackupWriteResult {
         makeFolders(fs, QFileInfo(destination).path());
         parts.fallback = QFile::encodeName(destination + u'.' + data::newRandomUid().left(12) + kPart);
-        writeWhole(fs, *parts.fallback, bytes);
+        writeWhole(fs, *parts.fallback, produce);
         if (cancelled()) return BackupWriteResult::cancelled;
         if (fs.rename(parts.fallback->constData(), target.constData()) != 0) fail("rename");
         parts.fallback.reset();
@@ -194,7 +222,7 @@ BackupWriteResult writeBackupFile(const QString& root, const QByteArray& bytes,
 
         parts.tmp = QFile::encodeName(dir + u'/' + data::newRandomUid() + kPart);
         try {
-            writeWhole(fs, *parts.tmp, bytes);
+            writeWhole(fs, *parts.tmp, produce);
         } catch (const BackupIoError& error) {
             if (!isNoSpace(error.code())) throw;
             fs.unlink(parts.tmp->constData());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/named_error.h"
+#include "settings/backup_format.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,6 +64,16 @@ QString backupWorkingRoot();
 // asked once the bytes are on disk, before the rename. The destination is either untouched or replaced
 // whole; no ".part" file is left.
 BackupWriteResult writeBackupFile(const QString& root, const QByteArray& bytes,
+                                  const std::function<bool()>& cancelled, const QString& destination,
+                                  BackupFileSystem& fs = BackupFileSystem::real());
+
+// Writes the document's pieces to a sink; it may be asked twice (once more for the file next to the
+// destination), and must give the same bytes each time.
+using BackupProducer = std::function<void(const BackupSink& sink)>;
+
+// The same with the bytes written as `produce` hands them over, so a large board is never whole in
+// memory as one file image.
+BackupWriteResult writeBackupFile(const QString& root, const BackupProducer& produce,
                                   const std::function<bool()>& cancelled, const QString& destination,
                                   BackupFileSystem& fs = BackupFileSystem::real());
 

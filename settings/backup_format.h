@@ -6,8 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pebbla::settings {
@@ -26,6 +29,9 @@ struct BackupDocument {
     std::vector<BackupTagEntry> tags;
 };
 
+// Receives the document's bytes piece by piece, in order.
+using BackupSink = std::function<void(std::string_view piece)>;
+
 // The board as one JSON document: {"app", "version", "exportedAt", "tags", "notes"}, two-space indent,
 // non-ASCII characters as themselves, UTF-8 without a byte-order mark or a final newline. Pure: it runs on
 // a worker over copied values.
@@ -37,6 +43,9 @@ class BackupDocumentWriter {
     // note) is written with U+FFFD in its place instead of failing the whole export.
     static QByteArray encodeBytes(const std::vector<data::NoteWithTags>& notes,
                                   const std::vector<data::Tag>& tags, UtcMicros exportedAt);
+    // The same bytes written entry by entry to `sink`, so the document is never whole in memory.
+    static void encodeTo(const std::vector<data::NoteWithTags>& notes, const std::vector<data::Tag>& tags,
+                         UtcMicros exportedAt, const BackupSink& sink);
 };
 
 class BackupFileParser {
@@ -45,6 +54,24 @@ class BackupFileParser {
     // Missing note times fall back to the export time, then to the clock's time.
     static BackupDocument parse(const QString& text, const runtime::Clock& clock = runtime::systemClock());
     static BackupDocument parseUtf8(std::string utf8, const runtime::Clock& clock = runtime::systemClock());
+    // The same over the file's bytes, read where they are (the mending is done in place).
+    static BackupDocument parseBytes(QByteArray utf8, const runtime::Clock& clock = runtime::systemClock());
+    // The same read from a stream as its bytes arrive (the stream mends lone surrogate escapes itself):
+    // only the entries are held, never the whole document.
+    static BackupDocument parseStream(std::istream& input,
+                                      const runtime::Clock& clock = runtime::systemClock());
+};
+
+// Rewrites lone surrogate escapes to "\uFFFD" in place, piece by piece: each piece handed to `mend` is
+// final up to the answer; the rest (an escape cut by the end of the piece) is handed again with what
+// follows. With `atEnd` the piece is the end of the text and all of it is final.
+class SurrogateEscapeMender {
+  public:
+    std::size_t mend(char* text, std::size_t size, bool atEnd);
+    void reset();
+
+  private:
+    bool inString_ = false;
 };
 
 // Other programs may write a lone surrogate escape ("\uD800" without its pair); the JSON reader refuses

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <istream>
 #include <set>
 
 namespace pebbla::settings {
@@ -29,6 +30,16 @@ struct Parsed {
     BackupDocument document;
     std::exception_ptr error;
 };
+
+// The document of a request: from its file as it is read, or from its bytes (handed over, not copied).
+BackupDocument parseRequest(ImportRequest& request, const runtime::Clock& clock) {
+    if (!request.path.isEmpty()) {
+        BackupFileStream file(request.path, request.limit);
+        std::istream input(&file);
+        return BackupFileParser::parseStream(input, clock);
+    }
+    return BackupFileParser::parseBytes(std::move(request.utf8), clock);
+}
 
 }  // namespace
 
@@ -104,19 +115,19 @@ ImportPlan planImport(const BackupDocument& document, const std::vector<data::No
 }
 
 QCoro::Task<ImportPreview> PreviewBackupImport::call(ImportRequest request) {
+    const bool inBackground = request.inBackground;
     ImportPreview preview;
     BackupDocument document;
     try {
-        if (request.inBackground) {
+        if (inBackground) {
             const runtime::Clock* clock = &clock_;
             // The worker gets the bytes and the clock only: it never touches the database or the UI. Its
             // failure comes back as a value, so nothing is thrown out of the await itself.
-            QFuture<Parsed> parsing = QtConcurrent::run([utf8 = std::move(request.utf8), clock] {
+            QFuture<Parsed> parsing = QtConcurrent::run([request = std::move(request), clock]() mutable {
                 QThread::currentThread()->setObjectName(QStringLiteral("pebbla-backup-decode"));
                 Parsed parsed;
                 try {
-                    parsed.document = BackupFileParser::parseUtf8(
-                        std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())), *clock);
+                    parsed.document = parseRequest(request, *clock);
                 } catch (...) {
                     parsed.error = std::current_exception();
                 }
@@ -126,8 +137,7 @@ QCoro::Task<ImportPreview> PreviewBackupImport::call(ImportRequest request) {
             if (parsed.error) std::rethrow_exception(parsed.error);
             document = std::move(parsed.document);
         } else {
-            document = BackupFileParser::parseUtf8(
-                std::string(request.utf8.constData(), static_cast<std::size_t>(request.utf8.size())), clock_);
+            document = parseRequest(request, clock_);
         }
     } catch (const BackupFormatException& rejected) {
         runtime::logRawLine(QStringLiteral("backup: arquivo recusado: ") + rejected.toString());
@@ -138,7 +148,7 @@ QCoro::Task<ImportPreview> PreviewBackupImport::call(ImportRequest request) {
     std::vector<data::NoteWithTags> storedNotes = co_await listing;
     auto tagListing = tags_.listTags();
     std::vector<data::Tag> storedTags = co_await tagListing;
-    if (request.inBackground) {
+    if (inBackground) {
         // The plan of a large board takes long enough to stall painting: it runs on the worker too, over
         // the values already copied out of the database.
         QFuture<Planned> planning =
@@ -165,10 +175,13 @@ QCoro::Task<ImportPreview> PreviewBackupImport::call(ImportRequest request) {
 ImportCounts ApplyBackupImport::run(data::Connection& c, const ImportPlan& plan, qint64 now) {
     if (!plan.hasWork()) return {};
     data::NoteStore& store = notes_.store();
+    ImportCounts counts;
     runner_.run(c, [&] {
+        counts = ImportCounts{};
         QHash<QString, qint64> newId;
         for (const auto& tag : plan.tagsToCreate)
             newId.insert(tag.uid, tags_.createTag(c, tag.name, now, tag.uid).id);
+        counts.tagsCreated = static_cast<qint64>(plan.tagsToCreate.size());
 
         const auto tagSet = [&](const BackupNoteEntry& entry) {
             std::set<qint64> ids;
@@ -188,7 +201,7 @@ ImportCounts ApplyBackupImport::run(data::Connection& c, const ImportPlan& plan,
                                    : data::NullableField(std::optional<qint64>());
         };
 
-        for (const auto& entry : plan.notesToCreate) {
+        const auto insertEntry = [&](const BackupNoteEntry& entry) {
             const auto record = data::NoteModelCompanion::insert(
                 entry.uid, entry.title, entry.content,
                 TextNormalizer::noteSearchText(entry.title, entry.content), seconds(entry.createdAt),
@@ -197,8 +210,9 @@ ImportCounts ApplyBackupImport::run(data::Connection& c, const ImportPlan& plan,
             const qint64 id = store.insertNote(c, record);
             const auto tags = tagSet(entry);
             if (!tags.empty()) store.replaceNoteTags(c, id, tags);
-        }
-        for (const auto& [id, entry] : plan.notesToUpdate) {
+            ++counts.notesCreated;
+        };
+        const auto updateEntry = [&](qint64 id, const BackupNoteEntry& entry) {
             data::NoteModelCompanion changes;
             changes.title = entry.title;
             changes.content = entry.content;
@@ -211,11 +225,25 @@ ImportCounts ApplyBackupImport::run(data::Connection& c, const ImportPlan& plan,
             store.updateNote(c, id, changes);
             // Also when empty: the note's tags become exactly the file's.
             store.replaceNoteTags(c, id, tagSet(entry));
-        }
+            ++counts.notesUpdated;
+        };
+        // The plan was made when the preview was shown; the user may have typed, or another device may
+        // have sent a change, while the question was open. Each note is decided again, by the plan's own
+        // rule, against the row as it stands inside this transaction: a stored copy at least as new as
+        // the file's stays, so an older backup never overwrites a newer edit.
+        const auto applyEntry = [&](const BackupNoteEntry& entry) {
+            const auto current = store.findNoteByUid(c, entry.uid);
+            if (!current) {
+                insertEntry(entry);
+            } else if (current->updatedAt < seconds(entry.updatedAt)) {
+                updateEntry(current->id, entry);
+            }
+        };
+        for (const auto& entry : plan.notesToCreate) applyEntry(entry);
+        for (const auto& planned : plan.notesToUpdate) applyEntry(planned.second);
     });
     hook_.notifyChanged();
-    return {static_cast<qint64>(plan.notesToCreate.size()), static_cast<qint64>(plan.notesToUpdate.size()),
-            static_cast<qint64>(plan.tagsToCreate.size())};
+    return counts;
 }
 
 QCoro::Task<ImportCounts> ApplyBackupImport::call(ImportPlan plan) {

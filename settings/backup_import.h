@@ -2,6 +2,7 @@
 
 #include "data/repositories.h"
 #include "data/use_cases.h"
+#include "settings/backup_file_reader.h"
 #include "settings/backup_format.h"
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,10 @@ struct ImportPreview {
 struct ImportRequest {
     QByteArray utf8;           // the backup text
     bool inBackground = true;  // parse on the "pebbla-backup-decode" worker, else inline
+    // When set, the text is read from this file as it is parsed instead of from `utf8`, so a large file
+    // is never in memory beside its entries. Reading it can fail with BackupReadFailure.
+    QString path;
+    qint64 limit = kMaxBackupFileBytes;
 };
 
 // Reads the file (on a worker over its copied bytes), then plans against the stored board.

@@ -11,6 +11,7 @@
 #include "kits/varnholt/window/vh_window_chrome.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/qt_translations.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/log.h"
@@ -333,6 +334,8 @@ void AppRoot::rebuild() {
 
     locale_ = l10n::appLanguageLocale(language);
     l10n::setCurrentAppLocale(locale_);
+    // Qt's own texts (the file dialogs' buttons and labels) in the same language, at start and on a change.
+    l10n::followQtTranslations(locale_);
     const QLocale qtLocale(locale_.toString());
 
     const BqPalette& lightPalette = brisquel::ThemeBuilder::paletteFor(

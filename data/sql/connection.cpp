@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <vector>
 
 namespace pebbla::data {
 
@@ -25,13 +26,22 @@ QString SqliteException::detail() const {
 
 QString decodeUtf8(const char* bytes, qsizetype size) {
     if (size <= 0) return QString();
-    // QString::fromUtf8 skips a leading byte order mark; only that case needs the slower decoder.
-    if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
-        return decoder.decode(QByteArrayView(bytes, size));
-    }
-    return QString::fromUtf8(bytes, size);
+    // Plain ASCII: one unit per byte, exactly.
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (ascii) return QString::fromLatin1(bytes, size);
+    // Otherwise decoded into a scratch buffer and copied out at its exact length: decoding in place reserves
+    // a unit per byte, and text outside ASCII would keep up to two thirds of that block unused for as long
+    // as it lives (a whole board read at once, a backup's notes). A leading byte order mark is kept.
+    thread_local std::vector<char16_t> scratch;
+    scratch.resize(static_cast<std::size_t>(size));
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    auto* start = reinterpret_cast<QChar*>(scratch.data());
+    const QChar* end = decoder.appendToBuffer(start, QByteArrayView(bytes, size));
+    QString text(start, end - start);
+    if (scratch.size() > (1u << 16)) std::vector<char16_t>().swap(scratch);  // no large block kept
+    return text;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
+#include "platform/runtime/shared_result.h"
 #include "settings/backup_file_reader.h"
 #include "settings/privacy_notices.h"
 #include "settings/private_notes_access.h"
@@ -27,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
@@ -101,19 +103,49 @@ QString withJsonSuffix(const QString& path) {
 
 namespace {
 
+// Where both dialogs open: the user's documents folder, else home; never the folder the program was
+// started from.
+QString startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+// The dialog deletes itself once closed, so its answer is taken while it still exists: in the handler of
+// `finished`, which runs in the dialog's own done(), or as a cancel when it is destroyed without one (the
+// window closing under it). A queued wait on the dialog's own signal never resumes: the queued call goes
+// with the dialog.
 QCoro::Task<std::optional<QString>> runFileDialog(QWidget* context, bool save, QString suggestedName) {
     if (!context) co_return std::nullopt;
+    runtime::SharedResult<std::optional<QString>> answer;
     QPointer<QFileDialog> dialog;
     try {
         dialog = new QFileDialog(context->window());
+        dialog->setObjectName(save ? QStringLiteral("backup-save-dialog")
+                                   : QStringLiteral("backup-open-dialog"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setNameFilter(QStringLiteral("JSON (*.json)"));
         dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setDirectory(startFolder());
         if (save) {
             dialog->setDefaultSuffix(QStringLiteral("json"));
             dialog->selectFile(suggestedName);
         }
+        QFileDialog* shown = dialog.data();
+        QObject::connect(shown, &QDialog::finished, shown,
+                         runtime::guarded(runtime::area::arquivos, u"falha ao ler o diálogo",
+                                          [answer, shown](int code) mutable {
+                                              const QStringList files = shown->selectedFiles();
+                                              if (code == QDialog::Accepted && !files.isEmpty())
+                                                  answer.setValue(std::optional<QString>(files.first()));
+                                              else
+                                                  answer.setValue(std::nullopt);
+                                          }));
+        // Destroyed without an answer (or after one: a second value is ignored).
+        QObject::connect(shown, &QObject::destroyed,
+                         runtime::guarded(runtime::area::arquivos, u"falha ao fechar o diálogo",
+                                          [answer]() mutable { answer.setValue(std::nullopt); }));
         dialog->open();
     } catch (const std::exception& error) {
         runtime::logRawLine((save ? QStringLiteral("arquivos: o diálogo de salvar falhou: ")
@@ -122,14 +154,12 @@ QCoro::Task<std::optional<QString>> runFileDialog(QWidget* context, bool save, Q
         if (dialog) dialog->deleteLater();
         co_return std::nullopt;
     }
-    QFileDialog* shown = dialog.data();
-    // A dialog destroyed with its window ends the wait as a cancel.
-    auto finishing = qCoro(shown, &QDialog::finished);
-    const int code = co_await std::move(finishing);
-    if (!dialog || code != QDialog::Accepted) co_return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
-    if (files.isEmpty()) co_return std::nullopt;
-    co_return files.first();
+    QPointer<QWidget> opener(context->window());
+    std::optional<QString> chosen = co_await answer;
+    // The keyboard goes back to the window that asked: without a window manager to hand it back (or with
+    // one that gives it elsewhere), the window's shortcuts would stop answering.
+    if (opener) opener->activateWindow();
+    co_return chosen;
 }
 
 }  // namespace
@@ -196,6 +226,21 @@ BackupFlow::BackupFlow(BackupFlowServices services, QObject* parent)
 
 BackupFlow::~BackupFlow() = default;
 
+// Held for the whole of one export or import: whichever way it ends (an answer, an error, the task
+// destroyed with the window), the flow is idle again and its entries enabled.
+class BackupFlow::BusyHold {
+  public:
+    explicit BusyHold(BackupFlow& flow) : flow_(&flow) { flow.setBusy(true); }
+    ~BusyHold() {
+        if (flow_) flow_->setBusy(false);
+    }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+  private:
+    QPointer<BackupFlow> flow_;
+};
+
 void BackupFlow::setBusy(bool busy) {
     if (busy_ == busy) return;
     busy_ = busy;
@@ -221,18 +266,9 @@ void BackupFlow::loadLastExportTime() {
 
 QCoro::Task<ExportResult> BackupFlow::exportBackup(QPointer<QWidget> context) {
     if (busy_) co_return ExportResult{BackupExportStatus::busy, std::nullopt};
-    setBusy(true);
-    ExportResult result{BackupExportStatus::failed, std::nullopt};
-    std::exception_ptr error;
-    try {
-        auto running = runExport(context);
-        result = co_await std::move(running);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    setBusy(false);
-    if (error) std::rethrow_exception(error);
-    co_return result;
+    BusyHold hold(*this);
+    auto running = runExport(context);
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<ExportResult> BackupFlow::runExport(QPointer<QWidget> context) {
@@ -351,8 +387,8 @@ QCoro::Task<ExportResult> BackupFlow::runExport(QPointer<QWidget> context) {
 
 QCoro::Task<void> BackupFlow::exportWork(QPointer<QWidget> context, varnholt::VhDelayedProgress& progress,
                                          QString path, BackupWriteResult& written) {
-    auto exporting = services_.exporter->call();
-    ExportPayload payload = co_await std::move(exporting);
+    auto reading = services_.exporter->read();
+    auto records = std::make_shared<ExportRecords>(co_await std::move(reading));
     if (progress.cancelRequested()) {
         written = BackupWriteResult::cancelled;
         co_return;
@@ -360,7 +396,8 @@ QCoro::Task<void> BackupFlow::exportWork(QPointer<QWidget> context, varnholt::Vh
     if (context) progress.setMessage(l10n::AppLocalizations::of(context).writingFile());
     const QString root = services_.workingRoot();
     BackupFileSystem* fs = services_.fileSystem ? services_.fileSystem : &BackupFileSystem::real();
-    // The write and its fsync run on the worker; the cancel flag lives on this thread and is read here.
+    // The encoding, the write and its fsync run on the worker, entry by entry into the file; the cancel
+    // flag lives on this thread and is read here.
     QPointer<BackupFlow> self(this);
     varnholt::VhDelayedProgress* shownProgress = &progress;
     const auto cancelled = [self, shownProgress] {
@@ -371,18 +408,21 @@ QCoro::Task<void> BackupFlow::exportWork(QPointer<QWidget> context, varnholt::Vh
             Qt::BlockingQueuedConnection);
         return answer;
     };
-    QFuture<Written> writing =
-        QtConcurrent::run([root, bytes = std::move(payload.bytes), cancelled, path, fs]() {
-            QThread::currentThread()->setObjectName(QStringLiteral("pebbla-backup-encode"));
-            Written out;
-            try {
-                out.result = writeBackupFile(root, bytes, cancelled, path, *fs);
-            } catch (...) {
-                out.error = std::current_exception();
-            }
-            return out;
-        });
+    QFuture<Written> writing = QtConcurrent::run([root, records, cancelled, path, fs]() {
+        QThread::currentThread()->setObjectName(QStringLiteral("pebbla-backup-encode"));
+        Written out;
+        try {
+            const auto produce = [&records](const BackupSink& sink) {
+                BackupDocumentWriter::encodeTo(records->notes, records->tags, records->exportedAt, sink);
+            };
+            out.result = writeBackupFile(root, produce, cancelled, path, *fs);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
     Written out = co_await writing;
+    records.reset();
     if (out.error) std::rethrow_exception(out.error);
     written = out.result;
 }
@@ -413,7 +453,8 @@ QCoro::Task<ImportResult> BackupFlow::importDroppedFiles(QPointer<QWidget> conte
 
 QCoro::Task<ImportResult> BackupFlow::importFromFileDialog(QPointer<QWidget> context) {
     if (busy_) co_return ImportResult{BackupImportStatus::busy};
-    setBusy(true);
+    // Busy from the dialog to the end of the import, so no other backup starts in between.
+    BusyHold hold(*this);
     std::optional<QString> chosen;
     std::exception_ptr error;
     try {
@@ -422,49 +463,66 @@ QCoro::Task<ImportResult> BackupFlow::importFromFileDialog(QPointer<QWidget> con
     } catch (...) {
         error = std::current_exception();
     }
-    setBusy(false);
     if (error) {
         runtime::logRawLine(QStringLiteral("arquivos: o diálogo de abrir falhou: ") +
                             runtime::errorKindName(error));
         co_return ImportResult{BackupImportStatus::cancelled};
     }
     if (!chosen || chosen->isEmpty()) co_return ImportResult{BackupImportStatus::cancelled};
-    auto importing = importFile(context, *chosen, false);
+    auto importing = importFileWhileBusy(context, *chosen, false);
     co_return co_await std::move(importing);
 }
 
 QCoro::Task<ImportResult> BackupFlow::importFile(QPointer<QWidget> context, QString path, bool dropped) {
     if (busy_) co_return ImportResult{BackupImportStatus::busy};
-    setBusy(true);
+    BusyHold hold(*this);
+    auto importing = importFileWhileBusy(context, std::move(path), dropped);
+    co_return co_await std::move(importing);
+}
+
+// The answer to a file that cannot be read as a backup: the same whether it was dropped or picked.
+ImportResult BackupFlow::refuseFile(QWidget* context, BackupReadError error, bool dropped) {
+    if (!context) return ImportResult{BackupImportStatus::cancelled};
+    const auto& t = l10n::AppLocalizations::of(context);
+    switch (error) {
+        case BackupReadError::notUtf8:
+            toast(context, t.importNotPebblaBackup(), int(VhToastKind::error));
+            return ImportResult{BackupImportStatus::invalid};
+        case BackupReadError::tooLarge:
+            toast(context, t.importFileTooLarge(), int(VhToastKind::error));
+            return ImportResult{BackupImportStatus::failed};
+        default:
+            logLine(
+                dropped ? "backup: o arquivo solto não abriu (" : "backup: o arquivo escolhido não abriu (",
+                readErrorName(error));
+            toast(context, t.importUnreadableFile(), int(VhToastKind::error));
+            return ImportResult{BackupImportStatus::failed};
+    }
+}
+
+QCoro::Task<ImportResult> BackupFlow::importFileWhileBusy(QPointer<QWidget> context, QString path,
+                                                          bool dropped) {
     ImportResult result{BackupImportStatus::failed};
     std::exception_ptr error;
     try {
-        auto reading = readBackupFileInBackground(path, services_.maxFileBytes);
-        BackupFileBytes file = co_await std::move(reading);
+        // The checks read the file through once without keeping it; the preview then reads it again as it
+        // parses, so a large file is never held in memory beside its notes.
+        auto checking = checkBackupFileInBackground(path, services_.maxFileBytes);
+        const BackupFileBytes file = co_await std::move(checking);
         if (!context) {
             result = ImportResult{BackupImportStatus::cancelled};
-        } else if (file.error == BackupReadError::notUtf8) {
-            toast(context, l10n::AppLocalizations::of(context).importNotPebblaBackup(),
-                  int(VhToastKind::error));
-            result = ImportResult{BackupImportStatus::invalid};
-        } else if (file.error == BackupReadError::tooLarge) {
-            toast(context, l10n::AppLocalizations::of(context).importFileTooLarge(), int(VhToastKind::error));
-            result = ImportResult{BackupImportStatus::failed};
         } else if (file.error != BackupReadError::none) {
-            logLine(
-                dropped ? "backup: o arquivo solto não abriu (" : "backup: o arquivo escolhido não abriu (",
-                readErrorName(file.error));
-            toast(context, l10n::AppLocalizations::of(context).importUnreadableFile(),
-                  int(VhToastKind::error));
-            result = ImportResult{BackupImportStatus::failed};
+            result = refuseFile(context, file.error, dropped);
         } else {
-            auto importing = importTextWhileBusy(context, std::move(file.utf8));
+            ImportRequest request;
+            request.path = path;
+            request.limit = services_.maxFileBytes;
+            auto importing = importWhileBusy(context, std::move(request), dropped);
             result = co_await std::move(importing);
         }
     } catch (...) {
         error = std::current_exception();
     }
-    setBusy(false);
     if (error) {
         logLine(dropped ? "backup: o arquivo solto não abriu (" : "backup: o arquivo escolhido não abriu (",
                 runtime::errorKindName(error));
@@ -478,30 +536,39 @@ QCoro::Task<ImportResult> BackupFlow::importFile(QPointer<QWidget> context, QStr
 
 QCoro::Task<ImportResult> BackupFlow::importText(QPointer<QWidget> context, QByteArray utf8) {
     if (busy_) co_return ImportResult{BackupImportStatus::busy};
-    setBusy(true);
-    ImportResult result{BackupImportStatus::failed};
-    std::exception_ptr error;
-    try {
-        auto importing = importTextWhileBusy(context, std::move(utf8));
-        result = co_await std::move(importing);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    setBusy(false);
-    if (error) std::rethrow_exception(error);
-    co_return result;
+    BusyHold hold(*this);
+    ImportRequest request;
+    request.utf8 = std::move(utf8);
+    auto importing = importWhileBusy(context, std::move(request), false);
+    co_return co_await std::move(importing);
 }
 
-QCoro::Task<ImportResult> BackupFlow::importTextWhileBusy(QPointer<QWidget> context, QByteArray utf8) {
+QCoro::Task<ImportResult> BackupFlow::importWhileBusy(QPointer<QWidget> context, ImportRequest request,
+                                                      bool dropped) {
     std::optional<ImportPreview> preview;
     std::exception_ptr previewError;
-    try {
-        auto previewing = services_.preview->call(ImportRequest{std::move(utf8), true});
-        preview = co_await std::move(previewing);
-    } catch (...) {
-        previewError = std::current_exception();
+    std::optional<BackupReadFailure> readFailure;
+    {
+        // Reading and planning a large file takes a while: the same delayed progress as the import's own.
+        varnholt::VhDelayedProgress progress(*services_.scheduler);
+        try {
+            if (context) {
+                const auto& texts = l10n::AppLocalizations::of(context);
+                progress.start(context, texts.importingBackup(), texts.readingNotes(), false);
+            }
+            request.inBackground = true;
+            auto previewing = services_.preview->call(std::move(request));
+            preview = co_await std::move(previewing);
+        } catch (const BackupReadFailure& failure) {
+            readFailure = failure;
+        } catch (...) {
+            previewError = std::current_exception();
+        }
+        progress.finish();
     }
     if (!context) co_return ImportResult{BackupImportStatus::cancelled};
+    // The file changed after its checks (it grew, went, or its bytes broke): told as a file that failed them.
+    if (readFailure) co_return refuseFile(context, readFailure->error(), dropped);
     const auto& t = l10n::AppLocalizations::of(context);
     if (previewError) {
         logLine("backup: falha na prévia (", runtime::errorKindName(previewError));

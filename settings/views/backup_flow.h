@@ -136,11 +136,14 @@ class BackupFlow : public QObject {
     void lastExportChanged();
 
   private:
+    class BusyHold;
     QCoro::Task<ExportResult> runExport(QPointer<QWidget> context);
     QCoro::Task<void> exportWork(QPointer<QWidget> context, varnholt::VhDelayedProgress& progress,
                                  QString path, BackupWriteResult& written);
     QCoro::Task<ImportResult> importFile(QPointer<QWidget> context, QString path, bool dropped);
-    QCoro::Task<ImportResult> importTextWhileBusy(QPointer<QWidget> context, QByteArray utf8);
+    QCoro::Task<ImportResult> importFileWhileBusy(QPointer<QWidget> context, QString path, bool dropped);
+    QCoro::Task<ImportResult> importWhileBusy(QPointer<QWidget> context, ImportRequest request, bool dropped);
+    ImportResult refuseFile(QWidget* context, BackupReadError error, bool dropped);
     QCoro::Task<void> applyWork(ImportPlan plan, ImportCounts& counts);
     QCoro::Task<void> keptAwake(QCoro::Task<void> work);
     void setBusy(bool busy);

@@ -1,10 +1,12 @@
 #include "data/rows.h"
 #include "data/note_values.h"
 #include "data/schema.h"
+#include "data/sql/connection.h"
 #include "tests/data/support/database_fixture.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +259,28 @@ TEST_F(RecordCheck, NamesEveryFailingFieldAndWritesNothing) {
     } catch (const InvalidDataException& error) {
         EXPECT_EQ(error.problems().size(), 5);
     }
+}
+
+// Texts decode as Qt's own decoder reads them (broken bytes too), keep a leading byte order mark, and hold
+// no more room than they use: a whole board is read at once.
+TEST(DecodeUtf8, MatchesQtsDecoderAndHoldsOnlyItsLength) {
+    const QByteArray cases[] = {"plain ascii",
+                                "accents \xC3\xA0\xC3\xA9 and \xF0\x9F\x98\x80",
+                                "\xEF\xBB\xBFafter a mark",
+                                "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+                                "broken \xC3 here \xFF\xFE and cut \xE6\x97",
+                                QByteArray(3000, 'x') + "\xC3\xA9"};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.left(20).toStdString());
+        const QString text = decodeUtf8(bytes.constData(), bytes.size());
+        QStringDecoder withMark(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                            QStringConverter::Flag::Stateless);
+        EXPECT_EQ(text, bytes.startsWith("\xEF\xBB\xBF") ? QString(withMark.decode(bytes))
+                                                         : QString::fromUtf8(bytes));
+        EXPECT_LE(text.capacity(), text.size() + 8);
+    }
+    EXPECT_EQ(decodeUtf8("\xEF\xBB\xBF", 3), QString(QChar(0xFEFF)));
+    EXPECT_TRUE(decodeUtf8("", 0).isEmpty());
 }
 
 TEST_F(RecordCheck, TextsReadBackExactlyIncludingALeadingByteOrderMark) {

@@ -17,9 +17,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -40,7 +45,8 @@ class ScriptedDialogs final : public BackupDialogs {
     std::optional<qint64> nothingNewKept;
     QString suggested;
     std::optional<qint64> keptShown;
-    std::function<void()> duringSave;  // runs while the save dialog is "open"
+    std::function<void()> duringSave;     // runs while the save dialog is "open"
+    std::function<void()> duringConfirm;  // runs while "Import this backup?" is open
 
     QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString suggestedName) override {
         ++saveAsked;
@@ -52,6 +58,7 @@ class ScriptedDialogs final : public BackupDialogs {
     QCoro::Task<bool> confirmImport(QWidget*, const ImportPlan& plan) override {
         ++confirmAsked;
         keptShown = static_cast<qint64>(plan.notesKept.size());
+        if (duringConfirm) duringConfirm();
         co_return confirm;
     }
     QCoro::Task<void> showNothingNew(QWidget*, qint64 kept) override {
@@ -140,6 +147,196 @@ class BackupFlowTest : public test::StoreTest {
     std::function<void()> beforeWork;
     std::unique_ptr<BackupFlow> flow_;
 };
+
+// A task started now and awaited later, while the test plays the user's part.
+template <typename T>
+struct Started {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+template <typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Started<T>> out) {
+    try {
+        out->value = co_await std::move(task);
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+// Spins the event loop until `done`, at most 10 s of wall-clock time (the file dialog lists folders on
+// threads of its own).
+template <typename F>
+bool spinUntil(F done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QFileDialog* openFileDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+// The user types a name into the real dialog's file name field and presses Enter.
+void answerFileDialog(QFileDialog* dialog, const QString& name) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->setText(name);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// The backup through the system's own dialogs: a real QFileDialog that deletes itself once closed.
+class RealDialogBackupTest : public BackupFlowTest {
+  protected:
+    RealDialogBackupTest() { services.dialogs = &system; }
+    ~RealDialogBackupTest() override {
+        if (QFileDialog* left = openFileDialog()) delete left;
+    }
+
+    template <typename T>
+    std::shared_ptr<Started<T>> start(QCoro::Task<T> task) {
+        auto out = std::make_shared<Started<T>>();
+        running.push_back(drive(std::move(task), out));
+        return out;
+    }
+    QFileDialog* waitForDialog() {
+        spinUntil([] { return openFileDialog() != nullptr; });
+        return openFileDialog();
+    }
+    template <typename T>
+    T finish(const std::shared_ptr<Started<T>>& started) {
+        EXPECT_TRUE(spinUntil([&] { return started->done; })) << "the flow never resumed";
+        if (started->error) std::rethrow_exception(started->error);
+        return started->value.value_or(T{});
+    }
+
+    SystemBackupDialogs system;
+    std::vector<QCoro::Task<void>> running;
+};
+
+TEST_F(RealDialogBackupTest, ExportThroughTheSaveDialogWritesTheFile) {
+    addNote(QStringLiteral("Groceries"), QStringLiteral("milk"));
+    auto started = start(flow().exportBackup(&window));
+    QFileDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(flow().busy());
+    // It opens in the documents folder (else home) with the suggested name, not where the program started.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expectedFolder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(expectedFolder).canonicalPath());
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), backupFileName(time));
+
+    answerFileDialog(dialog, destination(QStringLiteral("board.json")));
+    const ExportResult result = finish(started);
+    EXPECT_EQ(result.status, BackupExportStatus::saved);
+    QFile file(destination(QStringLiteral("board.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Groceries"));
+    EXPECT_FALSE(flow().busy());
+    EXPECT_EQ(toastTexts(),
+              QStringList{QStringLiteral("Backup saved to ") + QDir(folder.path()).dirName() + u'.'});
+}
+
+TEST_F(RealDialogBackupTest, ImportThroughTheOpenDialogReachesThePreview) {
+    QFile file(destination(QStringLiteral("phone.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"({"app": "pebbla", "version": 1, "tags": [], "notes": [{"uid": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",)"
+        R"( "title": "From the phone", "updatedAt": "2026-05-28T20:28:20.000Z"}]})");
+    file.close();
+    auto started = start(flow().importFromFileDialog(&window));
+    QFileDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    answerFileDialog(dialog, file.fileName());
+    // The confirmation is the kit's own dialog in the window: its "Import" button ends the flow.
+    QPointer<varnholt::VhButton> importButton;
+    ASSERT_TRUE(spinUntil([&] {
+        for (auto* button : window.findChildren<varnholt::VhButton*>())
+            if (button->isVisible() && button->label() == QStringLiteral("Import")) importButton = button;
+        return importButton != nullptr;
+    }));
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("import-preview-summary")), nullptr);
+    QTest::mouseClick(importButton, Qt::LeftButton, {}, importButton->rect().center());
+    const ImportResult result = finish(started);
+    EXPECT_EQ(result.status, BackupImportStatus::imported);
+    EXPECT_EQ(result.notesCreated, 1);
+    EXPECT_FALSE(flow().busy());
+}
+
+TEST_F(RealDialogBackupTest, EveryWayOutOfTheDialogLeavesTheFlowIdle) {
+    struct Case {
+        const char* name;
+        bool save;
+        std::function<void(QFileDialog*)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"Escape in the save dialog", true, [](QFileDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"Escape in the open dialog", false, [](QFileDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"the save dialog closed", true, [](QFileDialog* d) { d->close(); }},
+        {"the open dialog's window gone", false, [](QFileDialog* d) { delete d; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<bool> busyChanges;
+        auto connection = QObject::connect(&flow(), &BackupFlow::busyChanged,
+                                           [&](bool busy) { busyChanges.push_back(busy); });
+        if (c.save) {
+            auto started = start(flow().exportBackup(&window));
+            QFileDialog* dialog = waitForDialog();
+            ASSERT_NE(dialog, nullptr);
+            c.leave(dialog);
+            EXPECT_EQ(finish(started).status, BackupExportStatus::cancelled);
+        } else {
+            auto started = start(flow().importFromFileDialog(&window));
+            QFileDialog* dialog = waitForDialog();
+            ASSERT_NE(dialog, nullptr);
+            c.leave(dialog);
+            EXPECT_EQ(finish(started).status, BackupImportStatus::cancelled);
+        }
+        QObject::disconnect(connection);
+        EXPECT_FALSE(flow().busy());
+        EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(toastTexts().isEmpty());
+        EXPECT_TRUE(spinUntil([] { return openFileDialog() == nullptr; }));
+    }
+}
+
+TEST_F(RealDialogBackupTest, APickedFileThatIsNoBackupIsToldLikeADroppedOne) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"not UTF-8", "{\"app\": \"caf\xE9\"}"}, {"not JSON", "hello"}, {"another shape", "[1, 2]"}};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.dismissAll();
+        QFile bad(destination(QStringLiteral("bad%1.json").arg(index++)));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(c.bytes);
+        bad.close();
+        auto picked = start(flow().importFromFileDialog(&window));
+        QFileDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        answerFileDialog(dialog, bad.fileName());
+        EXPECT_EQ(finish(picked).status, BackupImportStatus::invalid);
+        const QStringList pickedToasts = toastTexts();
+        toasts.dismissAll();
+        const ImportResult dropped =
+            test::runTask(flow().importDroppedFiles(&window, {{bad.fileName(), false}}));
+        EXPECT_EQ(dropped.status, BackupImportStatus::invalid);
+        EXPECT_EQ(pickedToasts, toastTexts());
+        EXPECT_EQ(pickedToasts,
+                  QStringList{QStringLiteral("This file isn't a Pebbla backup. Nothing was imported.")});
+        EXPECT_FALSE(flow().busy());
+    }
+}
 
 TEST_F(BackupFlowTest, SavedExportWritesTheFileTheSettingAndOneToast) {
     addNote(QStringLiteral("Groceries"), QStringLiteral("milk"));
@@ -343,6 +540,30 @@ TEST_F(BackupFlowTest, ImportAsksThenAddsAndTheSameFileIsNothingNew) {
     EXPECT_EQ(again.notesKept, 2);
     EXPECT_EQ(dialogs.nothingNewKept, 2);
     EXPECT_EQ(dialogs.confirmAsked, 2);
+}
+
+// The note is typed into while the question is open: the older copy of the backup does not replace it, and
+// the summary says nothing was updated.
+TEST_F(BackupFlowTest, ANoteEditedWhileTheQuestionIsOpenKeepsItsNewerText) {
+    const qint64 id = addNote(QStringLiteral("Shopping"), QStringLiteral("from the backup"));
+    const QByteArray backup = test::runTask(exporter.call()).bytes;
+    onDatabase([&](data::Connection& c) {
+        c.run("UPDATE note_model SET updated_at = updated_at - 60, content = 'older' WHERE id = ?", id);
+        return 0;
+    });
+    dialogs.duringConfirm = [&] {
+        onDatabase([&, now = time.nowSeconds()](data::Connection& c) {
+            c.run("UPDATE note_model SET updated_at = ?, content = 'typed just now' WHERE id = ?", now + 30,
+                  id);
+            return 0;
+        });
+    };
+    const ImportResult result = test::runTask(flow().importText(&window, backup));
+    EXPECT_EQ(result.status, BackupImportStatus::imported);
+    EXPECT_EQ(result.notesUpdated, 0);
+    EXPECT_EQ(test::runTask(notes.listNotesWithTags()).front().note.content,
+              QStringLiteral("typed just now"));
+    EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Import complete: 0 new, 0 updated.")});
 }
 
 TEST_F(BackupFlowTest, RejectedFilesAreToldByKind) {

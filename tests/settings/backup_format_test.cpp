@@ -219,6 +219,99 @@ TEST(BackupFormat, RejectionTable) {
     }
 }
 
+// The reader goes through the file once, in its own key order; the verdict is still the one of the fixed
+// order of the rules, and a key given twice counts by its last value.
+TEST(BackupFormat, KeyOrderAndRepeatsDoNotChangeTheVerdict) {
+    struct Case {
+        const char* json;
+        BackupFileError kind;
+        const char* detail;
+    };
+    const Case rejected[] = {
+        {R"({"notes": [{}], "tags": [{"uid": "u", "name": 3}], "app": "pebbla", "version": 1})",
+         BackupFileError::invalid, "\"name\" não é texto"},
+        {R"({"notes": [{}], "app": "other", "version": 1})", BackupFileError::otherApp, "other"},
+        {R"({"notes": [{}], "version": 0, "app": "pebbla"})", BackupFileError::invalid, "versão"},
+        {R"({"tags": [7], "exportedAt": 5, "app": "pebbla", "version": 1})", BackupFileError::invalid,
+         "\"exportedAt\" não é uma data"},
+        {R"({"notes": [{}], "app": "pebbla", "version": 1, ])", BackupFileError::invalid,
+         "JSON malformado (erro 101 no byte 48)"},
+        {R"({"app": "pebbla", "version": 1, "notes": [], "notes": [{"uid": 1}]})", BackupFileError::invalid,
+         "sem \"uid\""},
+        {R"({"app": "pebbla", "version": 1, "notes": [{"uid": "a"}, {"pinned": 1}, {"uid": 2}]})",
+         BackupFileError::invalid, "sem \"uid\""},
+        {R"({"app": {"deep": [1, {"x": 2}]}, "version": 1})", BackupFileError::invalid, "sem \"app\""},
+        {R"({"app": "pebbla", "version": [1]})", BackupFileError::invalid, "versão"},
+    };
+    for (const auto& c : rejected) {
+        try {
+            BackupFileParser::parseUtf8(c.json);
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const BackupFormatException& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.json;
+            EXPECT_EQ(error.reason(), QString::fromUtf8(c.detail)) << c.json;
+        }
+    }
+
+    test::FakeTime time{1780315200000};
+    const BackupDocument late = BackupFileParser::parseUtf8(
+        R"({"notes": [{"uid": "n"}, {"uid": "m", "createdAt": "2026-01-01T00:00:00.000Z"}], "other": {"a": [1]},)"
+        R"( "app": "other", "app": "pebbla", "version": 1, "exportedAt": "2026-01-02T03:04:05.000Z",)"
+        R"( "tags": [{"uid": "x"}], "tags": [{"uid": "t", "uid": "u", "name": "a"}]})",
+        time);
+    const UtcMicros exported = *sync::parseIsoTime(u"2026-01-02T03:04:05.000Z");
+    ASSERT_EQ(late.notes.size(), 2u);
+    // The export time may come after the notes it stands in for.
+    EXPECT_EQ(late.notes[0].createdAt, exported);
+    EXPECT_EQ(late.notes[0].updatedAt, exported);
+    EXPECT_EQ(late.notes[1].updatedAt, *sync::parseIsoTime(u"2026-01-01T00:00:00.000Z"));
+    ASSERT_EQ(late.tags.size(), 1u);
+    EXPECT_EQ(late.tags[0], (BackupTagEntry{QStringLiteral("u"), QStringLiteral("a")}));
+}
+
+// The document written entry by entry is byte for byte the one dumped from the whole JSON tree.
+TEST(BackupFormat, TheWriterInPiecesGivesTheTreesBytes) {
+    QRandomGenerator random(41);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<data::Tag> tags;
+        for (int i = 0; i < random.bounded(4); ++i)
+            tags.push_back({i + 1, data::newRandomUid(), randomText(random), 0});
+        std::vector<data::NoteWithTags> notes;
+        for (int i = 0; i < random.bounded(5); ++i) {
+            data::NoteWithTags n;
+            n.note.uid = data::newRandomUid();
+            n.note.title = randomText(random);
+            n.note.content = randomText(random) + QChar(0xD800);
+            n.note.updatedAt = random.bounded(0, 2000000000);
+            if (random.bounded(2)) n.note.trashedAt = random.bounded(0, 2000000000);
+            for (const auto& t : tags)
+                if (random.bounded(2)) n.tags.push_back(t);
+            notes.push_back(n);
+        }
+        const UtcMicros exported = at(1780000000) + std::chrono::microseconds(random.bounded(1000000));
+        sync::Json document = sync::Json::object();
+        document["app"] = "pebbla";
+        document["version"] = 1;
+        document["exportedAt"] = sync::toJsonText(sync::formatIsoTime(exported));
+        sync::Json tagList = sync::Json::array();
+        for (const auto& tag : tags) tagList.push_back(sync::tagToPayload(tag));
+        sync::Json noteList = sync::Json::array();
+        for (const auto& note : notes) noteList.push_back(sync::noteToPayload(note));
+        document["tags"] = std::move(tagList);
+        document["notes"] = std::move(noteList);
+        const std::string tree = document.dump(2, ' ', false, sync::Json::error_handler_t::replace);
+
+        std::string pieces;
+        int count = 0;
+        BackupDocumentWriter::encodeTo(notes, tags, exported, [&](std::string_view piece) {
+            pieces.append(piece);
+            ++count;
+        });
+        EXPECT_EQ(pieces, tree) << round;
+        EXPECT_GE(count, 1);
+    }
+}
+
 TEST(BackupFormat, SyntaxErrorDetailNeverQuotesTheFile) {
     try {
         BackupFileParser::parseUtf8("{\"app\": \"pebbla\", \"secret words here\" ]");

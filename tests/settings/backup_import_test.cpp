@@ -204,6 +204,75 @@ TEST_F(BackupImportTest, NewerCopyReplacesAndTagsBecomeTheFilesAndTombstonesMake
     EXPECT_EQ(count(links.constData()), 2);
 }
 
+// Between the preview and the confirmation the board moves on: the user types, another device sends a
+// change. The apply decides each note again against the row as it stands then, by the plan's own rule.
+TEST_F(BackupImportTest, ANoteChangedAfterThePreviewKeepsTheNewerText) {
+    struct Case {
+        const char* name;
+        qint64 laterBy;  // seconds the stored note's change is newer (or older, when negative) than the file
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"typed after the preview", 30, true},
+        {"changed to the file's very second", 0, true},
+        {"changed, but still older than the file", -5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onDatabase([](data::Connection& c) {
+            data::runInTransaction(c, [&] {
+                c.run("DELETE FROM note_tag_model");
+                c.run("DELETE FROM note_model");
+                c.run("DELETE FROM tag_model");
+            });
+        });
+        const qint64 id = addNote(QStringLiteral("Draft"), QStringLiteral("from the file"));
+        const QByteArray bytes = exportBoard();
+        const qint64 fileSeconds = test::runTask(notes.listNotesWithTags()).front().note.updatedAt;
+        // At preview time the stored copy is older than the file's: the plan updates it.
+        onDatabase([&](data::Connection& db) {
+            db.run("UPDATE note_model SET updated_at = ?, title = 'Old' WHERE id = ?", fileSeconds - 10, id);
+            return 0;
+        });
+        const auto plan = planOf(bytes);
+        ASSERT_EQ(plan.notesToUpdate.size(), 1u);
+        // Then, while "Import this backup?" is open, the note is edited.
+        onDatabase([&](data::Connection& db) {
+            db.run("UPDATE note_model SET updated_at = ?, title = 'Typed' WHERE id = ?",
+                   fileSeconds + c.laterBy, id);
+            return 0;
+        });
+        const ImportCounts counts = test::runTask(apply.call(plan));
+        EXPECT_EQ(counts, (ImportCounts{0, c.kept ? 0 : 1, 0}));
+        EXPECT_EQ(rows("SELECT title FROM note_model WHERE deleted_at IS NULL"),
+                  (Rows{{c.kept ? QStringLiteral("Typed") : QStringLiteral("Draft")}}));
+    }
+}
+
+// A note the plan would create that arrived from another device meanwhile is never written twice.
+TEST_F(BackupImportTest, ANoteThatArrivedAfterThePreviewIsDecidedLikeAStoredOne) {
+    addNote(QStringLiteral("From the file"));
+    const QByteArray bytes = exportBoard();
+    const QString uid = test::runTask(notes.listNotesWithTags()).front().note.uid;
+    onDatabase([](data::Connection& c) {
+        data::runInTransaction(c, [&] {
+            c.run("DELETE FROM note_tag_model");
+            c.run("DELETE FROM note_model");
+        });
+    });
+    const auto plan = planOf(bytes);
+    ASSERT_EQ(plan.notesToCreate.size(), 1u);
+    // The same note, pulled with a newer change before the user confirms.
+    const qint64 id = addNote(QStringLiteral("Pulled"));
+    onDatabase([&](data::Connection& db) {
+        db.run("UPDATE note_model SET uid = ?, updated_at = updated_at + 100 WHERE id = ?", uid, id);
+        return 0;
+    });
+    EXPECT_EQ(test::runTask(apply.call(plan)), (ImportCounts{0, 0, 0}));
+    EXPECT_EQ(rows("SELECT title FROM note_model WHERE deleted_at IS NULL"),
+              (Rows{{QStringLiteral("Pulled")}}));
+}
+
 TEST_F(BackupImportTest, FailureAtAnyWriteLeavesTheDatabaseAsItWas) {
     buildBoard();
     const QByteArray bytes = exportBoard();

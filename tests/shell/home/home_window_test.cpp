@@ -44,6 +44,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -658,6 +659,77 @@ TEST_F(HomeWindowTest, TheFileMenuBackupEntriesRunTheFlowAndWaitWhileItIsBusy) {
     EXPECT_TRUE(saved.readAll().contains("\"title\": \"Kept\""));
     EXPECT_EQ(toastTexts(),
               QStringList{QStringLiteral("Backup saved to %1.").arg(QDir(folder.path()).dirName())});
+}
+
+// The File menu's backup entries through the system's own file dialog, as the delivered build has them: the
+// dialog deletes itself once closed, and every way out of it leaves the entries enabled again.
+TEST_F(HomeWindowTest, TheBackupEntriesWorkThroughTheRealFileDialog) {
+    registry.replaceRegistration([](ServiceRegistry& r) {
+        r.registerLazySingleton<settings::BackupDialogs>(
+            [](ServiceRegistry&) { return std::make_shared<settings::SystemBackupDialogs>(); });
+    });
+    HomeWindowShell& home = start();
+    auto flow = registry.resolve<settings::BackupFlow>();
+    const QString import = QStringLiteral("Import Backup…");
+    const QString exporting = QStringLiteral("Export Backup…");
+    const auto fileDialog = [this]() -> QFileDialog* {
+        QFileDialog* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) found = d;
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto typeName = [](QFileDialog* dialog, const QString& name) {
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setText(name);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    QTemporaryDir folder;
+
+    // Escape: nothing happens, and the entries come back.
+    menuItem(0, import)();
+    QTest::keyClick(fileDialog(), Qt::Key_Escape);
+    waitUntil([&] { return !flow->busy(); });
+    settle();
+    EXPECT_TRUE(menuItem(0, import));
+    EXPECT_TRUE(menuItem(0, exporting));
+    EXPECT_TRUE(toastTexts().isEmpty());
+
+    // Export: the typed name is written, with ".json" added.
+    createNote(QStringLiteral("Kept"), QStringLiteral("safe"));
+    menuItem(0, exporting)();
+    typeName(fileDialog(), folder.filePath(QStringLiteral("board")));
+    waitUntil([&] { return !flow->busy(); });
+    QFile saved(folder.filePath(QStringLiteral("board.json")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\"title\": \"Kept\""));
+    EXPECT_EQ(toastTexts(),
+              QStringList{QStringLiteral("Backup saved to %1.").arg(QDir(folder.path()).dirName())});
+    registry.resolve<varnholt::VhToastQueue>()->dismissAll();
+
+    // A picked file that is no backup is told so.
+    QFile bad(folder.filePath(QStringLiteral("notes.json")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("just some words");
+    bad.close();
+    menuItem(0, import)();
+    typeName(fileDialog(), bad.fileName());
+    waitUntil([&] { return !flow->busy(); });
+    EXPECT_EQ(toastTexts(),
+              QStringList{QStringLiteral("This file isn't a Pebbla backup. Nothing was imported.")});
+    settle();
+    EXPECT_TRUE(menuItem(0, import));
+    registry.resolve<varnholt::VhToastQueue>()->dismissAll();
+
+    // The saved file, picked again, reaches the question and brings nothing new.
+    menuItem(0, import)();
+    typeName(fileDialog(), saved.fileName());
+    waitUntil([&] { return hostWindow.findChild<QLabel*>(QStringLiteral("vh-import-nothing-new-message")); });
+    EXPECT_TRUE(flow->busy());
+    (void)home;
 }
 
 // A backup dropped on the window is imported once the user confirms, and its note comes onto the board.
