@@ -1,5 +1,7 @@
 #include "shell/startup_sequence.h"
 
+#include "pebbla_build_switches.h"
+
 #include "dictation/recordings_folder.h"
 #include "kits/brisquel/theme/bq_theme.h"
 #include "kits/brisquel/theme/bq_typography.h"
@@ -17,9 +19,11 @@
 #include "shell/app_root.h"
 #include "shell/computer_name.h"
 #include "shell/host_channels.h"
+#include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "shell/startup_services.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPointer>
@@ -103,11 +107,34 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     // 6: every registration before anything is built.
     registerStartupServices(registry);
 
+    // 7: a developer build signs itself in from its seed before anything reads the session. A seed that
+    // cannot be used ends the start of the build: a run that was meant to be signed in must not go on
+    // signed out.
+    if constexpr (build::developerBuild) {
+        std::exception_ptr refused;
+        try {
+            auto planting = plantDeveloperSeed(registry);
+            co_await std::move(planting);
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        if (refused) {
+            runtime::logFailure(runtime::area::conta, u"a semente de prova foi recusada", refused);
+            // Queued: start-up may still be running before the event loop, which would lose the exit.
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(kSeedRefusedExitCode); }, Qt::QueuedConnection);
+            co_return;
+        }
+    }
+
     // 9: leftover recordings go alongside the remaining steps.
     QThreadPool::globalInstance()->start([folder = dictation::runtimeTemporaryFolder()] {
         runtime::runGuarded(runtime::area::ditado, u"limpeza das gravações",
                             [&] { dictation::purgeDictationRecordings([&] { return folder; }); });
     });
+
+    // 10: a developer build keeps the computer awake for its whole run.
+    if constexpr (build::developerBuild) beginDeveloperKeepAwake(registry);
 
     // 11-13: fonts come only from the kit's own files (nothing is fetched); their licences are listed for
     // the credits; the Esperanto date data is in place before the first date is formatted.

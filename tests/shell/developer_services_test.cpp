@@ -1,4 +1,5 @@
 // Built only in developer builds: the file-backed stand-ins that replace the system's services there.
+#include "kestrune_sync/account/dev_seed.h"
 #include "kestrune_sync/account/json_file_session_store.h"
 #include "kestrune_sync/account/server_settings.h"
 #include "platform/vault/file_vault.h"
@@ -75,4 +76,31 @@ TEST(DeveloperServices, TheFileVaultIsTheOwnersAloneAndSurvivesBadFiles) {
                                       "/dev/secrets.json/inner.json");
     EXPECT_THROW(runTask(blocked.write("k", "v")), platform::VaultUnavailableException);
     EXPECT_FALSE(runTask(blocked.probe()).ok());
+}
+
+TEST(DeveloperServices, TheSeedStepMakesTheFolderPrivateAndRefusesAMalformedSeed) {
+    shell::ServiceRegistry registry;
+    shell::configureServices(registry, {});
+    const QString folder = registry.resolve<shell::AppFolders>()->developerData();
+    // No seed named: nothing to plant, and the developer folder is the owner's alone.
+    qunsetenv("PEBBLA_DEV_SEED_FILE");
+    EXPECT_FALSE(runTask(shell::plantDeveloperSeed(registry)));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const QString seed = pebbla::test::TempXdg::current().root() + "/seed";
+    QFile file(seed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a seed");
+    file.close();
+    qputenv("PEBBLA_DEV_SEED_FILE", QFile::encodeName(seed));
+    // Readable by others: refused before it is read.
+    ASSERT_TRUE(QFile::setPermissions(
+        seed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    EXPECT_THROW(runTask(shell::plantDeveloperSeed(registry)), sync::DevSeedException);
+    ASSERT_TRUE(QFile::setPermissions(seed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_THROW(runTask(shell::plantDeveloperSeed(registry)), sync::DevSeedException);
+    qunsetenv("PEBBLA_DEV_SEED_FILE");
+    shell::shutDownServices(registry);
 }
