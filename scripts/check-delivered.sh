@@ -28,6 +28,14 @@ for binary in "${binaries[@]}"; do
     echo "delivered build: $binary uses a WebSocket server" >&2
     status=1
   fi
+  # The developer build's stand-ins and the host's developer channel, by their type names (kept in the
+  # run-time type information even of a stripped binary) and the channel's own probe key.
+  for piece in ScriptedFileDialogs ScriptedLocalAuth DevChannelHost JsonFileStore frontmostIsMe; do
+    if grep -aq "$piece" "$binary"; then
+      echo "delivered build: $binary holds $piece" >&2
+      status=1
+    fi
+  done
 done
 if [ -e "$build/devhooks/pebbla-devctl" ]; then
   echo "delivered build: the developer client was built" >&2
