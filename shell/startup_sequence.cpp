@@ -92,7 +92,7 @@ void paintBackgroundEarly(QWidget* window, const settings::StartupAppearance& se
 
 }  // namespace
 
-QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
+QCoro::Task<bool> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
                                      embedding::Messenger* messenger) {
     // 1-2: the toolkit exists (the host made the application object); the stopwatch starts now.
     launchStopwatch().start();
@@ -123,7 +123,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
             // Queued: start-up may still be running before the event loop, which would lose the exit.
             QMetaObject::invokeMethod(
                 qApp, [] { QCoreApplication::exit(kSeedRefusedExitCode); }, Qt::QueuedConnection);
-            co_return;
+            co_return false;
         }
     }
 
@@ -158,7 +158,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     auto layoutPrefs = registry.resolve<varnholt::WindowLayoutPrefs>();
     auto loading = layoutPrefs->load();
     const varnholt::VhWindowLayout layout = co_await std::move(loading);
-    if (!window) co_return;
+    if (!window) co_return false;
 
     // 18: build-time overrides merged with what the host reports, now and on every change. Asked before
     // the window is shown: with theme mode "system" the first frame needs the desktop's brightness, or a
@@ -169,7 +169,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
         auto query = registry.resolve<AppearanceChannelClient>()->listenAndQuery(*accessibility, *brightness);
         co_await std::move(query);
     }
-    if (!window) co_return;
+    if (!window) co_return false;
 
     // The first frame the window manager shows is already the theme's background, not white.
     paintBackgroundEarly(window, seeds, accessibility->value(), brightness->dark());
@@ -181,7 +181,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     auto settingUp = vhWindow->setUp(layout.bounds, QSizeF(1280, 820), QSizeF(900, 600),
                                      QStringLiteral("Pebbla"), varnholt::VhTitleBarStyle::hidden, messenger);
     co_await std::move(settingUp);
-    if (!window) co_return;
+    if (!window) co_return false;
 
     // 19: the root view; the toolkit schedules the first frame.
     auto* root = new AppRoot(registry, seeds, layout, *vhWindow, *accessibility, runtime::systemClock(),
@@ -204,6 +204,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
         controls->raise();
     root->show();
     watchForReadyFrame(root);
+    co_return true;
 }
 
 }  // namespace pebbla::shell

@@ -26,8 +26,9 @@ QElapsedTimer& launchStopwatch();
 // step finished before the next begins. Only the removal of leftover recordings runs alongside. The
 // window is shown with the seeds' background already set, so no frame is ever painted blank. A developer
 // build first plants its seed (a refused seed ends the program with kSeedRefusedExitCode) and holds a
-// keep-awake activity for its whole run.
-QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
+// keep-awake activity for its whole run. True once the root view is attached; false when start-up ended
+// before (the window went, or the seed was refused).
+QCoro::Task<bool> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
                                      embedding::Messenger* messenger);
 
 // With PEBBLA_STARTUP_MARK set, prints one line with the launch stopwatch once the ready screen has
