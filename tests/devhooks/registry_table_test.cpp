@@ -49,6 +49,7 @@ struct Answer {
     enum class Kind { result, refusal, failure } kind;
     std::vector<std::string> keys;  // result
     std::string detail;             // refusal: the detail's beginning
+    std::vector<Answer> otherwise;  // answers that count as well
 };
 
 Answer result(std::vector<std::string> keys) {
@@ -59,6 +60,10 @@ Answer refusal(std::string detail) {
 }
 Answer failure() {
     return {Answer::Kind::failure, {}, {}};
+}
+Answer either(Answer first, Answer second) {
+    first.otherwise.push_back(std::move(second));
+    return first;
 }
 
 const std::vector<std::string> kBoardState = {
@@ -186,6 +191,14 @@ std::string mismatch(const Json& reply, const Answer& expected) {
     return "?";
 }
 
+std::string mismatchOfAll(const Json& reply, const Answer& expected) {
+    const std::string first = mismatch(reply, expected);
+    if (first.empty()) return first;
+    for (const Answer& other : expected.otherwise)
+        if (mismatch(reply, other).empty()) return "";
+    return first;
+}
+
 Json errorLog(DevApp& app, bool clear) {
     return app.call(QStringLiteral("errors"),
                     clear ? Params{{QStringLiteral("clear"), QStringLiteral("true")}} : Params{});
@@ -207,7 +220,7 @@ TEST(RegistryTable, EveryListedHookAnswersBareOnAnEmptyBoard) {
         }
         errorLog(app, true);
         const Json reply = app.raw(QString::fromStdString(name));
-        if (const std::string fault = mismatch(reply, expected->second); !fault.empty())
+        if (const std::string fault = mismatchOfAll(reply, expected->second); !fault.empty())
             faults.push_back(name + ": " + fault + " " + reply.dump());
         if (!app.running()) {
             faults.push_back(name + ": the program ended");
