@@ -35,10 +35,10 @@ QCoro::Task<void> start(shell::ServiceRegistry& registry, QWidget* window, embed
     shell::installPlatformMenuDelegate(menus);
 #endif
     auto starting = shell::runStartupSequence(registry, window, messenger);
-    co_await std::move(starting);
+    [[maybe_unused]] const bool started = co_await std::move(starting);
 #ifdef PEBBLA_WITH_DEVELOPER_HARNESS
     const QPointer<QWidget> alive(window);
-    if (alive) devhooks::startDeveloperHarness(registry, window, messenger, menus);
+    if (started && alive) devhooks::startDeveloperHarness(registry, window, messenger, menus);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "board/actions/note_actions.h"
 #include "board/board_controller.h"
 #include "board/editor/note_editor_controller.h"
+#include "board/private_reveal.h"
 #include "data/repositories.h"
 #include "data/use_cases.h"
 #include "devhooks/dev_frames.h"
@@ -11,8 +12,13 @@
 #include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/overlays/vh_toasts.h"
 #include "kits/varnholt/window/vh_window.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/log_areas.h"
 #include "platform/runtime/scheduler.h"
+#include "platform/runtime/shared_result.h"
 #include "settings/backup_import.h"
+#include "settings/private_notes_access.h"
+#include "shell/clipboard_service.h"
 #include "shell/close_guards.h"
 #include "shell/home/home_window_shell.h"
 #include "shell/host_channels.h"
@@ -165,6 +171,41 @@ void addStats(DevJson& reply, const std::vector<FrameTiming>& timings) {
 
 QWidget* mainWindowOf(const WindowHookContext& window) {
     return window.mainWindow;
+}
+
+// The tag change of act "tags": the board's tags whose uid follows a "+" are added, those after a "-"
+// removed; parts of one character, bare uids and uids of no tag are skipped.
+board::TagSetChange tagChangeOf(const board::BoardController& board, const QString& argument) {
+    board::TagSetChange change;
+    for (const QString& part : argument.split(QLatin1Char(','))) {
+        if (part.size() < 2 || (part[0] != QLatin1Char('+') && part[0] != QLatin1Char('-'))) continue;
+        const QString uid = part.mid(1);
+        for (const auto& tag : board.tagsByName()) {
+            if (tag.uid != uid) continue;
+            (part[0] == QLatin1Char('+') ? change.added : change.removed).push_back(tag.id);
+            break;
+        }
+    }
+    return change;
+}
+
+// Waits for `task` or for `limit`, whichever ends first; the task runs on by itself when the time wins.
+QCoro::Task<void> endedOrAfter(QCoro::Task<void> task, std::chrono::milliseconds limit) {
+    runtime::SharedResult<> ended;
+    runtime::startDetached(runtime::area::prova.toString(), QStringLiteral("ação do mural"),
+                           [](QCoro::Task<void> running, runtime::SharedResult<> done) -> QCoro::Task<void> {
+                               try {
+                                   co_await std::move(running);
+                               } catch (...) {
+                                   done.setValue();
+                                   throw;
+                               }
+                               done.setValue();
+                           }(std::move(task), ended));
+    runtime::TimerHandle timer =
+        runtime::systemScheduler().singleShot(limit, [ended]() mutable { ended.setValue(); });
+    co_await ended;
+    timer.cancel();
 }
 
 // Runs a board command, waits for the next painted frame and answers the milliseconds that took; then
@@ -490,7 +531,7 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
         co_return DevReply::json(boardState(alive->board()));
     });
 
-    registry.registerDev(QStringLiteral("act"), [](DevParams params) -> QCoro::Task<DevReply> {
+    registry.registerDev(QStringLiteral("act"), [window](DevParams params) -> QCoro::Task<DevReply> {
         QPointer<shell::HomeWindowShell> shell(home());
         if (!shell) co_return DevReply::refuse(QStringLiteral("sem o mural"));
         QString name = textParam(params, QStringLiteral("name"));
@@ -508,6 +549,19 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
             co_await actions.togglePin(context);
         } else if (name == QStringLiteral("color")) {
             co_await actions.changeColour(context, data::PostItColor::parse(argument));
+        } else if (name == QStringLiteral("tags")) {
+            co_await actions.editTags(context, tagChangeOf(board, argument));
+        } else if (name == QStringLiteral("private")) {
+            // The command may wait on a question or the system's prompt: the hook goes on after 3 s.
+            auto toggling = actions.togglePrivate(context);
+            auto racing = endedOrAfter(std::move(toggling), 3000ms);
+            co_await std::move(racing);
+        } else if (name == QStringLiteral("reveal")) {
+            const auto access = window->services->resolve<settings::PrivateNotesAccess>();
+            auto asking = access->requestShow(QStringLiteral("prova"));
+            (void)(co_await std::move(asking));
+        } else if (name == QStringLiteral("hide")) {
+            window->services->resolve<board::PrivateReveal>()->hide();
         } else if (name == QStringLiteral("copy")) {
             co_await actions.copyText(context);
         } else if (name == QStringLiteral("trash")) {
@@ -791,7 +845,7 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
 }
 
 void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookContext> window) {
-    registry.registerDev(QStringLiteral("editor"), [](DevParams params) -> QCoro::Task<DevReply> {
+    registry.registerDev(QStringLiteral("editor"), [window](DevParams params) -> QCoro::Task<DevReply> {
         QPointer<shell::HomeWindowShell> shell(home());
         if (!shell) co_return DevReply::refuse(QStringLiteral("sem o editor"));
         auto& editor = shell->editor();
@@ -801,6 +855,17 @@ void registerEditor(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
             co_await editor.restoreTrashedElsewhere();
         } else if (what == QStringLiteral("dismiss")) {
             editor.dismissRemoteChangeNotice();
+        } else if (what == QStringLiteral("copyOther") || what == QStringLiteral("copyText")) {
+            // What the notice's copy button and the editor's copy command put on the clipboard.
+            std::optional<QString> text;
+            if (what == QStringLiteral("copyText"))
+                text = board::joinTitleAndContent(editor.titleText().text(), editor.contentText().text());
+            else if (editor.notice())
+                text = board::joinTitleAndContent(editor.notice()->title, editor.notice()->content);
+            if (text) {
+                auto copying = window->services->resolve<shell::ClipboardService>()->setText(*text);
+                co_await std::move(copying);
+            }
         }
         if (!shell) co_return DevReply::refuse(QStringLiteral("sem o editor"));
         co_await shell->editor().settle();

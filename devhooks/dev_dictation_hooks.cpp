@@ -245,6 +245,10 @@ void registerDictation(DevExtensionRegistry& registry, std::shared_ptr<Dictation
                              reply["status"] = toStd(status);
                              reply["microphoneChannelCalls"] =
                                  shared->microphoneChannelCalls ? shared->microphoneChannelCalls() : 0;
+                             // Linux asks no permission for the microphone: the host answers a constant.
+                             reply["detail"] =
+                                 "o anfitrião responde sempre \"authorized\": no Linux o microfone não "
+                                 "pede permissão, e o sistema não foi consultado";
                              co_return DevReply::json(std::move(reply));
                          }));
 }

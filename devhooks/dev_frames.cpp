@@ -6,12 +6,14 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace pebbla::devhooks {
 
@@ -37,9 +39,24 @@ void FrameMonitor::removeListener(int id) {
     std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
+QCoro::Task<bool> FrameMonitor::paintedFrameEnd(std::chrono::milliseconds limit) {
+    std::erase_if(paintWaiters_, [](const auto& waiter) { return waiter.isDone(); });
+    runtime::SharedResult<bool> painted;
+    paintWaiters_.push_back(painted);
+    runtime::TimerHandle timer =
+        runtime::systemScheduler().singleShot(limit, [painted]() mutable { painted.setValue(false); });
+    const bool ended = co_await painted;
+    timer.cancel();
+    co_return ended;
+}
+
 bool FrameMonitor::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (inside_ || (type != QEvent::UpdateRequest && type != QEvent::LayoutRequest)) return false;
+    if (inside_) {
+        if (type == QEvent::Paint) painted_ = true;
+        return false;
+    }
+    if (type != QEvent::UpdateRequest && type != QEvent::LayoutRequest) return false;
     const bool frame =
         type == QEvent::UpdateRequest &&
         (watched->isWindowType() || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()));
@@ -47,6 +64,7 @@ bool FrameMonitor::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::LayoutRequest && !watched->isWidgetType()) return false;
     // Delivered here, inside the timing, and then kept from being delivered again.
     inside_ = true;
+    painted_ = false;
     QElapsedTimer stopwatch;
     stopwatch.start();
     QCoreApplication::sendEvent(watched, event);
@@ -62,6 +80,8 @@ bool FrameMonitor::eventFilter(QObject* watched, QEvent* event) {
     const auto listeners = listeners_;
     for (const auto& [id, listener] : listeners) listener(timing);
     if (afterFrame_) afterFrame_();
+    if (painted_)
+        for (auto& waiter : std::exchange(paintWaiters_, {})) waiter.setValue(true);
     return true;
 }
 
@@ -92,12 +112,40 @@ DurationStats durationStats(std::vector<qint64> durations) {
     return stats;
 }
 
+namespace {
+
+QPointer<QWidget>& frameWindowHolder() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+}  // namespace
+
+void setFrameWindow(QWidget* window) {
+    frameWindowHolder() = window;
+}
+
+QWidget* frameWindow() {
+    return frameWindowHolder();
+}
+
+QCoro::Task<bool> paintedFrame(QWidget* window, std::chrono::milliseconds limit) {
+    const QWindow* native = window ? window->windowHandle() : nullptr;
+    if (!window || !window->isVisible() || !native || !native->isExposed()) {
+        // Nothing reaches the screen: the layouts and the update the frame would have handled run now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (window) QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+        co_return true;
+    }
+    // One pixel is enough to make a frame; what is dirty already is painted in the same frame.
+    window->update(QRect(0, 0, 1, 1));
+    auto ending = FrameMonitor::instance().paintedFrameEnd(limit);
+    co_return co_await std::move(ending);
+}
+
 QCoro::Task<void> nextFrame(QWidget* window) {
-    auto& monitor = FrameMonitor::instance();
-    const quint64 before = monitor.frames();
-    if (window) window->update();
-    for (int i = 0; i < 25 && monitor.frames() == before; ++i)
-        co_await runtime::sleepFor(runtime::systemScheduler(), 4ms);
+    auto painting = paintedFrame(window ? window : frameWindow());
+    co_await std::move(painting);
 }
 
 namespace {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/runtime/shared_result.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -28,6 +31,11 @@ class FrameMonitor : public QObject {
 
     // Frames painted since the monitor started.
     quint64 frames() const { return frames_; }
+    // True while a frame is being delivered (a window's update request is on the stack).
+    bool inFrame() const { return inside_; }
+    // Completes at the end of the next frame in which some widget painted: true, or false once `limit`
+    // has passed without one.
+    QCoro::Task<bool> paintedFrameEnd(std::chrono::milliseconds limit);
 
     using Listener = std::function<void(const FrameTiming&)>;
     int addListener(Listener listener);
@@ -41,7 +49,9 @@ class FrameMonitor : public QObject {
   private:
     FrameMonitor();
     bool inside_ = false;
+    bool painted_ = false;
     qint64 pendingBuildUs_ = 0;
+    std::vector<runtime::SharedResult<bool>> paintWaiters_;
     quint64 frames_ = 0;
     int nextId_ = 1;
     std::vector<std::pair<int, Listener>> listeners_;
@@ -72,8 +82,21 @@ struct DurationStats {
 };
 DurationStats durationStats(std::vector<qint64> durations);
 
-// Schedules a frame of `window` and completes when one has been painted (or after a short wait, when
-// the platform paints nothing, as for a hidden window).
+// The window the hooks' frames are asked of (the main window), set once the harness starts.
+void setFrameWindow(QWidget* window);
+QWidget* frameWindow();
+
+// How long a wait for a frame lasts at most when the window stops painting meanwhile (minimised, or
+// taken off the screen).
+inline constexpr std::chrono::milliseconds kFrameLimit{1000};
+
+// One frame of `window`, waited for as a frame, not a pause: an update of the window is requested (it
+// joins one already on its way) and the wait ends when that update has been delivered and painted (true),
+// or after `limit` (false). A window that is not on screen paints nothing, so its posted layout and update
+// work is run at once instead, as a frame run by hand, and the wait ends there.
+QCoro::Task<bool> paintedFrame(QWidget* window, std::chrono::milliseconds limit = kFrameLimit);
+
+// paintedFrame of the frame window.
 QCoro::Task<void> nextFrame(QWidget* window);
 
 // The process's resident memory now and at its peak, in whole MiB (0 when the system tells nothing).

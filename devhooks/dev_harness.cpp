@@ -1,5 +1,6 @@
 #include "devhooks/dev_harness.h"
 
+#include "devhooks/dev_frames.h"
 #include "devhooks/dev_transport.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
@@ -71,6 +72,8 @@ void startDeveloperHarness(shell::ServiceRegistry& registry, QWidget* mainWindow
     const QString dataFolder = registry.resolve<shell::AppFolders>()->developerData();
     // Lives as long as the application object; extensions are never unregistered.
     auto* harness = new DevHarness(qApp);
+    // The window whose frames the hooks wait for.
+    setFrameWindow(mainWindow);
 
     auto window = std::make_shared<WindowHookContext>();
     window->dataFolder = dataFolder;

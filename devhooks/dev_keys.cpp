@@ -94,14 +94,14 @@ DevKeyboardState& DevKeyboardState::instance() {
 
 namespace {
 
-// Where Qt delivers a key: the focused widget, else the active window itself.
+// The start of the focus chain: the widget that holds the focus. A window with nothing focused is no
+// link of the chain, so a key pressed then reaches no handler and no shortcut.
 QWidget* keyTarget() {
-    if (QWidget* focus = QApplication::focusWidget()) return focus;
-    return QApplication::activeWindow();
+    return QApplication::focusWidget();
 }
 
 // Delivers one key event as the application would: to the key target, bubbling up to its parents until
-// one accepts it. Without a target only the application's own filters see it.
+// one accepts it. Without a target only the application's own filters (the global handlers) see it.
 bool deliver(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(type, qtKey, modifiers, QString());
     QObject* target = keyTarget();

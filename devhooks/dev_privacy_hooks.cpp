@@ -102,7 +102,7 @@ void registerPrivacy(DevExtensionRegistry& registry, std::shared_ptr<PrivacyHook
             co_await std::move(settling);
         }
         co_await pumpFrames(4);
-        co_await wait(16ms);
+        co_await frameEndWithin(300ms);
         co_return DevReply::json(privacyState(*shared));
     });
 }

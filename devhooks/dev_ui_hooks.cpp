@@ -23,6 +23,7 @@
 #include "shell/home/home_window_shell.h"
 #include "shell/home/scripted_file_dialogs.h"
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointingDevice>
 #include <QScrollArea>
 #include <QUrl>
 #include <QWidget>
@@ -37,17 +39,13 @@
 
 #include <chrono>
 
-// Qt's own entry for mouse input from outside the platform plug-in (QtTest's): the event takes the
-// window-system path, as one from the system would. Exported by QtGui, declared in no public header.
-void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
-                         Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods,
-                         int timestamp);
-
 namespace pebbla::devhooks {
 
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr qint64 kHarnessMouseId = 78;
 
 // Every widget of type T under the window, in tree pre-order (the first is the one nearest the root).
 template <typename T>
@@ -116,16 +114,36 @@ void scrollIntoView(QWidget* target) {
     }
 }
 
-// A move, a press and a release of the primary button at `at` (window coordinates), so hover, press
-// and release states change as under a real mouse.
+// The pointing device the harness clicks with, known to the window system like any other mouse.
+const QPointingDevice* harnessMouse() {
+    static const QPointingDevice* mouse = [] {
+        auto* device =
+            new QPointingDevice(QStringLiteral("pebbla-dev-mouse"), kHarnessMouseId,
+                                QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                                QInputDevice::Capability::Position | QInputDevice::Capability::Hover, 1, 3,
+                                QString(), QPointingDeviceUniqueId(), qApp);
+        QWindowSystemInterface::registerInputDevice(device);
+        return device;
+    }();
+    return mouse;
+}
+
+// The five events of a tap as the window system reports them, all at `at` (window coordinates): the
+// pointer arrives, hovers, presses the primary button 16 ms later, releases it at 80 ms and leaves at
+// 96 ms, so hover, press and release states change as under a real mouse.
 void sendClick(QWindow* window, QPointF at) {
+    using Sync = QWindowSystemInterface::SynchronousDelivery;
     const QPointF global = window->mapToGlobal(at);
-    const int t = int(QDateTime::currentMSecsSinceEpoch() % 1000000000);
-    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, t);
-    qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, t + 16);
-    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                        Qt::NoModifier, t + 80);
+    const QPointingDevice* mouse = harnessMouse();
+    const ulong t = ulong(QDateTime::currentMSecsSinceEpoch());
+    QWindowSystemInterface::handleEnterEvent<Sync>(window, at, global);
+    QWindowSystemInterface::handleMouseEvent<Sync>(window, t, mouse, at, global, Qt::NoButton, Qt::NoButton,
+                                                   QEvent::MouseMove);
+    QWindowSystemInterface::handleMouseEvent<Sync>(window, t + 16, mouse, at, global, Qt::LeftButton,
+                                                   Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Sync>(window, t + 80, mouse, at, global, Qt::NoButton,
+                                                   Qt::LeftButton, QEvent::MouseButtonRelease);
+    QWindowSystemInterface::handleLeaveEvent<Sync>(window);
 }
 
 DevJson settingsSections(const settings::SettingsDialog* dialog) {

@@ -15,6 +15,7 @@
 #include "shell/close_guards.h"
 #include "shell/home/home_window_shell.h"
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
@@ -35,6 +36,11 @@
 namespace pebbla::devhooks {
 
 using namespace std::chrono_literals;
+
+namespace {
+// How long close waits for the guards to let the window go.
+constexpr std::chrono::milliseconds kCloseLimit{5000};
+}  // namespace
 
 void FlushersLog::append(const QString& event) const {
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
@@ -294,8 +300,14 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
 
     registry.registerDev(QStringLiteral("close"), [shared](DevParams) -> QCoro::Task<DevReply> {
         shared->flushers->append(QStringLiteral("comando: close"));
-        if (shared->vhWindow()) shared->vhWindow()->close();
-        co_await wait(300ms);
+        // The close request runs the guards first; the answer waits until the window is gone from the
+        // screen, or until the guards held it (a question waiting for its answer counts as held).
+        QPointer<QWidget> native(shared->mainWindow);
+        if (shared->vhWindow()) {
+            auto hiding = windowHidden(native, kCloseLimit);
+            shared->vhWindow()->close();
+            co_await std::move(hiding);
+        }
         DevJson reply = DevJson::object();
         reply["visible"] = nativeVisible(*shared);
         co_return DevReply::json(std::move(reply));
@@ -410,10 +422,12 @@ void registerWindow(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCo
     registry.registerDev(QStringLiteral("resume"), [shared](DevParams) -> QCoro::Task<DevReply> {
         DevJson reply = DevJson::object();
         reply["before"] = lifecycleName();
-        // The app's lifecycle handling hears both reports, as if the platform had made them.
+        // Both reports take the window system's road, as the platform's own would: the application's state
+        // changes, and every reaction to it (the app's and Qt's) runs before the next report.
+        using Sync = QWindowSystemInterface::SynchronousDelivery;
         if (QGuiApplication::applicationState() != Qt::ApplicationInactive)
-            emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+            QWindowSystemInterface::handleApplicationStateChanged<Sync>(Qt::ApplicationInactive);
+        QWindowSystemInterface::handleApplicationStateChanged<Sync>(Qt::ApplicationActive);
         co_await nextFrame(shared->mainWindow);
         reply["after"] = lifecycleName();
         QWidget* focused = QApplication::focusWidget();

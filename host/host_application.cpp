@@ -1,6 +1,8 @@
 #include "host/host_application.h"
 
-#include "pebbla_build_switches.h"
+#ifdef PEBBLA_WITH_DEVELOPER_HARNESS
+#include "host/dev_channel_host.h"
+#endif
 #include "platform/runtime/boundary.h"
 
 #include <QCoreApplication>
@@ -43,11 +45,11 @@ HostApplication::HostApplication(QWidget& window, embedding::Messenger& messenge
       activity_(messenger),
       microphone_(messenger),
       exit_([] { QCoreApplication::exit(0); }) {
-    if constexpr (build::developerHarness) {
-        dev_ = std::make_unique<DevChannelHost>(
-            messenger, &window, backgroundOnly,
-            DevChannelHost::Actions{[this] { requestExit(); }, [this] { reopen(); }});
-    }
+#ifdef PEBBLA_WITH_DEVELOPER_HARNESS
+    dev_ = std::make_shared<DevChannelHost>(
+        messenger, &window, backgroundOnly,
+        DevChannelHost::Actions{[this] { requestExit(); }, [this] { reopen(); }});
+#endif
     if (backgroundOnly_) makeBackgroundOnly(window);
     connect(&signals_, &QuitOnSignal::terminateRequested, this,
             runtime::guarded(kArea, QStringLiteral("pedido de sair"), [this] { requestExit(); }));

@@ -55,7 +55,8 @@ class HostApplication : public QObject {
     AppearanceChannelHost appearance_;
     ActivityChannelHost activity_;
     MicrophoneChannelHost microphone_;
-    std::unique_ptr<DevChannelHost> dev_;
+    // The developer channel, only in developer-harness builds (the delivered host has no such type).
+    std::shared_ptr<void> dev_;
 };
 
 }  // namespace pebbla::host

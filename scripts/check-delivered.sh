@@ -28,20 +28,20 @@ for binary in "${binaries[@]}"; do
     echo "delivered build: $binary uses a WebSocket server" >&2
     status=1
   fi
+  # The developer build's stand-ins and the host's developer channel, by their type names (kept in the
+  # run-time type information even of a stripped binary) and the channel's own probe key; and the
+  # background-only switch, with which automation keeps a program from ever showing its window.
+  for piece in ScriptedFileDialogs ScriptedLocalAuth DevChannelHost JsonFileStore frontmostIsMe PEBBLA_PROVA_FUNDO; do
+    if grep -aq "$piece" "$binary"; then
+      echo "delivered build: $binary holds $piece" >&2
+      status=1
+    fi
+  done
 done
 if [ -e "$build/devhooks/pebbla-devctl" ]; then
   echo "delivered build: the developer client was built" >&2
   status=1
 fi
-
-# The background-only switch is for automation: a delivered program that reads it can be kept from
-# ever showing its window.
-for binary in "${binaries[@]}"; do
-  if grep -aq 'PEBBLA_PROVA_FUNDO' "$binary"; then
-    echo "delivered build: $binary reads PEBBLA_PROVA_FUNDO" >&2
-    status=1
-  fi
-done
 
 # A short run in throw-away folders: the process must own no listening TCP socket.
 if command -v xvfb-run >/dev/null 2>&1 && command -v ss >/dev/null 2>&1; then

@@ -3,12 +3,21 @@
 #include "kestrune_sync/account/json_file_session_store.h"
 #include "kestrune_sync/account/server_settings.h"
 #include "pebbla_build_switches.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/log_areas.h"
 #include "platform/vault/file_vault.h"
 #include "settings/local_auth.h"
 #include "shell/clipboard_service.h"
 #include "shell/dev_device_names.h"
+#include "shell/host_channels.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace pebbla::shell {
 
@@ -38,15 +47,11 @@ void registerDeveloperReplacements(ServiceRegistry& registry) {
         return std::make_shared<LauncherLog>(r.resolve<AppFolders>()->developerData() +
                                              QStringLiteral("/launcher.log"));
     });
-    // The session and the device id in the developer data folder, so an automated run needs no keyring. A
-    // developer seed named by PEBBLA_DEV_SEED_FILE (a 0600 file, read at run time, never from the command
-    // line) signs the build in; an empty seed means none, a malformed one fails here, loudly.
+    // The session and the device id in the developer data folder, so an automated run needs no keyring;
+    // the start-up plants the developer seed into it (plantDeveloperSeed).
     registry.registerLazySingleton<sync::SessionStore>([](ServiceRegistry& r) {
-        auto store = std::make_shared<sync::JsonFileStore>(r.resolve<AppFolders>()->developerData() +
-                                                           QStringLiteral("/session.json"));
-        if (const auto seed = sync::readDevSeedFile(qEnvironmentVariable("PEBBLA_DEV_SEED_FILE")))
-            sync::applyDevSessionSeed(*store, *seed);
-        return store;
+        return std::make_shared<sync::JsonFileStore>(r.resolve<AppFolders>()->developerData() +
+                                                     QStringLiteral("/session.json"));
     });
     // The server and the OAuth client are chosen at run time, for example the local test server.
     registry.registerLazySingleton<sync::ServerApiSettings>([](ServiceRegistry&) {
@@ -80,6 +85,32 @@ void registerDeveloperReplacements(ServiceRegistry& registry) {
         return std::make_shared<settings::ScriptedLocalAuth>(
             outcome.value_or(settings::DevAuthOutcome::pass));
     });
+}
+
+// The seed comes from the file PEBBLA_DEV_SEED_FILE names (0600, read at run time, never from the command
+// line or built in, since it holds a live refresh token); no variable or a blank file means no seed.
+QCoro::Task<bool> plantDeveloperSeed(ServiceRegistry& registry) {
+    // The folder of every developer file: the session, the vault, the clipboard and the logs.
+    const QString folder = registry.resolve<AppFolders>()->developerData();
+    if (folder.isEmpty() || !QDir().mkpath(folder) ||
+        ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+        throw sync::SessionFileException(QStringLiteral("developer folder"));
+    const auto store = std::dynamic_pointer_cast<sync::JsonFileStore>(registry.resolve<sync::SessionStore>());
+    if (!store) co_return false;
+    std::optional<sync::DevSeed> seed = sync::readDevSeedFile(qEnvironmentVariable("PEBBLA_DEV_SEED_FILE"));
+    if (!seed) co_return false;
+    auto planting = sync::applyDevSessionSeed(*store, std::move(*seed), *registry.resolve<runtime::Clock>());
+    co_return co_await std::move(planting);
+}
+
+void beginDeveloperKeepAwake(ServiceRegistry& registry) {
+    // The token is dropped: the activity lasts until the process ends.
+    runtime::startDetached(runtime::area::sistema.toString(),
+                           QStringLiteral("falha ao pedir para não dormir"),
+                           [](std::shared_ptr<ActivityClient> client) -> QCoro::Task<void> {
+                               auto beginning = client->begin(kDeveloperKeepAwakeReason);
+                               (void)(co_await std::move(beginning));
+                           }(registry.resolve<ActivityClient>()));
 }
 
 }  // namespace pebbla::shell

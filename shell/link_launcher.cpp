@@ -11,6 +11,11 @@
 #include <QProcess>
 #include "platform/runtime/shared_result.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 namespace pebbla::shell {
@@ -105,19 +110,33 @@ LauncherLog::LauncherLog(QString filePath) : filePath_(std::move(filePath)) {}
 
 void LauncherLog::appendLine(const QString& line) {
     ++lines_;
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
-    QFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        throw std::runtime_error("launcher log: cannot open the log file");
-    }
+    // The log names what the app opened (the sign-in address with its state among them): only its owner
+    // may read it, in a folder only its owner may enter.
+    const QString folder = QFileInfo(filePath_).absolutePath();
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+        throw std::runtime_error("launcher log: cannot make the log's folder");
+    const int fd =
+        ::open(QFile::encodeName(filePath_).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("launcher log: cannot open the log file");
     const QByteArray bytes = line.toUtf8() + '\n';
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        throw std::runtime_error("launcher log: cannot write the log file");
+    // A log left by an older build may be readable by others.
+    bool written = ::fchmod(fd, 0600) == 0;
+    qsizetype done = 0;
+    while (written && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            written = false;
+        else
+            done += n;
     }
+    ::close(fd);
+    if (!written) throw std::runtime_error("launcher log: cannot write the log file");
 }
 
 QCoro::Task<bool> LauncherLog::openLink(QUrl link) {
-    appendLine(QStringLiteral("url ") + link.toString());
+    // Fully encoded, so a space in the address cannot split the line the way a reader takes it apart.
+    appendLine(QStringLiteral("url ") + link.toString(QUrl::FullyEncoded));
     co_return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "shell/service_registry.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 
 #include <memory>
@@ -54,6 +56,15 @@ void registerSyncServices(ServiceRegistry& registry);
 // Developer builds replace the keychain, the clipboard and the launcher with file-backed stand-ins; the
 // delivered build contains none of them and this does nothing.
 void registerDeveloperReplacements(ServiceRegistry& registry);
+// Developer builds, right after the services are registered: makes the developer data folder (0700, as
+// its parent), then plants the developer seed named by PEBBLA_DEV_SEED_FILE into the file-backed session
+// store. True when it planted a session; throws for a malformed seed, which ends the start of the
+// developer build. The delivered build does nothing and answers false.
+QCoro::Task<bool> plantDeveloperSeed(ServiceRegistry& registry);
+// Developer builds: the host keeps the computer awake for the whole run ("Pebbla: build de prova"),
+// begun without waiting and never ended. The delivered build does nothing.
+void beginDeveloperKeepAwake(ServiceRegistry& registry);
+inline const QString kDeveloperKeepAwakeReason = QStringLiteral("Pebbla: build de prova");
 
 // The end of the process, after the event loop stopped: the database stops taking jobs and finishes the
 // queued ones while everything they use still exists, their waiters are resumed, and then the registry

@@ -1,5 +1,7 @@
 #include "shell/startup_sequence.h"
 
+#include "pebbla_build_switches.h"
+
 #include "dictation/recordings_folder.h"
 #include "kits/brisquel/theme/bq_theme.h"
 #include "kits/brisquel/theme/bq_typography.h"
@@ -17,9 +19,11 @@
 #include "shell/app_root.h"
 #include "shell/computer_name.h"
 #include "shell/host_channels.h"
+#include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "shell/startup_services.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPointer>
@@ -88,7 +92,7 @@ void paintBackgroundEarly(QWidget* window, const settings::StartupAppearance& se
 
 }  // namespace
 
-QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
+QCoro::Task<bool> runStartupSequence(ServiceRegistry& registry, QWidget* mainWindow,
                                      embedding::Messenger* messenger) {
     // 1-2: the toolkit exists (the host made the application object); the stopwatch starts now.
     launchStopwatch().start();
@@ -103,11 +107,34 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     // 6: every registration before anything is built.
     registerStartupServices(registry);
 
+    // 7: a developer build signs itself in from its seed before anything reads the session. A seed that
+    // cannot be used ends the start of the build: a run that was meant to be signed in must not go on
+    // signed out.
+    if constexpr (build::developerBuild) {
+        std::exception_ptr refused;
+        try {
+            auto planting = plantDeveloperSeed(registry);
+            co_await std::move(planting);
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        if (refused) {
+            runtime::logFailure(runtime::area::conta, u"a semente de prova foi recusada", refused);
+            // Queued: start-up may still be running before the event loop, which would lose the exit.
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(kSeedRefusedExitCode); }, Qt::QueuedConnection);
+            co_return false;
+        }
+    }
+
     // 9: leftover recordings go alongside the remaining steps.
     QThreadPool::globalInstance()->start([folder = dictation::runtimeTemporaryFolder()] {
         runtime::runGuarded(runtime::area::ditado, u"limpeza das gravações",
                             [&] { dictation::purgeDictationRecordings([&] { return folder; }); });
     });
+
+    // 10: a developer build keeps the computer awake for its whole run.
+    if constexpr (build::developerBuild) beginDeveloperKeepAwake(registry);
 
     // 11-13: fonts come only from the kit's own files (nothing is fetched); their licences are listed for
     // the credits; the Esperanto date data is in place before the first date is formatted.
@@ -131,7 +158,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     auto layoutPrefs = registry.resolve<varnholt::WindowLayoutPrefs>();
     auto loading = layoutPrefs->load();
     const varnholt::VhWindowLayout layout = co_await std::move(loading);
-    if (!window) co_return;
+    if (!window) co_return false;
 
     // 18: build-time overrides merged with what the host reports, now and on every change. Asked before
     // the window is shown: with theme mode "system" the first frame needs the desktop's brightness, or a
@@ -142,7 +169,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
         auto query = registry.resolve<AppearanceChannelClient>()->listenAndQuery(*accessibility, *brightness);
         co_await std::move(query);
     }
-    if (!window) co_return;
+    if (!window) co_return false;
 
     // The first frame the window manager shows is already the theme's background, not white.
     paintBackgroundEarly(window, seeds, accessibility->value(), brightness->dark());
@@ -154,7 +181,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
     auto settingUp = vhWindow->setUp(layout.bounds, QSizeF(1280, 820), QSizeF(900, 600),
                                      QStringLiteral("Pebbla"), varnholt::VhTitleBarStyle::hidden, messenger);
     co_await std::move(settingUp);
-    if (!window) co_return;
+    if (!window) co_return false;
 
     // 19: the root view; the toolkit schedules the first frame.
     auto* root = new AppRoot(registry, seeds, layout, *vhWindow, *accessibility, runtime::systemClock(),
@@ -177,6 +204,7 @@ QCoro::Task<void> runStartupSequence(ServiceRegistry& registry, QWidget* mainWin
         controls->raise();
     root->show();
     watchForReadyFrame(root);
+    co_return true;
 }
 
 }  // namespace pebbla::shell

@@ -55,6 +55,26 @@ void JsonFileStore::writeAll(const Json& object) const {
     }
 }
 
+std::optional<QString> JsonFileStore::readDevSeed() const {
+    const Json all = readAll();
+    const Json* stored = member(all, "dev_seed");
+    if (!stored) return std::nullopt;
+    if (!stored->is_string()) throw SessionFileException(QStringLiteral("dev_seed"));
+    return fromJsonText(stored->get<std::string>());
+}
+
+void JsonFileStore::writeDevSeed(const QString& fingerprint) const {
+    Json all = readAll();
+    all["dev_seed"] = toJsonText(fingerprint);
+    writeAll(all);
+}
+
+void JsonFileStore::writeDeviceId(const QString& id) const {
+    Json all = readAll();
+    all["device_id"] = toJsonText(id);
+    writeAll(all);
+}
+
 QCoro::Task<std::optional<SessionRecord>> JsonFileStore::readSession() {
     const Json all = readAll();
     const Json* session = member(all, "session");

@@ -29,6 +29,13 @@ class JsonFileStore final : public SessionStore {
     QCoro::Task<void> clearSession() override;
     QCoro::Task<QString> deviceId() override;
 
+    // The fingerprint of the developer seed planted last ("dev_seed"), none when none was. A value that
+    // is not a text throws SessionFileException.
+    std::optional<QString> readDevSeed() const;
+    // Each sets its one key of the whole object and writes the object back (throws SessionFileException).
+    void writeDevSeed(const QString& fingerprint) const;
+    void writeDeviceId(const QString& id) const;
+
     // The whole object: a missing, unreadable or non-object file reads as an empty object.
     Json readAll() const;
     // Throws SessionFileException.

@@ -24,6 +24,7 @@
 #include "kestrune_sync/json.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/scheduler.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ struct Probe {
     std::shared_ptr<sync::JsonFileStore> sessions;
     std::shared_ptr<sync::AccountService> account;
     std::shared_ptr<sync::SyncEngine> engine;
+    std::optional<sync::DevSeed> seed;
 };
 
 void answer(const Json& line) {
@@ -156,6 +158,16 @@ QCoro::Task<Json> runCommand(Probe& p, const QString& line) {
 }
 
 QCoro::Task<void> serve(Probe& p) {
+    if (p.seed) {
+        try {
+            auto planting = sync::applyDevSessionSeed(*p.sessions, *p.seed, *p.clock);
+            co_await std::move(planting);
+        } catch (const std::exception& error) {
+            std::cerr << "pebbla-sync-probe: " << runtime::describeError(error).toStdString() << "\n";
+            QCoreApplication::exit(1);
+            co_return;
+        }
+    }
     auto starting = p.engine->coordinator().startOnce();
     co_await starting;
     std::string raw;
@@ -207,10 +219,9 @@ int main(int argc, char** argv) {
     p.notes = std::make_unique<data::NoteRepository>(*p.store);
     p.sessions = std::make_shared<sync::JsonFileStore>(dataDir + QStringLiteral("/session.json"));
     try {
-        const std::optional<sync::DevSeed> seed = sync::readDevSeedFile(seedFile);
-        if (seed) sync::applyDevSessionSeed(*p.sessions, *seed);
+        p.seed = sync::readDevSeedFile(seedFile);
     } catch (const std::exception& error) {
-        std::cerr << "pebbla-sync-probe: " << error.what() << "\n";
+        std::cerr << "pebbla-sync-probe: " << runtime::describeError(error).toStdString() << "\n";
         return 1;
     }
 

@@ -1,7 +1,5 @@
 #include "shell/home/home_services.h"
 
-#include "pebbla_build_switches.h"
-
 #include "board/actions/command_context.h"
 #include "board/dialogs/widget_command_context.h"
 #include "board/editor/editor_services.h"
@@ -32,7 +30,7 @@
 #include "settings/views/settings_dialog.h"
 #include "settings/views/tags_source.h"
 #include "shell/clipboard_service.h"
-#include "shell/home/scripted_file_dialogs.h"
+#include "shell/home/backup_file_dialogs.h"
 #include "shell/host_channels.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
@@ -250,11 +248,7 @@ void registerHomeServices(ServiceRegistry& registry) {
     if (!registry.isRegistered<board::AccountActions>())
         registry.registerLazySingleton<board::AccountActions>([](R& r) { return buildAccountActions(r); });
     if (!registry.isRegistered<settings::BackupDialogs>()) {
-        registry.registerLazySingleton<settings::BackupDialogs>(
-            [](R&) -> std::shared_ptr<settings::BackupDialogs> {
-                if constexpr (build::developerBuild) return std::make_shared<ScriptedFileDialogs>();
-                return std::make_shared<settings::SystemBackupDialogs>();
-            });
+        registry.registerLazySingleton<settings::BackupDialogs>([](R&) { return makeBackupFileDialogs(); });
     }
     if (!registry.isRegistered<settings::BackupFlow>())
         registry.registerLazySingleton<settings::BackupFlow>([](R& r) { return buildBackupFlow(r); });

@@ -1,6 +1,12 @@
 #include "shell/home/scripted_file_dialogs.h"
 
+#include "shell/home/backup_file_dialogs.h"
+
 namespace pebbla::shell {
+
+std::shared_ptr<settings::BackupDialogs> makeBackupFileDialogs() {
+    return std::make_shared<ScriptedFileDialogs>();
+}
 
 QCoro::Task<std::optional<QString>> ScriptedFileDialogs::chooseSaveFile(QWidget*, QString) {
     ++saves_;

@@ -125,3 +125,29 @@ TEST(AccountHook, SignedInFromASeedListsThisComputerAndSyncsNow) {
 
 }  // namespace
 }  // namespace pebbla::devhooks::test
+
+namespace pebbla::devhooks::test {
+namespace {
+
+// A run that was meant to start signed in must not go on signed out: a seed that cannot be used ends the
+// start of the build, before the harness listens.
+TEST(AccountHook, ARefusedSeedEndsTheStartOfTheBuild) {
+    const QString home = root() + QStringLiteral("/refused");
+    QDir().mkpath(home);
+    const QString seed = home + QStringLiteral("/seed");
+    QFile file(seed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(R"({"device_id":"cccccccccccccccccccccccccccccccc"})").toBase64());
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(seed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    DevApp app(home, {{QStringLiteral("PEBBLA_DEV_SEED_FILE"), seed}});
+    EXPECT_FALSE(app.start());
+    ASSERT_TRUE(app.waitExit());
+    EXPECT_EQ(app.process()->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process()->exitCode(), 3);
+    EXPECT_FALSE(QFileInfo::exists(endpointFilePath(app.dataFolder())));
+    EXPECT_FALSE(QFileInfo::exists(app.dataFolder() + QStringLiteral("/session.json")));
+}
+
+}  // namespace
+}  // namespace pebbla::devhooks::test

@@ -67,7 +67,10 @@ class DevApp {
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_->start(QStringLiteral(PEBBLA_BINARY), {});
         if (!process_->waitForStarted(10000)) return false;
-        if (!waitFor([&] { return QFileInfo::exists(endpointFilePath(dataFolder())); }, ms)) return false;
+        // A program that ends on the way (a refused seed) ends the wait at once.
+        if (!waitFor([&] { return QFileInfo::exists(endpointFilePath(dataFolder())) || !running(); }, ms) ||
+            !running())
+            return false;
         client_ = std::make_unique<DevClient>();
         if (!pebbla::test::runTask(client_->openFolder(dataFolder(), std::chrono::seconds(10)))) return false;
         return waitFor([&] { return call("mural").value("loaded", false); }, ms);

@@ -254,6 +254,40 @@ TEST_F(DevBuildTest, SeededBoardIsDrivenThroughBoardEditorAndFocusHooks) {
     ASSERT_TRUE(waitExit());
 }
 
+TEST_F(DevBuildTest, ActChangesTagsAndPrivacyAsTheBoardsCommandsDo) {
+    const QString backup = writeFile(fixtures() + QStringLiteral("/board.json"), kBackupFixture);
+    ASSERT_FALSE(backup.isEmpty());
+    launch();
+    call("seed", {{QStringLiteral("json"), backup}});
+    const QString tag = QStringLiteral("11111111111111111111111111111111");
+    const Json opened =
+        call("act", {{QStringLiteral("name"), QStringLiteral("open=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")}});
+    ASSERT_EQ(opened["open"], "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") << opened.dump();
+    ASSERT_TRUE(waitFor([&] { return call("editor")["tags"] == 1; }));
+
+    // "-" removes, "+" adds; a bare uid, a part of one character and a uid of no tag change nothing.
+    const Json removed =
+        call("act", {{QStringLiteral("name"), QStringLiteral("tags=-") + tag + QStringLiteral(",") + tag +
+                                                  QStringLiteral(",+,+99999999999999999999999999999999")}});
+    EXPECT_EQ(removed["undo"], true) << removed.dump();
+    EXPECT_TRUE(waitFor([&] { return call("editor")["tags"] == 0; })) << call("editor").dump();
+    call("act", {{QStringLiteral("name"), QStringLiteral("tags=+") + tag}});
+    EXPECT_TRUE(waitFor([&] { return call("editor")["tags"] == 1; })) << call("editor").dump();
+
+    // The open note made private is masked like the other private note while private notes are hidden.
+    EXPECT_EQ(opened["masked"], 1);
+    const Json made = call("act", {{QStringLiteral("name"), QStringLiteral("private")}});
+    EXPECT_EQ(made["masked"], 2) << made.dump();
+    const Json revealed = call("act", {{QStringLiteral("name"), QStringLiteral("reveal")}});
+    EXPECT_EQ(revealed["revealed"], true) << revealed.dump();
+    EXPECT_EQ(revealed["masked"], 0);
+    const Json hidden = call("act", {{QStringLiteral("name"), QStringLiteral("hide")}});
+    EXPECT_EQ(hidden["revealed"], false) << hidden.dump();
+    EXPECT_EQ(hidden["masked"], 2);
+    call("quit");
+    ASSERT_TRUE(waitExit());
+}
+
 TEST_F(DevBuildTest, SeedReadsOnlyFromTheDataAndFixturesFolders) {
     const QString outside = writeFile(
         pebbla::test::TempXdg::current().root() + QStringLiteral("/elsewhere/board.json"), kBackupFixture);

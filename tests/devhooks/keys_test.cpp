@@ -78,12 +78,16 @@ TEST_F(PressKeyTest, AShortcutOfTheKeyAndModifiersRunsAndCountsAsHandled) {
 }
 
 TEST_F(PressKeyTest, APressWithoutFocusIsNotHandledAndLeavesNothingPressed) {
-    window.hide();
-    QApplication::setActiveWindow(nullptr);
-    if (QApplication::focusWidget() || QApplication::activeWindow())
-        GTEST_SKIP() << "the platform keeps a focus";
-    EXPECT_FALSE(
-        pressKey(devKeyNames().at(QStringLiteral("enter")), {devModifierNames().at(QStringLiteral("alt"))}));
+    // The window stays active, with its window-wide shortcut, but nothing in it holds the focus.
+    field->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    QSignalSpy fired(shortcut, &QShortcut::activated);
+    const auto& mods = devModifierNames();
+    EXPECT_FALSE(pressKey(devKeyNames().at(QStringLiteral("n")),
+                          {mods.at(QStringLiteral("shift")), mods.at(QStringLiteral("control"))}));
+    EXPECT_FALSE(pressKey(devKeyNames().at(QStringLiteral("enter")), {mods.at(QStringLiteral("alt"))}));
+    EXPECT_EQ(fired.count(), 0);
     EXPECT_TRUE(DevKeyboardState::instance().pressed().empty());
 }
 

@@ -35,6 +35,23 @@ TEST(RemoteHook, AChangeFromElsewhereOverAnUnsavedEditShowsTheNoticeWithTheDevic
 
     const Json editor = app.call(QStringLiteral("editor"));
     EXPECT_EQ(editor["notice"], true);
+
+    // The notice's copy puts the other device's version on the clipboard, the editor's copy what is on
+    // screen; once the notice is dismissed there is no other version to copy.
+    const auto clipboard = [&] {
+        QFile file(app.dataFolder() + QStringLiteral("/clipboard.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const auto editorDoing = [&](const char* what) {
+        return app.call(QStringLiteral("editor"), {{QStringLiteral("do"), QString::fromLatin1(what)}});
+    };
+    EXPECT_EQ(editorDoing("copyOther")["notice"], true);
+    EXPECT_EQ(clipboard(), QStringLiteral("Compras\n\nleite"));
+    editorDoing("copyText");
+    EXPECT_EQ(clipboard(), QStringLiteral("Compras\n\ne pão"));
+    EXPECT_EQ(editorDoing("dismiss")["notice"], false);
+    editorDoing("copyOther");
+    EXPECT_EQ(clipboard(), QStringLiteral("Compras\n\ne pão"));
     app.kill();
 }
 

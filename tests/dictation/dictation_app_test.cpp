@@ -1,3 +1,5 @@
+#include "pebbla_build_switches.h"
+
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
 #include "dictation/dictation_recorder.h"
@@ -41,14 +43,21 @@ class DictationRegistryTest : public ::testing::Test {
 };
 
 TEST_F(DictationRegistryTest, TheServicesResolveAndTheDeveloperBuildRecordsNothingUnlessAsked) {
+    // Only a developer build reads the environment: the delivered build reaches every provider at its
+    // own address whatever the environment says.
+    if constexpr (!build::developerBuild) qputenv("PEBBLA_DEV_AI_BASE_URL", "http://127.0.0.1:4010/v1");
     auto registry = makeRegistry();
     auto controller = registry->resolve<dictation::DictationController>();
     EXPECT_EQ(controller, registry->resolve<dictation::DictationController>());
     EXPECT_FALSE(controller->activeSession());
     auto recorder = registry->resolve<dictation::DictationRecorder>();
-    EXPECT_TRUE(std::dynamic_pointer_cast<dictation::UnsupportedDictationRecorder>(recorder));
-    EXPECT_EQ(runTask(recorder->check()),
-              (dictation::RecorderCheck{dictation::DictationRecorderProblem::unsupported, {}}));
+    if constexpr (build::developerBuild) {
+        EXPECT_TRUE(std::dynamic_pointer_cast<dictation::UnsupportedDictationRecorder>(recorder));
+        EXPECT_EQ(runTask(recorder->check()),
+                  (dictation::RecorderCheck{dictation::DictationRecorderProblem::unsupported, {}}));
+    } else {
+        EXPECT_TRUE(std::dynamic_pointer_cast<dictation::PlatformDictationRecorder>(recorder));
+    }
     EXPECT_FALSE(registry->resolve<dictation::AiProviderResolver>()->apiBaseOverride());
     // Without a provider the gate offers nothing and never asks the recorder.
     auto gate = registry->resolve<dictation::DictationGate>();
@@ -57,33 +66,6 @@ TEST_F(DictationRegistryTest, TheServicesResolveAndTheDeveloperBuildRecordsNothi
     EXPECT_TRUE(std::dynamic_pointer_cast<dictation::DictationPopoverPresenter>(
         registry->resolve<dictation::DictationPopoverPort>()));
     shell::shutDownServices(*registry);
-}
-
-TEST_F(DictationRegistryTest, TheEnvironmentChoosesTheRecorderAndTheApiBase) {
-    const std::pair<const char*, const char*> recorders[] = {{"platform", "platform"},
-                                                             {"fixture:/x/voice.m4a", "fixture"}};
-    for (const auto& [value, kind] : recorders) {
-        SCOPED_TRACE(value);
-        qputenv("PEBBLA_DEV_RECORDER", value);
-        auto registry = makeRegistry();
-        auto recorder = registry->resolve<dictation::DictationRecorder>();
-        if (std::string(kind) == "platform")
-            EXPECT_TRUE(std::dynamic_pointer_cast<dictation::PlatformDictationRecorder>(recorder));
-        else
-            EXPECT_TRUE(std::dynamic_pointer_cast<dictation::ScriptedDictationRecorder>(recorder));
-        shell::shutDownServices(*registry);
-    }
-    const std::pair<const char*, std::optional<QString>> bases[] = {
-        {"http://127.0.0.1:4010/v1", QStringLiteral("http://127.0.0.1:4010/v1")},
-        {"http://stt.example.com/v1", std::nullopt},
-    };
-    for (const auto& [value, expected] : bases) {
-        SCOPED_TRACE(value);
-        qputenv("PEBBLA_DEV_AI_BASE_URL", value);
-        auto registry = makeRegistry();
-        EXPECT_EQ(registry->resolve<dictation::AiProviderResolver>()->apiBaseOverride(), expected);
-        shell::shutDownServices(*registry);
-    }
 }
 
 // ---- A whole dictation into an open note ----

@@ -1,8 +1,12 @@
 // Built only in developer builds: the file-backed stand-ins that replace the system's services there.
+#include "kestrune_sync/account/dev_seed.h"
 #include "kestrune_sync/account/json_file_session_store.h"
 #include "kestrune_sync/account/server_settings.h"
+#include "platform/embedding/messenger.h"
+#include "platform/embedding/method_channel.h"
 #include "platform/vault/file_vault.h"
 #include "shell/clipboard_service.h"
+#include "shell/host_channels.h"
 #include "shell/link_launcher.h"
 #include "shell/service_modules.h"
 #include "tests/support/fake_time.h"
@@ -11,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -75,4 +81,56 @@ TEST(DeveloperServices, TheFileVaultIsTheOwnersAloneAndSurvivesBadFiles) {
                                       "/dev/secrets.json/inner.json");
     EXPECT_THROW(runTask(blocked.write("k", "v")), platform::VaultUnavailableException);
     EXPECT_FALSE(runTask(blocked.probe()).ok());
+}
+
+TEST(DeveloperServices, TheSeedStepMakesTheFolderPrivateAndRefusesAMalformedSeed) {
+    shell::ServiceRegistry registry;
+    shell::configureServices(registry, {});
+    const QString folder = registry.resolve<shell::AppFolders>()->developerData();
+    // No seed named: nothing to plant, and the developer folder is the owner's alone.
+    qunsetenv("PEBBLA_DEV_SEED_FILE");
+    EXPECT_FALSE(runTask(shell::plantDeveloperSeed(registry)));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const QString seed = pebbla::test::TempXdg::current().root() + "/seed";
+    QFile file(seed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a seed");
+    file.close();
+    qputenv("PEBBLA_DEV_SEED_FILE", QFile::encodeName(seed));
+    // Readable by others: refused before it is read.
+    ASSERT_TRUE(QFile::setPermissions(
+        seed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    EXPECT_THROW(runTask(shell::plantDeveloperSeed(registry)), sync::DevSeedException);
+    ASSERT_TRUE(QFile::setPermissions(seed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_THROW(runTask(shell::plantDeveloperSeed(registry)), sync::DevSeedException);
+    qunsetenv("PEBBLA_DEV_SEED_FILE");
+    shell::shutDownServices(registry);
+}
+
+TEST(DeveloperServices, TheDeveloperBuildHoldsOneKeepAwakeActivityForItsRun) {
+    embedding::MessengerPair link;
+    QWidget window;
+    std::vector<std::string> calls;
+    std::vector<embedding::EncodableValue> arguments;
+    embedding::MethodChannel host(link.host, shell::ActivityClient::kChannel);
+    host.setCallHandler([&](embedding::MethodCall call) -> QCoro::Task<embedding::MethodResult> {
+        calls.push_back(call.method);
+        arguments.push_back(call.arguments);
+        co_return embedding::MethodResult::success(embedding::EncodableValue(std::int64_t{7}));
+    });
+    shell::ServiceRegistry registry;
+    shell::configureServices(registry, {&window, &link.app});
+    shell::beginDeveloperKeepAwake(registry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.empty(); }, 5000));
+    pebbla::test::pumpEvents();
+    // Begun once with its own reason, and its token never ended.
+    EXPECT_EQ(calls, std::vector<std::string>{"begin"});
+    EXPECT_EQ(arguments.front(),
+              embedding::EncodableValue(embedding::EncodableMap{
+                  {"reason", embedding::EncodableValue(shell::kDeveloperKeepAwakeReason)}}));
+    EXPECT_EQ(shell::kDeveloperKeepAwakeReason, QStringLiteral("Pebbla: build de prova"));
+    shell::shutDownServices(registry);
 }

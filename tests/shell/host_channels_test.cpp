@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -186,8 +189,23 @@ TEST(LinkLauncherTest, TheDeveloperLogRecordsInsteadOfOpening) {
     LauncherLog launcher(path);
     EXPECT_TRUE(runTask(launcher.openLink(QUrl("https://example.org/x"))));
     EXPECT_TRUE(runTask(launcher.openFolder("/tmp/with space")));
+    // A space in an address is encoded, so every line stays "url" and one address.
+    EXPECT_TRUE(runTask(launcher.openLink(QUrl("https://example.org/auth?scope=openid email&state=s"))));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "url https://example.org/x\nfolder /tmp/with space\n");
-    EXPECT_EQ(launcher.linesWritten(), 2);
+    EXPECT_EQ(file.readAll(),
+              "url https://example.org/x\nfolder /tmp/with space\n"
+              "url https://example.org/auth?scope=openid%20email&state=s\n");
+    EXPECT_EQ(launcher.linesWritten(), 3);
+    // Only its owner reads the log, in a folder only its owner enters; a log an older build left
+    // readable is tightened at its next line.
+    const auto mode = [](const QString& of) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(of).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(QFileInfo(path).absolutePath()), 0700);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    EXPECT_TRUE(runTask(launcher.openFolder("/tmp")));
+    EXPECT_EQ(mode(path), 0600);
 }

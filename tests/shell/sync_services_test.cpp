@@ -49,6 +49,9 @@ TEST(SyncServices, ASeededDeveloperBuildStartsItsEngineAndSyncsANote) {
     shell::ServiceRegistry registry;
     shell::configureServices(registry, {&window, &link.app});
     shell::registerStartupServices(registry);
+    // The start-up step that plants the seed; the second start of the same seed plants nothing.
+    EXPECT_TRUE(test::runTask(shell::plantDeveloperSeed(registry)));
+    EXPECT_FALSE(test::runTask(shell::plantDeveloperSeed(registry)));
     auto coordinator = registry.resolve<kestrune_sync::SyncCoordinator>();
     registry.resolve<kestrune_sync::FirstPullGuard>()->start();
     coordinator->startOnce();

@@ -546,20 +546,25 @@ TEST_F(ProgressTest, TheTimerDoesNothingWhenTheStartingPlaceWentAway) {
 }
 
 TEST_F(ProgressTest, StartingTwiceIsAReportedProgrammingError) {
-    EXPECT_DEBUG_DEATH(
-        {
-            VhDelayedProgress progress(time);
-            progress.start(&w.window, QStringLiteral("A"), QStringLiteral("a"), false);
-            progress.start(&w.window, QStringLiteral("B"), QStringLiteral("b"), false);
-            // Outside debug builds the second call is ignored and the first operation carries on.
-            time.advance(std::chrono::milliseconds(400));
-            if (!progress.isShown() ||
-                qobject_cast<VhDialog*>(w.top().content())->title() != QStringLiteral("A")) {
-                std::abort();
-            }
-            progress.finish();
-        },
-        "start may be called only once");
+    const auto startTwice = [&] {
+        VhDelayedProgress progress(time);
+        progress.start(&w.window, QStringLiteral("A"), QStringLiteral("a"), false);
+        progress.start(&w.window, QStringLiteral("B"), QStringLiteral("b"), false);
+        // Outside debug builds the second call is ignored and the first operation carries on.
+        time.advance(std::chrono::milliseconds(400));
+        if (!progress.isShown() ||
+            qobject_cast<VhDialog*>(w.top().content())->title() != QStringLiteral("A")) {
+            std::abort();
+        }
+        progress.finish();
+    };
+    // Qt's assertions follow QT_NO_DEBUG (set for every build type but Debug), not NDEBUG, which a build
+    // without a type leaves unset.
+#ifdef QT_NO_DEBUG
+    startTwice();
+#else
+    EXPECT_DEATH(startTwice(), "start may be called only once");
+#endif
 }
 
 }  // namespace

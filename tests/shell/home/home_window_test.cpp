@@ -777,6 +777,9 @@ TEST_F(HomeWindowTest, TheSettingsDialogListsTheDataSection) {
 
 // A stored session puts the account card with its user at the foot of the sidebar, turns the Account menu
 // to the signed-in entries, and the card's Account… opens the settings at the account section.
+// The stored session lives in the developer build's file store; the delivered build keeps it in the
+// keychain, which these tests run without.
+#ifdef PEBBLA_TEST_DEVELOPER_BUILD
 TEST_F(HomeWindowTest, AStoredSessionShowsTheAccountCardAndItsSection) {
     sync::SessionRecord session;
     session.accessToken = QStringLiteral("access");
@@ -816,6 +819,8 @@ TEST_F(HomeWindowTest, AStoredSessionShowsTheAccountCardAndItsSection) {
     settle();
     hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-account-section.png"));
 }
+
+#endif
 
 // Signed out, the card at the foot of the sidebar offers the sign-in; the window's guard before an account
 // change saves and closes the open note.
