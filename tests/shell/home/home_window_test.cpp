@@ -7,12 +7,16 @@
 #include "board/views/account_actions.h"
 #include "board/views/account_card.h"
 #include "board/views/board_grid_view.h"
+#include "board/views/board_panels.h"
+#include "board/views/board_view.h"
 #include "data/notes_database.h"
 #include "data/repositories.h"
 #include "data/sync/hlc.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_recorder.h"
 #include "kestrune_sync/account/account_service.h"
+#include "kestrune_sync/account/device_name_directory.h"
+#include "kestrune_sync/account/server_settings.h"
 #include "kestrune_sync/account/session_store.h"
 #include "kestrune_sync/engine/sync_engine.h"
 #include "kestrune_sync/entity_store.h"
@@ -46,7 +50,9 @@
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "shell/startup_services.h"
+#include "tests/kestrune_sync/engine/test_account.h"
 #include "tests/support/fake_time.h"
+#include "tests/sync_server/sync_test_server.h"
 
 #include <gtest/gtest.h>
 
@@ -1010,6 +1016,79 @@ TEST_F(HomeWindowTest, ALongBulkCommandKeepsTheComputerAwake) {
     });
     waitUntil([&] { return calls.size() == 2; });
     EXPECT_EQ(calls, (std::vector<std::string>{"begin", "end"}));
+}
+
+// Signed in to an account on the local test server: the board says that the notes are on their way while
+// the first download runs, and a note changed on another of the account's devices names that device.
+TEST_F(HomeWindowTest, SignedInTheBoardFollowsTheFirstDownloadAndNoticesNameTheDevice) {
+    test::syncserver::SyncTestServer server({.clock = &time, .scheduler = &time});
+    server.start();
+    registry.replaceRegistration([&](ServiceRegistry& r) {
+        r.registerLazySingleton<sync::ServerApiSettings>([&](ServiceRegistry&) {
+            auto settings = std::make_shared<sync::ServerApiSettings>(sync::ServerApiSettings::fromBuild());
+            settings->baseUrl = server.url().toString();
+            return settings;
+        });
+    });
+    const QString here = test::runTask(registry.resolve<sync::SessionStore>()->deviceId());
+    const QString kitchen = QStringLiteral("0123456789abcdef0123456789abcdef");
+    test::TestSyncAccount admin(server.url(), server.adminToken(), here);
+    const sync::Json minted = admin.admin(
+        "POST", QStringLiteral("mint"), sync::Json{{"user_id", "user-7"}, {"device_id", here.toStdString()}});
+    admin.admin(
+        "POST", QStringLiteral("mint"),
+        sync::Json{
+            {"user_id", "user-7"}, {"device_id", kitchen.toStdString()}, {"device_name", "Kitchen laptop"}});
+    // The first download waits for the server until the test lets time move on.
+    for (const char* endpoint : {"pebbla/pull", "pebbla/snapshot"})
+        admin.admin("POST", QStringLiteral("inject"), sync::Json{{"endpoint", endpoint}, {"delay_ms", 5000}});
+    sync::SessionRecord session;
+    session.accessToken = QString::fromStdString(minted["access_token"].get<std::string>());
+    session.refreshToken = QString::fromStdString(minted["refresh_token"].get<std::string>());
+    session.accessExpiresAt = sync::fromUnixMillis(time.nowMs() + 3'600'000);
+    session.user = {QStringLiteral("user-7"), QStringLiteral("Ana"), QStringLiteral("ana@example.test")};
+    session.provider = QStringLiteral("dev");
+    test::runTask(registry.resolve<sync::SessionStore>()->writeSession(session));
+
+    HomeWindowShell& home = start();
+    auto engine = registry.resolve<sync::SyncEngine>();
+    auto* board = home.findChild<board::BoardView*>();
+    ASSERT_NE(board, nullptr);
+    const QString bringing = QStringLiteral("Bringing your notes from your account…");
+    for (int i = 0; i < 40 && !engine->firstPull().firstPullRunning(); ++i) {
+        time.advance(500ms);
+        settle();
+    }
+    ASSERT_TRUE(engine->firstPull().firstPullRunning());
+    waitUntil([&] { return shown(QStringLiteral("empty-bringing")) != nullptr; });
+    EXPECT_EQ(board->statusStrip()->model().right, (std::vector<board::StatusItem>{{bringing, true}}));
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-first-download.png"));
+    for (int i = 0; i < 40 && engine->firstPull().firstPullRunning(); ++i) {
+        time.advance(500ms);
+        settle();
+    }
+    waitUntil([&] { return shown(QStringLiteral("empty-bringing")) == nullptr; });
+    EXPECT_TRUE(board->statusStrip()->model().right.empty());
+
+    // The account's devices are known: a change from the kitchen laptop names it.
+    auto directory = registry.resolve<sync::DeviceNameDirectory>();
+    waitUntil([&] { return directory->name(kitchen).has_value(); });
+    const qint64 id = createNote(QStringLiteral("Shopping"), QStringLiteral("milk"));
+    time.advance(board::BoardController::reloadDelay);
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    clickCard(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    contentField()->setFocus();
+    contentField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(contentField(), QStringLiteral(", eggs"));
+    applyRemote(id, kitchen, QStringLiteral("milk, bread"));
+    waitUntil([&] { return shown(QStringLiteral("editor-notice")) != nullptr; });
+    auto* message =
+        shown(QStringLiteral("editor-notice"))->findChild<QLabel*>(QStringLiteral("banner-message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(),
+              QStringLiteral("This note also changed on Kitchen laptop. This computer's version was kept."));
+    engine->controller().socket().stop();
 }
 
 // The lifecycle reactions for each change of the application's state.
