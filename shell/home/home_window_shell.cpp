@@ -115,8 +115,16 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     brisquel::BqThemeHub::repaintOnChange(this);
     auto& s = services_;
     options_ = std::make_unique<board::BoardOptionsStore>(*s.preferences);
+    // A load still on the database thread when the window goes runs on the use case until it ends: the
+    // query holds it for as long as the load is in flight.
+    board::BoardQuery query =
+        [loadBoard = s.loadBoard](board::NoteSearchQuery search) -> QCoro::Task<data::BoardNotes> {
+        const std::shared_ptr<data::LoadBoardUseCase> keep = loadBoard;
+        auto loading = keep->call(std::move(search));
+        co_return co_await std::move(loading);
+    };
     board_ = std::make_unique<BoardController>(board::BoardControllerServices{
-        board::boardQueryThrough(*s.loadBoard), *s.notes, *s.privateReveal, *options_, *s.scheduler});
+        std::move(query), *s.notes, *s.privateReveal, *options_, *s.scheduler});
     editor_ = std::make_unique<NoteEditorController>(board::NoteEditorServices{
         *s.notes, *s.watch, *s.save, *s.attributes, *s.trash, *s.restore, *s.discardBlank, *s.listTags,
         *s.privateReveal, *s.deviceNames, *s.preferences, *s.clock, *s.scheduler});

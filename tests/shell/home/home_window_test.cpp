@@ -797,6 +797,7 @@ TEST_F(HomeWindowTest, EscapeGivesTheBoardItsCardBackAndTheKeyboardToIt) {
     waitUntil([&] { return home.board().visibleCount() == 2; });
     const auto order = [&] { return home.board().selection().visibleIds(); };
     ASSERT_EQ(order(), (std::vector<qint64>{newer, older}));
+    time.advance(2s);  // an edit from now on is stored a whole second after the newer note
     clickCard(older);
     waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
     contentField()->setFocus();
@@ -1041,7 +1042,8 @@ TEST_F(HomeWindowTest, SignedInTheBoardFollowsTheFirstDownloadAndNoticesNameTheD
             {"user_id", "user-7"}, {"device_id", kitchen.toStdString()}, {"device_name", "Kitchen laptop"}});
     // The first download waits for the server until the test lets time move on.
     for (const char* endpoint : {"pebbla/pull", "pebbla/snapshot"})
-        admin.admin("POST", QStringLiteral("inject"), sync::Json{{"endpoint", endpoint}, {"delay_ms", 5000}});
+        admin.admin("POST", QStringLiteral("inject"),
+                    sync::Json{{"endpoint", endpoint}, {"delay_ms", 60000}});
     sync::SessionRecord session;
     session.accessToken = QString::fromStdString(minted["access_token"].get<std::string>());
     session.refreshToken = QString::fromStdString(minted["refresh_token"].get<std::string>());
@@ -1055,18 +1057,27 @@ TEST_F(HomeWindowTest, SignedInTheBoardFollowsTheFirstDownloadAndNoticesNameTheD
     auto* board = home.findChild<board::BoardView*>();
     ASSERT_NE(board, nullptr);
     const QString bringing = QStringLiteral("Bringing your notes from your account…");
-    for (int i = 0; i < 40 && !engine->firstPull().firstPullRunning(); ++i) {
-        time.advance(500ms);
-        settle();
+    // The client's calls reach the server on the wall clock; its timers and the held answer run on the
+    // fake one, which moves at most 20 s (the answer is held for 60 s).
+    QElapsedTimer wall;
+    wall.start();
+    for (int fakeMs = 0; !engine->firstPull().firstPullRunning() && wall.elapsed() < 10000;) {
+        if (fakeMs < 20000) {
+            time.advance(100ms);
+            fakeMs += 100;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_TRUE(engine->firstPull().firstPullRunning());
     waitUntil([&] { return shown(QStringLiteral("empty-bringing")) != nullptr; });
     EXPECT_EQ(board->statusStrip()->model().right, (std::vector<board::StatusItem>{{bringing, true}}));
     hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-first-download.png"));
-    for (int i = 0; i < 40 && engine->firstPull().firstPullRunning(); ++i) {
-        time.advance(500ms);
-        settle();
+    wall.restart();
+    while (engine->firstPull().firstPullRunning() && wall.elapsed() < 10000) {
+        time.advance(1s);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    ASSERT_FALSE(engine->firstPull().firstPullRunning());
     waitUntil([&] { return shown(QStringLiteral("empty-bringing")) == nullptr; });
     EXPECT_TRUE(board->statusStrip()->model().right.empty());
 
