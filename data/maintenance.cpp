@@ -28,7 +28,7 @@ QCoro::Task<void> wipeLocalNotesData(NotesDatabase& database, DataChangeListener
             connection.execute("DELETE FROM note_tag_model");
             connection.execute("DELETE FROM note_model");
             connection.execute("DELETE FROM tag_model");
-            // A DELETE without WHERE is invisible to the update hook: the write names its tables itself.
+            // Listeners hear only what a write declares, so the wipe names each table it emptied.
             connection.declareChanged(QStringLiteral("note_tag_model"), UpdateKind::remove);
             connection.declareChanged(QStringLiteral("note_model"), UpdateKind::remove);
             connection.declareChanged(QStringLiteral("tag_model"), UpdateKind::remove);

@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "data/text_normalizer.h"
+#include "platform/runtime/log.h"
 
 #include <sqlite3.h>
 
@@ -252,13 +253,12 @@ qint64 NoteStore::insertTag(Connection& c, const TagModelCompanion& record) {
 bool NoteStore::renameTag(Connection& c, qint64 id, const QString& name, const QString& key) {
     recorder_.ensureReady(c);
     return c.transaction([&] {
-        auto statement =
-            c.prepare("SELECT uid, name, normalized_name, deleted_at FROM tag_model WHERE id = ?");
+        auto statement = c.prepare("SELECT uid FROM tag_model WHERE id = ?");
         statement.bindAll(id);
         if (!statement.step()) return false;
         const QString uid = statement.text(0);
-        // The very same name and key change nothing: no stamp, no outbox row.
-        if (statement.isNull(3) && statement.text(1) == name && statement.text(2) == key) return false;
+        // Even the same name is stamped and sent: a rename here must win over an older rename made
+        // elsewhere, which a skipped write would let through.
         c.run("UPDATE tag_model SET name = ?, normalized_name = ?, hlc = ? WHERE id = ?", name, key,
               recorder_.newStamp(), id);
         recorder_.record(c, kTag, uid);
@@ -410,9 +410,18 @@ std::vector<qint64> NoteStore::liveTagIds(Connection& c, const std::vector<qint6
         while (statement.step()) live.insert(statement.int64(0));
     });
     std::vector<qint64> kept;
+    std::unordered_set<qint64> dropped;
     for (const qint64 id : tagIds) {
-        if (live.contains(id)) kept.push_back(id);
+        if (live.contains(id))
+            kept.push_back(id);
+        else
+            dropped.insert(id);
     }
+    // A link to a tag deleted meanwhile (on another device, say) cannot be shown, so it goes; one line
+    // says so, or a note that lost a tag mid-edit would have no explanation.
+    if (!dropped.empty())
+        runtime::logRawLine(
+            QStringLiteral("banco: ligações a etiquetas apagadas descartadas: %1").arg(dropped.size()));
     return kept;
 }
 

@@ -195,7 +195,6 @@ Tag TagRepository::createTag(Connection& c, const QString& name, qint64 createdA
 }
 
 std::optional<Tag> TagRepository::renameTag(Connection& c, qint64 id, const QString& name, bool* wrote) {
-    // Compared with the stored name as it will be stored, so renaming to the same name writes nothing.
     const QString stored = TextNormalizer::collapseWhitespace(TextNormalizer::wellFormed(name));
     const bool changed = store_.renameTag(c, id, stored, TextNormalizer::tagKey(stored));
     if (wrote) *wrote = changed;

@@ -22,6 +22,12 @@ bool endsInZeroNode(const QString& stamp) {
 
 }  // namespace
 
+void logFarFutureRecord(const QString& entity, const QString& uid) {
+    // Entity and uid only: never the record's content.
+    runtime::logFailure(runtime::area::sync, u"registro com carimbo muito à frente do relógio, não aplicado",
+                        entity + QLatin1Char(' ') + uid);
+}
+
 QString toString(ApplyOutcome outcome) {
     switch (outcome) {
         case ApplyOutcome::applied:
@@ -34,6 +40,8 @@ QString toString(ApplyOutcome outcome) {
             return QStringLiteral("ApplyOutcome.skippedUnknownEntity");
         case ApplyOutcome::tieKeptLocal:
             return QStringLiteral("ApplyOutcome.tieKeptLocal");
+        case ApplyOutcome::refusedFuture:
+            return QStringLiteral("ApplyOutcome.refusedFuture");
     }
     return QString();
 }
@@ -45,8 +53,13 @@ RemoteChangeApplier::RemoteChangeApplier(SyncEntityRegistry& registry, data::Hyb
     : registry_(registry), clock_(clock), meta_(meta), recorder_(recorder) {}
 
 ApplyOutcome RemoteChangeApplier::apply(Connection& c, const SyncChange& change, qint64 nowMs) {
-    // Later local stamps must be greater than anything seen from other devices.
-    clock_.observe(change.hlc);
+    // Later local stamps must be greater than anything seen from other devices. A stamp the clock will
+    // not follow (a device's clock days ahead) is not applied: the next local edit of the record would be
+    // stamped below it and lose everywhere else.
+    if (!clock_.observe(change.hlc)) {
+        logFarFutureRecord(change.entity, change.uid);
+        return ApplyOutcome::refusedFuture;
+    }
     SyncableKind* kind = registry_.kindFor(change.entity);
     if (kind == nullptr) return ApplyOutcome::skippedUnknownEntity;
 

@@ -21,8 +21,11 @@
 
 namespace pebbla::sync {
 
-enum class ApplyOutcome { applied, parked, skippedOlder, skippedUnknownEntity, tieKeptLocal };
+// refusedFuture: the stamp lies further ahead than the clock follows; the record is left out.
+enum class ApplyOutcome { applied, parked, skippedOlder, skippedUnknownEntity, tieKeptLocal, refusedFuture };
 QString toString(ApplyOutcome outcome);  // "ApplyOutcome.applied"
+// The log line of a remote record left out because its stamp lies too far ahead.
+void logFarFutureRecord(const QString& entity, const QString& uid);
 
 // (entity, uid)
 using SyncRecordKey = std::pair<QString, QString>;

@@ -107,7 +107,8 @@ QCoro::Task<bool> AccountActions::signOut(QWidget* place) {
     if (!context) co_return false;
     const auto& app = l10n::AppLocalizations::of(context);
     auto confirming = showConfirmDialog(context, app.signOutConfirmTitle(), app.signOutConfirmMessage(),
-                                        app.signOutOnThisComputer());
+                                        app.signOutOnThisComputer(),
+                                        l10n::KestruneSyncLocalizations::of(context).staySignedIn());
     if (!co_await std::move(confirming) || !context) co_return false;
     auto guarding = runGuards(context);
     if (!co_await std::move(guarding) || !context) co_return false;
@@ -132,9 +133,9 @@ QCoro::Task<bool> AccountActions::signOut(QWidget* place) {
         if (!choice || !context) co_return false;
         if (*choice == UnsentChoice::retry) continue;
         const auto& sync = l10n::KestruneSyncLocalizations::of(context);
-        auto losing = showConfirmDialog(context, sync.loseUnsentChangesTitle(),
-                                        sync.loseUnsentChangesMessage(result->unsent),
-                                        sync.signOutAndLoseChangesAction());
+        auto losing = showConfirmDialog(
+            context, sync.loseUnsentChangesTitle(), sync.loseUnsentChangesMessage(result->unsent),
+            sync.signOutAndLoseChangesAction(), sync.loseUnsentChangesGoBackAction());
         if (!co_await std::move(losing) || !context) co_return false;
         force = true;
     }

@@ -171,6 +171,7 @@ AccountAvatar::AccountAvatar(sync::AccountService& service, int size, QWidget* p
     : QWidget(parent), size_(size), photo_(*this, size, service.photos()) {
     setObjectName(QStringLiteral("account-avatar"));
     setFixedSize(size, size);
+    setAccessibleName(l10n::KestruneSyncLocalizations::of(this).profileImage());
     if (const auto& session = service.currentSession()) profile_ = sync::AccountProfile::of(*session);
     photo_.follow(profile_);
     QPointer<AccountAvatar> self(this);
@@ -228,7 +229,7 @@ QCoro::Task<void> showUpdateNotice(QWidget* context) {
     varnholt::VhDialog::Options options;
     options.title = l10n::KestruneSyncLocalizations::of(context).updateApp(kProductName);
     options.message = l10n::AppLocalizations::of(context).syncNeedsUpdateMessage();
-    options.actions = {{l10n::VarnholtLocalizations::of(context).ok(),
+    options.actions = {{l10n::VarnholtLocalizations::of(context).confirm(),
                         varnholt::VhDialogAction::closeWithNoValue(), varnholt::VhButtonKind::primary, true}};
     auto shown = varnholt::showVhDialog(context, std::move(options));
     co_await std::move(shown);
@@ -325,6 +326,10 @@ void AccountCard::rebuild() {
     subtitle_->setText(sub);
     subtitle_->setVisible(!sub.isEmpty());
     setAccessibleName(sub.isEmpty() ? title() : title() + QStringLiteral(", ") + sub);
+    // Signed in, activating the card opens the account's menu: say so, as the photo it paints is not its own
+    // widget.
+    setAccessibleDescription(profile_ ? l10n::KestruneSyncLocalizations::of(this).accountOptionsLabel()
+                                      : QString());
     update();
 }
 

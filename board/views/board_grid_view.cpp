@@ -140,6 +140,8 @@ void BoardCanvas::keyPressEvent(QKeyEvent* event) {
 
 void BoardCanvas::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    runtime::runGuarded(runtime::area::mural, u"foco no mural", [&] { grid_.focusEntered(reason); });
     viewport()->update();
 }
 
@@ -338,6 +340,14 @@ const NoteSummaryPtr* BoardGridView::summaryAt(int index) const {
     const int other = index - int(pinned.size());
     if (other < int(others.size())) return &others[std::size_t(other)];
     return nullptr;
+}
+
+void BoardGridView::focusEntered(Qt::FocusReason reason) {
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
+    SelectionSet& selection = board_.selection();
+    if (selection.focusIndex() || selection.visibleIds().empty()) return;
+    const auto open = board_.focusedId();
+    selection.moveFocusTo(open && selection.indexOf(*open) ? *open : selection.visibleIds().front(), false);
 }
 
 bool BoardGridView::showsFocusRing() const {

@@ -97,6 +97,9 @@ class BoardGridView : public QWidget {
     std::optional<qint64> cardAt(QPoint viewportPoint) const;
     // Whether a card shows the keyboard focus ring now.
     bool showsFocusRing() const;
+    // The canvas took the keyboard focus: arriving by Tab with no card focused, the open note's card (else
+    // the first) takes the focus, so the stop shows where the keyboard is.
+    void focusEntered(Qt::FocusReason reason);
     // The model a card is drawn from (the accessibility label, the texts).
     NoteCardModel cardModel(int index);
     NoteCardLayoutCache& layoutCache() { return layouts_; }

@@ -207,6 +207,8 @@ SelectionSummaryPanel::SelectionSummaryPanel(BoardController& board, NoteCommand
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The panel's buttons take the focus; the frame that scrolls them is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     varnholt::applyKitScrollBehaviour(scroll);

@@ -299,7 +299,7 @@ void NoteEditorView::buildEditorFace() {
     });
     bar->addStretch(1);
     dictateButton_ =
-        button(BqIcons::microphone, QStringLiteral("editor-dictate"), app.dictateAction(), [self] {
+        button(BqIcons::microphone, QStringLiteral("editor-dictate"), app.dictateTextLabel(), [self] {
             if (self && self->in_.toggleDictation) self->in_.toggleDictation();
         });
     dictateButton_->setShortcut(VhPlatformShortcut::make(Qt::Key_D, true));
@@ -320,6 +320,8 @@ void NoteEditorView::buildEditorFace() {
     // ---- body ----
     body_ = new QScrollArea(editorFace_);
     body_->setObjectName(QStringLiteral("editor-body"));
+    // The title and the text take the focus; the frame that scrolls them is no stop of its own.
+    body_->setFocusPolicy(Qt::NoFocus);
     body_->setFrameShape(QFrame::NoFrame);
     body_->setWidgetResizable(true);
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

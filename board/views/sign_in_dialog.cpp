@@ -25,7 +25,6 @@ using sync::SignInStatus;
 
 namespace {
 int openDialogs = 0;
-constexpr QStringView kGoogle = u"Google";
 }  // namespace
 
 int SignInView::openCount() {
@@ -53,7 +52,9 @@ SignInView::SignInView(SignInDialogPort port, QWidget* parent) : QWidget(parent)
     appleNote_->setObjectName(QStringLiteral("sign-in-apple-note"));
     column->addWidget(appleNote_);
     notConfigured_ = themedLabel(
-        sync.signInProviderNotAvailable(kGoogle), this, [](const QWidget* w) { return Ty::body14(w); }, true);
+        sync.signInProviderNotAvailable(sync.providerNameGoogle()), this,
+        [](const QWidget* w) { return Ty::body14(w); }, true);
+    notConfigured_->setObjectName(QStringLiteral("sign-in-not-configured"));
     column->addWidget(notConfigured_);
     message_ = themedLabel(
         QString(), this, [](const QWidget* w) { return Ty::strong14(w); }, true);
@@ -134,7 +135,7 @@ QCoro::Task<void> SignInView::runSignIn() {
             message_->setText(sync.signInCanceled());
             break;
         case SignInStatus::notConfigured:
-            message_->setText(sync.signInProviderNotAvailable(kGoogle));
+            message_->setText(sync.signInProviderNotAvailable(sync.providerNameGoogle()));
             break;
         case SignInStatus::offline:
             message_->setText(sync.noConnectionTryAgain());

@@ -121,14 +121,14 @@ HlcStamp HybridLogicalClock::tick() {
     return stamp;
 }
 
-void HybridLogicalClock::observe(QStringView remote) {
-    if (!HlcStamp::isWellFormed(remote)) return;
+bool HybridLogicalClock::observe(QStringView remote) {
+    if (!HlcStamp::isWellFormed(remote)) return true;
     const qint64 remoteMillis = HlcStamp::millisOf(remote);
     const int remoteCounter = remote.mid(14, 4).toInt(nullptr, 16);
     bool raised = false;
     {
         std::lock_guard lock(mutex_);
-        if (remoteMillis - (wallClock_.nowMs() + state_.offsetMs) > kObserveHorizonMs) return;
+        if (remoteMillis - (wallClock_.nowMs() + state_.offsetMs) > kObserveHorizonMs) return false;
         if (remoteMillis > state_.lastMillis) {
             state_.lastMillis = remoteMillis;
             state_.counter = remoteCounter;
@@ -139,6 +139,7 @@ void HybridLogicalClock::observe(QStringView remote) {
         }
     }
     if (raised) changed();
+    return true;
 }
 
 void HybridLogicalClock::adjustToServerTime(qint64 serverMillis) {

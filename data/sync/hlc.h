@@ -67,8 +67,10 @@ class HybridLogicalClock {
     HlcStamp tick();
     QString nextStampText() { return tick().toText(); }
     // Raises the clock to a stamp received from another device; malformed texts are ignored, and so are
-    // stamps more than kObserveHorizonMs ahead of now().
-    void observe(QStringView remote);
+    // stamps more than kObserveHorizonMs ahead of now(). False for such a stamp: the clock will not follow
+    // it, so the record that carries it must not be applied either (a later local edit of it would be
+    // stamped lower and lose on every other device).
+    bool observe(QStringView remote);
     void adjustToServerTime(qint64 serverMillis);
     // Takes a saved state without calling the hook: the offset as given, the last stamp only when it is
     // greater than the one in memory, so the clock never moves back.

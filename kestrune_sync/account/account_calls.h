@@ -50,7 +50,7 @@ class AccountCalls {
     virtual QString serverBaseUrl() const = 0;
 
     // One request with the bearer token filled in, e.g.
-    //   syncRequest("POST", "/v1/sync/pebbla/push", {.body = batch, .timeout = 15s})
+    //   syncRequest("POST", "/v1/sync/pebbla/push", {.body = batch, .timeout = 30s})
     //   syncRequest("GET", "/v1/sync/pebbla/pull", {.query = {{"since", "0"}, {"limit", "500"}}, .timeout =
     //   60s})
     // Returns the answer's JSON object.

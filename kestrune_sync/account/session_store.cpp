@@ -1,53 +1,18 @@
 #include "kestrune_sync/account/session_store.h"
 
 #include "data/sync/hlc.h"
-#include "platform/runtime/boundary.h"
-#include "platform/runtime/shared_result.h"
-
-#include <exception>
 
 namespace pebbla::sync {
 
-namespace {
-
-struct StepOutcome {
-    std::optional<platform::SecureStoreResult> result;  // none: the limit ran out
-    std::exception_ptr error;
-};
-
-QCoro::Task<void> runStep(QCoro::Task<platform::SecureStoreResult> step,
-                          runtime::SharedResult<StepOutcome> outcome) {
-    try {
-        platform::SecureStoreResult result = co_await std::move(step);
-        outcome.setValue(StepOutcome{std::move(result), nullptr});
-    } catch (...) {
-        outcome.setValue(StepOutcome{std::nullopt, std::current_exception()});
-    }
-}
-
-}  // namespace
-
-KeychainSessionStore::KeychainSessionStore(std::shared_ptr<platform::SecureStore> store,
-                                           runtime::Scheduler& scheduler)
-    : store_(std::move(store)), scheduler_(scheduler) {}
+KeychainSessionStore::KeychainSessionStore(std::shared_ptr<platform::SecureStore> store)
+    : store_(std::move(store)) {}
 
 QCoro::Task<std::optional<QString>> KeychainSessionStore::run(Step step, QString key, QString value) {
     using Status = platform::SecureStoreResult::Status;
-    // A step past its limit is abandoned, not cancelled: the keyring may still complete it later.
-    runtime::SharedResult<StepOutcome> outcome;
-    runtime::TimerHandle timer =
-        scheduler_.singleShot(kStepLimit, [outcome]() mutable { outcome.setValue(StepOutcome{}); });
-    QCoro::Task<platform::SecureStoreResult> task = step == Step::read ? store_->read(std::move(key))
-                                                    : step == Step::write
-                                                        ? store_->write(std::move(key), std::move(value))
-                                                        : store_->remove(std::move(key));
-    runtime::startDetached(runtime::area::conta, u"operação do chaveiro", runStep(std::move(task), outcome));
-    auto waiting = outcome.wait();
-    StepOutcome done = co_await waiting;
-    timer.cancel();
-    if (done.error) std::rethrow_exception(done.error);
-    if (!done.result) throw KeychainException(QStringLiteral("timeout"), false);
-    const platform::SecureStoreResult& result = *done.result;
+    auto task = step == Step::read    ? store_->read(std::move(key))
+                : step == Step::write ? store_->write(std::move(key), std::move(value))
+                                      : store_->remove(std::move(key));
+    const platform::SecureStoreResult result = co_await std::move(task);
     switch (result.status) {
         case Status::ok:
             co_return result.text;

@@ -2,12 +2,10 @@
 
 #include "kestrune_sync/account/session_record.h"
 #include "platform/runtime/named_error.h"
-#include "platform/runtime/scheduler.h"
 #include "platform/vault/keychain_vault.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -29,8 +27,8 @@ class SessionStore {
     virtual QCoro::Task<QString> deviceId() = 0;
 };
 
-// The keychain refused, failed or did not answer in time. The sign-in screen tells the no-keyring case
-// apart; the code is the platform's error name ("NoBackendAvailable", "timeout"), never a secret.
+// The keychain refused or failed. The sign-in screen tells the no-keyring case apart; the code is the
+// platform's error name ("NoBackendAvailable", "AccessDenied"), never a secret.
 class KeychainException : public runtime::NamedError {
   public:
     KeychainException(QString code, bool noKeyring) : code_(std::move(code)), noKeyring_(noKeyring) {}
@@ -45,15 +43,12 @@ class KeychainException : public runtime::NamedError {
 };
 
 // The store in the system keychain, directly over the platform's secure store: unlike the secret vault,
-// every failure reaches the caller. A step that does not answer within 10 s fails, so a stuck keyring
-// cannot hold start-up or the sign-in screen.
+// every failure reaches the caller. No step has a time limit: a locked keyring answers only once the user
+// has dealt with its unlock prompt, and a session read given up early would leave sync off for the run.
 class KeychainSessionStore final : public SessionStore {
   public:
-    static constexpr std::chrono::milliseconds kStepLimit{10000};
-
     explicit KeychainSessionStore(
-        std::shared_ptr<platform::SecureStore> store = std::make_shared<platform::QtKeychainStore>(),
-        runtime::Scheduler& scheduler = runtime::systemScheduler());
+        std::shared_ptr<platform::SecureStore> store = std::make_shared<platform::QtKeychainStore>());
 
     QCoro::Task<std::optional<SessionRecord>> readSession() override;
     QCoro::Task<void> writeSession(SessionRecord session) override;
@@ -62,11 +57,10 @@ class KeychainSessionStore final : public SessionStore {
 
   private:
     enum class Step { read, write, remove };
-    // Throws KeychainException for a failure or a step past its limit; a missing entry is no failure.
+    // Throws KeychainException for a failure; a missing entry is no failure.
     QCoro::Task<std::optional<QString>> run(Step step, QString key, QString value = {});
 
     std::shared_ptr<platform::SecureStore> store_;
-    runtime::Scheduler& scheduler_;
 };
 
 }  // namespace pebbla::sync

@@ -1,6 +1,7 @@
 #include "kestrune_sync/engine/settings_sync.h"
 
 #include "kestrune_sync/engine/sync_api_client.h"
+#include "kestrune_sync/remote_apply.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
 
@@ -248,7 +249,10 @@ std::set<QString> SettingsSync::seenKeys() const {
 }
 
 bool SettingsSync::applyFamily(Connection& c, const SyncChange& change) {
-    hlc_->observe(change.hlc);
+    if (!hlc_->observe(change.hlc)) {
+        logFarFutureRecord(change.entity, change.uid);
+        return false;
+    }
     if (change.entity != entity()) return false;
     std::optional<QString> key;
     if (const Json* named = change.payload ? member(*change.payload, "key") : nullptr;

@@ -22,7 +22,7 @@ struct SyncHttpRequest {
     QString path;       // "/v1/sync/pebbla/push"
     std::vector<std::pair<QString, QString>> query;
     std::optional<QByteArray> body;  // JSON text
-    std::chrono::milliseconds timeout{15'000};
+    std::chrono::milliseconds timeout{30'000};
 };
 
 // The server's answer, whatever its status.

@@ -15,7 +15,8 @@ namespace pebbla::sync {
 // ("bad_response"); one without a required key throws SyncFormatException.
 class SyncApiClient {
   public:
-    static constexpr std::chrono::milliseconds kDefaultTimeout{15'000};
+    // The account client's own default: a push on a slow link needs it, or it is resent as "offline".
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
     static constexpr std::chrono::milliseconds kPageTimeout{60'000};
     static constexpr int kPageLimit = 500;
 

@@ -9,6 +9,8 @@
 #include <QDateTime>
 
 #include <set>
+#include <stdexcept>
+#include <tuple>
 
 namespace pebbla::sync {
 
@@ -29,6 +31,9 @@ const QString kOldOwnerKey = QStringLiteral("user_id");
 const QString kClearPendingKey = QStringLiteral("clear_pending");
 const QString kLastSyncAtKey = QStringLiteral("last_sync_at");
 const QString kHlcDeviceKey = QStringLiteral("hlc_device");
+// "1" once the server ended the owner's session (device revoked, account deleted, refresh refused): the
+// notes here may then be the only copy left, so another account does not take them over unasked.
+const QString kOwnerSessionLostKey = QStringLiteral("owner_session_lost");
 const QString kOne = QStringLiteral("1");
 
 runtime::SharedResult<> completed() {
@@ -134,30 +139,41 @@ void SyncController::refreshPending() {
 // ---- initialisation ----
 
 QCoro::Task<void> SyncController::initialise() {
-    if (initialised_) co_return;
-    initialised_ = true;
+    if (initialised_ || initialising_) co_return;
+    initialising_ = true;
     const std::shared_ptr<bool> alive = alive_;
 
-    auto tables = parts_.database.run([this](Connection& c) { parts_.meta.ensureTables(c); });
-    co_await std::move(tables);
-    auto asking = parts_.account.deviceId();
-    deviceId_ = co_await std::move(asking);
+    std::exception_ptr failure;
+    try {
+        auto tables = parts_.database.run([this](Connection& c) { parts_.meta.ensureTables(c); });
+        co_await std::move(tables);
+        auto asking = parts_.account.deviceId();
+        QString deviceId = co_await std::move(asking);
+        if (!*alive) co_return;
+        deviceId_ = std::move(deviceId);
+        parts_.hlc.setNode(deviceId_);
+
+        auto loading = parts_.database.run([this](Connection& c) {
+            const SyncStartState start = parts_.meta.readStartState(c);
+            parts_.meta.set(c, kHlcDeviceKey, deviceId_);
+            return start;
+        });
+        const SyncStartState start = co_await std::move(loading);
+        if (!*alive) co_return;
+        cursor_ = start.cursor;
+        SyncStatusChange loaded{.pending = start.pending};
+        if (start.lastSyncAtMs) loaded.lastSyncAt = localTimeOf(*start.lastSyncAtMs);
+        publish(loaded);
+
+        auto purging = parts_.pages.purgeOldParked();
+        co_await std::move(purging);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!*alive) co_return;
-    parts_.hlc.setNode(deviceId_);
-
-    auto loading = parts_.database.run([this](Connection& c) {
-        const SyncStartState start = parts_.meta.readStartState(c);
-        parts_.meta.set(c, kHlcDeviceKey, deviceId_);
-        return start;
-    });
-    const SyncStartState start = co_await std::move(loading);
-    cursor_ = start.cursor;
-    SyncStatusChange loaded{.pending = start.pending};
-    if (start.lastSyncAtMs) loaded.lastSyncAt = localTimeOf(*start.lastSyncAtMs);
-    publish(loaded);
-
-    auto purging = parts_.pages.purgeOldParked();
-    co_await std::move(purging);
+    initialising_ = false;
+    if (failure) std::rethrow_exception(failure);
+    initialised_ = true;
     parts_.applier.markParkedRetryDue();
 
     parts_.registry.attachAll(parts_.hlc, parts_.recorder, parts_.meta);
@@ -211,14 +227,9 @@ QCoro::Task<void> SyncController::runPass(runtime::SharedResult<> done,
                                           std::optional<runtime::SharedResult<>> handed) {
     const std::shared_ptr<bool> alive = alive_;
     retryTimer_.cancel();
+    // A refused record's error belongs to the pass that refused it.
     passError_.reset();
-    pushedThisPass_ = false;
-    SyncStatusChange starting{.state = SyncState::syncing};
-    if (rejectionShown_)
-        starting.error = rejectionShown_;
-    else
-        starting.clearError = true;
-    publish(starting);
+    publish({.state = SyncState::syncing, .clearError = true});
 
     std::exception_ptr failure;
     try {
@@ -239,14 +250,10 @@ QCoro::Task<void> SyncController::runPass(runtime::SharedResult<> done,
             const qint64 pending = co_await std::move(finishing);
             if (!*alive) co_return;
             retryDelay_ = std::chrono::milliseconds(0);
-            if (passError_)
-                rejectionShown_ = passError_;
-            else if (pending == 0 && pushedThisPass_)
-                rejectionShown_.reset();  // a later pass sent everything
             SyncStatusChange idle{
                 .state = SyncState::idle, .lastSyncAt = localTimeOf(nowMs), .pending = pending};
-            if (rejectionShown_)
-                idle.error = rejectionShown_;
+            if (passError_)
+                idle.error = passError_;
             else
                 idle.clearError = true;
             publish(idle);
@@ -291,6 +298,7 @@ void SyncController::passFailed(const std::exception_ptr& failure) {
     } catch (const SyncSessionLostException& e) {
         publish(
             {.state = SyncState::signedOut, .realtime = false, .error = SyncError::sessionLost(e.reason())});
+        noteOwnerSessionLost();
     } catch (const SyncNetworkException& e) {
         publish({.state = SyncState::offline, .error = SyncError::network(e.reason())});
         scheduleRetry();
@@ -306,6 +314,17 @@ void SyncController::passFailed(const std::exception_ptr& failure) {
         publish({.state = SyncState::error, .error = internalError(failure)});
         scheduleRetry();
     }
+}
+
+void SyncController::noteOwnerSessionLost() {
+    // Over the database and the metadata store only, which outlive the controller.
+    runtime::startDetached(area::sync, u"falha ao anotar o fim da sessão",
+                           [](data::NotesDatabase& database, SyncMetaStore& meta) -> QCoro::Task<void> {
+                               auto marking = database.run([&meta](Connection& c) {
+                                   if (meta.get(c, kOwnerKey)) meta.set(c, kOwnerSessionLostKey, kOne);
+                               });
+                               co_await std::move(marking);
+                           }(parts_.database, parts_.meta));
 }
 
 void SyncController::afterPassEnded() {
@@ -590,7 +609,6 @@ QCoro::Task<void> SyncController::push() {
         }
 
         conflicts = 0;
-        pushedThisPass_ = true;
         if (!answer.replayed && cursor_ >= answer.firstSeq) snapshotNeeded_ = true;
         std::optional<qint64> newCursor;
         if (echo || answer.firstSeq != cursor_ + 1)
@@ -749,6 +767,23 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
             confirmedUserId_.reset();
             socket_->stop();
             cancelTimers();
+            if (!accountOperation_) {
+                // A sign-out whose wipe failed left it owed: the notes of an account that signed out
+                // must not stay on the computer, so the next start (or session change) tries again.
+                auto reading = parts_.database.run(
+                    [this](Connection& c) { return parts_.meta.get(c, kClearPendingKey).has_value(); });
+                const bool clearPending = co_await std::move(reading);
+                if (!*alive) co_return;
+                if (clearPending) {
+                    auto quiet = quiesce();
+                    co_await std::move(quiet);
+                    auto resetting = resetLocal();
+                    if (!co_await std::move(resetting)) {
+                        onResetFailed();
+                        co_return;
+                    }
+                }
+            }
             auto counting = countPending();
             const qint64 pending = co_await std::move(counting);
             if (!*alive) co_return;
@@ -756,7 +791,7 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
                 {.state = SyncState::signedOut, .pending = pending, .realtime = false, .clearError = true});
             co_return;
         }
-        auto reading = parts_.database.run([this](Connection& c) {
+        auto reading = parts_.database.run([this, user = *userId](Connection& c) {
             const bool clearPending = parts_.meta.get(c, kClearPendingKey).has_value();
             std::optional<QString> owner = parts_.meta.get(c, kOwnerKey);
             if (!owner) {
@@ -768,9 +803,15 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
                     owner = older;
                 }
             }
-            return std::make_pair(clearPending, owner);
+            bool ownerGone = parts_.meta.get(c, kOwnerSessionLostKey) == kOne;
+            if (ownerGone && owner == user) {
+                // The owner is back: the data is theirs again, and the server holds it.
+                parts_.meta.set(c, kOwnerSessionLostKey, std::nullopt);
+                ownerGone = false;
+            }
+            return std::make_tuple(clearPending, owner, ownerGone);
         });
-        auto [clearPending, owner] = co_await std::move(reading);
+        auto [clearPending, owner, ownerGone] = co_await std::move(reading);
         if (!*alive) co_return;
         if (clearPending) {
             // A reset was interrupted: finish it before anything else.
@@ -787,7 +828,9 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
             auto counting = countPending();
             const qint64 unsent = co_await std::move(counting);
             if (!*alive) co_return;
-            if (unsent > 0 && confirmedUserId_ != userId) {
+            // Unsent changes would be lost; so would everything when the server said the owner's account or
+            // device is gone, since these notes may then be the last copy. Either way, ask first.
+            if ((unsent > 0 || ownerGone) && confirmedUserId_ != userId) {
                 pendingSwitch_ = PendingAccountSwitch{unsent};
                 cancelTimers();
                 socket_->stop();
@@ -820,19 +863,13 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
             });
             co_await std::move(claiming);
             if (!*alive) co_return;
-            rejectionShown_.reset();
         }
         boundUserId_ = userId;
         familySyncDue_ = true;
         auto counting = countPending();
         const qint64 pending = co_await std::move(counting);
         if (!*alive) co_return;
-        SyncStatusChange bound{.state = SyncState::idle, .pending = pending};
-        if (rejectionShown_)
-            bound.error = rejectionShown_;
-        else
-            bound.clearError = true;
-        publish(bound);
+        publish({.state = SyncState::idle, .pending = pending, .clearError = true});
         socket_->start();
         requestSyncResult();
     } catch (...) {
@@ -881,16 +918,18 @@ QCoro::Task<bool> SyncController::resetLocal() {
         co_await std::move(finishing);
     } catch (const std::exception& error) {
         runtime::logFailure(area::sync, u"falha ao limpar os dados locais", error);
+        lastResetError_ = std::current_exception();
         ok = false;
     } catch (...) {
+        lastResetError_ = std::current_exception();
         ok = false;
     }
     if (!ok || !*alive) co_return false;
+    lastResetError_ = nullptr;
     cursor_ = 0;
     snapshotNeeded_ = false;
     resetFailed_ = false;
     familySyncDue_ = true;
-    rejectionShown_.reset();
     publish({.clearLastSyncAt = true, .pending = 0, .clearError = true});
     co_return true;
 }
@@ -945,7 +984,13 @@ QCoro::Task<SignOutResult> SyncController::signOut(bool force) {
     co_await unbinding;
     auto resetting = resetLocal();
     const bool cleared = co_await std::move(resetting);
-    if (!cleared) onResetFailed();
+    if (!cleared) {
+        // The session is gone but the notes are still here: that is no finished sign-out. The reset stays
+        // owed ("clear_pending") and runs again at the next start.
+        onResetFailed();
+        if (lastResetError_) std::rethrow_exception(lastResetError_);
+        throw std::runtime_error("local reset failed");
+    }
     co_return SignOutResult{SignOutStatus::signedOut, unsent, offline, cleared};
 }
 

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,6 +89,8 @@ class SyncController : public QObject {
     ~SyncController() override;
 
     // Once: tables, device id, saved state, parked purge, kinds attached, listeners, then the first bind.
+    // A failure before the kinds are attached (the keychain refused the device id, the database failed)
+    // leaves the engine uninitialised, so a later call starts over.
     QCoro::Task<void> initialise();
     bool initialised() const { return initialised_; }
 
@@ -104,6 +107,8 @@ class SyncController : public QObject {
     // Started, not connected and not connecting: connect the socket now, without the back-off wait.
     void reconnectNow() { socket_->reconnectNow(); }
 
+    // Throws when the server logout fails for another reason than the network or the session, and when
+    // the local reset fails after the session went (the reset then stays owed for the next start).
     QCoro::Task<SignOutResult> signOut(bool force);
     QCoro::Task<QString> deleteAccount(QString confirm);
     QCoro::Task<std::optional<PendingAccountSwitch>> pendingSwitch();
@@ -121,6 +126,7 @@ class SyncController : public QObject {
     SyncSocket& socket() { return *socket_; }
     SyncPageApplier& pages() { return parts_.pages; }
     SyncAccount& account() { return parts_.account; }
+    runtime::Scheduler& scheduler() { return parts_.scheduler; }
 
   signals:
     // Delivered through the event loop, never inside the call that changed it; no replay: a new
@@ -134,6 +140,7 @@ class SyncController : public QObject {
     runtime::SharedResult<> startPass();
     QCoro::Task<void> runPass(runtime::SharedResult<> done, std::optional<runtime::SharedResult<>> handed);
     void passFailed(const std::exception_ptr& failure);
+    void noteOwnerSessionLost();
     void afterPassEnded();
     QCoro::Task<void> passBody();
     QCoro::Task<void> firstSyncEnqueue();
@@ -169,6 +176,7 @@ class SyncController : public QObject {
     std::unique_ptr<SyncSocket> socket_;
     SyncStatus status_;
     bool initialised_ = false;
+    bool initialising_ = false;
     QString deviceId_ = QString(32, QLatin1Char('0'));
     qint64 cursor_ = 0;
 
@@ -186,14 +194,12 @@ class SyncController : public QObject {
     std::optional<PendingAccountSwitch> pendingSwitch_;
     std::optional<QString> confirmedUserId_;
     bool resetFailed_ = false;
+    std::exception_ptr lastResetError_;
     bool snapshotNeeded_ = false;
     bool familySyncDue_ = true;
     bool familySyncDisabled_ = false;
     std::optional<qint64> lastFamilyExchangeMs_;
     std::optional<SyncError> passError_;
-    // A refused record stays shown until a later pass leaves nothing unsent.
-    std::optional<SyncError> rejectionShown_;
-    bool pushedThisPass_ = false;
 
     runtime::TimerHandle localChangeTimer_;
     runtime::TimerHandle retryTimer_;

@@ -1,5 +1,6 @@
 #include "kestrune_sync/engine/sync_coordinator.h"
 
+#include "kestrune_sync/account/session_store.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
@@ -15,6 +16,7 @@ SyncCoordinator::SyncCoordinator(SyncController& controller, SyncAccount& accoun
 
 SyncCoordinator::~SyncCoordinator() {
     *alive_ = false;
+    startRetry_.cancel();
     disconnect(statusConnection_);
 }
 
@@ -35,6 +37,29 @@ QCoro::Task<void> SyncCoordinator::start(runtime::SharedResult<> done) {
                     const std::optional<SyncState> previous = std::exchange(lastState_, status.state);
                     if (previous == SyncState::syncing && status.state == SyncState::idle) enqueuePurge();
                 }));
+    // A sign-in while the engine could not start is the moment to try again.
+    userSubscription_ = account_.subscribeUsers(
+        runtime::guarded(area::sync, u"falha ao começar", [this](const std::optional<QString>& user) {
+            if (!user || controller_.initialised()) return;
+            startRetry_.cancel();
+            runtime::startDetached(area::sync, u"falha ao começar", startEngine());
+        }));
+    auto starting = startEngine();
+    co_await std::move(starting);
+    if (!*alive) co_return;
+    // Start goes on either way: the purge below needs no session.
+    enqueuePurge();
+    if (lastTask_) {
+        auto last = *lastTask_;
+        co_await last;
+    }
+    done.setValue();
+}
+
+QCoro::Task<void> SyncCoordinator::startEngine() {
+    if (controller_.initialised() || engineStarting_) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    engineStarting_ = true;
     std::exception_ptr failure;
     try {
         auto restoring = account_.restoreSession();
@@ -46,14 +71,34 @@ QCoro::Task<void> SyncCoordinator::start(runtime::SharedResult<> done) {
         failure = std::current_exception();
     }
     if (!*alive) co_return;
-    // Start goes on: the purge below needs no session.
-    if (failure) runtime::logFailure(area::sync, u"falha ao começar", failure);
-    enqueuePurge();
-    if (lastTask_) {
-        auto last = *lastTask_;
-        co_await last;
+    engineStarting_ = false;
+    if (!failure) {
+        startRetry_.cancel();
+        startRetryDelay_ = std::chrono::milliseconds(0);
+        co_return;
     }
-    done.setValue();
+    runtime::logFailure(area::sync, u"falha ao começar", failure);
+    // Without any keyring no try can succeed, and one a minute would only fill the log; a sign-in (which
+    // needs a keyring too) still starts the engine.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KeychainException& error) {
+        if (error.noKeyring()) co_return;
+    } catch (...) {
+    }
+    scheduleStartRetry();
+}
+
+void SyncCoordinator::scheduleStartRetry() {
+    startRetryDelay_ = startRetryDelay_.count() == 0
+                           ? SyncController::kFirstRetryDelay
+                           : std::min(startRetryDelay_ * 2, SyncController::kLongestRetryDelay);
+    startRetry_.cancel();
+    startRetry_ = controller_.scheduler().singleShot(
+        startRetryDelay_, runtime::guarded(area::sync, u"falha ao começar", [this] {
+            startRetry_ = {};
+            runtime::startDetached(area::sync, u"falha ao começar", startEngine());
+        }));
 }
 
 void SyncCoordinator::enqueuePurge() {

@@ -9,6 +9,8 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,10 @@ namespace pebbla::sync {
 // Starts the engine once per process (restore the session, then initialise the controller) and runs the
 // tombstone purge at start and after each pass that ended idle. Its tasks run one after another; a failing
 // task is logged and the next one still runs.
+//
+// A start that fails (the keychain refused the session or the device id) is tried again with the
+// engine's back-off, 2 s doubling to 60 s, and at once when a user signs in meanwhile, so sync never
+// stays off for the rest of the run.
 class SyncCoordinator : public QObject {
     Q_OBJECT
   public:
@@ -28,6 +34,9 @@ class SyncCoordinator : public QObject {
     runtime::SharedResult<> startOnce();
     bool started() const { return start_.has_value(); }
     bool engineStarted() const { return controller_.initialised(); }
+    // The wait before the next try of a failed start; 0 when none is pending.
+    std::chrono::milliseconds startRetryDelay() const { return startRetryDelay_; }
+    bool startRetryPending() const { return startRetry_.active(); }
     void enqueue(std::function<QCoro::Task<void>()> task);
 
     // The window became active again (the machine may have slept): the socket reconnects at once and a
@@ -39,6 +48,9 @@ class SyncCoordinator : public QObject {
 
   private:
     QCoro::Task<void> start(runtime::SharedResult<> done);
+    // Restore and initialise; a failure is logged and the next try scheduled.
+    QCoro::Task<void> startEngine();
+    void scheduleStartRetry();
     QCoro::Task<void> runTask(std::function<QCoro::Task<void>()> task);
     void enqueuePurge();
 
@@ -49,6 +61,10 @@ class SyncCoordinator : public QObject {
     runtime::SerialQueue chain_;
     std::optional<runtime::SharedResult<>> lastTask_;
     QMetaObject::Connection statusConnection_;
+    data::Subscription userSubscription_;
+    bool engineStarting_ = false;
+    runtime::TimerHandle startRetry_;
+    std::chrono::milliseconds startRetryDelay_{0};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

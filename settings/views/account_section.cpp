@@ -39,14 +39,15 @@ std::optional<sync::DevicePlatform> platformOf(const QString& name) {
 }
 
 // The product name a computer's line begins with; none for a phone.
-std::optional<QString> desktopName(const sync::AccountDevice& device) {
+std::optional<QString> desktopName(const sync::AccountDevice& device,
+                                   const l10n::KestruneSyncLocalizations& texts) {
     switch (platformOf(device.platform).value_or(sync::DevicePlatform::android)) {
         case sync::DevicePlatform::macos:
-            return QStringLiteral("Mac");
+            return texts.platformMac();
         case sync::DevicePlatform::windows:
-            return QStringLiteral("Windows");
+            return texts.platformWindows();
         case sync::DevicePlatform::linux:
-            return QStringLiteral("Linux");
+            return texts.platformLinux();
         default:
             return std::nullopt;
     }
@@ -135,7 +136,9 @@ std::vector<sync::AccountDevice> listedDevices(std::vector<sync::AccountDevice> 
 }
 
 bool isDesktopDevice(const sync::AccountDevice& device) {
-    return desktopName(device).has_value();
+    const auto platform = platformOf(device.platform);
+    return platform == sync::DevicePlatform::macos || platform == sync::DevicePlatform::windows ||
+           platform == sync::DevicePlatform::linux;
 }
 
 QString deviceSeenLine(const sync::AccountDevice& device, const l10n::KestruneSyncLocalizations& texts,
@@ -143,7 +146,7 @@ QString deviceSeenLine(const sync::AccountDevice& device, const l10n::KestruneSy
     const qint64 micros = device.lastSeenAt.time_since_epoch().count();
     const QDateTime seen = QDateTime::fromMSecsSinceEpoch(micros / 1000).toLocalTime();
     const QString line = texts.deviceLastSeen(l10n::formatDateSkeletons(seen, {u"yMd", u"Hm"}, localeName));
-    if (const auto name = desktopName(device)) return texts.deviceDetailsLine(*name, line);
+    if (const auto name = desktopName(device, texts)) return texts.deviceDetailsLine(*name, line);
     return line;
 }
 

@@ -492,6 +492,7 @@ QCoro::Task<bool> SettingsDialog::confirmDiscard() {
     asking_ = true;
     QPointer<SettingsDialog> self(this);
     varnholt::VhLeaveWithoutSavingDialog question;
+    question.title = l10n::AppLocalizations::of(this).leaveWithoutSaving();
     auto showing = question.show(this);
     const bool leave = co_await std::move(showing);
     if (!self) co_return false;

@@ -33,6 +33,7 @@
 #include "settings/privacy_notices.h"
 #include "settings/views/backup_flow.h"
 #include "settings/views/settings_dialog.h"
+#include "shell/home/home_focus_order.h"
 #include "shell/home/key_command_scope.h"
 #include "shell/home/shortcut_help_dialog.h"
 #include "shell/input_areas.h"
@@ -413,6 +414,32 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     outer->addWidget(menuBar_, 1);
     keyScope_ = std::make_unique<KeyCommandScope>(this);
     qApp->installEventFilter(this);
+    // Tab walks the panes as they read: sidebar, board toolbar, board, editor toolbar, title, text, footer.
+    new HomeFocusOrder(this,
+                       [this, sidebar = QPointer<QWidget>(sidebar),
+                        alive = std::weak_ptr<bool>(alive_)]() -> std::vector<HomeFocusPart> {
+                           const auto live = alive.lock();
+                           if (!live || !*live) return {};
+                           using Reading = HomeFocusPart::Reading;
+                           const auto named = [](QWidget* in, const char* key) -> QWidget* {
+                               return in ? in->findChild<QWidget*>(QLatin1String(key)) : nullptr;
+                           };
+                           QWidget* board = boardView_.view;
+                           QWidget* editor = editorView_.view;
+                           return {{sidebar, Reading::column},
+                                   {named(board, "mural-toolbar"), Reading::row},
+                                   {board, Reading::made},
+                                   {named(editor, "editor-toolbar"), Reading::row},
+                                   {named(editor, "editor-banners"), Reading::made},
+                                   {editorView_.titleField, Reading::made},
+                                   {editorView_.contentField, Reading::made},
+                                   {named(editor, "editor-tag-row"), Reading::column},
+                                   {named(editor, "editor-footer"), Reading::row},
+                                   {editor, Reading::made},
+                                   {inspector_, Reading::made},
+                                   {content_, Reading::made},
+                                   {this, Reading::made}};
+                       });
 
     buildEditorPane();
     rebuild();

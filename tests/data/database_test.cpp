@@ -213,14 +213,23 @@ TEST_F(Database, ChangesArePublishedOnceAfterCommitAndNeverAfterRollback) {
     EXPECT_EQ(events.size(), 1u);
 }
 
-TEST_F(Database, PlainStatementsPublishNothing) {
+TEST_F(Database, OnlyDeclaredChangesArePublished) {
     listen();
+    // Row changes SQLite itself would report (an update hook sees every one of these) publish nothing
+    // unless the write names its table: listeners hear exactly what the store declares.
     onDatabase([](Connection& c) {
-        c.execute("DELETE FROM tag_model");
+        c.execute("INSERT INTO tag_model (uid, name, normalized_name, created_at) VALUES ('p', 'n', 'n', 1)");
+        c.execute("UPDATE tag_model SET name = 'm' WHERE uid = 'p'");
+        c.transaction([&] { c.execute("DELETE FROM tag_model WHERE uid = 'p'"); });
         c.execute("PRAGMA user_version;");
     });
     pumpEvents();
     EXPECT_TRUE(events.empty());
+
+    onDatabase([](Connection& c) { c.transaction([&] { insertTag(c, "q"); }); });
+    pumpEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (TableUpdates{{QStringLiteral("tag_model"), UpdateKind::insert}}));
 }
 
 TEST_F(Database, WipeEmptiesTheTablesTellsListenersAndCompacts) {

@@ -1,5 +1,7 @@
 #include "tests/data/support/store_fixture.h"
 
+#include "platform/runtime/log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -100,9 +102,15 @@ TEST_F(NoteStoreWrites, TagLinksAreReplacedWithLiveTagsOnly) {
     onDatabase([&, now = time.nowSeconds()](Connection& c) { tags.deleteTagById(c, gone, now); });
     const qint64 id = addNote(QStringLiteral("n"), {}, false, false, {a});
 
+    QStringList logged;
+    pebbla::runtime::setLogSink([&](const QString& line) { logged << line; });
     onDatabase([&](Connection& c) { notes.replaceNoteTags(c, id, {b, gone, 777, a}); });
+    onDatabase([&](Connection& c) { notes.replaceNoteTags(c, id, {b, a}); });
+    pebbla::runtime::setLogSink({});
     EXPECT_EQ(rows("SELECT tag_id FROM note_tag_model ORDER BY rowid"),
               (Rows{{QString::number(b)}, {QString::number(a)}}));
+    // The dropped links are counted once, and a write that drops nothing says nothing.
+    EXPECT_EQ(logged, QStringList{QStringLiteral("banco: ligações a etiquetas apagadas descartadas: 2")});
 
     const QString stamp = noteRow(id).hlc;
     onDatabase([&](Connection& c) { notes.replaceNoteTags(c, id, {}); });
@@ -192,17 +200,17 @@ TEST_F(NoteStoreWrites, DeletingATagStampsTheTagThenItsNotes) {
     EXPECT_EQ(rows("SELECT count(*) FROM note_tag_model"), (Rows{{"0"}}));
 }
 
-TEST_F(NoteStoreWrites, RenamingATagToItsOwnNameWritesNothing) {
+TEST_F(NoteStoreWrites, RenamingATagStampsAndSendsItEvenToItsOwnName) {
     const qint64 tag = addTag(QStringLiteral("Work"));
     onDatabase([](Connection& c) { c.execute("DELETE FROM sync_outbox"); });
-    const auto before = rows("SELECT * FROM tag_model");
-    bool wrote = true;
+    const auto stampBefore = rows("SELECT hlc FROM tag_model");
+    bool wrote = false;
     const auto same =
         onDatabase([&](Connection& c) { return tags.renameTag(c, tag, QStringLiteral(" Work "), &wrote); });
-    EXPECT_FALSE(wrote);
+    EXPECT_TRUE(wrote);
     EXPECT_EQ(same->name, QStringLiteral("Work"));
-    EXPECT_EQ(rows("SELECT * FROM tag_model"), before);
-    EXPECT_EQ(rows("SELECT count(*) FROM sync_outbox"), (Rows{{"0"}}));
+    EXPECT_NE(rows("SELECT hlc FROM tag_model"), stampBefore);
+    EXPECT_EQ(rows("SELECT entity FROM sync_outbox"), (Rows{{"tag"}}));
 
     const auto renamed =
         onDatabase([&](Connection& c) { return tags.renameTag(c, tag, QStringLiteral("WORK"), &wrote); });
@@ -210,6 +218,11 @@ TEST_F(NoteStoreWrites, RenamingATagToItsOwnNameWritesNothing) {
     EXPECT_EQ(renamed->name, QStringLiteral("WORK"));
     EXPECT_EQ(rows("SELECT normalized_name FROM tag_model"), (Rows{{"work"}}));
     EXPECT_EQ(rows("SELECT entity FROM sync_outbox"), (Rows{{"tag"}}));
+
+    wrote = true;
+    EXPECT_FALSE(
+        onDatabase([&](Connection& c) { return tags.renameTag(c, tag + 100, QStringLiteral("X"), &wrote); }));
+    EXPECT_FALSE(wrote);  // no such row: nothing written
 }
 
 TEST_F(NoteStoreWrites, AFailurePartWayRollsTheWholeWriteBack) {

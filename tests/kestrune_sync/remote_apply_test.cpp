@@ -1,3 +1,4 @@
+#include "platform/runtime/log.h"
 #include "tests/kestrune_sync/sync_fixture.h"
 
 #include <stdexcept>
@@ -40,6 +41,35 @@ class RemoteApply : public pebbla::test::SyncTest {
 };
 
 }  // namespace
+
+TEST_F(RemoteApply, ARecordStampedFurtherAheadThanTheClockFollowsIsLeftOutAndLogged) {
+    std::vector<QString> lines;
+    pebbla::runtime::setLogSink([&](const QString& line) { lines.push_back(line); });
+    const QString known = localNoteUid("Local");
+    const QString unknown = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const auto before = clock.state();
+    const qint64 horizon = pebbla::data::HybridLogicalClock::kObserveHorizonMs;
+    const QString far = stampAt(clock.now() + horizon + 60'000);
+
+    EXPECT_EQ(applyOne(remoteNote(known, far, "From a clock days ahead")), ApplyOutcome::refusedFuture);
+    EXPECT_EQ(applyOne(remoteNote(unknown, far, "New from the future")), ApplyOutcome::refusedFuture);
+    pebbla::runtime::setLogSink({});
+    // Nothing written, nothing parked, the clock where it was: the next local edit still wins everywhere.
+    EXPECT_EQ(titleOf(known), QStringLiteral("Local"));
+    EXPECT_FALSE(localNote(unknown).has_value());
+    EXPECT_TRUE(parkedRows().empty());
+    EXPECT_EQ(clock.state(), before);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("sync: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": note ") + known)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(": note ") + unknown)) << lines[1].toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("days ahead")));
+
+    // Within the horizon the clock follows, and the record applies.
+    const QString ahead = stampAt(clock.now() + horizon - 60'000);
+    EXPECT_EQ(applyOne(remoteNote(known, ahead, "A day ahead")), ApplyOutcome::applied);
+    EXPECT_GT(HlcStamp::compareTo(clock.nextStampText(), ahead), 0);
+}
 
 TEST_F(RemoteApply, TheNewerStampWinsAndTheOlderIsIgnored) {
     const QString uid = localNoteUid("Local");

@@ -12,8 +12,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace pebbla::varnholt;
@@ -261,6 +264,28 @@ TEST(TextFieldFocusTest, EditableFieldsAndTheirSubtrees) {
     EXPECT_FALSE(isFocusNodeInTextField(nullptr));
     QLineEdit detached;
     EXPECT_FALSE(isFocusNodeInTextField(&detached));
+}
+
+// Only fields the user can type into hold the keys back: a read-only editor (a locked note, a notice)
+// leaves the arrows and the menu shortcuts to the window, and editing again gives them back.
+TEST(TextFieldFocusTest, ReadOnlyEditorsDoNotCount) {
+    QWidget window;
+    auto* line = new QLineEdit(&window);
+    auto* text = new QTextEdit(&window);
+    auto* plain = new QPlainTextEdit(&window);
+    auto* spin = new QSpinBox(&window);
+    auto* insideText = text->viewport();
+    window.show();
+    for (QWidget* w : std::initializer_list<QWidget*>{line, text, plain, spin, insideText})
+        EXPECT_TRUE(isFocusNodeInTextField(w)) << w->metaObject()->className();
+    line->setReadOnly(true);
+    text->setReadOnly(true);
+    plain->setReadOnly(true);
+    spin->setReadOnly(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{line, text, plain, spin, insideText})
+        EXPECT_FALSE(isFocusNodeInTextField(w)) << w->metaObject()->className();
+    text->setReadOnly(false);
+    EXPECT_TRUE(isFocusNodeInTextField(insideText));
 }
 
 }  // namespace

@@ -189,6 +189,7 @@ TEST(AccountSectionTest, TheAvatarShowsTheServedPhotoUnlessHidden) {
     ASSERT_NE(button, nullptr);
     auto* avatar = button->findChild<board::AccountAvatar*>();
     ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->accessibleName(), QStringLiteral("Profile image"));
     ASSERT_TRUE(waitFor([&] { return avatar->showsPhoto(); }));
     // Beside the letter, where the photo or the avatar colour shows.
     const auto bluePainted = [&] {

@@ -56,6 +56,10 @@ class BqAccessibleWidget : public QAccessibleWidget {
     }
 
     QStringList actionNames() const override { return description_->accessibleActionNames(); }
+    QString localizedActionName(const QString& name) const override {
+        if (auto label = description_->accessibleActionLabel(name)) return *label;
+        return QAccessibleWidget::localizedActionName(name);
+    }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& name) override {
         if (!description_->accessibleActionNames().contains(name)) return;

@@ -24,6 +24,8 @@ class BqAccessibleDescription {
     // A text that replaces Qt's (name, value, description); none keeps Qt's.
     virtual std::optional<QString> accessibleText(QAccessible::Text) const { return std::nullopt; }
     virtual QStringList accessibleActionNames() const { return {}; }
+    // The spoken name of one of those actions; none keeps Qt's generic one.
+    virtual std::optional<QString> accessibleActionLabel(const QString&) const { return std::nullopt; }
     // Runs one of the names above; the interface guards it at the boundary.
     virtual void runAccessibleAction(const QString&) {}
     // The children are not spoken (a label stands for them).

@@ -147,7 +147,8 @@ bool BqSwitch::value() const {
 
 QSize BqSwitch::sizeHint() const {
     const QSizeF track = metrics(size_).track;
-    return {int(std::ceil(track.width())), int(std::ceil(track.height()))};
+    return {int(std::ceil(track.width())) + 2 * kFocusRingRoom,
+            int(std::ceil(track.height())) + 2 * kFocusRingRoom};
 }
 
 void BqSwitch::setValue(bool value) {
@@ -197,6 +198,11 @@ BqCheckbox::BqCheckbox(bool checked, bool mixed, QWidget* parent)
 }
 
 BqCheckbox::~BqCheckbox() = default;
+
+QSize BqCheckbox::sizeHint() const {
+    const int side = int(std::ceil(BqCheckView::kSide)) + 2 * kFocusRingRoom;
+    return {side, side};
+}
 
 bool BqCheckbox::isChecked() const {
     return view_->checked();

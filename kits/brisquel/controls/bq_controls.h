@@ -56,6 +56,9 @@ class BqControl : public BqInteractive {
     BqPalette kitPalette() const { return BqPalette::of(this); }
     bool highContrast() const { return kitPalette().highContrast; }
     void paintFocusRing(QPainter& p, const QRectF& shape, double radius) const;
+    // What a glyph-sized control keeps around its glyph so that its focus ring, drawn 3 px outside the
+    // glyph with a 2 px stroke, shows whole.
+    static constexpr int kFocusRingRoom = 4;
 };
 
 // On/off switch: a track with a thumb sliding over 200 ms.
@@ -106,7 +109,7 @@ class BqCheckbox : public BqControl {
     void setState(bool checked, bool mixed = false);
     // 0 inactive, 1 active (checked or mixed), animated over 150 ms.
     double activeAmount() const;
-    QSize sizeHint() const override { return {24, 24}; }
+    QSize sizeHint() const override;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
     QAccessible::State accessibleState() const override;

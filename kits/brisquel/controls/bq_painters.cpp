@@ -248,6 +248,8 @@ BqSegmentedRow::BqSegmentedRow(QStringList labels, IsSelected isSelected, std::f
       sideInset_(sideInset) {
     setObjectName(QStringLiteral("bq-segmented-row"));
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The tabs take the focus; the strip that scrolls them is no stop of its own.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);

@@ -4,13 +4,17 @@
 #include "l10n/brisquel_localizations.h"
 #include "platform/runtime/boundary.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace pebbla::brisquel {
 
@@ -22,19 +26,57 @@ constexpr double kRadius = 10;
 // A drag further down than this (or a third of the sheet, when that is less) dismisses the sheet.
 constexpr double kDismissDrag = 96;
 
-// A one-line label that ends in an ellipsis when it is cut.
+// The sheet's title: it wraps onto a second line before it ends in an ellipsis, so a long title in a
+// long language stays readable beside the message.
 class ElidedLabel : public QLabel {
   public:
     using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    static constexpr int kMaxLines = 2;
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+    QSize sizeHint() const override {
+        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1, fontMetrics().height()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return int(std::ceil(lines(width).size() * QFontMetricsF(font()).lineSpacing()));
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        p.drawText(contentsRect(), int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, shown);
+        const QRect box = contentsRect();
+        const auto shown = lines(box.width());
+        const QFontMetricsF fm(font());
+        const double top = box.top() + (box.height() - shown.size() * fm.lineSpacing()) / 2;
+        for (int i = 0; i < int(shown.size()); ++i)
+            p.drawText(QRectF(box.left(), top + i * fm.lineSpacing(), box.width(), fm.lineSpacing()),
+                       int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, shown[std::size_t(i)]);
+    }
+
+  private:
+    // The title broken at word boundaries into at most two lines, the last ending in an ellipsis when the
+    // rest does not fit.
+    std::vector<QString> lines(int width) const {
+        const QFontMetricsF fm(font());
+        if (width <= 0 || fm.horizontalAdvance(text()) <= width) return {text()};
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<QString> out;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (int(out.size()) == kMaxLines - 1) {
+                out.push_back(fm.elidedText(text().mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+                break;
+            }
+            out.push_back(text().mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return out;
     }
 };
 

@@ -60,6 +60,14 @@ QStringList BqColorSwatch::accessibleActionNames() const {
     return names;
 }
 
+std::optional<QString> BqColorSwatch::accessibleActionLabel(const QString& name) const {
+    if (name != QAccessibleActionInterface::showMenuAction() || !longPressEnabled() || !color_)
+        return std::nullopt;
+    const int position =
+        parentWidget() ? parentWidget()->children().indexOf(const_cast<BqColorSwatch*>(this)) : 0;
+    return l10n::BrisquelLocalizations::ofOrEnglish(this).removeHint(color_->hexText(), position);
+}
+
 void BqColorSwatch::runAccessibleAction(const QString& name) {
     if (name == QAccessibleActionInterface::pressAction())
         press();

@@ -57,6 +57,7 @@ class BqColorSwatch : public QWidget, public BqAccessibleDescription {
     void fillAccessibleState(QAccessible::State& state) const override;
     std::optional<QString> accessibleText(QAccessible::Text text) const override;
     QStringList accessibleActionNames() const override;
+    std::optional<QString> accessibleActionLabel(const QString& name) const override;
     void runAccessibleAction(const QString& name) override;
 
     // Run through the boundary guard on a tap, Enter/Space or the accessible press.

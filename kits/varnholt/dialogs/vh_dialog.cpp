@@ -1,6 +1,8 @@
 // The dialog itself, its presenting, and the confirmation and leave-without-saving dialogs.
 #include "kits/varnholt/dialogs/vh_dialogs.h"
 
+#include "kits/brisquel/controls/bq_interactive.h"
+
 #include "kits/brisquel/controls/bq_painters.h"
 #include "kits/brisquel/scope/bq_motion.h"
 #include "kits/brisquel/scope/bq_scope.h"
@@ -248,13 +250,13 @@ int VhDialog::heightForWidth(int width) const {
     return std::max(0, height);
 }
 
-void VhDialog::paintEvent(QPaintEvent*) {
-    const auto theme = brisquel::BqScope::themeOf(this);
-    const BqPalette palette = BqPalette::of(this);
+void paintVhDialogFrame(QPainter& p, const QWidget* surface) {
+    const auto theme = brisquel::BqScope::themeOf(surface);
+    const BqPalette palette = BqPalette::of(surface);
     // Only a built theme carries a dialog look (a scope copied into an overlay may leave it unset).
     const bool themed = theme.dialog.cornerRadius > 0;
-    const double radius = themed && theme.dialog.cornerRadius > 0 ? theme.dialog.cornerRadius : 12.0;
-    QPainter p(this);
+    const double radius = themed ? theme.dialog.cornerRadius : 12.0;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush((themed ? theme.dialog.fill : palette.background).toQColor());
     if (palette.highContrast) {
@@ -262,7 +264,13 @@ void VhDialog::paintEvent(QPaintEvent*) {
     } else {
         p.setPen(Qt::NoPen);
     }
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    p.drawRoundedRect(QRectF(surface->rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    p.restore();
+}
+
+void VhDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintVhDialogFrame(p, this);
 }
 
 void VhDialog::keyPressEvent(QKeyEvent* event) {
@@ -271,7 +279,12 @@ void VhDialog::keyPressEvent(QKeyEvent* event) {
     // Reached only when the focused control left the key alone: a multi-line field takes Enter for a
     // new line and the kit's controls act on it themselves, while a single-line field passes it on.
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        if (handleEnter()) {
+        // A kit control keeps Enter even when it has nothing to do with it (a chip, a row): the default
+        // action runs only from the dialog itself or a single-line field.
+        const QWidget* focused = QApplication::focusWidget();
+        const bool onControl = focused && isAncestorOf(focused) &&
+                               qobject_cast<const brisquel::BqInteractive*>(focused) != nullptr;
+        if (!onControl && handleEnter()) {
             event->accept();
             return;
         }
@@ -291,6 +304,30 @@ void VhDialog::resizeEvent(QResizeEvent* event) {
     // once more and then be needed for good, hiding the last line.
     const bool fits = height() >= heightForWidth(width());
     scroll_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+bool VhDialog::focusNextPrevChild(bool next) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w != closeButton_ && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops.push_back(w);
+    }
+    // Fields and controls in the order they were made, the action buttons after them (a field made
+    // later, the channels of another colour format, still comes before the buttons), the close button last.
+    std::stable_partition(stops.begin(), stops.end(), [this](QWidget* w) {
+        return std::find(buttons_.begin(), buttons_.end(), w) == buttons_.end();
+    });
+    if (closeButton_ && closeButton_->isVisible() && closeButton_->focusPolicy() & Qt::TabFocus)
+        stops.push_back(closeButton_);
+    if (stops.empty()) return true;
+    QWidget* focus = QApplication::focusWidget();
+    auto it = std::find(stops.begin(), stops.end(), focus);
+    const int n = int(stops.size());
+    const int index =
+        it == stops.end() ? (next ? 0 : n - 1) : (int(it - stops.begin()) + (next ? 1 : n - 1)) % n;
+    stops[std::size_t(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool VhDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -322,7 +359,7 @@ BqRoute pushVhDialog(QWidget* context, VhDialog::Options dialogOptions, bool bar
     BqRoute route = brisquel::BqOverlayHost::of(context).push(dialog, options);
     presentVhDialogSurface(dialog, context);
     dialog->attach(route);
-    dialog->setFocus(Qt::OtherFocusReason);
+    focusDialogStart(dialog);
     focusSoon(dialog);
     return route;
 }
@@ -368,7 +405,7 @@ BqRoute pushVhModalRoute(QWidget* context, std::function<QWidget*(const BqRoute&
         if (auto* dialog = qobject_cast<VhDialog*>(content)) {
             presentVhDialogSurface(holder, context);
             dialog->attach(route);
-            dialog->setFocus(Qt::OtherFocusReason);
+            focusDialogStart(dialog);
             focusSoon(dialog);
         }
     }
@@ -419,7 +456,7 @@ QCoro::Task<bool> VhConfirmDialog::show(QWidget* context) const {
 VhDialog::Options VhLeaveWithoutSavingDialog::options(const QWidget* place) const {
     const auto& kit = VarnholtLocalizations::of(place);
     VhDialog::Options s;
-    s.title = kit.leaveWithoutSaving();
+    s.title = title.value_or(kit.leaveWithoutSaving());
     s.message = kit.unsavedChangesMessage();
     s.size = VhDialogSize::small;
     s.actions = {

@@ -28,7 +28,11 @@ int preferredHeight(const QWidget* w, int width);
 void presentDialogSurfaceImpl(QWidget* surface, QWidget* context);
 brisquel::BqBarrier kitBarrier(const QWidget* place, bool dismissible);
 brisquel::BqPlacement dialogPlacement(QPointer<QWidget> dialog, VhDialogSize size);
-// After the first frame: the dialog itself takes the focus, so Enter reaches its default action.
+// After the first frame: the dialog itself takes the focus, so Enter reaches its default action, unless
+// the focus already sits inside it (its first field).
 void focusSoon(QWidget* widget);
+// A dialog that has just opened: its first text field takes the focus, so typing goes there at once;
+// without one, the dialog itself.
+void focusDialogStart(QWidget* dialog);
 
 }  // namespace pebbla::varnholt::dialogs_detail

@@ -8,6 +8,7 @@
 #include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/dialogs/vh_dialog_internal.h"
+#include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "kits/varnholt/panels/vh_panels.h"
 #include "kits/varnholt/vh_motion.h"
@@ -70,8 +71,16 @@ class DialogEntry : public QObject {
     void apply() {
         if (effect_) {
             effect_->setOpacity(opacity());
-            // Drawn plainly once it is in.
-            effect_->setEnabled(controller_->value() < 1);
+            if (controller_->value() >= 1) {
+                // Drawn plainly once it is in. A scrolling strip inside the surface (the picker's format
+                // tabs) is left out of the repaint the effect asks for as it goes, so the frame under the
+                // dialog would show through it until something else repainted it: every part is drawn
+                // again.
+                surface_->setGraphicsEffect(nullptr);
+                effect_ = nullptr;
+                surface_->update();
+                for (QWidget* child : surface_->findChildren<QWidget*>()) child->update();
+            }
         }
         if (auto* shadow = VhSurfaceShadow::of(surface_)) shadow->refresh();
     }
@@ -122,8 +131,7 @@ void presentDialogSurfaceImpl(QWidget* surface, QWidget* context) {
         const double elevation = themed ? theme.dialog.elevation : 12.0;
         shape.rect = QRectF(weak->rect());
         shape.radius = themed ? theme.dialog.cornerRadius : 12.0;
-        if (elevation > 0)
-            shape.shadows = {brisquel::BqShadow{colour, QPointF(0, elevation / 2), elevation * 2, 0}};
+        shape.shadows = VhSurfaceShadow::atElevation(colour, elevation);
         const auto* entry =
             weak->findChild<DialogEntry*>(QStringLiteral("vh-dialog-entry"), Qt::FindDirectChildrenOnly);
         shape.opacity = entry ? entry->opacity() : 1.0;
@@ -149,8 +157,22 @@ void focusSoon(QWidget* widget) {
     QPointer<QWidget> target(widget);
     // After the first frame: the dialog itself takes the focus, so Enter reaches its default action.
     QTimer::singleShot(0, widget, [target] {
-        if (target && target->isVisible() && !target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+        if (!target || !target->isVisible() || target->hasFocus()) return;
+        if (target->isAncestorOf(QApplication::focusWidget())) return;
+        target->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void focusDialogStart(QWidget* dialog) {
+    if (!dialog) return;
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+        if (dialog->isAncestorOf(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy() && isFocusNodeInTextField(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    dialog->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace dialogs_detail

@@ -19,6 +19,8 @@
 class QLabel;
 class QScrollArea;
 
+class QPainter;
+
 namespace pebbla::varnholt {
 
 class VhButton;
@@ -98,6 +100,8 @@ class VhDialog : public QWidget {
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Tab goes through the dialog's fields, then its buttons, then the close button, and round again.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void rebuildActions();
@@ -143,10 +147,15 @@ struct VhConfirmDialog {
 
 // "Leave without saving?": true to leave, false to keep editing (also for Enter and dismissal).
 struct VhLeaveWithoutSavingDialog {
+    std::optional<QString> title;  // the kit's own question when none is given
     VhDialog::Options options(const QWidget* place) const;
     brisquel::BqRoute push(QWidget* context) const;
     QCoro::Task<bool> show(QWidget* context) const;
 };
+
+// The frame every dialog surface of the kit draws (fill, corners from the theme's dialog look, the
+// high-contrast outline), so a dialog-like surface of its own looks the same.
+void paintVhDialogFrame(QPainter& painter, const QWidget* surface);
 
 // The about dialog's frame; the about section supplies its texts.
 struct VhAboutDialog {

@@ -18,7 +18,10 @@ namespace pebbla::varnholt {
 using brisquel::BqPalette;
 
 VhChip::VhChip(QString label, std::function<void()> onRemove, QString removeLabel, QWidget* parent)
-    : VhInteractive(parent), label_(std::move(label)), onRemove_(std::move(onRemove)) {
+    : VhInteractive(parent),
+      label_(std::move(label)),
+      onRemove_(std::move(onRemove)),
+      fill_(new VhFillAnimation(this)) {
     setSemanticLabel(label_);
     brisquel::BqThemeHub::repaintOnChange(this);
     if (onRemove_) {
@@ -52,11 +55,11 @@ void VhChip::resizeEvent(QResizeEvent* event) {
 void VhChip::paintInteractive(QPainter& painter, VhInteractionStates states) {
     const BqPalette palette = BqPalette::of(this);
     const QRectF box(rect());
-    vhpaint::fillRounded(painter, box, 14, palette.hoverOverlay());
-    if (states.testFlag(VhInteractionState::hovered))
-        vhpaint::fillRounded(painter, box, 14, palette.hoverOverlay());
-    if (states.testFlag(VhInteractionState::pressed))
-        vhpaint::fillRounded(painter, box, 14, palette.pressedOverlay());
+    // The hover and press overlays come in and go over 120 ms, as the kit's buttons do.
+    brisquel::BqColor fill = palette.hoverOverlay();
+    if (states.testFlag(VhInteractionState::hovered)) fill = fill.blendedUnder(palette.hoverOverlay());
+    if (states.testFlag(VhInteractionState::pressed)) fill = fill.blendedUnder(palette.pressedOverlay());
+    vhpaint::fillRounded(painter, box, 14, fill_->track(fill));
     vhpaint::strokeRounded(painter, box, 14, palette.highContrast ? palette.text : palette.controlBorder, 1);
     brisquel::BqTextStyle style = brisquel::BqTypography::label13(this);
     style.color = close_ ? palette.text : palette.mutedText;

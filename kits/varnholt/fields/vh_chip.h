@@ -8,6 +8,8 @@
 
 namespace pebbla::varnholt {
 
+class VhFillAnimation;
+
 class VhCloseButton;
 
 // A rounded label, removable when it has a remove action: then a close button follows the label, and
@@ -33,6 +35,7 @@ class VhChip : public VhInteractive {
     QString label_;
     std::function<void()> onRemove_;
     VhCloseButton* close_ = nullptr;
+    VhFillAnimation* fill_;
 };
 
 }  // namespace pebbla::varnholt

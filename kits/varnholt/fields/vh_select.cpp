@@ -6,6 +6,7 @@
 #include "kits/brisquel/theme/bq_palette.h"
 #include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
 #include "platform/runtime/boundary.h"
@@ -117,13 +118,15 @@ void VhSelect::paintInteractive(QPainter& painter, VhInteractionStates states) {
         base = base.blendedUnder(palette.hoverOverlay());
     vhpaint::fillRounded(painter, box, 6, fill_->track(base));
     vhpaint::strokeRounded(painter, box, 6, palette.highContrast ? palette.text : palette.controlBorder, 1);
-    const bool muted = !isEnabledSelect() || selectedIndex() < 0;
+    // Disabled, it fades as the kit's buttons do: a muted colour alone can equal the text colour.
+    painter.save();
+    if (!isEnabledSelect()) painter.setOpacity(painter.opacity() * kVhDisabledOpacity);
     brisquel::BqTextStyle style = Ty::body14(this);
-    style.color = muted ? palette.mutedText : palette.text;
+    style.color = selectedIndex() < 0 ? palette.mutedText : palette.text;
     vhpaint::text(painter, QRectF(10, 0, width() - 10 - 8 - 16 - 10, height()), shownLabel(), style);
-    brisquel::BqIcon::sized(this, brisquel::BqIcons::chevronUpDown, 16,
-                            isEnabledSelect() ? palette.icon : palette.mutedText)
+    brisquel::BqIcon::sized(this, brisquel::BqIcons::chevronUpDown, 16, palette.icon)
         .paint(painter, QRectF(width() - 10 - 16, (height() - 16) / 2.0, 16, 16));
+    painter.restore();
     if (states.testFlag(VhInteractionState::focused)) vhpaint::focusRing(painter, this, box, 6);
 }
 
@@ -161,6 +164,7 @@ void VhSelect::open() {
         return QRect(x, y, size.width(), size.height());
     };
     route_ = host.push(menu, options);
+    menu->castShadow();
     route_.onClosed([self](const brisquel::BqRoute::Result&) {
         if (self) self->refresh();
     });
@@ -214,9 +218,9 @@ void VhSelectEntry::paintInteractive(QPainter& painter, VhInteractionStates stat
         brisquel::BqIcon::sized(this, brisquel::BqIcons::check, 16, palette.icon)
             .paint(painter, QRectF(8, (height() - 16) / 2.0, 16, 16));
     }
-    brisquel::BqTextStyle style = Ty::body14(this);
-    if (disabled) style.color = palette.mutedText;
-    vhpaint::text(painter, QRectF(8 + 16 + 8, 0, width() - 8 - 16 - 8 - 8, height()), label_, style);
+    if (disabled) painter.setOpacity(painter.opacity() * kVhDisabledOpacity);
+    vhpaint::text(painter, QRectF(8 + 16 + 8, 0, width() - 8 - 16 - 8 - 8, height()), label_,
+                  Ty::body14(this));
     if (states.testFlag(VhInteractionState::focused)) vhpaint::focusRing(painter, this, box, 6);
 }
 
@@ -238,9 +242,26 @@ VhSelectMenu::VhSelectMenu(const std::vector<VhSelectOption>& options, int selec
             runtime::guarded(runtime::area::varnholt, u"select reveal", [this] { applyProgress(); }));
     brisquel::BqThemeHub::restyleOnChange(this, [this] {
         style_ = VhSelectMenuStyle::of(BqPalette::of(this));
+        if (auto* shadow = VhSurfaceShadow::of(this)) shadow->refresh();
         update();
     });
     applyProgress();
+}
+
+void VhSelectMenu::castShadow() {
+    if (VhSurfaceShadow::of(this)) return;
+    QPointer<VhSelectMenu> self(this);
+    VhSurfaceShadow::attach(this, [self] {
+        VhSurfaceShape shape;
+        if (!self) return shape;
+        // Under the part of the list that has grown in so far.
+        const double t = self->progress();
+        shape.rect = QRectF(0, 0, self->width(), std::ceil(self->height() * selectMenuHeightFactor(t)));
+        shape.radius = self->style_.surface.radius;
+        shape.shadows = self->style_.surface.shadows;
+        shape.opacity = selectMenuSurfaceOpacity(t);
+        return shape;
+    });
 }
 
 double VhSelectMenu::progress() const {
@@ -268,6 +289,7 @@ void VhSelectMenu::applyProgress() {
     } else {
         setMask(QRegion(0, 0, width(), std::max(0, shown)));
     }
+    if (auto* shadow = VhSurfaceShadow::of(this)) shadow->refresh();
     update();
     for (VhSelectEntry* e : entries_) e->update();
 }

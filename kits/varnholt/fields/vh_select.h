@@ -107,6 +107,8 @@ class VhSelectMenu : public QWidget {
     double progress() const;
     VhRevealAnimation& reveal() const { return *reveal_; }
     QSize sizeHint() const override;
+    // Once the list lies in its overlay: its shadow on what is under it.
+    void castShadow();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

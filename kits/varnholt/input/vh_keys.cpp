@@ -11,6 +11,8 @@
 #include <QPointingDevice>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace pebbla::varnholt {
 
 VhKeyState& VhKeyState::instance() {
@@ -116,14 +118,23 @@ quint64 pointerPressId(const QMouseEvent* event) {
     return (static_cast<quint64>(event->timestamp()) << 8) ^ static_cast<quint64>(event->button());
 }
 
+namespace {
+// Only a field the user can type into counts: a read-only one leaves the arrows and the menu keys to the
+// window (the first editor met on the way up decides).
+std::optional<bool> editableTextAt(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(w)) return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w)) return !edit->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+    if (w->property("vhEditableText").toBool()) return true;
+    return std::nullopt;
+}
+}  // namespace
+
 bool isFocusNodeInTextField(const QWidget* node) {
     if (!node || !node->isVisible()) return false;
     for (const QWidget* w = node; w; w = w->parentWidget()) {
-        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-            qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-            w->property("vhEditableText").toBool()) {
-            return true;
-        }
+        if (const auto editable = editableTextAt(w)) return *editable;
         if (w->isWindow()) break;
     }
     return false;

@@ -9,6 +9,7 @@
 #include "kits/varnholt/input/vh_keys.h"
 #include "kits/varnholt/menus/vh_menu_internal.h"
 #include "kits/varnholt/overlays/vh_popover.h"
+#include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "kits/varnholt/vh_motion.h"
 #include "l10n/varnholt_localizations.h"
 #include "platform/runtime/boundary.h"
@@ -183,8 +184,24 @@ VhMenuPanel::VhMenuPanel(std::vector<VhMenuEntry> entries, bool animate, QWidget
     resize(sizeHint());
     brisquel::BqThemeHub::restyleOnChange(this, [this] {
         style_ = VhMenuStyle::of(this);
+        if (auto* shadow = VhSurfaceShadow::of(this)) shadow->refresh();
         update();
     });
+    QPointer<VhMenuPanel> self(this);
+    if (auto* shadow = VhSurfaceShadow::attach(this, [self] {
+            VhSurfaceShape shape;
+            if (!self) return shape;
+            shape.rect = QRectF(self->rect());
+            shape.radius = self->style_.surface.radius;
+            shape.shadows = self->style_.surface.shadows;
+            shape.opacity = VhMenuPanelView::surfaceOpacity(self->revealProgress());
+            return shape;
+        })) {
+        QPointer<VhSurfaceShadow> weak(shadow);
+        view_->onProgress([weak] {
+            if (weak) weak->refresh();
+        });
+    }
 }
 
 VhMenuPanel::~VhMenuPanel() {

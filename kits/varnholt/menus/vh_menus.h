@@ -224,11 +224,16 @@ class WindowMenuBar : public QWidget {
     std::vector<QWidget*> menuButtons() const;
     // Opens the drop-down of menu `index`.
     void openMenu(int index);
+    // The menu whose drop-down is open now, if any.
+    std::optional<int> openMenuIndex() const;
 
     void rebuild();
 
   protected:
     bool event(QEvent* event) override;
+    // The keyboard's way into the in-window bar: F10, and Alt pressed and released on its own, open the
+    // first menu (or close the open one), as on GNOME and KDE.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend bool TypingFocusTracker::refresh(WindowMenuBar& bar);
@@ -237,6 +242,9 @@ class WindowMenuBar : public QWidget {
     void buildBar();
     void buildPlatformBar();
     void onFocusChanged();
+    bool handleMenuKey(QWidget* target, QEvent* event);
+    // Opens the first menu from the keyboard, or closes the open one.
+    void toggleFromKeyboard();
 
     std::vector<VhSubmenu> menus_;
     std::vector<VhSubmenu> effective_;
@@ -251,6 +259,12 @@ class WindowMenuBar : public QWidget {
     bool apple_ = false;
     int rebuildCounter_ = 0;
     int openMenu_ = -1;
+    // Alt went down with nothing else held and nothing has happened since: its release opens the bar.
+    bool altArmed_ = false;
+    // The key event last looked at: the filter sees one event once per widget it travels through.
+    const QEvent* lastKeyEvent_ = nullptr;
+    quint64 lastKeyTimestamp_ = 0;
+    QEvent::Type lastKeyType_ = QEvent::None;
 };
 
 }  // namespace pebbla::varnholt

@@ -139,6 +139,7 @@ WindowMenuBar::WindowMenuBar(std::vector<VhSubmenu> menus, QWidget* content, QWi
     layout_->setSpacing(0);
     if (content_) layout_->addWidget(content_, 1);
     connect(qApp, &QApplication::focusChanged, this, [this] { onFocusChanged(); });
+    qApp->installEventFilter(this);
     TypingFocusTracker::refresh(*this);
     rebuild();
 }
@@ -146,7 +147,10 @@ WindowMenuBar::WindowMenuBar(std::vector<VhSubmenu> menus, QWidget* content, QWi
 WindowMenuBar::~WindowMenuBar() {
     // The children go after this body, and a focused one moves the focus as it goes: the bar must not
     // hear of it any more.
-    if (qApp) disconnect(qApp, nullptr, this, nullptr);
+    if (qApp) {
+        qApp->removeEventFilter(this);
+        disconnect(qApp, nullptr, this, nullptr);
+    }
     delete platformBar_;
 }
 
@@ -241,6 +245,8 @@ void WindowMenuBar::buildBar() {
     for (int i = 0; i < int(effective_.size()); ++i) {
         auto* button = new MenuBarButton(effective_[i].label, strip);
         button->setOnPressed([this, i] { openMenu(i); });
+        // Reached with F10 or Alt, never by Tab: a menu title is no stop of the window's focus chain.
+        button->setFocusPolicy(Qt::NoFocus);
         row->addWidget(button);
     }
     row->addStretch(1);
@@ -321,6 +327,101 @@ std::vector<QWidget*> WindowMenuBar::menuButtons() const {
         if (auto* w = qobject_cast<VhInteractive*>(child)) out.push_back(w);
     }
     return out;
+}
+
+std::optional<int> WindowMenuBar::openMenuIndex() const {
+    const auto menu = currentContextMenu();
+    if (!menu || openMenu_ < 0) return std::nullopt;
+    const auto buttons = menuButtons();
+    if (openMenu_ >= int(buttons.size()) || menu->route.content() == nullptr) return std::nullopt;
+    // Only a drop-down this bar opened counts, not a context menu opened since.
+    const auto* layer = dynamic_cast<const menus_detail::MenuLayer*>(menu->route.content());
+    if (!layer || layer->opener != buttons[openMenu_]) return std::nullopt;
+    return openMenu_;
+}
+
+void WindowMenuBar::toggleFromKeyboard() {
+    if (openMenuIndex()) {
+        BqRoute route = currentContextMenu()->route;
+        route.dismiss();
+        return;
+    }
+    openMenu(0);
+}
+
+bool WindowMenuBar::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+        type != QEvent::MouseButtonPress && type != QEvent::WindowDeactivate &&
+        type != QEvent::ApplicationDeactivate && type != QEvent::Wheel)
+        return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (type == QEvent::ApplicationDeactivate ||
+        (target && type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+         type != QEvent::ShortcutOverride)) {
+        // A click, a scroll or leaving the window (Alt+Tab) ends a lone Alt.
+        altArmed_ = false;
+        return false;
+    }
+    if (!target) return false;
+    bool consumed = false;
+    runtime::runGuarded(runtime::area::varnholt, u"menu bar key",
+                        [&] { consumed = handleMenuKey(target, event); });
+    return consumed;
+}
+
+bool WindowMenuBar::handleMenuKey(QWidget* target, QEvent* event) {
+    if (apple_ || !bar_ || !bar_->isVisible() || target->window() != window()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // One key event reaches the filter once for each widget it is offered to on its way up.
+    const bool seen =
+        event == lastKeyEvent_ && key->timestamp() == lastKeyTimestamp_ && event->type() == lastKeyType_;
+    lastKeyEvent_ = event;
+    lastKeyTimestamp_ = key->timestamp();
+    lastKeyType_ = event->type();
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int k = key->key();
+    const bool f10 = k == Qt::Key_F10 && mods == Qt::NoModifier;
+    // A dialog or sheet over the window keeps the keyboard to itself; an open drop-down of this bar
+    // does not count (the key then closes it).
+    const auto* host = brisquel::BqOverlayHost::find(this);
+    const auto top = host ? host->topModal() : BqRoute();
+    const bool overMenu = top && top.kind() == brisquel::BqRouteKind::menu;
+    if (top && !(overMenu && openMenuIndex())) {
+        altArmed_ = false;
+        return false;
+    }
+    const BqTargetPlatform platform = brisquel::BqScope::targetPlatformOf(this);
+    const bool reserved = isTextFieldFocused() && isReservedWhileTyping(VhKeyActivator{k}, platform);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claimed before any shortcut of the window; the press comes back as a key press.
+        if (f10 && !reserved) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        if (seen) return f10 && !reserved;
+        if (k == Qt::Key_Alt && mods == Qt::AltModifier && !key->isAutoRepeat()) {
+            altArmed_ = true;
+            return false;
+        }
+        if (k != Qt::Key_Alt) altArmed_ = false;
+        if (f10 && !reserved) {
+            if (!key->isAutoRepeat()) toggleFromKeyboard();
+            return true;
+        }
+        return false;
+    }
+    // Key release.
+    if (seen || k != Qt::Key_Alt) return false;
+    // X11 reports the release of Alt with Alt still among the modifiers; other systems without it.
+    const bool lone = altArmed_ && (mods & ~Qt::AltModifier) == Qt::NoModifier;
+    altArmed_ = false;
+    if (!lone) return false;
+    toggleFromKeyboard();
+    return true;
 }
 
 void WindowMenuBar::openMenu(int index) {

@@ -15,10 +15,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace pebbla::varnholt {
 
@@ -149,8 +151,7 @@ void VhPopoverFrame::settleInOverlay() {
             shape.rect = QRectF(0, 0, self->width(), self->height() * self->visibleFactor());
             shape.radius = 8;
             const BqColor colour = self->look().shadow;
-            shape.shadows = {
-                brisquel::BqShadow{colour, QPointF(0, kPopoverElevation / 2), kPopoverElevation * 2, 0}};
+            shape.shadows = VhSurfaceShadow::atElevation(colour, kPopoverElevation);
             shape.opacity = self->entryOpacity();
             return shape;
         });
@@ -288,27 +289,32 @@ QCoro::Task<std::optional<QVariant>> showAnchoredPopover(QWidget* context, std::
 // ---- TooltipHint ----
 
 namespace {
-// The tooltip's own bubble: the message, then the key caps in muted text.
+// The tooltip's own bubble: the message, two spaces, then the key caps in muted text, wrapping as one
+// text. It keeps room around itself for its shadow, since the layer clips what lies outside it.
 class TooltipBubble : public QWidget {
   public:
     TooltipBubble(QString message, QString keys, bool hiddenFromAccessibility)
         : message_(std::move(message)), keys_(std::move(keys)) {
         setObjectName(QStringLiteral("vh-tooltip"));
         setAttribute(Qt::WA_NoSystemBackground);
-        if (!hiddenFromAccessibility)
-            setAccessibleName(keys_.isEmpty() ? message_ : message_ + QStringLiteral("  ") + keys_);
+        if (!hiddenFromAccessibility) setAccessibleName(text());
     }
-    // A long message wraps at this width (the keys then take a line of their own) instead of running
-    // past the window's edge.
+    // A long text wraps at this width instead of running past the window's edge.
     static constexpr int kMaxTextWidth = 320;
+    static int shadowRoom() { return VhSurfaceShadow::reachOf(BqPalette::builtInLight().elevationShadows()); }
 
     QSize sizeHint() const override {
         const auto look = brisquel::BqScope::themeOf(this).tooltip;
-        const QRectF text = textBox();
-        return {int(std::ceil(text.width() + 2 * look.paddingHorizontal)) + 1,
-                int(std::ceil(text.height() + 2 * look.paddingVertical))};
+        const QSizeF text = laidOut()->boundingRect().size();
+        return {int(std::ceil(text.width() + 2 * look.paddingHorizontal)) + 1 + 2 * shadowRoom(),
+                int(std::ceil(text.height() + 2 * look.paddingVertical)) + 2 * shadowRoom()};
     }
     QFont font() const { return brisquel::BqTypography::small12(this).font; }
+    // The bubble itself, inside the shadow's room.
+    QRectF bubble() const {
+        const int room = shadowRoom();
+        return QRectF(rect()).adjusted(room, room, -room, -room);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -317,52 +323,44 @@ class TooltipBubble : public QWidget {
         const BqPalette palette = BqPalette::of(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = bubble();
+        VhSurfaceShadow::paint(p,
+                               VhSurfaceShape{QRectF(QPointF(0, 0), box.size()), look.cornerRadius,
+                                              palette.elevationShadows(), 1},
+                               box.topLeft());
         p.setBrush(look.fill.toQColor());
         p.setPen(look.borderWidth > 0 ? QPen(look.border.toQColor(), look.borderWidth) : QPen(Qt::NoPen));
         const double inset = look.borderWidth / 2;
-        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), look.cornerRadius,
-                          look.cornerRadius);
-        p.setFont(font());
-        const QFontMetricsF fm(font());
-        const QPointF origin(look.paddingHorizontal, look.paddingVertical);
+        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), look.cornerRadius, look.cornerRadius);
+        auto layout = laidOut();
+        QTextLayout::FormatRange keys;
+        keys.start = int(message_.size());
+        keys.length = int(text().size() - message_.size());
+        keys.format.setForeground(palette.mutedText.toQColor());
         p.setPen(look.text.toQColor());
-        if (!wraps()) {
-            p.drawText(origin + QPointF(0, fm.ascent()), message_);
-            if (!keys_.isEmpty()) {
-                p.setPen(palette.mutedText.toQColor());
-                p.drawText(
-                    origin + QPointF(fm.horizontalAdvance(message_ + QStringLiteral("  ")), fm.ascent()),
-                    keys_);
-            }
-            return;
-        }
-        const QRectF message = messageBox();
-        p.drawText(message.translated(origin), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, message_);
-        if (!keys_.isEmpty()) {
-            p.setPen(palette.mutedText.toQColor());
-            p.drawText(origin + QPointF(0, message.height() + fm.ascent()), keys_);
-        }
+        layout->draw(
+            &p, box.topLeft() + QPointF(look.paddingHorizontal, look.paddingVertical),
+            keys.length > 0 ? QList<QTextLayout::FormatRange>{keys} : QList<QTextLayout::FormatRange>{});
     }
 
   private:
-    double oneLineWidth() const {
+    QString text() const { return keys_.isEmpty() ? message_ : message_ + QStringLiteral("  ") + keys_; }
+    std::unique_ptr<QTextLayout> laidOut() const {
+        auto layout = std::make_unique<QTextLayout>(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout->setTextOption(option);
         const QFontMetricsF fm(font());
-        return fm.horizontalAdvance(message_) +
-               (keys_.isEmpty() ? 0 : fm.horizontalAdvance(QStringLiteral("  ") + keys_));
-    }
-    bool wraps() const { return oneLineWidth() > kMaxTextWidth; }
-    QRectF messageBox() const {
-        const QFontMetricsF fm(font());
-        return fm.boundingRect(QRectF(0, 0, kMaxTextWidth, 1e6),
-                               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, message_);
-    }
-    QRectF textBox() const {
-        const QFontMetricsF fm(font());
-        if (!wraps()) return {0, 0, oneLineWidth(), fm.height()};
-        const QRectF message = messageBox();
-        const double keys = keys_.isEmpty() ? 0 : fm.horizontalAdvance(keys_);
-        return {0, 0, std::max(message.width(), keys),
-                message.height() + (keys_.isEmpty() ? 0 : fm.height())};
+        const double width = std::min<double>(kMaxTextWidth, fm.horizontalAdvance(text()) + 1);
+        double y = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        return layout;
     }
 
     QString message_;
@@ -384,11 +382,16 @@ BqRoute showTooltipBubble(QWidget* place, const QRect& rect, const QString& mess
     options.kind = brisquel::BqRouteKind::tooltip;
     options.openedFrom = place;
     options.placement = [below](const QSize& overlay, const QSize& preferred) {
-        const QSize size = preferred.boundedTo(overlay - QSize(16, 16)).expandedTo(QSize(0, 0));
-        const int x = std::clamp(below.x(), 8, std::max(8, overlay.width() - size.width() - 8));
+        // Placed by its bubble; the shadow's room around it may reach past the window's margins.
+        const int room = TooltipBubble::shadowRoom();
+        const QSize bubble = (preferred - QSize(2 * room, 2 * room))
+                                 .boundedTo(overlay - QSize(16, 16))
+                                 .expandedTo(QSize(0, 0));
+        const int x = std::clamp(below.x(), 8, std::max(8, overlay.width() - bubble.width() - 8));
         int y = below.y() + 4;
-        if (y + size.height() > overlay.height() - 8) y = std::max(8, overlay.height() - size.height() - 8);
-        return QRect(QPoint(x, y), size);
+        if (y + bubble.height() > overlay.height() - 8)
+            y = std::max(8, overlay.height() - bubble.height() - 8);
+        return QRect(QPoint(x - room, y - room), bubble + QSize(2 * room, 2 * room));
     };
     return brisquel::BqOverlayHost::of(place).push(bubble, options);
 }

@@ -43,6 +43,11 @@ int VhSurfaceShadow::reachOf(const std::vector<brisquel::BqShadow>& shadows) {
     return int(std::ceil(reach));
 }
 
+std::vector<brisquel::BqShadow> VhSurfaceShadow::atElevation(brisquel::BqColor colour, double elevation) {
+    if (elevation <= 0) return {};
+    return {brisquel::BqShadow{colour, QPointF(0, elevation / 2), elevation * 2, 0}};
+}
+
 void VhSurfaceShadow::refresh() {
     if (!surface_) return;
     shape_ = source_ ? source_() : VhSurfaceShape{QRectF(surface_->rect()), 0, {}, 1};
@@ -91,28 +96,36 @@ bool VhSurfaceShadow::eventFilter(QObject* watched, QEvent* event) {
 void VhSurfaceShadow::paintEvent(QPaintEvent*) {
     if (!surface_) return;
     const int reach = reachOf(shape_.shadows);
-    const QRectF box = shape_.rect.translated(reach, reach);
     QPainter p(this);
+    paint(p, shape_, QPointF(reach, reach));
+}
+
+void VhSurfaceShadow::paint(QPainter& p, const VhSurfaceShape& shape, QPointF at) {
+    if (shape.rect.isEmpty() || shape.opacity <= 0) return;
+    const QRectF box = shape.rect.translated(at);
+    const int reach = reachOf(shape.shadows);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     // The surface covers its own box; only what lies outside it is seen, and only that is drawn, so a
     // translucent surface does not show a dark core.
     QPainterPath outside;
-    outside.addRect(QRectF(rect()));
+    outside.addRect(box.adjusted(-reach, -reach, reach, reach));
     QPainterPath own;
-    own.addRoundedRect(box, shape_.radius, shape_.radius);
-    p.setClipPath(outside.subtracted(own));
-    for (const brisquel::BqShadow& shadow : shape_.shadows) {
+    own.addRoundedRect(box, shape.radius, shape.radius);
+    p.setClipPath(outside.subtracted(own), Qt::IntersectClip);
+    for (const brisquel::BqShadow& shadow : shape.shadows) {
         // The blur as widening layers that together add up to the shadow's colour.
         const int layers = std::max(1, int(std::ceil(shadow.blurRadius / 2)));
-        const brisquel::BqColor layer = shadow.color.withAlpha(shadow.color.a * shape_.opacity / layers);
+        const brisquel::BqColor layer = shadow.color.withAlpha(shadow.color.a * shape.opacity / layers);
         p.setBrush(layer.toQColor());
         for (int i = layers; i >= 1; --i) {
             const double grow = shadow.spreadRadius + shadow.blurRadius * i / (2.0 * layers);
             p.drawRoundedRect(box.translated(shadow.offset).adjusted(-grow, -grow, grow, grow),
-                              shape_.radius + grow, shape_.radius + grow);
+                              shape.radius + grow, shape.radius + grow);
         }
     }
+    p.restore();
 }
 
 }  // namespace pebbla::varnholt

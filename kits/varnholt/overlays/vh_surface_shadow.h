@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
+
 #include <functional>
 #include <vector>
 
@@ -40,6 +42,12 @@ class VhSurfaceShadow : public QWidget {
 
     // The distance past each edge of the surface that the shadows need.
     static int reachOf(const std::vector<brisquel::BqShadow>& shadows);
+    // The shadow a surface raised by `elevation` casts in `colour` (none at elevation 0): what menus,
+    // popovers and dialogs share, so each floating surface reads the same height the same way.
+    static std::vector<brisquel::BqShadow> atElevation(brisquel::BqColor colour, double elevation);
+    // Paints the shadows of `shape` with its box placed at `at`, only outside the box. For a surface that
+    // keeps room for its shadow inside its own bounds (a layer that takes input only where it paints).
+    static void paint(QPainter& painter, const VhSurfaceShape& shape, QPointF at);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "kits/brisquel/theme/bq_palette.h"
 #include "kits/brisquel/theme/bq_typography.h"
 #include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "l10n/varnholt_localizations.h"
 
 #include <QAccessible>
@@ -30,6 +31,11 @@ constexpr int kPad = 12;
 constexpr int kIcon = 16;
 constexpr int kGap = 8;
 constexpr int kEdge = 16;
+// The room the stack keeps around its toasts for their shadows: the layer takes input wherever it lies,
+// and what lies outside it is not drawn.
+int shadowRoom() {
+    return VhSurfaceShadow::reachOf(BqPalette::builtInLight().elevationShadows());
+}
 
 BqIcons iconOf(VhToastKind kind) {
     switch (kind) {
@@ -114,22 +120,35 @@ class VhToastStack : public QWidget {
         for (qint64 id : order_) {
             if (auto* w = widgetFor(id)) h += w->heightForWidth(kToastWidth) + kGap;
         }
-        return {kToastWidth, std::max(0, h - kGap)};
+        const int room = shadowRoom();
+        return {kToastWidth + 2 * room, std::max(0, h - kGap) + 2 * room};
     }
 
   protected:
     void resizeEvent(QResizeEvent*) override { arrange(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const auto shadows = BqPalette::of(this).elevationShadows();
+        for (qint64 id : order_) {
+            auto* w = widgetFor(id);
+            if (!w || !w->isVisible()) continue;
+            VhSurfaceShadow::paint(p, VhSurfaceShape{QRectF(0, 0, w->width(), w->height()), 8, shadows, 1},
+                                   QPointF(w->pos()));
+        }
+    }
 
   private:
     void arrange() {
-        int y = 0;
+        const int room = shadowRoom();
+        int y = room;
         for (qint64 id : order_) {
             auto* w = widgetFor(id);
             if (!w) continue;
             const int h = w->heightForWidth(kToastWidth);
-            w->setGeometry(width() - kToastWidth, y, kToastWidth, h);
+            w->setGeometry(width() - room - kToastWidth, y, kToastWidth, h);
             y += h + kGap;
         }
+        update();
     }
 
     VhToastQueue& queue_;
@@ -176,9 +195,11 @@ qint64 VhToastQueue::show(QWidget* context, QString message, VhToastOptions opti
         routeOptions.openedFrom = context;
         routeOptions.placement = [weak](const QSize& size, const QSize&) {
             const QSize stackSize = weak ? weak->sizeHint() : QSize();
-            const int w = std::min(stackSize.width(), std::max(0, size.width() - 2 * kEdge));
-            const int h = std::min(stackSize.height(), std::max(0, size.height() - 2 * kEdge));
-            return QRect(size.width() - kEdge - w, size.height() - kEdge - h, w, h);
+            // The toasts keep their distance from the window's edges; their shadows' room reaches past it.
+            const int room = shadowRoom();
+            const int w = std::min(stackSize.width(), std::max(0, size.width() - 2 * kEdge + 2 * room));
+            const int h = std::min(stackSize.height(), std::max(0, size.height() - 2 * kEdge + 2 * room));
+            return QRect(size.width() - kEdge + room - w, size.height() - kEdge + room - h, w, h);
         };
         layer_ = overlay.push(stack, routeOptions);
         layer_.onClosed([this, weak](const BqRoute::Result&) {
@@ -333,10 +354,11 @@ void VhToastWidget::layoutParts(int width) {
     text_->setGeometry(x, rowTop + (rowHeight - textHeight) / 2, textWidth, textHeight);
     x += textWidth + kGap;
     if (action_ && actionBelow(width, action_)) {
-        // Under the message, ending where the message ends; a label wider than that is cut by the button.
-        const int aw = std::min(action_->sizeHint().width(), freeWidth(width));
-        action_->setGeometry(kPad + kIcon + kGap + freeWidth(width) - aw, rowTop + rowHeight + kActionGap, aw,
-                             kActionHeight);
+        // Under the message, ending at the toast's right padding: the row below the close button is free,
+        // so a long label gets the whole width beside the icon before it is cut.
+        const int room = std::max(0, width - 2 * kPad - kIcon - kGap);
+        const int aw = std::min(action_->sizeHint().width(), room);
+        action_->setGeometry(width - kPad - aw, rowTop + rowHeight + kActionGap, aw, kActionHeight);
     } else if (action_) {
         const int aw = action_->sizeHint().width();
         action_->setGeometry(x, rowTop + (rowHeight - kActionHeight) / 2, aw, kActionHeight);

@@ -87,10 +87,7 @@ QSize VhSettingsDialog::sizeHint() const {
 
 void VhSettingsDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, BqPalette::of(this).background.toQColor());
+    paintVhDialogFrame(p, this);
 }
 
 void VhSettingsDialog::keyPressEvent(QKeyEvent* event) {

@@ -259,6 +259,8 @@ VhSidebar::VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, V
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The rows take the focus; the list that scrolls them is no stop of its own.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     applyKitScrollBehaviour(scroll_);
     column->addWidget(scroll_, 1);
 

@@ -1,8 +1,11 @@
 #include "kits/varnholt/views/vh_surface_views.h"
 
 #include "kits/brisquel/scope/bq_scope.h"
+#include "kits/varnholt/controls/vh_controls.h"
+#include "kits/varnholt/overlays/vh_surface_shadow.h"
 #include "kits/varnholt/vh_motion.h"
 #include "kits/varnholt/vh_paint.h"
+#include "platform/runtime/boundary.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -29,6 +32,14 @@ void paintSurface(QPainter& p, const QRectF& rect, const VhSurfaceStyle& style, 
 
 // ---- menu panel ----
 
+namespace {
+// Menus and drop-down lists float at one height, their shadow `text` at 0.3 (none in high contrast).
+constexpr double kMenuElevation = 8;
+BqColor menuShadowColour(const BqPalette& palette) {
+    return palette.text.withAlpha(palette.highContrast ? 0.0 : 0.3);
+}
+}  // namespace
+
 VhMenuStyle VhMenuStyle::of(const QWidget* place) {
     const brisquel::BqTheme theme = brisquel::BqScope::themeOf(place);
     const BqPalette palette = BqPalette::of(place);
@@ -39,15 +50,15 @@ VhMenuStyle VhMenuStyle::of(const QWidget* place) {
     s.surface.fill = themed ? look.fill : palette.background;
     s.surface.border = themed && look.borderColor ? *look.borderColor : palette.text.withAlpha(0.14);
     s.surface.borderWidth = themed && look.borderWidth > 0 ? look.borderWidth : palette.borderWidth();
+    s.surface.shadows = VhSurfaceShadow::atElevation(themed ? look.shadow : menuShadowColour(palette),
+                                                     themed ? look.elevation : kMenuElevation);
     s.item = theme.menuItem;
     if (!themed) {
         s.item.foreground = palette.text;
-        s.item.disabledForeground = palette.mutedText;
         s.item.hoverOverlay = palette.hoverOverlay();
     }
     s.divider = palette.highContrast ? palette.dividerStrong : palette.divider;
     s.icon = palette.icon;
-    s.disabledIcon = palette.mutedText;
     s.label = BqTypography::body14(place);
     s.keys = BqTypography::style(place, 12, 400, palette.mutedText);
     return s;
@@ -66,11 +77,17 @@ double VhMenuPanelView::progress() const {
     return reveal_->progress();
 }
 
+void VhMenuPanelView::onProgress(std::function<void()> changed) {
+    QObject::connect(reveal_, &VhRevealAnimation::progressChanged, owner_, [changed = std::move(changed)] {
+        runtime::runGuarded(runtime::area::varnholt, u"revelação do menu", changed);
+    });
+}
+
 void VhMenuPanelView::paint(QPainter& p, const QRectF& rect, const std::vector<VhMenuRow>& rows, bool leading,
                             const VhMenuStyle& style) const {
     const double t = progress();
     p.save();
-    paintSurface(p, rect, style.surface, std::min(1.0, 3 * t));
+    paintSurface(p, rect, style.surface, surfaceOpacity(t));
     p.setRenderHint(QPainter::Antialiasing);
 
     static const QEasingCurve grow = cubicCurve(0.05, 0.7, 0.1, 1.0);
@@ -88,6 +105,9 @@ void VhMenuPanelView::paint(QPainter& p, const QRectF& rect, const std::vector<V
         const double local = t >= 1 ? 1.0 : std::clamp((t - i * step) / 0.4, 0.0, 1.0);
         p.setOpacity(t >= 1 ? 1.0 : fade.valueForProgress(local));
         const QRectF r = row.rect;
+        // A disabled entry fades as the kit's buttons do; a muted colour alone can equal the text's.
+        if (!row.enabled && row.kind != VhMenuRow::Kind::divider)
+            p.setOpacity(p.opacity() * kVhDisabledOpacity);
         if (row.kind == VhMenuRow::Kind::divider) {
             p.setPen(QPen(style.divider.toQColor(), 1));
             p.drawLine(QPointF(r.left() + 8, r.center().y()), QPointF(r.right() - 8, r.center().y()));
@@ -98,7 +118,7 @@ void VhMenuPanelView::paint(QPainter& p, const QRectF& rect, const std::vector<V
             p.setBrush(style.item.hoverOverlay.toQColor());
             p.drawRoundedRect(r, style.item.cornerRadius, style.item.cornerRadius);
         }
-        const BqColor fg = row.enabled ? style.item.foreground : style.item.disabledForeground;
+        const BqColor fg = style.item.foreground;
         double x = r.left() + 12;
         if (leading) {
             const QRectF box(x, r.center().y() - 8, 16, 16);
@@ -106,8 +126,7 @@ void VhMenuPanelView::paint(QPainter& p, const QRectF& rect, const std::vector<V
                 if (*row.checked)
                     brisquel::BqIcon::sized(owner_, brisquel::BqIcons::check, 16, style.icon).paint(p, box);
             } else if (row.icon) {
-                brisquel::BqIcon::sized(owner_, *row.icon, 16, row.enabled ? style.icon : style.disabledIcon)
-                    .paint(p, box);
+                brisquel::BqIcon::sized(owner_, *row.icon, 16, style.icon).paint(p, box);
             }
             x += 16 + 8;
         }
@@ -137,11 +156,13 @@ void VhMenuPanelView::paint(QPainter& p, const QRectF& rect, const std::vector<V
 // ---- select list ----
 
 VhSelectMenuStyle VhSelectMenuStyle::of(const BqPalette& palette) {
+    // A drop-down list is a menu: the same fill, edge and height.
     VhSelectMenuStyle s;
-    s.surface.fill = palette.card;
-    s.surface.border = palette.highContrast ? palette.text : palette.divider;
+    s.surface.fill = palette.background;
+    s.surface.border = palette.highContrast ? palette.text : palette.text.withAlpha(0.14);
     s.surface.borderWidth = palette.borderWidth();
     s.surface.radius = 8;
+    s.surface.shadows = VhSurfaceShadow::atElevation(menuShadowColour(palette), kMenuElevation);
     return s;
 }
 
@@ -161,6 +182,7 @@ VhToastStyle VhToastStyle::of(const BqPalette& palette) {
     s.surface.border = palette.highContrast ? palette.text : palette.toastBorder;
     s.surface.borderWidth = palette.highContrast ? 1.5 : 1.0;
     s.surface.radius = 8;
+    s.surface.shadows = palette.elevationShadows();
     s.text = palette.text;
     return s;
 }

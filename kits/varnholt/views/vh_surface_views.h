@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct VhSurfaceStyle {
     brisquel::BqColor border;
     double borderWidth = 1;
     double radius = 8;
+    // What the floating surface casts on what lies under it (`VhSurfaceShadow` draws it).
+    std::vector<brisquel::BqShadow> shadows;
 };
 
 // Fills and strokes the surface inside `rect` (the border inset by half its width); `opacity` fades
@@ -42,7 +46,6 @@ struct VhMenuStyle {
     brisquel::BqMenuItemLook item;
     brisquel::BqColor divider;
     brisquel::BqColor icon;
-    brisquel::BqColor disabledIcon;
     brisquel::BqTextStyle label;
     brisquel::BqTextStyle keys;
     // From the menu looks of the place's theme, or the palette where the theme carries none (a scope
@@ -78,6 +81,10 @@ class VhMenuPanelView {
     void reveal();
     // 0 at the start of the reveal, 1 at its end.
     double progress() const;
+    // How opaque the surface (and with it its shadow) is at `progress`.
+    static double surfaceOpacity(double progress) { return std::min(1.0, 3 * progress); }
+    // Runs `changed` on the owner's thread at every step of the reveal.
+    void onProgress(std::function<void()> changed);
     void paint(QPainter& painter, const QRectF& rect, const std::vector<VhMenuRow>& rows, bool leadingColumn,
                const VhMenuStyle& style) const;
 

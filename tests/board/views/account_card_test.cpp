@@ -182,8 +182,10 @@ TEST(AccountCardTest, MenuFollowsTheShownStateAndSubtitleTheFirstPull) {
     EXPECT_EQ(card->objectName(), QStringLiteral("sidebar-account-card"));
     EXPECT_EQ(card->title(), QStringLiteral("Sign in"));
     EXPECT_EQ(card->subtitle(), QString());
+    EXPECT_EQ(card->accessibleDescription(), QString());  // signed out, a press only signs in
     card->setProfile(profileOf("Ana"));
     EXPECT_EQ(card->title(), QStringLiteral("Ana"));
+    EXPECT_EQ(card->accessibleDescription(), QStringLiteral("Account options"));
     EXPECT_EQ(card->subtitle(), QStringLiteral("Waiting for confirmation: changes from another account"));
     const std::vector<QString> pending{QStringLiteral("Decide now"),
                                        QStringLiteral("-"),
@@ -438,9 +440,11 @@ TEST(AccountActionsTest, DecliningAnyStepKeepsEverything) {
         std::vector<const char*> presses;
         std::size_t signOutCalls;
     };
-    const Case cases[] = {{{"Cancel"}, 0},
+    // The first question's way back is "Stay", the unsent dialog's the kit's "Cancel", the loss
+    // confirmation's its own "Go back".
+    const Case cases[] = {{{"Stay"}, 0},
                           {{"Sign out on this computer", "Cancel"}, 1},
-                          {{"Sign out on this computer", "Sign out anyway", "Cancel"}, 1}};
+                          {{"Sign out on this computer", "Sign out anyway", "Go back"}, 1}};
     for (const Case& c : cases) {
         ActionsRig rig;
         rig.backend->signOutAnswers = {unsent(1), signedOut()};
@@ -634,6 +638,24 @@ TEST(SignInDialogTest, NoKeyringShowsTheKeyringMessageAndKeepsTheDialog) {
     EXPECT_FALSE(result.has_value());
     ASSERT_TRUE(press(stage.root.get(), QStringLiteral("Cancel")));
     EXPECT_EQ(result, false);
+}
+
+// The provider's name comes from the catalogue, which carries the language's article where it needs one.
+TEST(SignInDialogTest, TheNotConfiguredNoteNamesTheProviderInTheLanguagesOwnWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "Signing in with Google is not available in this version yet."},
+        {"pt", "com o Google"},
+    };
+    for (const auto& [locale, expected] : cases) {
+        Stage stage{QString::fromLatin1(locale)};
+        board::SignInDialogPort port;
+        port.isConfigured = [] { return false; };
+        auto* view = new board::SignInView(std::move(port), stage.root.get());
+        auto* note = view->findChild<QLabel*>(QStringLiteral("sign-in-not-configured"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(QString::fromUtf8(expected)))
+            << locale << ": " << note->text().toStdString();
+    }
 }
 
 // The unsent dialog and the sign-in dialog in each look and in a long and a wide-glyph language (the

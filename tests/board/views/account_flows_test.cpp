@@ -96,16 +96,7 @@ struct AccountFlowRig {
         recorder = std::make_shared<data::OutboxChangeRecorder>(*hlc, *time);
         noteStore = std::make_unique<data::NoteStore>(*database, *time, *recorder);
         notes = std::make_unique<data::NoteRepository>(*noteStore);
-        sync::SyncEngine::Inputs parts;
-        parts.database = database;
-        parts.listeners = std::make_shared<data::DataChangeListeners>();
-        parts.clock = time;
-        parts.scheduler = time;
-        parts.hlc = hlc;
-        parts.recorder = recorder;
-        parts.preferences = std::make_shared<platform::MemoryPreferenceStore>();
-        parts.account = std::make_shared<sync::AccountSyncLink>(account);
-        engine = std::make_shared<sync::SyncEngine>(std::move(parts));
+        engine = makeEngine();
         runTask(engine->controller().initialise());
         actions = std::make_shared<board::AccountActions>(
             std::make_shared<board::EngineAccountBackend>(account, engine->controller()), toasts);
@@ -132,6 +123,27 @@ struct AccountFlowRig {
     }
 
     sync::SyncController& controller() { return engine->controller(); }
+    // The app's engine over the rig's database and account (a second one stands for the next start).
+    std::shared_ptr<sync::SyncEngine> makeEngine() {
+        sync::SyncEngine::Inputs parts;
+        parts.database = database;
+        parts.listeners = std::make_shared<data::DataChangeListeners>();
+        parts.clock = time;
+        parts.scheduler = time;
+        parts.hlc = hlc;
+        parts.recorder = recorder;
+        parts.preferences = std::make_shared<platform::MemoryPreferenceStore>();
+        parts.account = std::make_shared<sync::AccountSyncLink>(account);
+        return std::make_shared<sync::SyncEngine>(std::move(parts));
+    }
+    std::optional<QString> meta(const QString& key) {
+        return runTask(database->run([key](data::Connection& c) -> std::optional<QString> {
+            auto s = c.prepare("SELECT value FROM sync_meta WHERE key = ?");
+            s.bindAll(key);
+            if (!s.step()) return std::nullopt;
+            return s.text(0);
+        }));
+    }
 
     // The browser at the fake provider, then at the app's loopback callback.
     void actAsBrowser(std::size_t openedBefore) {
@@ -207,6 +219,12 @@ struct AccountFlowRig {
         return true;
     }
     std::vector<QString> toastTexts() const { return toastMessages(*toasts); }
+    std::vector<QString> buttonsOf(const QString& title) {
+        std::vector<QString> labels;
+        if (auto* dialog = dialogTitled(title))
+            for (auto* button : dialog->actionButtons()) labels.push_back(button->label());
+        return labels;
+    }
 };
 
 TEST(AccountFlows, SignOutWithUnsentChangesWhileTheServerIsDownLosesThemOnlyAfterTheSecondQuestion) {
@@ -219,6 +237,9 @@ TEST(AccountFlows, SignOutWithUnsentChangesWhileTheServerIsDownLosesThemOnlyAfte
 
     std::optional<bool> done;
     auto run = keep(rig.actions->signOut(rig.root.get()), &done);
+    // Each question names its own way back rather than the kit's generic "Cancel".
+    EXPECT_EQ(rig.buttonsOf(QStringLiteral("Sign out on this computer?")),
+              (std::vector<QString>{QStringLiteral("Stay"), QStringLiteral("Sign out on this computer")}));
     ASSERT_TRUE(rig.press(QStringLiteral("Sign out on this computer")));
     auto* unsent = rig.dialogTitled(QStringLiteral("Unsent changes"));
     ASSERT_NE(unsent, nullptr);
@@ -234,6 +255,8 @@ TEST(AccountFlows, SignOutWithUnsentChangesWhileTheServerIsDownLosesThemOnlyAfte
     EXPECT_TRUE(labelsOf(lose).contains(QStringLiteral(
         "3 unsent changes will be lost and can’t be recovered. Everything else stays in your account.")));
     EXPECT_EQ(rig.noteCount(), 3);
+    EXPECT_EQ(rig.buttonsOf(QStringLiteral("Lose the changes?")),
+              (std::vector<QString>{QStringLiteral("Go back"), QStringLiteral("Sign out and lose them")}));
     ASSERT_TRUE(rig.press(QStringLiteral("Sign out and lose them")));
     ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
     EXPECT_EQ(done, true);
@@ -291,6 +314,87 @@ TEST(AccountFlows, SigningInOverAnotherAccountsChangesAndDecliningUndoesTheSignI
     EXPECT_EQ(rig.server->counter("auth/logout"), 1);
     EXPECT_EQ(rig.noteCount(), 3);
     EXPECT_EQ(openDialog(rig.root.get()), nullptr);
+}
+
+TEST(AccountFlows, ASignOutWhoseWipeFailsSaysSoAndTheWipeRunsAtTheNextStart) {
+    AccountFlowRig rig;
+    rig.signIn();
+    rig.createNotes(2);
+    runTask(rig.controller().requestSync());
+    rig.settle();
+    ASSERT_EQ(rig.controller().status().pending, 0);
+    // The database refuses to delete notes for now.
+    runTask(rig.database->run([](data::Connection& c) {
+        c.execute(
+            "CREATE TEMP TRIGGER no_wipe BEFORE DELETE ON note_model BEGIN SELECT RAISE(ABORT, 'no'); END");
+    }));
+
+    std::optional<bool> done;
+    auto run = keep(rig.actions->signOut(rig.root.get()), &done);
+    ASSERT_TRUE(rig.press(QStringLiteral("Sign out on this computer")));
+    ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(rig.toastTexts(), std::vector<QString>{QStringLiteral("That did not work. Please try again.")});
+    EXPECT_EQ(rig.noteCount(), 2);
+    EXPECT_EQ(rig.meta(QStringLiteral("clear_pending")), QStringLiteral("1"));
+    EXPECT_EQ(rig.controller().status().state, SyncState::error);
+    ASSERT_TRUE(rig.controller().status().error.has_value());
+    EXPECT_EQ(rig.controller().status().error->code, QStringLiteral("clear_failed"));
+
+    // The next start, signed out, finishes the wipe it owes.
+    runTask(rig.database->run([](data::Connection& c) { c.execute("DROP TRIGGER no_wipe"); }));
+    rig.controller().socket().stop();
+    auto next = rig.makeEngine();
+    runTask(next->controller().initialise());
+    ASSERT_TRUE(waitFor([&] { return next->controller().status().state == SyncState::signedOut; }))
+        << next->controller().status().toString().toStdString();
+    EXPECT_EQ(rig.noteCount(), 0);
+    EXPECT_FALSE(rig.meta(QStringLiteral("clear_pending")).has_value());
+    EXPECT_FALSE(rig.meta(QStringLiteral("owner_user_id")).has_value());
+    next->controller().socket().stop();
+    pumpEvents();
+}
+
+TEST(AccountFlows, AnotherAccountAsksFirstWhenTheServerEndedThePreviousOnesSession) {
+    AccountFlowRig rig;
+    rig.signIn();
+    const sync::AccountUser first = *rig.account->currentUser();
+    rig.createNotes(3);
+    runTask(rig.controller().requestSync());
+    rig.settle();
+    ASSERT_EQ(rig.controller().status().pending, 0);
+    // The account is deleted on another device: this one's session ends at its next call.
+    rig.server->admin(
+        "POST", "revoke",
+        {{"user_id", first.id.toStdString()}, {"device_id", rig.store->storedDeviceId.toStdString()}});
+    rig.controller().onAppResumed();
+    rig.settle();
+    ASSERT_TRUE(waitFor([&] { return !rig.account->currentUser(); }));
+    ASSERT_EQ(rig.controller().status().state, SyncState::signedOut);
+
+    // Nothing is unsent, but these notes may be the last copy: the sign-in asks before wiping them.
+    rig.server->admin("POST", "config",
+                      {{"oauth_identity", {{"sub", "test-subject-2"}, {"email", "other@example.com"}}}});
+    std::optional<bool> signedIn;
+    auto dialog = keep(board::showSignInDialog(
+                           rig.root.get(), board::makeSignInDialogPort(rig.account, rig.google, rig.actions)),
+                       &signedIn);
+    ASSERT_NE(rig.dialogTitled({}), nullptr);
+    auto* view = openDialog(rig.root.get())->findChild<board::SignInView*>();
+    ASSERT_NE(view, nullptr);
+    const std::size_t before = rig.opened.size();
+    view->pressGoogle();
+    rig.actAsBrowser(before);
+    auto* question = rig.dialogTitled(QStringLiteral("Data from another account"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(labelsOf(question).contains(
+        QStringLiteral("No changes from the previous account are waiting to be sent.")));
+    EXPECT_EQ(rig.noteCount(), 3);
+    ASSERT_TRUE(rig.press(QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitFor([&] { return signedIn.has_value(); }));
+    EXPECT_EQ(signedIn, false);
+    EXPECT_EQ(rig.noteCount(), 3);
+    EXPECT_FALSE(rig.account->currentUser());
 }
 
 TEST(AccountFlows, RevokesADeviceAndDeletesTheAccountOnTheServer) {

@@ -1,4 +1,4 @@
-// The keychain session store over a scripted secure store: time limits, delete-then-write, damaged
+// The keychain session store over a scripted secure store: a late keyring, delete-then-write, damaged
 // entries, the device id.
 #include "kestrune_sync/account/session_store.h"
 #include "tests/kestrune_sync/account/account_fixtures.h"
@@ -8,9 +8,7 @@
 using namespace pebbla::sync;
 using namespace pebbla::test::account;
 using pebbla::platform::SecureStoreResult;
-using pebbla::test::FakeTime;
 using pebbla::test::runTask;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -134,25 +132,21 @@ TEST(KeychainSessionStore, KeepsAWellFormedDeviceIdAndReplacesAnyOther) {
     EXPECT_TRUE(secure->items.count(SessionStore::kDeviceIdKey));
 }
 
-TEST(KeychainSessionStore, FailsAStepThatTakesLongerThanTenSecondsAndReportsAMissingKeyring) {
-    FakeTime time;
+TEST(KeychainSessionStore, WaitsForAKeyringThatAnswersLateAndReportsAMissingKeyring) {
+    // A locked keyring answers once its unlock prompt is dealt with, which can take longer than any limit
+    // the store could choose: the read waits for it.
     auto secure = std::make_shared<ScriptedSecureStore>();
+    secure->items[SessionStore::kSessionKey] = sample().toJsonText();
     secure->stuck = true;
-    KeychainSessionStore store(secure, time);
+    KeychainSessionStore store(secure);
     auto reading = start(store.readSession());
-    time.advance(KeychainSessionStore::kStepLimit - 1ms);
-    QTest::qWait(10);
+    QTest::qWait(20);
     EXPECT_FALSE(reading->done);
-    time.advance(1ms);
-    ASSERT_TRUE(waitFor([&] { return reading->done; }));
-    ASSERT_TRUE(reading->failedWith<KeychainException>());
-    try {
-        std::rethrow_exception(reading->error);
-    } catch (const KeychainException& error) {
-        EXPECT_EQ(error.code(), "timeout");
-    }
     secure->releaseAll();
-    QTest::qWait(10);
+    ASSERT_TRUE(waitFor([&] { return reading->done; }));
+    ASSERT_FALSE(reading->error);
+    ASSERT_TRUE(reading->value.has_value());
+    EXPECT_EQ(*reading->value, sample());
 
     auto missing = std::make_shared<ScriptedSecureStore>();
     missing->noBackend = true;

@@ -55,10 +55,12 @@ inline QStringList testSyncedKeys() {
 using RecordSet = std::map<std::pair<QString, QString>, std::pair<QString, QString>>;
 
 // A complete device: its own notes database with the real store, the sync data layer, the settings
-// kind, an account double and the engine, all on the shared virtual time.
+// kind, an account double (or the account given: the real account service behind its sync link) and the
+// engine, all on the shared virtual time.
 class Device {
   public:
-    Device(const QString& name, const QString& deviceId, FakeTime& time, syncserver::SyncTestServer& server)
+    Device(const QString& name, const QString& deviceId, FakeTime& time, syncserver::SyncTestServer& server,
+           sync::SyncAccount* realAccount = nullptr)
         : id(deviceId),
           time_(time),
           clock(time),
@@ -73,20 +75,26 @@ class Device {
           applier(registry, hlc, meta, recorder),
           pages(database, clock, persistence, meta, registry, applier),
           settings(database, preferences, clock, testSyncedKeys(), testSyncedKeys()),
+          real(realAccount),
           account(server.url(), server.adminToken(), deviceId),
-          api(account) {
+          api(link()) {
         registry.addKind(settings);
     }
     ~Device() { stop(); }
 
-    // Builds and initialises the engine (as at app start).
-    void start() {
+    // The engine over this device's account, not yet initialised.
+    void build() {
         controller = std::make_unique<sync::SyncController>(
             sync::SyncEngineParts{database, clock, time_, hlc, persistence, recorder, meta, registry, applier,
-                                  pages, account, api, &settings});
+                                  pages, link(), api, &settings});
+    }
+    // Builds and initialises the engine (as at app start).
+    void start() {
+        build();
         runTask(controller->initialise());
         pumpEvents();
     }
+    sync::SyncAccount& link() { return real ? *real : account; }
     void stop() {
         if (!controller) return;
         controller->socket().stop();
@@ -229,6 +237,7 @@ class Device {
     sync::SyncPageApplier pages;
     platform::MemoryPreferenceStore preferences;
     sync::SettingsSync settings;
+    sync::SyncAccount* real;
     TestSyncAccount account;
     sync::SyncApiClient api;
     std::unique_ptr<sync::SyncController> controller;

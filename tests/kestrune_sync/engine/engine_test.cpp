@@ -1,4 +1,7 @@
+#include "platform/runtime/log.h"
 #include "tests/kestrune_sync/engine/engine_fixture.h"
+
+#include <algorithm>
 
 using namespace pebbla::sync;
 using namespace pebbla::test;
@@ -112,6 +115,31 @@ TEST_F(TwoDevices, AClockTwoHoursFastIsAdjustedToTheServersTime) {
     b->sync();
     EXPECT_EQ(b->titleOf(note), QStringLiteral("From the future"));
     expectConverged();
+}
+
+TEST_F(TwoDevices, ANoteStampedDaysAheadIsLeftOutByADeviceWhoseClockWillNotFollowIt) {
+    startBoth();
+    std::vector<QString> lines;
+    pebbla::runtime::setLogSink([&](const QString& line) { lines.push_back(line); });
+    const auto clockBefore = b->hlc.state();
+    // A's clock runs three days fast, and so does the server's (so it takes the note).
+    const qint64 threeDays = 3LL * 24 * 3600 * 1000;
+    a->clock.offsetMs = threeDays;
+    admin("POST", QStringLiteral("config"), Json{{"clock_offset_ms", threeDays}});
+    const QString note = a->createNote(QStringLiteral("From three days ahead"));
+    a->sync();
+    ASSERT_EQ(a->outboxCount(), 0);
+    admin("POST", QStringLiteral("config"), Json{{"clock_offset_ms", 0}});
+
+    b->sync();
+    pebbla::runtime::setLogSink({});
+    EXPECT_EQ(b->state(), SyncState::idle) << b->controller->status().toString().toStdString();
+    // Not applied, and B's clock did not jump: B's own edits keep winning where they should.
+    EXPECT_FALSE(b->titleOf(note).has_value());
+    EXPECT_LT(b->hlc.state().lastMillis, clockBefore.lastMillis + threeDays / 2);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return line.startsWith(QStringLiteral("sync: ")) && line.endsWith(QStringLiteral("note ") + note);
+    }));
 }
 
 TEST_F(TwoDevices, AServerThatLostItsDataIsRebuiltFromASnapshotOnBothDevices) {

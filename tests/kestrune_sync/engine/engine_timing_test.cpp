@@ -1,5 +1,6 @@
 #include "kestrune_sync/engine/sync_coordinator.h"
 
+#include <algorithm>
 #include <set>
 #include "tests/kestrune_sync/engine/engine_fixture.h"
 
@@ -26,6 +27,23 @@ class EngineTiming : public EngineTest {
     void advance(std::chrono::milliseconds by) {
         time.advance(by);
         a->settle();
+    }
+    // Syncs and answers every status published meanwhile: a pass's error lives for that pass only, and
+    // the socket's notice of the push may start another pass before the test looks.
+    std::vector<SyncStatus> syncWatching() {
+        std::vector<SyncStatus> seen;
+        const auto connection = QObject::connect(a->controller.get(), &SyncController::statusChanged,
+                                                 [&](const SyncStatus& status) { seen.push_back(status); });
+        a->sync();
+        QObject::disconnect(connection);
+        return seen;
+    }
+    static bool endedIdleWith(const std::vector<SyncStatus>& seen, const QString& code,
+                              const QString& message) {
+        return std::any_of(seen.begin(), seen.end(), [&](const SyncStatus& status) {
+            return status.state == SyncState::idle && status.error && status.error->code == code &&
+                   status.error->message == message;
+        });
     }
 };
 
@@ -192,7 +210,7 @@ TEST_F(EngineTiming, ThreeConflictsInARowEndThePassAsAServerError) {
     EXPECT_EQ(ids.size(), sent.size());
 }
 
-TEST_F(EngineTiming, ARefusedRecordStaysShownUntilALaterPassSendsEverything) {
+TEST_F(EngineTiming, ARefusedRecordIsShownForThePassThatRefusedItOnly) {
     admin("POST", QStringLiteral("inject"),
           Json{{"endpoint", "pebbla/push"},
                {"status", 400},
@@ -205,15 +223,13 @@ TEST_F(EngineTiming, ARefusedRecordStaysShownUntilALaterPassSendsEverything) {
     EXPECT_EQ(a->controller->status().error->message, QStringLiteral("too_odd"));
     EXPECT_EQ(a->outboxCount(), 0);
 
-    // A pass with nothing to send keeps showing it.
-    a->sync();
-    ASSERT_TRUE(a->controller->status().error.has_value());
-    EXPECT_EQ(a->controller->status().error->code, QStringLiteral("record_rejected"));
-
-    a->createNote(QStringLiteral("Accepted"));
-    a->sync();
+    // The next pass starts without it and, refusing nothing, ends without it: it is not published again.
+    const std::vector<SyncStatus> seen = syncWatching();
     EXPECT_EQ(a->state(), SyncState::idle);
     EXPECT_FALSE(a->controller->status().error.has_value());
+    ASSERT_FALSE(seen.empty());
+    for (const SyncStatus& status : seen)
+        EXPECT_FALSE(status.error.has_value()) << status.toString().toStdString();
 }
 
 TEST_F(EngineTiming, AFirstSyncOf250NotesIsSentInBatchesOf100) {
@@ -236,6 +252,29 @@ TEST_F(EngineTiming, AFirstSyncOf250NotesIsSentInBatchesOf100) {
     EXPECT_EQ(a->outboxCount(), 0);
 }
 
+TEST_F(EngineTiming, FivePayloadsOf60000BytesGoAsFourAndOneToStayWithin256KiBABatch) {
+    a->account.setOffline(true);
+    const auto payloadSize = [&](const QString& uid) {
+        return a->onDatabase([&](pebbla::data::Connection& c) {
+            return static_cast<qint64>(a->registry.store().readNote(c, uid)->payload->dump().size());
+        });
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QString uid = a->createNote(QStringLiteral("big"), QStringLiteral("a"));
+        const qint64 base = payloadSize(uid);
+        a->editNote(uid, QStringLiteral("big"), QString(1 + 60'000 - base, QLatin1Char('a')));
+        ASSERT_EQ(payloadSize(uid), 60'000);
+    }
+    a->account.setOffline(false);
+    a->sync();
+    // 4 x 60,000 = 240,000 fits; a fifth would make 300,000, above 262,144.
+    std::vector<qint64> sizes;
+    const Json batches = admin("GET", QStringLiteral("batches?user_id=") + kUser)["batches"];
+    for (const Json& batch : batches) sizes.push_back(batch["size"].get<qint64>());
+    EXPECT_EQ(sizes, (std::vector<qint64>{4, 1}));
+    EXPECT_EQ(a->outboxCount(), 0);
+}
+
 TEST_F(EngineTiming, APayloadOfExactly64KiBIsSentAndOneByteMoreIsRefusedHere) {
     const QString fits = a->createNote(QStringLiteral("fits"));
     const QString over = a->createNote(QStringLiteral("over"));
@@ -252,9 +291,8 @@ TEST_F(EngineTiming, APayloadOfExactly64KiBIsSentAndOneByteMoreIsRefusedHere) {
         a->editNote(uid, QStringLiteral("x"), QString(1 + wanted - base, QLatin1Char('a')));
         ASSERT_EQ(payloadSize(uid), wanted);
     }
-    a->sync();
-    ASSERT_TRUE(a->controller->status().error.has_value());
-    EXPECT_EQ(a->controller->status().error->message, QStringLiteral("payload_too_large"));
+    EXPECT_TRUE(endedIdleWith(syncWatching(), QStringLiteral("record_rejected"),
+                              QStringLiteral("payload_too_large")));
     const Json log = admin("GET", QStringLiteral("log?user_id=") + kUser)["changes"];
     int fitsSent = 0;
     int overSent = 0;

@@ -127,6 +127,46 @@ TEST_F(ControlsTest, CheckboxStatesAndActivation) {
     }
 }
 
+// A switch and a check box are sized to their glyph plus the room of the ring drawn around it: the ring
+// shows on all four sides, not only at its corners.
+TEST_F(ControlsTest, GlyphControlsShowTheirWholeFocusRing) {
+    // Outside the layout, at the size the control asks for.
+    auto* sw = new BqSwitch(true, BqSwitchSize::xs, &window);
+    auto* box = new BqCheckbox(true, false, &window);
+    box->move(100, 0);
+    show();
+    for (BqControl* control : std::initializer_list<BqControl*>{sw, box}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->resize(control->sizeHint());
+        control->show();
+        // The window hands its first control the focus when it opens; the ring is for the keyboard's.
+        control->clearFocus();
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        ASSERT_TRUE(control->showsFocusRing());
+        const QImage ringed = control->grab().toImage();
+        control->clearFocus();
+        const int w = plain.width();
+        const int h = plain.height();
+        const auto differs = [&](int x, int y) { return plain.pixel(x, y) != ringed.pixel(x, y); };
+        const auto anyInColumn = [&](int x, int from, int to) {
+            for (int y = from; y < to; ++y)
+                if (differs(x, y)) return true;
+            return false;
+        };
+        const auto anyInRow = [&](int y, int from, int to) {
+            for (int x = from; x < to; ++x)
+                if (differs(x, y)) return true;
+            return false;
+        };
+        EXPECT_TRUE(anyInColumn(w / 2, 0, h / 4)) << "top";
+        EXPECT_TRUE(anyInColumn(w / 2, h - h / 4, h)) << "bottom";
+        EXPECT_TRUE(anyInRow(h / 2, 0, w / 4)) << "left";
+        EXPECT_TRUE(anyInRow(h / 2, w - w / 4, w)) << "right";
+    }
+}
+
 TEST_F(ControlsTest, OptionTileAndIconButtonActivation) {
     auto* tile = add(new BqOptionTile(QStringLiteral("Choose color"), BqIcons::palette, false));
     tile->setObjectName(QStringLiteral("tile"));

@@ -46,9 +46,12 @@ TEST_F(ToastTest, AFourthToastPushesTheOldestOut) {
     EXPECT_EQ(queue.widgetFor(0), nullptr);
     ASSERT_NE(queue.widgetFor(3), nullptr);
     // Newest at the bottom, all in the bottom-right corner of the window.
-    const QRect layer = queue.layer().content()->geometry();
-    EXPECT_EQ(layer.right() + 1, w.window.width() - 16);
-    EXPECT_EQ(layer.bottom() + 1, w.window.height() - 16);
+    // The toasts themselves keep 16 px from the edges; the layer around them holds their shadows.
+    auto* newest = queue.widgetFor(3);
+    const QRect toast(newest->mapTo(&w.window, QPoint(0, 0)), newest->size());
+    EXPECT_EQ(toast.right() + 1, w.window.width() - 16);
+    EXPECT_EQ(toast.bottom() + 1, w.window.height() - 16);
+    EXPECT_TRUE(queue.layer().content()->geometry().contains(toast.adjusted(-16, -16, 16, 16)));
     EXPECT_LT(queue.widgetFor(1)->y(), queue.widgetFor(3)->y());
     EXPECT_EQ(queue.widgetFor(3)->width(), 360);
 }
