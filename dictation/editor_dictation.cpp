@@ -39,9 +39,12 @@ QCoro::Task<void> startDictation(EditorDictationServices services,
     controller.setActiveSession(session);
     runtime::startDetached(runtime::area::ditado, u"início da gravação", session->start());
 
-    auto privacyPage = [open = services.openMicrophonePrivacy](DictationNotice notice) {
-        if (open) open(notice == DictationNotice::micBlocked);
-    };
+    // None where the platform has no such page: the popover then leaves its button out.
+    std::function<void(DictationNotice)> privacyPage;
+    if (services.openMicrophonePrivacy)
+        privacyPage = [open = services.openMicrophonePrivacy](DictationNotice notice) {
+            open(notice == DictationNotice::micBlocked);
+        };
     std::optional<DictationResult> result;
     std::exception_ptr showError;
     try {

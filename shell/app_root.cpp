@@ -146,10 +146,12 @@ AppRoot::AppRoot(ServiceRegistry& registry, settings::StartupAppearance seeds,
     // anything else runs.
     closeGuards_ = registry_.resolve<CloseGuards>();
     closeGuards_->attach();
-    boundsSaver_ = std::make_unique<WindowBoundsSaver>(
-        layout, registry_.resolve<varnholt::WindowLayoutPrefs>(), window_, scheduler_);
-    boundsGuard_ = closeGuards_->addFlushGuard([saver = QPointer<WindowBoundsSaver>(boundsSaver_.get())] {
-        return saver ? saver->saveBoundsBeforeExit() : []() -> QCoro::Task<bool> { co_return true; }();
+    // The saver itself starts with the home window: moves while the board is prepared, or while the
+    // error view shows, are not stored. Until then the guard has nothing to write.
+    startLayout_ = std::move(layout);
+    boundsGuard_ = closeGuards_->addFlushGuard([self = QPointer<AppRoot>(this)] {
+        return self && self->boundsSaver_ ? self->boundsSaver_->saveBoundsBeforeExit()
+                                          : []() -> QCoro::Task<bool> { co_return true; }();
     });
 
     autoHide_ = registry_.resolve<settings::PrivacyAutoHide>();
@@ -274,6 +276,9 @@ void AppRoot::showScreenForStatus() {
             break;
         case AppRootStatus::ready:
             // The home window draws its own title strip.
+            if (!boundsSaver_)
+                boundsSaver_ = std::make_unique<WindowBoundsSaver>(
+                    startLayout_, registry_.resolve<varnholt::WindowLayoutPrefs>(), window_, scheduler_);
             if (registry_.isRegistered<HomeScreenFactory>()) {
                 next = registry_.resolve<HomeScreenFactory>()->create(*boundsSaver_, window_, content_);
             } else {

@@ -104,6 +104,8 @@ class AppRoot : public QWidget {
     // Every pointer and key event under the root restarts the private notes' idle time.
     std::shared_ptr<settings::PrivacyAutoHide> autoHide_;
     QPointer<ActivityListener> activity_;
+    // The layout read at start-up, until the bounds saver takes it over with the first home window.
+    varnholt::VhWindowLayout startLayout_;
     std::unique_ptr<WindowBoundsSaver> boundsSaver_;
     std::optional<quint64> boundsGuard_;
     data::Subscription syncedKeys_;

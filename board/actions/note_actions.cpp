@@ -557,7 +557,6 @@ QCoro::Task<void> NoteActions::copyText(CommandContextPtr context) {
         co_return;
     }
     bool failed = false;
-    bool copied = false;
     try {
         // One store job for all of them (cards hold only a preview), in slices of ids.
         auto reading = services_.notes.readNoteTexts(kept);
@@ -567,11 +566,11 @@ QCoro::Task<void> NoteActions::copyText(CommandContextPtr context) {
             QString text = joinTitleAndContent(note.title, note.content);
             if (!text.isEmpty()) parts.push_back(std::move(text));
         }
-        // Nothing to copy at all: the clipboard keeps what the user had there.
+        // Nothing to copy at all: the clipboard keeps what the user had there, and the toast still counts
+        // the notes, empty ones included.
         if (!parts.isEmpty()) {
             auto setting = services_.clipboard.setText(parts.join(QStringLiteral("\n\n")));
             co_await std::move(setting);
-            copied = true;
         }
     } catch (...) {
         failed = true;
@@ -582,7 +581,6 @@ QCoro::Task<void> NoteActions::copyText(CommandContextPtr context) {
         toast(texts.couldNotChangeNotes(), ActionToastKind::error);
         co_return;
     }
-    if (!copied) co_return;
     QString message = texts.notesCopied(qint64(kept.size()));
     if (leftOut > 0) message += QStringLiteral(" · ") + texts.privateNotesLeftOut(leftOut);
     toast(std::move(message));

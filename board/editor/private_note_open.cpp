@@ -11,9 +11,9 @@ QCoro::Task<PrivateAccess> requestPrivateNoteOpen(NoteEditorController& editor, 
     auto asking = gate.check(texts.authReasonOpenPrivate());
     const PrivateAccess access = co_await std::move(asking);
     if (access != PrivateAccess::granted) co_return access;
-    if (!alive || alive->disposed() || alive->noteId() != noteId ||
-        alive->status() != NoteEditorStatus::masked)
-        co_return access;
+    // Whether the editor still shows that note masked is asked on its queue: a card opened from the board
+    // queues its load just before this, and the note is masked only once that load has run.
+    if (!alive || alive->disposed()) co_return access;
     auto revealing = alive->openRevealed(noteId);
     co_await std::move(revealing);
     co_return access;

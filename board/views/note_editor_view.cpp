@@ -338,7 +338,7 @@ void NoteEditorView::buildEditorFace() {
         if (self) self->runOnNote(NoteCommand::togglePin);
     });
     pinButton_->setShortcut(VhPlatformShortcut::make(Qt::Key_P, true));
-    privateButton_ = button(BqIcons::lock, QStringLiteral("editor-private"), app.makePrivate(), [self] {
+    privateButton_ = button(BqIcons::lock, QStringLiteral("editor-private"), app.makePrivateMenu(), [self] {
         if (self) self->runOnNote(NoteCommand::togglePrivate);
     });
     bar->addStretch(1);
@@ -565,7 +565,7 @@ void NoteEditorView::syncEditorFace() {
     pinButton_->setSelected(in_.editor.pinned());
     pinButton_->setTooltip(in_.editor.pinned() ? app.unpin() : app.pin());
     privateButton_->setSelected(in_.editor.isPrivate());
-    privateButton_->setTooltip(in_.editor.isPrivate() ? app.makePublic() : app.makePrivate());
+    privateButton_->setTooltip(in_.editor.isPrivate() ? app.makePublicMenu() : app.makePrivateMenu());
     const bool dictation = in_.dictationAvailable && in_.dictationAvailable();
     dictateButton_->setVisible(dictation && ready);
     dictateButton_->setSelected(in_.dictationRunning && in_.dictationRunning());

@@ -340,8 +340,9 @@ void DictationPopover::sync() {
     }
     keysHint_->setVisible(recording);
 
-    const bool privacy =
-        notice && (*notice == DictationNotice::micBlocked || *notice == DictationNotice::micDenied);
+    // Only where the system has a microphone privacy page to open.
+    const bool privacy = privacyPage_ && notice &&
+                         (*notice == DictationNotice::micBlocked || *notice == DictationNotice::micDenied);
     settingsButton_->setVisible(privacy);
     if (privacy)
         settingsButton_->setLabel(*notice == DictationNotice::micBlocked ? app.openPrivacySettings()

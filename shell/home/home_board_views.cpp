@@ -34,11 +34,15 @@ class BoardHomeViews final : public HomeViews {
                 inputs.board, port(inputs), inputs.clock, {leading}, &inputs.window, inputs.newNote},
             parent);
         view->setAccount(inputs.signedIn, inputs.signedIn ? std::function<void()>() : inputs.signIn);
+        view->setOnPrivateCardOpened(inputs.openPrivateNote);
         const QPointer<board::BoardView> board(view);
         return HomeBoardView{view, view->searchField(), view->boardFocusNode(),
                              [board](bool signedIn, std::function<void()> signIn) {
                                  if (board)
                                      board->setAccount(signedIn, signedIn ? nullptr : std::move(signIn));
+                             },
+                             [board](bool running) {
+                                 if (board) board->setFirstDownload(running);
                              }};
     }
 
@@ -52,6 +56,8 @@ class BoardHomeViews final : public HomeViews {
         editor.window = &inputs.window;
         editor.leadingInset = leadingInset;
         editor.toasts = services_.toasts;
+        editor.clipboard = inputs.clipboard;
+        editor.openPrivateNote = inputs.openPrivateNote;
         editor.dictationAvailable = inputs.dictationAvailable;
         editor.dictationRunning = inputs.dictationRunning;
         editor.toggleDictation = inputs.toggleDictation;

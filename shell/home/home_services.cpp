@@ -13,6 +13,7 @@
 #include "dictation/transcription_service.h"
 #include "dictation/views/dictation_settings_section.h"
 #include "kestrune_sync/account/account_service.h"
+#include "kestrune_sync/account/device_name_directory.h"
 #include "kestrune_sync/account/google_desktop_sign_in.h"
 #include "kestrune_sync/engine/sync_engine.h"
 #include "kits/varnholt/overlays/vh_toasts.h"
@@ -52,6 +53,30 @@ class ClipboardText final : public board::TextClipboard {
 
   private:
     std::shared_ptr<ClipboardService> clipboard_;
+};
+
+// The account's device names, for the notices about a note changed on another device.
+class AccountDeviceNames final : public board::DeviceNameLookup {
+  public:
+    explicit AccountDeviceNames(std::shared_ptr<sync::DeviceNameDirectory> directory)
+        : directory_(std::move(directory)) {}
+    std::optional<QString> nameFor(const QString& deviceId) override { return directory_->name(deviceId); }
+
+  private:
+    std::shared_ptr<sync::DeviceNameDirectory> directory_;
+};
+
+// A bulk command over many notes runs inside the host's keep-awake activity, as backups and sync do.
+class HostKeepAwake final : public board::KeepAwake {
+  public:
+    explicit HostKeepAwake(std::shared_ptr<KeepAwakeBridge> bridge) : bridge_(std::move(bridge)) {}
+    QCoro::Task<data::BulkNoteResult> runKeepingAwake(QCoro::Task<data::BulkNoteResult> task) override {
+        auto running = bridge_->runKeepingAwake(std::move(task));
+        co_return co_await std::move(running);
+    }
+
+  private:
+    std::shared_ptr<KeepAwakeBridge> bridge_;
 };
 
 class RegistryHomeScreenFactory final : public HomeScreenFactory {
@@ -238,13 +263,19 @@ void registerHomeServices(ServiceRegistry& registry) {
         });
     if (!registry.isRegistered<board::DeviceNameLookup>())
         registry.registerLazySingleton<board::DeviceNameLookup>(
-            [](R&) { return std::make_shared<board::NoDeviceNames>(); });
+            [](R& r) -> std::shared_ptr<board::DeviceNameLookup> {
+                if (!r.isRegistered<sync::DeviceNameDirectory>())
+                    return std::make_shared<board::NoDeviceNames>();
+                return std::make_shared<AccountDeviceNames>(r.resolve<sync::DeviceNameDirectory>());
+            });
     if (!registry.isRegistered<board::TextClipboard>())
         registry.registerFactory<board::TextClipboard>(
             [](R& r) { return std::make_shared<ClipboardText>(r.resolve<ClipboardService>()); });
     if (!registry.isRegistered<board::KeepAwake>())
-        registry.registerLazySingleton<board::KeepAwake>(
-            [](R&) { return std::make_shared<board::DirectKeepAwake>(); });
+        registry.registerLazySingleton<board::KeepAwake>([](R& r) -> std::shared_ptr<board::KeepAwake> {
+            if (!r.isRegistered<KeepAwakeBridge>()) return std::make_shared<board::DirectKeepAwake>();
+            return std::make_shared<HostKeepAwake>(r.resolve<KeepAwakeBridge>());
+        });
     if (!registry.isRegistered<board::AccountActions>())
         registry.registerLazySingleton<board::AccountActions>([](R& r) { return buildAccountActions(r); });
     if (!registry.isRegistered<settings::BackupDialogs>()) {
@@ -277,6 +308,16 @@ HomeWindowServices homeWindowServicesFrom(ServiceRegistry& r) {
     s.deviceNames = r.resolve<board::DeviceNameLookup>();
     s.preferences = r.resolve<platform::PreferenceStore>();
     s.clipboard = r.resolve<board::TextClipboard>();
+    if (r.isRegistered<ClipboardService>()) s.textClipboard = r.resolve<ClipboardService>();
+    if (r.isRegistered<LinkLauncher>()) {
+        std::weak_ptr<LinkLauncher> launcher = r.resolve<LinkLauncher>();
+        s.openLink = [launcher](QUrl link) -> QCoro::Task<bool> {
+            const std::shared_ptr<LinkLauncher> alive = launcher.lock();
+            if (!alive) co_return false;
+            auto opening = alive->openLink(std::move(link));
+            co_return co_await std::move(opening);
+        };
+    }
     s.keepAwake = r.resolve<board::KeepAwake>();
     s.closeGuards = r.resolve<CloseGuards>();
     s.toasts = r.resolve<varnholt::VhToastQueue>();

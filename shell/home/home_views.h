@@ -34,6 +34,8 @@ class VhWindow;
 
 namespace pebbla::shell {
 
+class ClipboardService;
+
 // What the views of the home window are built from: the window's controllers and the commands they
 // offer themselves (New Note on the empty board and in the editor, leaving the editor by Escape).
 struct HomeViewInputs {
@@ -58,6 +60,11 @@ struct HomeViewInputs {
     std::function<void()> toggleDictation;
     // The account card at the foot of the sidebar, built under `parent`; none leaves the foot empty.
     std::function<QWidget*(QWidget* parent)> accountCard;
+    // Asks for access to one private note and shows it in the editor when granted (the masked face's
+    // Show, and a private card opened while private notes are hidden).
+    std::function<void(qint64 noteId)> openPrivateNote;
+    // Where the editor's notices copy their texts to; none: they copy nothing.
+    ClipboardService* clipboard = nullptr;
 };
 
 // The board view and the two controls in it that the window's commands focus.
@@ -68,6 +75,8 @@ struct HomeBoardView {
     // Tells the board whether an account is signed in, and how to sign in while none is; none: the view
     // shows no account.
     std::function<void(bool signedIn, std::function<void()> signIn)> setAccount;
+    // Tells the board whether the first download of the account's notes runs; none: the view shows none.
+    std::function<void(bool running)> setFirstDownload;
 };
 
 // The editor view and its two text fields, whose focus survives switching to and from full width.

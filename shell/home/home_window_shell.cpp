@@ -7,8 +7,10 @@
 #include "board/views/account_card.h"
 #include "dictation/dictation_controller.h"
 #include "dictation/dictation_gate.h"
+#include "dictation/dictation_recorder.h"
 #include "dictation/editor_dictation.h"
 #include "dictation/note_editor_dictation.h"
+#include "kestrune_sync/engine/sync_engine.h"
 #include "kits/brisquel/overlays/bq_overlay.h"
 #include "kits/brisquel/scope/bq_scope.h"
 #include "kits/brisquel/theme/bq_palette.h"
@@ -28,7 +30,9 @@
 #include "platform/runtime/log_areas.h"
 #include "settings/home_privacy.h"
 #include "settings/privacy_auto_hide.h"
+#include "settings/privacy_notices.h"
 #include "settings/views/backup_flow.h"
+#include "settings/views/settings_dialog.h"
 #include "shell/home/home_focus_order.h"
 #include "shell/home/key_command_scope.h"
 #include "shell/home/shortcut_help_dialog.h"
@@ -112,8 +116,16 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     brisquel::BqThemeHub::repaintOnChange(this);
     auto& s = services_;
     options_ = std::make_unique<board::BoardOptionsStore>(*s.preferences);
+    // A load still on the database thread when the window goes runs on the use case until it ends: the
+    // query holds it for as long as the load is in flight.
+    board::BoardQuery query =
+        [loadBoard = s.loadBoard](board::NoteSearchQuery search) -> QCoro::Task<data::BoardNotes> {
+        const std::shared_ptr<data::LoadBoardUseCase> keep = loadBoard;
+        auto loading = keep->call(std::move(search));
+        co_return co_await std::move(loading);
+    };
     board_ = std::make_unique<BoardController>(board::BoardControllerServices{
-        board::boardQueryThrough(*s.loadBoard), *s.notes, *s.privateReveal, *options_, *s.scheduler});
+        std::move(query), *s.notes, *s.privateReveal, *options_, *s.scheduler});
     editor_ = std::make_unique<NoteEditorController>(board::NoteEditorServices{
         *s.notes, *s.watch, *s.save, *s.attributes, *s.trash, *s.restore, *s.discardBlank, *s.listTags,
         *s.privateReveal, *s.deviceNames, *s.preferences, *s.clock, *s.scheduler});
@@ -196,6 +208,18 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     });
     // The editor's dictation start: inserts the transcript into the open note's focused field.
     if (s.dictationPopover) {
+        // The system's microphone privacy page, where the system has one (macOS, Windows); elsewhere the
+        // popover offers none.
+        std::function<void(bool)> microphonePrivacy;
+        const auto system = brisquel::BqScope::targetPlatformOf(this);
+        if (s.openLink && (isApple(system) || system == brisquel::BqTargetPlatform::windows))
+            microphonePrivacy = [openLink = s.openLink](bool windows) {
+                runtime::startDetached(runtime::area::ditado, u"falha ao abrir a privacidade do microfone",
+                                       [](auto openLink, QUrl page) -> QCoro::Task<void> {
+                                           auto opening = openLink(std::move(page));
+                                           co_await std::move(opening);
+                                       }(openLink, dictation::microphonePrivacySettingsUrl(windows)));
+            };
         dictationPort_ = std::make_shared<dictation::NoteEditorDictationPort>(*editor_);
         dictationPort_->focusView = [self](board::EditorField field) {
             if (!self) return;
@@ -203,14 +227,10 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
                                                                  : self->editorView_.contentField.data();
             if (target) target->setFocus(Qt::OtherFocusReason);
         };
-        dictationToken_ =
-            dictation::registerEditorDictation(dictation::EditorDictationServices{*s.dictation,
-                                                                                  *s.dictationGate,
-                                                                                  s.dictationRecorder,
-                                                                                  s.transcription,
-                                                                                  *s.dictationPopover,
-                                                                                  {}},
-                                               dictationPort_);
+        dictationToken_ = dictation::registerEditorDictation(
+            dictation::EditorDictationServices{*s.dictation, *s.dictationGate, s.dictationRecorder,
+                                               s.transcription, *s.dictationPopover, microphonePrivacy},
+            dictationPort_);
     }
     startTask(u"falha ao atualizar o ditado", refreshDictationGate());
 
@@ -309,7 +329,9 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
         [this] { return dictationAvailable(); },
         [this] { return dictationActive(); },
         [this] { startTask(u"falha no ditado", services_.dictation->toggle()); },
-        {}};
+        {},
+        [this](qint64 id) { openPrivateNote(id); },
+        s.textClipboard.get()};
     if (s.syncEngine)
         inputs.accountCard = [this](QWidget* parent) -> QWidget* {
             board::AccountCardActions actions;
@@ -350,6 +372,11 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     contentStack->setContentsMargins(0, 0, 0, 0);
     boardView_ = views_->createBoard(*viewInputs_, sidebarToggle_, content_);
     contentStack->addWidget(boardView_.view);
+    // "Bringing your notes from your account…" on the board while the first download runs.
+    if (s.syncEngine)
+        listen(&s.syncEngine->firstPull(), &sync::FirstPullGuard::firstPullActiveChanged,
+               [this](bool) { followFirstDownload(); });
+    followFirstDownload();
     inspector_ = new QWidget(this);
     inspector_->setObjectName(QStringLiteral("home-inspector"));
     auto* inspectorStack = new QStackedLayout(inspector_);
@@ -564,13 +591,41 @@ void HomeWindowShell::leaveEditor() {
         toggleEditorExpanded();
         return;
     }
-    // Back to the board: the note is saved, the editor stays open on it, the keyboard goes to its card.
-    startTask(u"falha ao gravar a nota", [](NoteEditorController& e) -> QCoro::Task<void> {
-        auto flushing = e.flushPendingSave();
-        co_await std::move(flushing);
-    }(*editor_));
-    if (editor_->noteId()) board_->followEditorNote(editor_->noteId());
-    if (boardView_.grid) boardView_.grid->setFocus(Qt::ShortcutFocusReason);
+    // Back to the board: the note is stored (an emptied one goes to the Trash), the board lets go of the
+    // card it kept in place, and the keyboard goes to the note's card when it is still open and shown.
+    const std::optional<qint64> id = editor_->noteId();
+    startTask(u"falha ao sair do editor",
+              [](QPointer<HomeWindowShell> self, std::optional<qint64> id) -> QCoro::Task<void> {
+                  if (!self) co_return;
+                  auto committing = self->editor_->commitBeforeLeaving();
+                  co_await std::move(committing);
+                  if (!self) co_return;
+                  self->board_->leaveOpenNote();
+                  if (QWidget* focus = QApplication::focusWidget();
+                      focus && self->editorView_.view && self->editorView_.view->isAncestorOf(focus))
+                      focus->clearFocus();
+                  if (self->boardView_.grid) self->boardView_.grid->setFocus(Qt::ShortcutFocusReason);
+                  if (id && self->editor_->noteId() == id && self->board_->selection().isSelectable(*id))
+                      self->board_->selection().moveFocusTo(*id, false);
+              }(QPointer<HomeWindowShell>(this), id));
+}
+
+void HomeWindowShell::openPrivateNote(qint64 id) {
+    startTask(u"falha ao abrir a nota privada",
+              [](QPointer<HomeWindowShell> self, qint64 id) -> QCoro::Task<void> {
+                  if (!self) co_return;
+                  auto opening =
+                      settings::unmaskPrivateNote(QPointer<QWidget>(self.data()), *self->services_.toasts,
+                                                  *self->services_.privateNotesAccess, *self->editor_, id);
+                  co_await std::move(opening);
+              }(QPointer<HomeWindowShell>(this), id));
+}
+
+void HomeWindowShell::followFirstDownload() {
+    // Only while an account is signed in; signing out ends it.
+    const bool running =
+        services_.syncEngine && signedIn() && services_.syncEngine->firstPull().firstPullRunning();
+    if (boardView_.setFirstDownload) boardView_.setFirstDownload(running);
 }
 
 void HomeWindowShell::toggleEditorExpanded() {
@@ -1034,6 +1089,20 @@ HomeMenuActions HomeWindowShell::menuActions() {
                               ? guard(commands_[HomeCommand::keyboardShortcuts])
                               : std::function<void()>();
     m.search = guard([this] { focusSearch(); });
+    m.about = guard([this] {
+        const QPointer<HomeWindowShell> self(this);
+        startTask(u"falha ao abrir o sobre", runAfterEditorSaved([self]() -> QCoro::Task<void> {
+                      if (self) settings::openAboutDialog(self.data());
+                      co_return;
+                  }));
+    });
+    m.releaseNotes = guard([this] {
+        const QPointer<HomeWindowShell> self(this);
+        startTask(u"falha ao abrir as novidades", runAfterEditorSaved([self]() -> QCoro::Task<void> {
+                      if (self) settings::openReleaseNotesDialog(self.data());
+                      co_return;
+                  }));
+    });
     m.signIn = guard([this] { openSignIn(); });
     if (services_.openSettings) m.account = guard([this] { openAccountSettings(); });
     m.importBackup = guard([this] {
@@ -1093,6 +1162,7 @@ void HomeWindowShell::rebuild() {
     if (const bool nowSignedIn = signedIn(); nowSignedIn != viewInputs_->signedIn) {
         viewInputs_->signedIn = nowSignedIn;
         if (boardView_.setAccount) boardView_.setAccount(nowSignedIn, [this] { openSignIn(); });
+        followFirstDownload();
     }
     emit rebuilt();
 }

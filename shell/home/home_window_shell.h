@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -61,6 +62,7 @@ struct VhDroppedFile;
 
 namespace pebbla::shell {
 
+class ClipboardService;
 class KeyCommandScope;
 class WindowBoundsSaver;
 
@@ -86,6 +88,10 @@ struct HomeWindowServices {
     std::shared_ptr<board::DeviceNameLookup> deviceNames;
     std::shared_ptr<platform::PreferenceStore> preferences;
     std::shared_ptr<board::TextClipboard> clipboard;
+    // The clipboard the editor's notices copy their texts to; none: they copy nothing.
+    std::shared_ptr<ClipboardService> textClipboard;
+    // Opens a link outside (the system's microphone privacy page); none: the window opens no page.
+    std::function<QCoro::Task<bool>(QUrl)> openLink;
     std::shared_ptr<board::KeepAwake> keepAwake;
     std::shared_ptr<CloseGuards> closeGuards;
     std::shared_ptr<varnholt::VhToastQueue> toasts;
@@ -180,6 +186,9 @@ class HomeWindowShell : public QWidget {
     void syncNow();
     void signOut();
     bool signedIn() const;
+    // Asks for access to one private note and, when granted, shows it in the editor while the other
+    // private notes stay hidden; a refusal is told.
+    void openPrivateNote(qint64 id);
     QCoro::Task<bool> stopDictationOnWindowClose();
     QCoro::Task<bool> hidePrivateOnWindowClose();
     // The open note's flush guard: a save that fails refuses the close or quit, and says so each time.
@@ -231,6 +240,7 @@ class HomeWindowShell : public QWidget {
     void onSelectionChanged();
     void onEditorChanged();
     void onFocusChanged(QWidget* now);
+    void followFirstDownload();
     void pollEnter(qint64 id, int remaining);
     HomeCommandActions commandActions();
     HomeMenuActions menuActions();

@@ -92,7 +92,9 @@ class PopoverTest : public DictationTest {
     }
 
     // Shows the popover as the start path does; `answers` collects what it answers.
-    void show(const std::shared_ptr<DictationSession>& session, QStringList missing = {}) {
+    // `withPage` false: the platform has no microphone privacy page to offer.
+    void show(const std::shared_ptr<DictationSession>& session, QStringList missing = {},
+              bool withPage = true) {
         auto run = [](dictation::DictationPopoverPresenter* presenter,
                       std::shared_ptr<DictationSession> session, QStringList missing,
                       std::function<void(DictationNotice)> page,
@@ -101,10 +103,12 @@ class PopoverTest : public DictationTest {
             std::optional<DictationResult> answer = co_await std::move(showing);
             answers->append(answer);
         };
-        runtime::startDetached(
-            runtime::area::ditado, u"teste",
-            run(
-                &presenter, session, missing, [this](DictationNotice n) { privacyPages << n; }, &answers));
+        runtime::startDetached(runtime::area::ditado, u"teste",
+                               run(&presenter, session, missing,
+                                   withPage ? std::function<void(DictationNotice)>(
+                                                  [this](DictationNotice n) { privacyPages << n; })
+                                            : std::function<void(DictationNotice)>(),
+                                   &answers));
         pumpEvents();
     }
     DictationPopover* popover() const {
@@ -383,6 +387,13 @@ TEST_F(PopoverTest, PrivacyNoticesOfferTheirPage) {
     QTest::mouseClick(byKey(QStringLiteral("dictation-settings")), Qt::LeftButton);
     EXPECT_EQ(privacyPages,
               (QList<DictationNotice>{DictationNotice::micDenied, DictationNotice::micBlocked}));
+    press(Qt::Key_Escape);
+
+    // Where the system has no such page (Linux) the button is left out.
+    auto again = newSession();
+    runTask(again->start());
+    show(again, {}, false);
+    EXPECT_EQ(shownButtons(), (QStringList{"dictation-cancel", "dictation-retry"}));
     press(Qt::Key_Escape);
 }
 

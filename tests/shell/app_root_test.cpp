@@ -373,7 +373,7 @@ TEST_F(AppRootTest, InputUnderTheRootKeepsPrivateNotesShown) {
     QTest::keyClick(root->screen(), Qt::Key_Shift);
     time.advance(299s);
     EXPECT_TRUE(access->reveal().shown());
-    time.advance(1s);
+    time.advance(std::chrono::seconds(1));
     EXPECT_FALSE(access->reveal().shown());
     EXPECT_EQ(autoHide->hideCount(settings::PrivateHideReason::idle), 1);
     autoHide->detach();
@@ -443,6 +443,35 @@ TEST_F(AppRootTest, TheProtectionOfferAndItsNoticeFitInEveryThemeAndLanguage) {
     }
     accessibility.setValue({false, false});
     hostWindow.hide();
+}
+
+// The window's bounds are stored from the moment the home window shows: a move while the error view is
+// shown is not kept, even by the flush guard; the first move after a retry that worked is.
+TEST_F(AppRootTest, WindowMovesAreStoredOnlyOnceTheBoardIsReady) {
+    registry.replaceRegistration([this](shell::ServiceRegistry& r) {
+        r.registerLazySingleton<varnholt::WindowLayoutPrefs>([this](shell::ServiceRegistry&) {
+            return varnholt::WindowLayoutPrefs::overStore(
+                std::shared_ptr<platform::PreferenceStore>(&preferences, [](platform::PreferenceStore*) {}));
+        });
+    });
+    const QString key = varnholt::WindowLayoutPrefs::key(u"window_bounds");
+    blockDataFolder();
+    root = makeRoot();
+    waitForStatus(*root, AppRootStatus::failed);
+    emit window.boundsChanged(varnholt::VhWindowBounds{varnholt::VhRect::fromXywh(10, 20, 1000, 700)});
+    time.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(test::runTask(registry.resolve<shell::CloseGuards>()->runFlushGuards()));
+    test::pumpEvents();
+    EXPECT_EQ(preferences.read(key), std::nullopt);
+
+    unblockDataFolder();
+    qobject_cast<StartupErrorView*>(root->screen())->retryButton()->activate();
+    waitForStatus(*root, AppRootStatus::ready);
+    const varnholt::VhWindowBounds moved{varnholt::VhRect::fromXywh(40, 60, 1100, 720)};
+    emit window.boundsChanged(moved);
+    time.advance(std::chrono::seconds(1));
+    for (int i = 0; i < 50 && !preferences.read(key); ++i) QTest::qWait(5);
+    EXPECT_EQ(preferences.read(key), moved.toStoredText());
 }
 
 }  // namespace

@@ -362,7 +362,8 @@ TEST_F(NoteActionsTest, ATagsChangeWithNoDifferenceRunsNoBatchAndKeepsTheUndo) {
     EXPECT_EQ(context->toasts.size(), 1u);
 }
 
-// Copy: hidden private notes are left out, and targets that hold no text leave the clipboard alone.
+// Copy: hidden private notes are left out, and targets that hold no text leave the clipboard alone while
+// the toast still counts them.
 TEST_F(NoteActionsTest, CopyLeavesOutHiddenPrivateNotesAndNeverCopiesNothing) {
     const qint64 a = addNote(QStringLiteral("Title"), QStringLiteral("Body"));
     const qint64 b = addNote(QString(), QStringLiteral("Only content"));
@@ -387,7 +388,8 @@ TEST_F(NoteActionsTest, CopyLeavesOutHiddenPrivateNotesAndNeverCopiesNothing) {
     run(actions->copyText(context));
     EXPECT_EQ(clipboard.writes, 1);
     EXPECT_EQ(clipboard.text, QStringLiteral("Only content\n\nTitle\n\nBody"));
-    EXPECT_EQ(context->toasts.size(), shown);
+    EXPECT_EQ(context->toasts.size(), shown + 1);
+    EXPECT_EQ(lastToast().message, QStringLiteral("2 notes copied"));
 
     clipboard.fail = true;
     select({a});

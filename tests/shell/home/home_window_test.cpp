@@ -6,11 +6,21 @@
 #include "board/private_reveal.h"
 #include "board/views/account_actions.h"
 #include "board/views/account_card.h"
+#include "board/views/board_grid_view.h"
+#include "board/views/board_panels.h"
+#include "board/views/board_view.h"
 #include "data/notes_database.h"
 #include "data/repositories.h"
+#include "data/sync/hlc.h"
 #include "dictation/dictation_controller.h"
+#include "dictation/dictation_recorder.h"
 #include "kestrune_sync/account/account_service.h"
+#include "kestrune_sync/account/device_name_directory.h"
+#include "kestrune_sync/account/server_settings.h"
 #include "kestrune_sync/account/session_store.h"
+#include "kestrune_sync/engine/sync_engine.h"
+#include "kestrune_sync/entity_store.h"
+#include "kestrune_sync/json.h"
 #include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/fields/vh_search_field.h"
 #include "kits/varnholt/fields/vh_text_field.h"
@@ -20,13 +30,17 @@
 #include "kits/varnholt/window/vh_window.h"
 #include "kits/varnholt/window/vh_window_records.h"
 #include "platform/embedding/messenger.h"
+#include "platform/embedding/method_channel.h"
 #include "platform/preferences/preference_store.h"
+#include "settings/local_auth.h"
 #include "settings/privacy_auto_hide.h"
 #include "settings/private_notes_access.h"
+#include "settings/settings_store.h"
 #include "settings/startup_appearance.h"
 #include "settings/views/backup_flow.h"
 #include "settings/views/settings_dialog.h"
 #include "shell/app_root.h"
+#include "shell/clipboard_service.h"
 #include "shell/close_guards.h"
 #include "shell/home/home_services.h"
 #include "shell/home/home_window_shell.h"
@@ -36,11 +50,14 @@
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "shell/startup_services.h"
+#include "tests/kestrune_sync/engine/test_account.h"
 #include "tests/support/fake_time.h"
+#include "tests/sync_server/sync_test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,7 +71,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimeZone>
 #include <QUrl>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace pebbla;
 using namespace pebbla::shell;
@@ -146,7 +168,8 @@ class HomeWindowTest : public testing::Test {
 
     // Spins the event loop (the database answers from its own thread) until `done`, at most 10 s.
     template <typename F>
-    void waitUntil(F done) {
+    void waitUntil(F done, int line = __builtin_LINE()) {
+        SCOPED_TRACE(testing::Message() << "waited at line " << line);
         QElapsedTimer waited;
         waited.start();
         while (!done() && waited.elapsed() < 10000) {
@@ -170,11 +193,74 @@ class HomeWindowTest : public testing::Test {
                       [trash](const data::NoteWithTags& n) { return n.note.trashedAt.has_value() != trash; });
         return all;
     }
-    qint64 createNote(const QString& title, const QString& content) {
+    qint64 createNote(const QString& title, const QString& content, bool isPrivate = false) {
         auto save = registry.resolve<data::SaveNoteUseCase>();
         const auto result = test::runTask(
-            save->call(data::SaveNoteRequest{data::NoteDraft{title, content, {}, {}, false, false}, {}}));
+            save->call(data::SaveNoteRequest{data::NoteDraft{title, content, {}, {}, false, isPrivate}, {}}));
         return result.noteId.value_or(0);
+    }
+    // Notes written straight into the store in one transaction (blank ones too, which a save would not
+    // create).
+    void insertNotes(const std::vector<std::pair<QString, QString>>& texts) {
+        auto notes = registry.resolve<data::NoteRepository>();
+        const qint64 now = time.nowSeconds();
+        test::runTask(registry.resolve<data::NotesDatabase>()->run([&](data::Connection& c) {
+            return data::runInTransaction(c, [&] {
+                for (const auto& [title, content] : texts)
+                    notes->createNote(c, data::NoteDraft{title, content, {}, {}, false, false}, now);
+                return 0;
+            });
+        }));
+    }
+    // A change of a note that arrives from the device `node` as a pulled one is written: its content
+    // replaced, or the note moved to the Trash there.
+    void applyRemote(qint64 noteId, const QString& node, std::optional<QString> content, bool trash = false) {
+        auto engine = registry.resolve<sync::SyncEngine>();
+        auto notes = registry.resolve<data::NoteRepository>();
+        auto hlc = registry.resolve<data::HybridLogicalClock>();
+        const qint64 nowMs = time.nowMs() + 1000;
+        test::runTask(registry.resolve<data::NotesDatabase>()->run([&](data::Connection& c) {
+            return data::runInTransaction(c, [&] {
+                const auto note = notes->findNote(c, noteId);
+                sync::SyncEntityStore& store = engine->registry().store();
+                const auto local = store.readNote(c, note->note.uid);
+                sync::Json payload = local && local->payload ? *local->payload : sync::Json::object();
+                const QString iso = QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc())
+                                        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+                if (content) {
+                    payload["content"] = sync::toJsonText(*content);
+                    payload["updatedAt"] = sync::toJsonText(iso);
+                }
+                if (trash) payload["trashedAt"] = sync::toJsonText(iso);
+                const QString stamp = data::HlcStamp{nowMs, 0, node}.toText();
+                hlc->observe(stamp);
+                return store.applyNote(c, note->note.uid, false, stamp, payload, nowMs);
+            });
+        }));
+    }
+    // A plain click on a card of the board, where the user would click.
+    void clickCard(qint64 id) {
+        auto* grid = shell()->findChild<board::BoardGridView*>();
+        ASSERT_NE(grid, nullptr);
+        const auto cell = grid->cellRectInViewport(id);
+        ASSERT_TRUE(cell.has_value());
+        QTest::mouseClick(grid->canvas()->viewport(), Qt::LeftButton, Qt::NoModifier, cell->center());
+        settle();
+    }
+    // The control with this key that is on show (a replaced view may not have gone yet).
+    QWidget* shown(const QString& key) const {
+        for (auto* widget : shell()->findChildren<QWidget*>(key))
+            if (widget->isVisible()) return widget;
+        return nullptr;
+    }
+    void clickShown(const QString& key) {
+        QWidget* widget = shown(key);
+        ASSERT_NE(widget, nullptr) << key.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+        settle();
+    }
+    QString clipboardText() {
+        return test::runTask(registry.resolve<ClipboardService>()->text()).value_or(QString());
     }
     // The action of a menu entry, none while it is disabled.
     std::function<void()> menuItem(std::size_t menu, const QString& label) {
@@ -849,6 +935,321 @@ TEST_F(HomeWindowTest, SignedOutTheCardOffersSignInAndTheGuardClosesTheEditor) {
     EXPECT_EQ(board::SignInView::openCount(), 1);
     brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
     waitUntil([] { return board::SignInView::openCount() == 0; });
+}
+
+// Escape from the editor leaves the note the way the board expects: the card the board kept in its place
+// while the note was edited moves to where its new time puts it, and the keyboard goes to that card.
+TEST_F(HomeWindowTest, EscapeGivesTheBoardItsCardBackAndTheKeyboardToIt) {
+    const qint64 older = createNote(QStringLiteral("Older"), QStringLiteral("first"));
+    time.advance(2s);
+    const qint64 newer = createNote(QStringLiteral("Newer"), QStringLiteral("second"));
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 2; });
+    const auto order = [&] { return home.board().selection().visibleIds(); };
+    ASSERT_EQ(order(), (std::vector<qint64>{newer, older}));
+    time.advance(2s);  // an edit from now on is stored a whole second after the newer note
+    clickCard(older);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    contentField()->setFocus();
+    QTest::keyClicks(contentField(), QStringLiteral(" and more"));
+    time.advance(2s);  // stored: the note is now the newest, but its card stays where it was clicked
+    waitUntil([&] { return home.editor().saveState() == board::NoteSaveState::saved; });
+    time.advance(board::BoardController::reloadDelay);
+    settle();
+    EXPECT_EQ(order(), (std::vector<qint64>{newer, older}));
+    home.board().selection().clear();
+
+    QTest::keyClick(contentField(), Qt::Key_Escape);
+    time.advance(board::BoardController::reloadDelay);
+    waitUntil([&] { return order() == std::vector<qint64>{older, newer}; });
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), home.boardFocusNode());
+    EXPECT_EQ(home.board().selection().focus(), older);
+    EXPECT_EQ(home.editor().noteId(), older);  // the editor stays on the note
+}
+
+// A note emptied in the editor and left by Escape goes to the Trash, with the toast that undoes it.
+TEST_F(HomeWindowTest, EscapeOnAnEmptiedNoteMovesItToTheTrashWithUndo) {
+    const qint64 id = createNote(QStringLiteral("Short"), QStringLiteral("lived"));
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    clickCard(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    auto* title = qobject_cast<QLineEdit*>(shown(QStringLiteral("editor-title")));
+    ASSERT_NE(title, nullptr);
+    for (QWidget* field : {static_cast<QWidget*>(title), static_cast<QWidget*>(contentField())}) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+    }
+    settle();
+    QTest::keyClick(contentField(), Qt::Key_Escape);
+    waitUntil([&] { return storedNotes(true).size() == 1; });
+    EXPECT_TRUE(storedNotes().empty());
+    waitUntil([&] { return toastTexts().contains(QStringLiteral("The empty note was moved to the Trash")); });
+    const auto& toasts = registry.resolve<varnholt::VhToastQueue>()->toasts();
+    EXPECT_EQ(toasts.back().actionLabel, QStringLiteral("Undo"));
+    ASSERT_NE(home.noteActions().pendingUndo(), nullptr);
+    toasts.back().onAction();
+    waitUntil([&] { return storedNotes().size() == 1; });
+}
+
+// With private notes hidden, a private card opened by a click or by Enter shows that one note in the
+// editor (Linux asks nothing); the other private cards stay masked. The masked face's Show does the same.
+TEST_F(HomeWindowTest, APrivateCardOrTheMaskedFacesShowOpensThatNoteAlone) {
+    const qint64 id = createNote(QStringLiteral("Secret"), QStringLiteral("pin 1234"), true);
+    HomeWindowShell& home = start();
+    auto reveal = registry.resolve<board::PrivateReveal>();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    clickCard(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    EXPECT_EQ(contentField()->toPlainText(), QStringLiteral("pin 1234"));
+    EXPECT_FALSE(reveal->shown());
+
+    // Hidden again (as the auto-hide does): the editor masks it, and Show opens it once more.
+    home.hidePrivateContent();
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::masked; });
+    settle();
+    clickShown(QStringLiteral("editor-unmask"));
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    EXPECT_FALSE(reveal->shown());
+
+    // Escape on the board closes it; Home and Enter open the card again from the keyboard.
+    home.hidePrivateContent();
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::masked; });
+    home.boardFocusNode()->setFocus();
+    key(Qt::Key_Escape);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::none; });
+    key(Qt::Key_Home);
+    key(Qt::Key_Return);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready; });
+    EXPECT_FALSE(reveal->shown());
+    EXPECT_TRUE(toastTexts().isEmpty());
+}
+
+// In protected mode (a platform with local authentication, scripted here) opening a private card asks
+// first: a refusal leaves the note masked and says why.
+TEST_F(HomeWindowTest, AProtectedPrivateCardStaysMaskedWhenTheCheckFails) {
+    registry.replaceRegistration([](ServiceRegistry& r) {
+        r.registerLazySingleton<settings::PrivateNotesAccess>([](ServiceRegistry& r) {
+            struct Held {
+                std::shared_ptr<settings::SettingsStore> store;
+                settings::ScriptedLocalAuth auth{settings::DevAuthOutcome::lockedOut};
+                std::optional<settings::PrivateNotesAccess> access;
+            };
+            auto held = std::make_shared<Held>();
+            held->store = r.resolve<settings::SettingsStore>();
+            held->access.emplace(*held->store, held->auth, settings::ProtectionSystem::mac);
+            return std::shared_ptr<settings::PrivateNotesAccess>(held, &*held->access);
+        });
+    });
+    test::runTask(
+        registry.resolve<settings::SettingsStore>()->writePrivacyMode(settings::PrivacyMode::protected_));
+    const qint64 id = createNote(QStringLiteral("Secret"), QStringLiteral("pin 1234"), true);
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    clickCard(id);
+    waitUntil([&] {
+        return toastTexts().contains(QStringLiteral("Too many attempts. Wait a moment and try again."));
+    });
+    settle();
+    EXPECT_EQ(home.editor().status(), NoteEditorStatus::masked);
+    EXPECT_NE(shown(QStringLiteral("editor-mask")), nullptr);
+}
+
+// The Help menu's About Pebbla and Release Notes are enabled and open their dialogs over the window.
+TEST_F(HomeWindowTest, HelpOpensAboutAndTheReleaseNotes) {
+    registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});  // dialogs whole at once
+    HomeWindowShell& home = start();
+    const auto about = menuItem(5, QStringLiteral("About Pebbla"));
+    const auto notes = menuItem(5, QStringLiteral("Release Notes"));
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(notes);
+    about();
+    waitUntil([&] { return hostWindow.findChild<QWidget*>(QStringLiteral("vh-about-dialog")) != nullptr; });
+    EXPECT_FALSE(home.isTopmost());
+    settle();
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-about.png"));
+    brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
+    settle();
+    notes();
+    waitUntil(
+        [&] { return hostWindow.findChild<QWidget*>(QStringLiteral("release-notes-view")) != nullptr; });
+    settle();
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-release-notes.png"));
+    brisquel::BqOverlayHost::find(&home)->topModal().dismiss();
+    settle();
+}
+
+// A change stored elsewhere while the note has unsaved text here raises the notice; its button copies
+// the other version's text. A note then moved to the Trash elsewhere offers its own text to copy.
+TEST_F(HomeWindowTest, TheNoticesCopyButtonsFillTheClipboard) {
+    const qint64 id = createNote(QStringLiteral("Shared"), QStringLiteral("base"));
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    clickCard(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    contentField()->setFocus();
+    contentField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(contentField(), QStringLiteral(" from here"));
+    settle();
+    const QString phone = QStringLiteral("beefbeefbeefbeefbeefbeefbeefbeef");
+    applyRemote(id, phone, QStringLiteral("from there"));
+    waitUntil([&] { return shown(QStringLiteral("editor-copy-other")) != nullptr; });
+    ASSERT_TRUE(home.editor().notice().has_value());
+    EXPECT_EQ(home.editor().notice()->deviceName, std::nullopt);
+    clickShown(QStringLiteral("editor-copy-other"));
+    waitUntil([&] { return clipboardText() == QStringLiteral("Shared\n\nfrom there"); });
+    waitUntil([&] { return toastTexts().contains(QStringLiteral("Text copied")); });
+
+    applyRemote(id, phone, std::nullopt, true);
+    waitUntil([&] { return shown(QStringLiteral("editor-copy-text")) != nullptr; });
+    EXPECT_EQ(home.editor().status(), NoteEditorStatus::trashedElsewhere);
+    clickShown(QStringLiteral("editor-copy-text"));
+    waitUntil([&] { return clipboardText() == QStringLiteral("Shared\n\nbase from here"); });
+}
+
+// The editor's lock button names the command as the menus do.
+TEST_F(HomeWindowTest, TheEditorsPrivateButtonReadsMakePrivateOrMakePublic) {
+    const qint64 plain = createNote(QStringLiteral("Plain"), QStringLiteral("text"));
+    time.advance(2s);
+    const qint64 secret = createNote(QStringLiteral("Secret"), QStringLiteral("text"), true);
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 2; });
+    for (const auto& [id, expected] : {std::pair{plain, QStringLiteral("Make Private")},
+                                       std::pair{secret, QStringLiteral("Make Public")}}) {
+        clickCard(id);
+        waitUntil([&] {
+            return home.editor().noteId() == id && home.editor().status() == NoteEditorStatus::ready;
+        });
+        settle();
+        auto* button = qobject_cast<varnholt::VhIconButton*>(shown(QStringLiteral("editor-private")));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->tooltip(), expected);
+    }
+}
+
+// Copying notes that hold no text leaves the clipboard as it was and still tells how many were copied.
+TEST_F(HomeWindowTest, CopyingEmptyNotesCountsThem) {
+    insertNotes({{QStringLiteral("  "), QStringLiteral(" ")}, {QString(), QStringLiteral("\n")}});
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 2; });
+    test::runTask(registry.resolve<ClipboardService>()->setText(QStringLiteral("kept")));
+    home.boardFocusNode()->setFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    waitUntil([&] { return !toastTexts().isEmpty(); });
+    EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("2 notes copied")});
+    EXPECT_EQ(clipboardText(), QStringLiteral("kept"));
+}
+
+// A bulk command over more than 200 notes runs inside the host's keep-awake activity.
+TEST_F(HomeWindowTest, ALongBulkCommandKeepsTheComputerAwake) {
+    embedding::MethodChannel activity(channels.host, ActivityClient::kChannel);
+    std::vector<std::string> calls;
+    activity.setCallHandler([&](embedding::MethodCall call) -> QCoro::Task<embedding::MethodResult> {
+        calls.push_back(call.method);
+        if (call.method == "begin")
+            co_return embedding::MethodResult::success(embedding::EncodableValue(std::int64_t{5}));
+        co_return embedding::MethodResult::success();
+    });
+    std::vector<std::pair<QString, QString>> many;
+    for (int i = 0; i < 201; ++i) many.emplace_back(QStringLiteral("Note %1").arg(i), QString());
+    insertNotes(many);
+    HomeWindowShell& home = start();
+    waitUntil([&] { return home.board().visibleCount() == 201; });
+    home.boardFocusNode()->setFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    waitUntil([&] {
+        const auto stored = storedNotes();
+        return std::all_of(stored.begin(), stored.end(), [](const auto& n) { return n.note.isPinned; });
+    });
+    waitUntil([&] { return calls.size() == 2; });
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "end"}));
+}
+
+// Signed in to an account on the local test server: the board says that the notes are on their way while
+// the first download runs, and a note changed on another of the account's devices names that device.
+TEST_F(HomeWindowTest, SignedInTheBoardFollowsTheFirstDownloadAndNoticesNameTheDevice) {
+    test::syncserver::SyncTestServer server({.clock = &time, .scheduler = &time});
+    server.start();
+    registry.replaceRegistration([&](ServiceRegistry& r) {
+        r.registerLazySingleton<sync::ServerApiSettings>([&](ServiceRegistry&) {
+            auto settings = std::make_shared<sync::ServerApiSettings>(sync::ServerApiSettings::fromBuild());
+            settings->baseUrl = server.url().toString();
+            return settings;
+        });
+    });
+    const QString here = test::runTask(registry.resolve<sync::SessionStore>()->deviceId());
+    const QString kitchen = QStringLiteral("0123456789abcdef0123456789abcdef");
+    test::TestSyncAccount admin(server.url(), server.adminToken(), here);
+    const sync::Json minted = admin.admin(
+        "POST", QStringLiteral("mint"), sync::Json{{"user_id", "user-7"}, {"device_id", here.toStdString()}});
+    admin.admin(
+        "POST", QStringLiteral("mint"),
+        sync::Json{
+            {"user_id", "user-7"}, {"device_id", kitchen.toStdString()}, {"device_name", "Kitchen laptop"}});
+    // The first download waits for the server until the test lets time move on.
+    for (const char* endpoint : {"pebbla/pull", "pebbla/snapshot"})
+        admin.admin("POST", QStringLiteral("inject"),
+                    sync::Json{{"endpoint", endpoint}, {"delay_ms", 60000}});
+    sync::SessionRecord session;
+    session.accessToken = QString::fromStdString(minted["access_token"].get<std::string>());
+    session.refreshToken = QString::fromStdString(minted["refresh_token"].get<std::string>());
+    session.accessExpiresAt = sync::fromUnixMillis(time.nowMs() + 3'600'000);
+    session.user = {QStringLiteral("user-7"), QStringLiteral("Ana"), QStringLiteral("ana@example.test")};
+    session.provider = QStringLiteral("dev");
+    test::runTask(registry.resolve<sync::SessionStore>()->writeSession(session));
+
+    HomeWindowShell& home = start();
+    auto engine = registry.resolve<sync::SyncEngine>();
+    auto* board = home.findChild<board::BoardView*>();
+    ASSERT_NE(board, nullptr);
+    const QString bringing = QStringLiteral("Bringing your notes from your account…");
+    // The client's calls reach the server on the wall clock; its timers and the held answer run on the
+    // fake one, which moves at most 20 s (the answer is held for 60 s).
+    QElapsedTimer wall;
+    wall.start();
+    for (int fakeMs = 0; !engine->firstPull().firstPullRunning() && wall.elapsed() < 10000;) {
+        if (fakeMs < 20000) {
+            time.advance(100ms);
+            fakeMs += 100;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(engine->firstPull().firstPullRunning());
+    waitUntil([&] { return shown(QStringLiteral("empty-bringing")) != nullptr; });
+    EXPECT_EQ(board->statusStrip()->model().right, (std::vector<board::StatusItem>{{bringing, true}}));
+    hostWindow.grab().save(QStringLiteral(PEBBLA_TEST_PICTURES "/home-first-download.png"));
+    wall.restart();
+    while (engine->firstPull().firstPullRunning() && wall.elapsed() < 10000) {
+        time.advance(1s);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_FALSE(engine->firstPull().firstPullRunning());
+    waitUntil([&] { return shown(QStringLiteral("empty-bringing")) == nullptr; });
+    EXPECT_TRUE(board->statusStrip()->model().right.empty());
+
+    // The account's devices are known: a change from the kitchen laptop names it.
+    auto directory = registry.resolve<sync::DeviceNameDirectory>();
+    waitUntil([&] { return directory->name(kitchen).has_value(); });
+    const qint64 id = createNote(QStringLiteral("Shopping"), QStringLiteral("milk"));
+    time.advance(board::BoardController::reloadDelay);
+    waitUntil([&] { return home.board().visibleCount() == 1; });
+    clickCard(id);
+    waitUntil([&] { return home.editor().status() == NoteEditorStatus::ready && contentField(); });
+    contentField()->setFocus();
+    contentField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(contentField(), QStringLiteral(", eggs"));
+    applyRemote(id, kitchen, QStringLiteral("milk, bread"));
+    waitUntil([&] { return shown(QStringLiteral("editor-notice")) != nullptr; });
+    auto* message =
+        shown(QStringLiteral("editor-notice"))->findChild<QLabel*>(QStringLiteral("banner-message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(),
+              QStringLiteral("This note also changed on Kitchen laptop. This computer's version was kept."));
+    engine->controller().socket().stop();
 }
 
 // The lifecycle reactions for each change of the application's state.
