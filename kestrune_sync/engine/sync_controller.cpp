@@ -775,13 +775,8 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
                 const bool clearPending = co_await std::move(reading);
                 if (!*alive) co_return;
                 if (clearPending) {
-                    auto quiet = quiesce();
-                    co_await std::move(quiet);
-                    auto resetting = resetLocal();
-                    if (!co_await std::move(resetting)) {
-                        onResetFailed();
-                        co_return;
-                    }
+                    auto resetting = finishOwedReset();
+                    if (!co_await std::move(resetting)) co_return;
                 }
             }
             auto counting = countPending();
@@ -815,13 +810,8 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
         if (!*alive) co_return;
         if (clearPending) {
             // A reset was interrupted: finish it before anything else.
-            auto quiet = quiesce();
-            co_await std::move(quiet);
-            auto resetting = resetLocal();
-            if (!co_await std::move(resetting)) {
-                onResetFailed();
-                co_return;
-            }
+            auto resetting = finishOwedReset();
+            if (!co_await std::move(resetting)) co_return;
             owner.reset();
         }
         if (owner && owner != userId) {
@@ -840,13 +830,8 @@ QCoro::Task<void> SyncController::bindUser(std::optional<QString> userId) {
                          .clearError = true});
                 co_return;
             }
-            auto quiet = quiesce();
-            co_await std::move(quiet);
-            auto resetting = resetLocal();
-            if (!co_await std::move(resetting)) {
-                onResetFailed();
-                co_return;
-            }
+            auto resetting = finishOwedReset();
+            if (!co_await std::move(resetting)) co_return;
             owner.reset();
         }
         pendingSwitch_.reset();
@@ -932,6 +917,15 @@ QCoro::Task<bool> SyncController::resetLocal() {
     familySyncDue_ = true;
     publish({.clearLastSyncAt = true, .pending = 0, .clearError = true});
     co_return true;
+}
+
+QCoro::Task<bool> SyncController::finishOwedReset() {
+    auto quiet = quiesce();
+    co_await std::move(quiet);
+    auto resetting = resetLocal();
+    if (co_await std::move(resetting)) co_return true;
+    onResetFailed();
+    co_return false;
 }
 
 void SyncController::onResetFailed() {

@@ -165,6 +165,8 @@ class SyncController : public QObject {
     QCoro::Task<void> bindUser(std::optional<QString> userId);
     QCoro::Task<void> quiesce();
     QCoro::Task<bool> resetLocal();
+    // Finishes a reset that was left owed (quiet first); false, with the failure published, when it fails.
+    QCoro::Task<bool> finishOwedReset();
     void onResetFailed();
     void cancelTimers();
 

@@ -51,6 +51,7 @@
 #include "shell/service_registry.h"
 #include "shell/startup_services.h"
 #include "tests/kestrune_sync/engine/test_account.h"
+#include "tests/shell/home/home_window_rig.h"
 #include "tests/support/fake_time.h"
 #include "tests/sync_server/sync_test_server.h"
 
@@ -116,35 +117,16 @@ class ScriptedBackupDialogs final : public settings::BackupDialogs {
     runtime::Scheduler& scheduler_;
 };
 
-class HomeWindowTest : public testing::Test {
+class HomeWindowTest : public test::HomeWindowRig {
   protected:
-    test::FakeTime time;
     ScriptedBackupDialogs dialogs{time};
-    QWidget hostWindow;
-    embedding::MessengerPair channels;
-    ServiceRegistry registry;
-    std::unique_ptr<AppRoot> root;
 
     void SetUp() override {
-        hostWindow.resize(1280, 820);
-        configureServices(registry, {&hostWindow, &channels.app});
-        registerStartupServices(registry);
-        registerHomeServices(registry);
-        registry.replaceRegistration([this](ServiceRegistry& r) {
-            r.registerLazySingleton<runtime::Clock>(
-                [this](ServiceRegistry&) { return std::shared_ptr<runtime::Clock>(&time, [](auto*) {}); });
-            r.registerLazySingleton<runtime::Scheduler>([this](ServiceRegistry&) {
-                return std::shared_ptr<runtime::Scheduler>(&time, [](auto*) {});
-            });
+        registerServices([this](ServiceRegistry& r) {
             r.registerLazySingleton<settings::BackupDialogs>([this](ServiceRegistry&) {
                 return std::shared_ptr<settings::BackupDialogs>(&dialogs, [](auto*) {});
             });
         });
-    }
-    void TearDown() override {
-        root.reset();
-        test::pumpEvents();
-        shutDownServices(registry);
     }
 
     varnholt::VhWindowLayout storedLayout() {
@@ -152,34 +134,8 @@ class HomeWindowTest : public testing::Test {
     }
 
     // The app root with the stored layout, as at a start, shown once the board is prepared.
-    HomeWindowShell& start(settings::StartupAppearance seeds = {}) {
-        root = std::make_unique<AppRoot>(
-            registry, seeds, storedLayout(), *registry.resolve<varnholt::VhWindow>(),
-            *registry.resolve<AccessibilityFlagsHolder>(), time, time, &hostWindow);
-        root->resize(hostWindow.size());
-        hostWindow.show();
-        root->show();
-        waitUntil([&] { return root->status() == AppRootStatus::ready && shell(); });
-        EXPECT_NE(shell(), nullptr);
-        waitUntil([&] { return shell()->board().loaded(); });
-        return *shell();
-    }
-    HomeWindowShell* shell() const { return root ? qobject_cast<HomeWindowShell*>(root->screen()) : nullptr; }
+    HomeWindowShell& start(settings::StartupAppearance seeds = {}) { return startRoot(seeds); }
 
-    // Spins the event loop (the database answers from its own thread) until `done`, at most 10 s.
-    template <typename F>
-    void waitUntil(F done, int line = __builtin_LINE()) {
-        SCOPED_TRACE(testing::Message() << "waited at line " << line);
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        ASSERT_TRUE(done()) << "timed out";
-    }
-    void settle() {
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         // Shortcuts answer events sent to the window, not to one widget.
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &hostWindow;

@@ -25,6 +25,7 @@
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "shell/startup_services.h"
+#include "tests/shell/home/home_window_rig.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
@@ -45,60 +46,11 @@ using board::NoteEditorStatus;
 
 namespace {
 
-class KeyboardWindowTest : public testing::Test {
+class KeyboardWindowTest : public test::HomeWindowRig {
   protected:
-    test::FakeTime time;
-    QWidget hostWindow;
-    embedding::MessengerPair channels;
-    ServiceRegistry registry;
-    std::unique_ptr<AppRoot> root;
+    void SetUp() override { registerServices({}, true); }
+    HomeWindowShell& start(settings::StartupAppearance seeds = {}) { return startRoot(seeds); }
 
-    void SetUp() override {
-        hostWindow.resize(1280, 820);
-        configureServices(registry, {&hostWindow, &channels.app});
-        registerStartupServices(registry);
-        registerHomeServices(registry);
-        registry.replaceRegistration([this](ServiceRegistry& r) {
-            r.registerLazySingleton<runtime::Clock>(
-                [this](ServiceRegistry&) { return std::shared_ptr<runtime::Clock>(&time, [](auto*) {}); });
-            r.registerLazySingleton<runtime::Scheduler>([this](ServiceRegistry&) {
-                return std::shared_ptr<runtime::Scheduler>(&time, [](auto*) {});
-            });
-        });
-        // Without motion, menus and dialogs are whole at once.
-        registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});
-    }
-    void TearDown() override {
-        root.reset();
-        test::pumpEvents();
-        shutDownServices(registry);
-    }
-
-    HomeWindowShell& start(settings::StartupAppearance seeds = {}) {
-        root = std::make_unique<AppRoot>(
-            registry, seeds, test::runTask(registry.resolve<varnholt::WindowLayoutPrefs>()->load()),
-            *registry.resolve<varnholt::VhWindow>(), *registry.resolve<AccessibilityFlagsHolder>(), time,
-            time, &hostWindow);
-        root->resize(hostWindow.size());
-        hostWindow.show();
-        root->show();
-        QApplication::setActiveWindow(&hostWindow);
-        waitUntil([&] { return root->status() == AppRootStatus::ready && shell(); });
-        waitUntil([&] { return shell()->board().loaded(); });
-        return *shell();
-    }
-    HomeWindowShell* shell() const { return root ? qobject_cast<HomeWindowShell*>(root->screen()) : nullptr; }
-
-    template <typename F>
-    void waitUntil(F done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(done()) << "timed out";
-    }
-    void settle() {
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
     // A key as the keyboard delivers it: to the focused widget, else the window.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &hostWindow;

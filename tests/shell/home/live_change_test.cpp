@@ -28,6 +28,7 @@
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
 #include "shell/startup_services.h"
+#include "tests/shell/home/home_window_rig.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
@@ -105,39 +106,19 @@ QString describe(const QWidget* widget) {
     return QString::fromLatin1(widget->metaObject()->className()) + u'#' + widget->objectName();
 }
 
-class LiveChangeTest : public testing::Test {
+class LiveChangeTest : public test::HomeWindowRig {
   protected:
-    test::FakeTime time;
-    QWidget hostWindow;
-    embedding::MessengerPair channels;
-    ServiceRegistry registry;
-    std::unique_ptr<AppRoot> root;
     qint64 plainNote = 0;
     qint64 privateNote = 0;
 
-    void SetUp() override {
-        hostWindow.resize(1280, 820);
-        configureServices(registry, {&hostWindow, &channels.app});
-        registerStartupServices(registry);
-        registerHomeServices(registry);
-        registry.replaceRegistration([this](ServiceRegistry& r) {
-            r.registerLazySingleton<runtime::Clock>(
-                [this](ServiceRegistry&) { return std::shared_ptr<runtime::Clock>(&time, [](auto*) {}); });
-            r.registerLazySingleton<runtime::Scheduler>([this](ServiceRegistry&) {
-                return std::shared_ptr<runtime::Scheduler>(&time, [](auto*) {});
-            });
-        });
-        // Without motion, dialogs are whole at once for the pictures.
-        registry.resolve<AccessibilityFlagsHolder>()->setValue({false, true});
-    }
+    // Without motion, dialogs are whole at once for the pictures.
+    void SetUp() override { registerServices({}, true); }
     void TearDown() override {
         if (auto* open = dialog()) {
             if (auto* host = brisquel::BqOverlayHost::find(open)) host->topModal().dismiss();
             test::pumpEvents();
         }
-        root.reset();
-        test::pumpEvents();
-        shutDownServices(registry);
+        HomeWindowRig::TearDown();
     }
 
     qint64 createNote(const QString& title, const QString& content, bool isPrivate) {
@@ -159,22 +140,14 @@ class LiveChangeTest : public testing::Test {
         settings::StartupAppearance seeds;
         seeds.themeMode = brisquel::BqThemeMode::light;
         seeds.language = AppLanguages::english;
-        auto layout = test::runTask(registry.resolve<varnholt::WindowLayoutPrefs>()->load());
-        root =
-            std::make_unique<AppRoot>(registry, seeds, layout, *registry.resolve<varnholt::VhWindow>(),
-                                      *registry.resolve<AccessibilityFlagsHolder>(), time, time, &hostWindow);
-        root->resize(hostWindow.size());
-        hostWindow.show();
-        root->show();
-        waitUntil([&] { return root->status() == AppRootStatus::ready && shell(); });
-        waitUntil([&] { return shell()->board().loaded() && shell()->board().visibleCount() == 2; });
+        startRoot(seeds);
+        waitUntil([&] { return shell()->board().visibleCount() == 2; });
         openNote(plainNote);
         shell()->commands()[HomeCommand::settings]();
         waitUntil([&] { return dialog() != nullptr; });
         settle();
         return *shell();
     }
-    HomeWindowShell* shell() const { return root ? qobject_cast<HomeWindowShell*>(root->screen()) : nullptr; }
     settings::SettingsDialog* dialog() const { return hostWindow.findChild<settings::SettingsDialog*>(); }
 
     void openNote(qint64 id) {
@@ -182,13 +155,7 @@ class LiveChangeTest : public testing::Test {
         settle();
     }
 
-    template <typename F>
-    void waitUntil(F done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(done()) << "timed out";
-    }
+    // As the rig's, with a second of fake time between, for the debounced saves and reveals.
     void settle() {
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         time.advance(std::chrono::milliseconds(1000));
