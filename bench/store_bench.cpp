@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,9 +63,52 @@ void report(const char* name, const Figure& ours, const Figure& floor) {
     std::fflush(stdout);
 }
 
+// The step being measured, named when a step fails.
+std::string currentStep = "opening the store";
+
+[[noreturn]] void failStep(const std::string& what) {
+    std::fprintf(stderr, "store_bench: step \"%s\" failed: %s\n", currentStep.c_str(), what.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// QCoro::waitFor never returns when the task throws (its inner coroutine ends before it quits the loop), so
+// the task is awaited inside a coroutine that catches, and a failing step ends the run with its name.
+template <typename T>
+QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, std::string& error) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unknown exception";
+    }
+    co_return std::nullopt;
+}
+
 template <typename T>
 T wait(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::string error;
+    auto result = QCoro::waitFor(caught(std::move(task), error));
+    if (!result) failStep(error);
+    return std::move(*result);
+}
+
+QCoro::Task<bool> caughtVoid(QCoro::Task<void> task, std::string& error) {
+    try {
+        co_await std::move(task);
+        co_return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unknown exception";
+    }
+    co_return false;
+}
+
+inline void wait(QCoro::Task<void>&& task) {
+    std::string error;
+    if (!QCoro::waitFor(caughtVoid(std::move(task), error))) failStep(error);
 }
 
 // ---- the floor: the same statements on a plain connection ----
@@ -218,6 +263,7 @@ void runBoard(int notes) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/Pebbla/pebbla.sqlite");
     std::printf("\n== board of %d notes ==\n", notes);
+    currentStep = "building the board of " + std::to_string(notes);
     const auto built = Clock::now();
     pebbla::bench::buildBoard(path, notes);
     std::printf("(built in %.1f s)\n", std::chrono::duration<double>(Clock::now() - built).count());
@@ -254,11 +300,13 @@ void runBoard(int notes) {
         NoteSearchQuery query;
         query.trash = section.trash;
         query.tagId = section.tag;
+        currentStep = std::string("board load cold, ") + section.name;
         const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
         const auto bare = measure(runs, {}, [&] { floor.load(section.trash, section.tag, {}, nullptr); });
         report((std::string("board load cold, ") + section.name).c_str(), ours, bare);
 
         // Warm: one note of the section changed since the previous load.
+        currentStep = std::string("board load warm (one changed), ") + section.name;
         auto previous = std::make_shared<const BoardNotes>(wait(load.call(query)));
         std::unordered_map<qint64, std::string> floorPrevious;
         for (const auto& card : previous->cards) floorPrevious.emplace(card->id, card->hlc.toStdString());
@@ -284,12 +332,14 @@ void runBoard(int notes) {
         NoteSearchQuery query;
         query.text = QString::fromUtf8(search.text);
         const auto patterns = floorPatterns(query.text);
+        currentStep = search.name;
         const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
         const auto bare = measure(runs, {}, [&] { floor.load(false, std::nullopt, patterns, nullptr); });
         report(search.name, ours, bare);
     }
 
     {
+        currentStep = "one save end to end";
         int round = 0;
         const auto ours = measure(runs, {}, [&] {
             wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Saved %1").arg(++round),
@@ -331,6 +381,7 @@ void runBoard(int notes) {
         }
         BulkNoteResult last;
         const int bulkRuns = count >= 10000 ? 3 : 7;
+        currentStep = "bulk trash of " + std::to_string(count);
         const auto trashFigure = measure(
             bulkRuns,
             [&] {
@@ -339,10 +390,18 @@ void runBoard(int notes) {
             [&] {
                 last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}}));
             });
+        // The last trash run left the notes in the Trash: bring them back, or the undo runs below would trash
+        // notes already there and get no undo command.
+        if (last.undo) wait(bulk.call(*last.undo));
+        last = {};
+        currentStep = "undo of bulk trash of " + std::to_string(count);
         const auto undoFigure = measure(
             bulkRuns,
             [&] {
                 last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}}));
+                if (!last.undo || last.changedIds.size() != ids.size())
+                    failStep("the bulk trash changed " + std::to_string(last.changedIds.size()) + " of " +
+                             std::to_string(ids.size()) + " notes");
             },
             [&] { wait(bulk.call(*last.undo)); });
         auto bareBulk = [&](bool toTrash) {
@@ -377,6 +436,7 @@ void runBoard(int notes) {
         report(("undo of bulk trash of " + std::to_string(count)).c_str(), undoFigure, undoFloor);
     }
 
+    currentStep = "tag list with usage counts";
     ListTagsUseCase listTags(tagRepository);
     const auto counts = measure(runs, {}, [&] { wait(listTags.call(true)); });
     const auto countsFloor = measure(runs, {}, [&] {
@@ -392,6 +452,14 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     std::vector<int> sizes{10'000, 100'000};
     if (argc > 1) sizes = {std::atoi(argv[1])};
-    for (const int notes : sizes) runBoard(notes);
+    for (const int notes : sizes) {
+        try {
+            runBoard(notes);
+        } catch (const std::exception& e) {
+            failStep(e.what());
+        } catch (...) {
+            failStep("unknown exception");
+        }
+    }
     return 0;
 }
