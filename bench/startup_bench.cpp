@@ -1,4 +1,4 @@
-// Start-up benchmark: starts the delivered pebbla (fresh data folder, 1k notes, 10k notes) and the bare
+// Start-up benchmark: starts the delivered pebbla (fresh data folder, 1k, 10k and 100k notes) and the bare
 // Qt floor program, each several times, and reports the median time from process start to the first
 // painted frame of the ready screen and the resident memory once idle, each with its ratio to the floor.
 // Run it under an X server (xvfb-run); it is a measurement, not a test.
@@ -136,8 +136,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(cacheHome);
     const QString board1k = work.path() + QStringLiteral("/board1k");
     const QString board10k = work.path() + QStringLiteral("/board10k");
+    const QString board100k = work.path() + QStringLiteral("/board100k");
     seedBoard(board1k, 1000);
     seedBoard(board10k, 10000);
+    seedBoard(board100k, 100000);
 
     struct Scenario {
         const char* name;
@@ -145,10 +147,9 @@ int main(int argc, char** argv) {
         QString data;
     };
     const std::vector<Scenario> scenarios = {
-        {"floor (bare Qt window)", floor, {}},
-        {"pebbla, fresh data folder", pebbla, {}},
-        {"pebbla, 1k notes", pebbla, board1k},
-        {"pebbla, 10k notes", pebbla, board10k},
+        {"floor (bare Qt window)", floor, {}},     {"pebbla, fresh data folder", pebbla, {}},
+        {"pebbla, 1k notes", pebbla, board1k},     {"pebbla, 10k notes", pebbla, board10k},
+        {"pebbla, 100k notes", pebbla, board100k},
     };
     // One warm-up of each, so that the first measured run does not pay for cold disk caches alone.
     for (const Scenario& s : scenarios) runOnce(s.program, s.data, cacheHome);
@@ -177,6 +178,11 @@ int main(int argc, char** argv) {
     const double ratio1k = medians[2].first / medians[0].first;
     std::printf("target: 1k notes within 1.5x the floor's start time: %.2fx %s\n", ratio1k,
                 ratio1k <= 1.5 ? "met" : "NOT met");
+    const double ratio10k = medians[3].first / medians[0].first;
+    std::printf("target: 10k notes within 1.5x the floor's start time: %.2fx %s\n", ratio10k,
+                ratio10k <= 1.5 ? "met" : "NOT met");
+    std::printf("target: 100k notes painted within 400 ms: %.1f ms %s\n", medians[4].first,
+                medians[4].first < 400 ? "met" : "NOT met");
     std::printf("target: resident memory with 10k notes below 46 MB: %.1f MB %s\n", medians[3].second,
                 medians[3].second < 46 ? "met" : "NOT met");
     return 0;
