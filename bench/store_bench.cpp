@@ -6,6 +6,7 @@
 #include "data/note_store.h"
 #include "data/notes_database.h"
 #include "data/repositories.h"
+#include "data/search_index.h"
 #include "data/sync/change_recorder.h"
 #include "data/sync/sync_tables.h"
 #include "data/text_normalizer.h"
@@ -115,7 +116,7 @@ inline void wait(QCoro::Task<void>&& task) {
 
 class Floor {
   public:
-    explicit Floor(const QString& path) {
+    explicit Floor(const QString& path) : path_(path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db_, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr,
                      nullptr);
@@ -172,6 +173,22 @@ class Floor {
             sqlite3_bind_text(s, ++index, p.c_str(), int(p.size()), SQLITE_TRANSIENT);
         std::vector<std::pair<qint64, std::string>> rows;
         while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(sqlite3_column_int64(s, 0), text(s, 1));
+        return rows;
+    }
+
+    std::vector<qint64> ftsIds(const std::string& match) {
+        if (!attached_) {
+            const std::string cache = path_.toStdString();
+            sqlite3_stmt* a = prepare("ATTACH DATABASE ? AS search");
+            sqlite3_bind_text(a, 1, (cache.substr(0, cache.size() - 7) + "-search.sqlite").c_str(), -1,
+                              SQLITE_TRANSIENT);
+            sqlite3_step(a);
+            attached_ = true;
+        }
+        sqlite3_stmt* s = prepare("SELECT rowid FROM search.note_search WHERE note_search MATCH ?");
+        sqlite3_bind_text(s, 1, match.c_str(), int(match.size()), SQLITE_TRANSIENT);
+        std::vector<qint64> rows;
+        while (sqlite3_step(s) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(s, 0));
         return rows;
     }
 
@@ -248,6 +265,8 @@ class Floor {
         }
     }
 
+    QString path_;
+    bool attached_ = false;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
@@ -284,7 +303,15 @@ void runBoard(int notes) {
     RestoreNoteUseCase restore(noteRepository, hook);
     DeleteNoteForeverUseCase deleteForever(noteRepository, hook);
     BulkNoteActionUseCase bulk(noteRepository, attributes, trash, restore, deleteForever);
+    const auto opened = Clock::now();
     wait(noteRepository.countPrivateNotes());  // open
+    // The search index's catch-up runs in the database thread's later jobs: the searches below measure
+    // the index, so they wait for it.
+    currentStep = "search index catch-up";
+    while (!wait(database.run([&](Connection&) { return database.searchIndex().ready(); })))
+        QCoreApplication::processEvents();
+    std::printf("(search index in step %.1f ms after opening)\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - opened).count());
     Floor floor(path);
 
     const int runs = notes >= 100'000 ? 15 : 40;
@@ -328,7 +355,8 @@ void runBoard(int notes) {
     for (const Search& search :
          {Search{"search 1 term, common", "notes"}, Search{"search 1 term, rare", "ærø"},
           Search{"search 3 terms, common", "café board idea"},
-          Search{"search 3 terms, rare", "lodz smorgasbord pinata"}}) {
+          Search{"search 3 terms, rare", "lodz smorgasbord pinata"},
+          Search{"search 1 term, no hits", "qzxvj"}}) {
         NoteSearchQuery query;
         query.text = QString::fromUtf8(search.text);
         const auto patterns = floorPatterns(query.text);
@@ -336,6 +364,23 @@ void runBoard(int notes) {
         const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
         const auto bare = measure(runs, {}, [&] { floor.load(false, std::nullopt, patterns, nullptr); });
         report(search.name, ours, bare);
+        // The query alone against its two floors: the bare LIKE scan of the ids, and the bare index query
+        // of the terms it can take.
+        const auto terms = TextNormalizer::searchTerms(query.text);
+        const auto ids = measure(runs, {}, [&] {
+            wait(database.run(
+                [&](Connection& c) { return store.boardNoteIds(c, false, std::nullopt, terms, false); }));
+        });
+        const auto likeIds = measure(runs, {}, [&] { floor.boardIds(false, std::nullopt, patterns); });
+        report((std::string(search.name) + ", ids vs bare LIKE ids").c_str(), ids, likeIds);
+        QStringList indexable;
+        for (const QString& term : terms)
+            if (SearchIndex::indexable(term)) indexable << term;
+        if (!indexable.isEmpty()) {
+            const std::string match = SearchIndex::matchExpression(indexable).toStdString();
+            const auto ftsIds = measure(runs, {}, [&] { floor.ftsIds(match); });
+            report((std::string(search.name) + ", ids vs bare FTS5 ids").c_str(), ids, ftsIds);
+        }
     }
 
     {
