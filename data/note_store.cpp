@@ -462,7 +462,8 @@ namespace {
 Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
                             bool includePrivate, const SearchIndex& searchIndex) {
     const auto match = indexMatch(terms, searchIndex);
-    std::string sql = "SELECT id, hlc" + notesFrom(match) + "deleted_at IS NULL AND ";
+    std::string sql =
+        "SELECT id, hlc, is_pinned, updated_at, trashed_at" + notesFrom(match) + "deleted_at IS NULL AND ";
     sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
     if (tagId) sql += " AND id IN (SELECT note_id FROM note_tag_model WHERE tag_id = ?)";
     appendSearchConditions(sql, terms, includePrivate);
@@ -487,13 +488,16 @@ std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::
 
 void NoteStore::visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
                                   const QStringList& terms, bool includePrivate,
-                                  const std::function<void(qint64, QLatin1StringView)>& visit) {
+                                  const std::function<void(const BoardOrder&, QLatin1StringView)>& visit) {
     auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate, database_.searchIndex());
     while (statement.step()) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 1));
         const int size = sqlite3_column_bytes(statement.handle(), 1);
+        const BoardOrder order = trash
+                                     ? BoardOrder{statement.int64(4), 0, statement.int64(0)}
+                                     : BoardOrder{statement.int64(2), statement.int64(3), statement.int64(0)};
         // Stamps are ASCII; anything else simply never equals a card's stamp, so the card is read again.
-        visit(statement.int64(0), QLatin1StringView(bytes ? bytes : "", bytes ? size : 0));
+        visit(order, QLatin1StringView(bytes ? bytes : "", bytes ? size : 0));
     }
 }
 
