@@ -2,6 +2,7 @@
 // after edits, and from a cache that is stale, damaged or missing, the board query answers exactly what
 // the LIKE scan over search_text answers.
 #include "data/search_index.h"
+#include "data/maintenance.h"
 #include "data/text_normalizer.h"
 #include "tests/data/support/store_fixture.h"
 
@@ -168,6 +169,28 @@ TEST_F(SearchIndexTest, AnswersExactlyAsTheScanOnAMultilingualBoardAndAfterEvery
     const auto permissions = QFile::permissions(SearchIndex::cachePathFor(databasePath()));
     EXPECT_TRUE(permissions & QFile::ReadOwner && permissions & QFile::WriteOwner);
     EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+TEST_F(SearchIndexTest, CompactingAfterTheNotesAreGoneLeavesNoneOfTheirTextInTheCache) {
+    generateBoard(300, 5);
+    waitForIndex(database());
+    const QString cache = SearchIndex::cachePathFor(databasePath());
+    auto cacheBytes = [&] {
+        QByteArray bytes;
+        for (const char* suffix : {"", "-wal"}) {
+            QFile file(cache + QLatin1String(suffix));
+            if (file.open(QIODevice::ReadOnly)) bytes += file.readAll();
+        }
+        return bytes;
+    };
+    onDatabase([](Connection& c) { c.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    ASSERT_TRUE(cacheBytes().contains("smorgasbord"));
+    onDatabase([](Connection& c) {
+        c.execute("DELETE FROM note_model");
+        compactDatabase(c);
+    });
+    EXPECT_FALSE(cacheBytes().contains("smorgasbord"));
+    EXPECT_FALSE(cacheBytes().contains("strasse"));
 }
 
 TEST_F(SearchIndexTest, ShortTermsAndAnIndexNotYetInStepFallBackToTheScan) {
