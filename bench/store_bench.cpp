@@ -308,6 +308,7 @@ void runBoard(int notes) {
     // The search index's catch-up runs in the database thread's later jobs: the searches below measure
     // the index, so they wait for it.
     currentStep = "search index catch-up";
+    wait(database.run([&](Connection& c) { database.searchIndex().startCatchUp(c); }));
     while (!wait(database.run([&](Connection&) { return database.searchIndex().ready(); })))
         QCoreApplication::processEvents();
     std::printf("(search index in step %.1f ms after opening)\n",

@@ -101,8 +101,10 @@ std::vector<TagModelData> sortedByName(std::vector<TagModelData> tags) {
 // The index's MATCH expression when the index can answer part of the search: it finds every note that
 // could hold the terms of three characters or more (its trigrams also fold case beyond ASCII), and the
 // LIKE of each term then keeps exactly the notes the scan alone would.
-std::optional<QString> indexMatch(const QStringList& terms, const SearchIndex& index) {
-    if (terms.isEmpty() || !index.ready()) return std::nullopt;
+std::optional<QString> indexMatch(Connection& c, const QStringList& terms, SearchIndex& index) {
+    if (terms.isEmpty()) return std::nullopt;
+    index.startCatchUp(c);
+    if (!index.ready()) return std::nullopt;
     QStringList indexable;
     for (const QString& term : terms)
         if (SearchIndex::indexable(term)) indexable << term;
@@ -460,8 +462,8 @@ qint64 NoteStore::countNotesWithTag(Connection& c, qint64 tagId) {
 
 namespace {
 Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
-                            bool includePrivate, const SearchIndex& searchIndex) {
-    const auto match = indexMatch(terms, searchIndex);
+                            bool includePrivate, SearchIndex& searchIndex) {
+    const auto match = indexMatch(c, terms, searchIndex);
     std::string sql =
         "SELECT id, hlc, is_pinned, updated_at, trashed_at" + notesFrom(match) + "deleted_at IS NULL AND ";
     sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
@@ -544,7 +546,7 @@ std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::v
 
 std::vector<NoteRowWithTags> NoteStore::searchNotesWithTags(Connection& c, const QStringList& terms,
                                                             bool includePrivate) {
-    const auto match = indexMatch(terms, database_.searchIndex());
+    const auto match = indexMatch(c, terms, database_.searchIndex());
     std::string sql = std::string("SELECT ") + kNoteColumns + notesFrom(match) +
                       "deleted_at IS NULL AND trashed_at IS NULL";
     appendSearchConditions(sql, terms, includePrivate);

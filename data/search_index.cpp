@@ -19,12 +19,13 @@ constexpr qint64 kSliceIds = 2000;
 // The cache's layout, in its user_version.
 constexpr qint64 kLayout = 1;
 
-// Each trigger does what its write did to note_model, in the same transaction.
+// Each trigger does what its write did to note_model, in the same transaction; a write that leaves the
+// text as it was (the store writes whole rows) leaves the index alone.
 constexpr const char* kTriggers =
     "CREATE TEMP TRIGGER IF NOT EXISTS note_search_inserted AFTER INSERT ON main.note_model BEGIN "
     "INSERT OR REPLACE INTO note_search (rowid, folded) VALUES (new.id, new.search_text); END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS note_search_updated AFTER UPDATE OF id, search_text ON "
-    "main.note_model "
+    "main.note_model WHEN new.id IS NOT old.id OR new.search_text IS NOT old.search_text "
     "BEGIN DELETE FROM note_search WHERE rowid = old.id; "
     "INSERT OR REPLACE INTO note_search (rowid, folded) VALUES (new.id, new.search_text); END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS note_search_deleted AFTER DELETE ON main.note_model BEGIN "
@@ -121,9 +122,15 @@ void SearchIndex::open(Connection& c, const QString& cachePath,
         }
     }
     attached_ = attachedNow;
-    if (!attachedNow) return;
+    catchUpStarted_ = false;
+    post_ = post;
+}
+
+void SearchIndex::startCatchUp(Connection& c) {
+    if (!attached_ || catchUpStarted_ || !post_) return;
+    catchUpStarted_ = true;
     const qint64 last = c.queryInt64("SELECT MAX(id) FROM main.note_model").value_or(0);
-    catchUpFrom(c, 0, last, post);
+    post_([this, last](Connection& connection) { catchUpFrom(connection, 0, last, post_); });
 }
 
 bool SearchIndex::catchUpSlice(Connection& c, qint64 after, qint64 last) {
@@ -174,6 +181,7 @@ void SearchIndex::catchUpFrom(Connection& c, qint64 after, qint64 last,
 
 void SearchIndex::catchUpNow(Connection& c) {
     if (!attached_) return;
+    catchUpStarted_ = true;
     const qint64 last = c.queryInt64("SELECT MAX(id) FROM main.note_model").value_or(0);
     std::vector<std::function<void(Connection&)>> queued;
     const std::function<void(std::function<void(Connection&)>)> collect =

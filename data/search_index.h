@@ -15,11 +15,11 @@ class Connection;
 // every note. It lives in a cache file of its own next to the notes database, attached to the connection
 // as "search": the notes database keeps exactly its own schema, and losing the cache loses nothing.
 //
-// Temporary triggers on note_model keep it in step inside each write's own transaction. At every opening
-// a catch-up goes through the notes in small jobs, adding what is missing or out of date and dropping what
-// is gone (a cache from before a crash, another version or another copy of the database); until it has
-// gone through all of them the index is not used and the plain scan answers. All of it runs on the
-// database thread.
+// Temporary triggers on note_model keep it in step inside each write's own transaction. After each opening,
+// from the first search on, a catch-up goes through the notes in small jobs, adding what is missing or out
+// of date and dropping what is gone (a cache from before a crash, another version or another copy of the
+// database); until it has gone through all of them the index is not used and the plain scan answers. All
+// of it runs on the database thread.
 class SearchIndex {
   public:
     // Terms shorter than this (in characters) have no trigram: the scan answers them.
@@ -32,6 +32,10 @@ class SearchIndex {
     // logged and leaves the index unused.
     void open(Connection& c, const QString& cachePath,
               const std::function<void(std::function<void(Connection&)>)>& post);
+
+    // Starts the catch-up, once per opening. The first search asks for it, so that start-up and the
+    // board's first load never queue behind it; the triggers keep the index in step meanwhile.
+    void startCatchUp(Connection& c);
 
     // True once the index holds every note's text (database thread).
     bool ready() const { return ready_.load(std::memory_order_acquire); }
@@ -53,6 +57,8 @@ class SearchIndex {
 
     std::atomic<bool> ready_{false};
     std::atomic<bool> attached_{false};
+    bool catchUpStarted_ = false;  // database thread
+    std::function<void(std::function<void(Connection&)>)> post_;
 };
 
 }  // namespace pebbla::data

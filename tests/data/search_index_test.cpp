@@ -88,6 +88,7 @@ class SearchIndexTest : public StoreTest {
 
     // Runs the catch-up's queued jobs until the index is in step.
     void waitForIndex(NotesDatabase& db) {
+        pebbla::test::runTask(db.run([&db](Connection& c) { db.searchIndex().startCatchUp(c); }));
         for (int i = 0; i < 1000; ++i) {
             if (pebbla::test::runTask(db.run([&db](Connection&) { return db.searchIndex().ready(); })))
                 return;
