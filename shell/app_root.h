@@ -114,7 +114,7 @@ class AppRoot : public QWidget {
     std::unique_ptr<brisquel::BqScheduledThemeTimer> themeTimer_;
     // The purge goes on in the background after the preparation and uses its use case until it ends.
     std::shared_ptr<StartupTrashPurge> purge_;
-    static constexpr std::chrono::seconds kPurgeAfterFrameLimit{2};
+    static constexpr std::chrono::seconds kPurgeAfterFrameLimit{5};
     runtime::TimerHandle purgeFallback_;
 
     AppRootStatus status_ = AppRootStatus::preparing;

@@ -1,6 +1,8 @@
 #include "shell/first_paint.h"
 
+#include <QByteArray>
 #include <QEvent>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QObject>
 #include <QWidget>
@@ -35,10 +37,42 @@ class FirstPaintWatch final : public QObject {
     std::function<void()> then_;
 };
 
+class SignalOnce final : public QObject {
+    Q_OBJECT
+
+  public:
+    SignalOnce(QObject* sender, std::function<void()> then) : QObject(sender), then_(std::move(then)) {}
+
+  public slots:
+    void fire() {
+        const auto then = std::move(then_);
+        deleteLater();
+        disconnect();
+        if (then) then();
+    }
+
+  private:
+    std::function<void()> then_;
+};
+
 }  // namespace
+
+bool onSignalOnce(QObject* sender, const char* signature, std::function<void()> then) {
+    if (!sender) return false;
+    const QByteArray normalized = QMetaObject::normalizedSignature(signature);
+    const int index = sender->metaObject()->indexOfSignal(normalized.constData());
+    if (index < 0) return false;
+    auto* once = new SignalOnce(sender, std::move(then));
+    const QMetaMethod signal = sender->metaObject()->method(index);
+    const QMetaMethod slot = once->metaObject()->method(once->metaObject()->indexOfSlot("fire()"));
+    QObject::connect(sender, signal, once, slot);
+    return true;
+}
 
 void afterFirstPaint(QWidget* widget, std::function<void()> then) {
     if (widget) new FirstPaintWatch(widget, std::move(then));
 }
 
 }  // namespace pebbla::shell
+
+#include "first_paint.moc"

@@ -44,6 +44,13 @@ void watchForReadyFrame(AppRoot* root) {
     if (!qEnvironmentVariableIsSet(kStartupMarkVariable)) return;
     auto mark = [root] {
         if (root->status() != AppRootStatus::ready || !root->screen()) return;
+        // A home page that loads a board tells when the board has painted it: a second line.
+        onSignalOnce(root->screen(), "boardPainted()",
+                     runtime::guarded(runtime::area::app, u"marca do primeiro mural", [] {
+                         std::printf("pebbla-startup-mark first-board-ms=%lld\n",
+                                     static_cast<long long>(launchStopwatch().elapsed()));
+                         std::fflush(stdout);
+                     }));
         // Printed once the ready screen's first frame is out.
         afterFirstPaint(root->screen(), runtime::guarded(runtime::area::app, u"marca do primeiro quadro", [] {
                             std::printf("pebbla-startup-mark first-frame-ms=%lld\n",
