@@ -1,6 +1,7 @@
-// Start-up benchmark: starts the delivered pebbla (fresh data folder, 1k notes, 10k notes) and the bare
+// Start-up benchmark: starts the delivered pebbla (fresh data folder, 1k, 10k and 100k notes) and the bare
 // Qt floor program, each several times, and reports the median time from process start to the first
-// painted frame of the ready screen and the resident memory once idle, each with its ratio to the floor.
+// painted frame of the ready screen, to the board's first painted load, and the resident memory once idle,
+// each with its ratio to the floor.
 // Run it under an X server (xvfb-run); it is a measurement, not a test.
 
 #include "bench/board_generator.h"
@@ -24,6 +25,7 @@ namespace {
 
 struct Sample {
     double startMs = 0;
+    double boardMs = 0;  // the board's first painted load; the floor has none (0)
     double rssMb = 0;
 };
 
@@ -61,7 +63,8 @@ bool copyTree(const QString& from, const QString& to) {
 
 // One run: spawns the program with its own data, config and runtime folders (a shared font cache), waits
 // for its first-frame mark, lets it idle, reads its resident memory and stops it.
-std::optional<Sample> runOnce(const QString& program, const QString& seededData, const QString& cacheHome) {
+std::optional<Sample> runOnce(const QString& program, const QString& seededData, const QString& cacheHome,
+                              bool hasBoard) {
     QTemporaryDir home;
     const QString data = home.path() + QStringLiteral("/data");
     if (!seededData.isEmpty() && !copyTree(seededData, data)) return std::nullopt;
@@ -87,15 +90,18 @@ std::optional<Sample> runOnce(const QString& program, const QString& seededData,
     if (!process.waitForStarted(10000)) return std::nullopt;
     std::optional<double> startMs;
     QByteArray output;
-    while (!startMs && clock.elapsed() < 30000) {
+    std::optional<double> boardMs;
+    while ((!startMs || (hasBoard && !boardMs)) && clock.elapsed() < 30000) {
         if (!process.waitForReadyRead(100) && process.state() != QProcess::Running) break;
         output += process.readAllStandardOutput();
-        if (output.contains("pebbla-startup-mark first-frame-ms="))
-            startMs = double(clock.nsecsElapsed()) / 1e6;
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        if (!startMs && output.contains("pebbla-startup-mark first-frame-ms=")) startMs = now;
+        if (!boardMs && output.contains("pebbla-startup-mark first-board-ms=")) boardMs = now;
     }
     Sample sample;
     if (startMs) {
         sample.startMs = *startMs;
+        sample.boardMs = boardMs.value_or(0);
         // Idle: the background work of start-up (the Trash purge, fonts, caches) has settled.
         QThread::msleep(2000);
         sample.rssMb = residentMb(process.processId());
@@ -136,8 +142,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(cacheHome);
     const QString board1k = work.path() + QStringLiteral("/board1k");
     const QString board10k = work.path() + QStringLiteral("/board10k");
+    const QString board100k = work.path() + QStringLiteral("/board100k");
     seedBoard(board1k, 1000);
     seedBoard(board10k, 10000);
+    seedBoard(board100k, 100000);
 
     struct Scenario {
         const char* name;
@@ -145,22 +153,23 @@ int main(int argc, char** argv) {
         QString data;
     };
     const std::vector<Scenario> scenarios = {
-        {"floor (bare Qt window)", floor, {}},
-        {"pebbla, fresh data folder", pebbla, {}},
-        {"pebbla, 1k notes", pebbla, board1k},
-        {"pebbla, 10k notes", pebbla, board10k},
+        {"floor (bare Qt window)", floor, {}},     {"pebbla, fresh data folder", pebbla, {}},
+        {"pebbla, 1k notes", pebbla, board1k},     {"pebbla, 10k notes", pebbla, board10k},
+        {"pebbla, 100k notes", pebbla, board100k},
     };
     // One warm-up of each, so that the first measured run does not pay for cold disk caches alone.
-    for (const Scenario& s : scenarios) runOnce(s.program, s.data, cacheHome);
+    for (const Scenario& s : scenarios) runOnce(s.program, s.data, cacheHome, s.program == pebbla);
 
     std::vector<std::pair<double, double>> medians;
-    std::printf("%-28s %12s %8s %12s %8s   (median of %d runs)\n", "scenario", "first frame", "ratio",
-                "RSS idle", "ratio", runs);
+    std::vector<double> boards;
+    std::printf("%-28s %12s %8s %12s %8s %12s %8s   (median of %d runs)\n", "scenario", "first frame",
+                "ratio", "first board", "ratio", "RSS idle", "ratio", runs);
     for (const Scenario& s : scenarios) {
-        std::vector<double> starts, rss;
+        std::vector<double> starts, boardStarts, rss;
         for (int i = 0; i < runs; ++i) {
-            if (auto sample = runOnce(s.program, s.data, cacheHome)) {
+            if (auto sample = runOnce(s.program, s.data, cacheHome, s.program == pebbla)) {
                 starts.push_back(sample->startMs);
+                boardStarts.push_back(sample->boardMs);
                 rss.push_back(sample->rssMb);
             }
         }
@@ -169,14 +178,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         medians.emplace_back(median(starts), median(rss));
+        boards.push_back(median(boardStarts));
         const auto& [floorStart, floorRss] = medians.front();
-        std::printf("%-28s %9.1f ms %7.2fx %9.1f MB %7.2fx\n", s.name, medians.back().first,
-                    medians.back().first / floorStart, medians.back().second,
-                    medians.back().second / floorRss);
+        std::printf("%-28s %9.1f ms %7.2fx %9.1f ms %7.2fx %9.1f MB %7.2fx\n", s.name, medians.back().first,
+                    medians.back().first / floorStart, boards.back(), boards.back() / floorStart,
+                    medians.back().second, medians.back().second / floorRss);
     }
     const double ratio1k = medians[2].first / medians[0].first;
     std::printf("target: 1k notes within 1.5x the floor's start time: %.2fx %s\n", ratio1k,
                 ratio1k <= 1.5 ? "met" : "NOT met");
+    const double ratio10k = boards[3] / medians[0].first;
+    std::printf("target: 10k notes' first board within 1.5x the floor's start time: %.2fx %s\n", ratio10k,
+                ratio10k <= 1.5 ? "met" : "NOT met");
+    std::printf("target: 100k notes' first board painted within 400 ms: %.1f ms %s\n", boards[4],
+                boards[4] > 0 && boards[4] < 400 ? "met" : "NOT met");
     std::printf("target: resident memory with 10k notes below 46 MB: %.1f MB %s\n", medians[3].second,
                 medians[3].second < 46 ? "met" : "NOT met");
     return 0;

@@ -6,6 +6,7 @@
 #include "data/note_store.h"
 #include "data/notes_database.h"
 #include "data/repositories.h"
+#include "data/search_index.h"
 #include "data/sync/change_recorder.h"
 #include "data/sync/sync_tables.h"
 #include "data/text_normalizer.h"
@@ -23,7 +24,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,16 +64,59 @@ void report(const char* name, const Figure& ours, const Figure& floor) {
     std::fflush(stdout);
 }
 
+// The step being measured, named when a step fails.
+std::string currentStep = "opening the store";
+
+[[noreturn]] void failStep(const std::string& what) {
+    std::fprintf(stderr, "store_bench: step \"%s\" failed: %s\n", currentStep.c_str(), what.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// QCoro::waitFor never returns when the task throws (its inner coroutine ends before it quits the loop), so
+// the task is awaited inside a coroutine that catches, and a failing step ends the run with its name.
+template <typename T>
+QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, std::string& error) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unknown exception";
+    }
+    co_return std::nullopt;
+}
+
 template <typename T>
 T wait(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::string error;
+    auto result = QCoro::waitFor(caught(std::move(task), error));
+    if (!result) failStep(error);
+    return std::move(*result);
+}
+
+QCoro::Task<bool> caughtVoid(QCoro::Task<void> task, std::string& error) {
+    try {
+        co_await std::move(task);
+        co_return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unknown exception";
+    }
+    co_return false;
+}
+
+inline void wait(QCoro::Task<void>&& task) {
+    std::string error;
+    if (!QCoro::waitFor(caughtVoid(std::move(task), error))) failStep(error);
 }
 
 // ---- the floor: the same statements on a plain connection ----
 
 class Floor {
   public:
-    explicit Floor(const QString& path) {
+    explicit Floor(const QString& path) : path_(path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db_, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr,
                      nullptr);
@@ -127,6 +173,22 @@ class Floor {
             sqlite3_bind_text(s, ++index, p.c_str(), int(p.size()), SQLITE_TRANSIENT);
         std::vector<std::pair<qint64, std::string>> rows;
         while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(sqlite3_column_int64(s, 0), text(s, 1));
+        return rows;
+    }
+
+    std::vector<qint64> ftsIds(const std::string& match) {
+        if (!attached_) {
+            const std::string cache = path_.toStdString();
+            sqlite3_stmt* a = prepare("ATTACH DATABASE ? AS search");
+            sqlite3_bind_text(a, 1, (cache.substr(0, cache.size() - 7) + "-search.sqlite").c_str(), -1,
+                              SQLITE_TRANSIENT);
+            sqlite3_step(a);
+            attached_ = true;
+        }
+        sqlite3_stmt* s = prepare("SELECT rowid FROM search.note_search WHERE note_search MATCH ?");
+        sqlite3_bind_text(s, 1, match.c_str(), int(match.size()), SQLITE_TRANSIENT);
+        std::vector<qint64> rows;
+        while (sqlite3_step(s) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(s, 0));
         return rows;
     }
 
@@ -203,6 +265,8 @@ class Floor {
         }
     }
 
+    QString path_;
+    bool attached_ = false;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
@@ -218,6 +282,7 @@ void runBoard(int notes) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/Pebbla/pebbla.sqlite");
     std::printf("\n== board of %d notes ==\n", notes);
+    currentStep = "building the board of " + std::to_string(notes);
     const auto built = Clock::now();
     pebbla::bench::buildBoard(path, notes);
     std::printf("(built in %.1f s)\n", std::chrono::duration<double>(Clock::now() - built).count());
@@ -238,7 +303,16 @@ void runBoard(int notes) {
     RestoreNoteUseCase restore(noteRepository, hook);
     DeleteNoteForeverUseCase deleteForever(noteRepository, hook);
     BulkNoteActionUseCase bulk(noteRepository, attributes, trash, restore, deleteForever);
+    const auto opened = Clock::now();
     wait(noteRepository.countPrivateNotes());  // open
+    // The search index's catch-up runs in the database thread's later jobs: the searches below measure
+    // the index, so they wait for it.
+    currentStep = "search index catch-up";
+    wait(database.run([&](Connection& c) { database.searchIndex().startCatchUp(c); }));
+    while (!wait(database.run([&](Connection&) { return database.searchIndex().ready(); })))
+        QCoreApplication::processEvents();
+    std::printf("(search index in step %.1f ms after opening)\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - opened).count());
     Floor floor(path);
 
     const int runs = notes >= 100'000 ? 15 : 40;
@@ -254,11 +328,13 @@ void runBoard(int notes) {
         NoteSearchQuery query;
         query.trash = section.trash;
         query.tagId = section.tag;
+        currentStep = std::string("board load cold, ") + section.name;
         const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
         const auto bare = measure(runs, {}, [&] { floor.load(section.trash, section.tag, {}, nullptr); });
         report((std::string("board load cold, ") + section.name).c_str(), ours, bare);
 
         // Warm: one note of the section changed since the previous load.
+        currentStep = std::string("board load warm (one changed), ") + section.name;
         auto previous = std::make_shared<const BoardNotes>(wait(load.call(query)));
         std::unordered_map<qint64, std::string> floorPrevious;
         for (const auto& card : previous->cards) floorPrevious.emplace(card->id, card->hlc.toStdString());
@@ -280,16 +356,36 @@ void runBoard(int notes) {
     for (const Search& search :
          {Search{"search 1 term, common", "notes"}, Search{"search 1 term, rare", "ærø"},
           Search{"search 3 terms, common", "café board idea"},
-          Search{"search 3 terms, rare", "lodz smorgasbord pinata"}}) {
+          Search{"search 3 terms, rare", "lodz smorgasbord pinata"},
+          Search{"search 1 term, no hits", "qzxvj"}}) {
         NoteSearchQuery query;
         query.text = QString::fromUtf8(search.text);
         const auto patterns = floorPatterns(query.text);
+        currentStep = search.name;
         const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
         const auto bare = measure(runs, {}, [&] { floor.load(false, std::nullopt, patterns, nullptr); });
         report(search.name, ours, bare);
+        // The query alone against its two floors: the bare LIKE scan of the ids, and the bare index query
+        // of the terms it can take.
+        const auto terms = TextNormalizer::searchTerms(query.text);
+        const auto ids = measure(runs, {}, [&] {
+            wait(database.run(
+                [&](Connection& c) { return store.boardNoteIds(c, false, std::nullopt, terms, false); }));
+        });
+        const auto likeIds = measure(runs, {}, [&] { floor.boardIds(false, std::nullopt, patterns); });
+        report((std::string(search.name) + ", ids vs bare LIKE ids").c_str(), ids, likeIds);
+        QStringList indexable;
+        for (const QString& term : terms)
+            if (SearchIndex::indexable(term)) indexable << term;
+        if (!indexable.isEmpty()) {
+            const std::string match = SearchIndex::matchExpression(indexable).toStdString();
+            const auto ftsIds = measure(runs, {}, [&] { floor.ftsIds(match); });
+            report((std::string(search.name) + ", ids vs bare FTS5 ids").c_str(), ids, ftsIds);
+        }
     }
 
     {
+        currentStep = "one save end to end";
         int round = 0;
         const auto ours = measure(runs, {}, [&] {
             wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Saved %1").arg(++round),
@@ -331,6 +427,7 @@ void runBoard(int notes) {
         }
         BulkNoteResult last;
         const int bulkRuns = count >= 10000 ? 3 : 7;
+        currentStep = "bulk trash of " + std::to_string(count);
         const auto trashFigure = measure(
             bulkRuns,
             [&] {
@@ -339,10 +436,18 @@ void runBoard(int notes) {
             [&] {
                 last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}}));
             });
+        // The last trash run left the notes in the Trash: bring them back, or the undo runs below would trash
+        // notes already there and get no undo command.
+        if (last.undo) wait(bulk.call(*last.undo));
+        last = {};
+        currentStep = "undo of bulk trash of " + std::to_string(count);
         const auto undoFigure = measure(
             bulkRuns,
             [&] {
                 last = wait(bulk.call(BulkNoteCommand{ids, BulkNoteAction::MoveToTrash{}}));
+                if (!last.undo || last.changedIds.size() != ids.size())
+                    failStep("the bulk trash changed " + std::to_string(last.changedIds.size()) + " of " +
+                             std::to_string(ids.size()) + " notes");
             },
             [&] { wait(bulk.call(*last.undo)); });
         auto bareBulk = [&](bool toTrash) {
@@ -377,6 +482,7 @@ void runBoard(int notes) {
         report(("undo of bulk trash of " + std::to_string(count)).c_str(), undoFigure, undoFloor);
     }
 
+    currentStep = "tag list with usage counts";
     ListTagsUseCase listTags(tagRepository);
     const auto counts = measure(runs, {}, [&] { wait(listTags.call(true)); });
     const auto countsFloor = measure(runs, {}, [&] {
@@ -392,6 +498,14 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     std::vector<int> sizes{10'000, 100'000};
     if (argc > 1) sizes = {std::atoi(argv[1])};
-    for (const int notes : sizes) runBoard(notes);
+    for (const int notes : sizes) {
+        try {
+            runBoard(notes);
+        } catch (const std::exception& e) {
+            failStep(e.what());
+        } catch (...) {
+            failStep("unknown exception");
+        }
+    }
     return 0;
 }

@@ -8,6 +8,13 @@ namespace pebbla::data {
 
 void compactDatabase(Connection& connection) {
     connection.execute("VACUUM");
+    // The search index's cache holds note text too: merging its segments drops what deleted notes left
+    // in them, and VACUUM drops the freed pages.
+    if (connection.queryInt64("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'search'").value_or(0) >
+        0) {
+        connection.execute("INSERT INTO search.note_search (note_search) VALUES ('optimize');");
+        connection.execute("VACUUM search");
+    }
     connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 

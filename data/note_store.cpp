@@ -1,12 +1,15 @@
 #include "data/note_store.h"
 
+#include "data/notes_database.h"
 #include "data/schema.h"
+#include "data/search_index.h"
 #include "data/text_normalizer.h"
 #include "platform/runtime/log.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,6 +99,28 @@ std::vector<TagModelData> sortedByName(std::vector<TagModelData> tags) {
 }
 
 // The WHERE clause of the board and search queries, appended to `sql`; terms bind after the tag id.
+// The index's MATCH expression when the index can answer part of the search: it finds every note that
+// could hold the terms of three characters or more (its trigrams also fold case beyond ASCII), and the
+// LIKE of each term then keeps exactly the notes the scan alone would.
+std::optional<QString> indexMatch(Connection& c, const QStringList& terms, SearchIndex& index) {
+    if (terms.isEmpty()) return std::nullopt;
+    index.startCatchUp(c);
+    if (!index.ready()) return std::nullopt;
+    QStringList indexable;
+    for (const QString& term : terms)
+        if (SearchIndex::indexable(term)) indexable << term;
+    if (indexable.isEmpty()) return std::nullopt;
+    return SearchIndex::matchExpression(indexable);
+}
+
+// "FROM ... WHERE " of a note query: with a match, the index's hits drive the query (SQLite would rather
+// walk the whole board index in order and test each note against them).
+std::string notesFrom(const std::optional<QString>& match) {
+    return match ? " FROM search.note_search CROSS JOIN main.note_model ON note_model.id = note_search.rowid "
+                   "WHERE note_search MATCH ? AND "
+                 : " FROM note_model WHERE ";
+}
+
 void appendSearchConditions(std::string& sql, const QStringList& terms, bool includePrivate) {
     if (!terms.isEmpty() && !includePrivate) sql += " AND is_private = 0";
     for (qsizetype i = 0; i < terms.size(); ++i) sql += " AND search_text LIKE ? ESCAPE '\\'";
@@ -454,8 +479,10 @@ qint64 NoteStore::countNotesWithTag(Connection& c, qint64 tagId) {
 
 namespace {
 Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
-                            bool includePrivate) {
-    std::string sql = "SELECT id, hlc FROM note_model WHERE deleted_at IS NULL AND ";
+                            bool includePrivate, SearchIndex& searchIndex) {
+    const auto match = indexMatch(c, terms, searchIndex);
+    std::string sql =
+        "SELECT id, hlc, is_pinned, updated_at, trashed_at" + notesFrom(match) + "deleted_at IS NULL AND ";
     sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
     if (tagId) sql += " AND id IN (SELECT note_id FROM note_tag_model WHERE tag_id = ?)";
     appendSearchConditions(sql, terms, includePrivate);
@@ -463,6 +490,7 @@ Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tag
         trash ? " ORDER BY trashed_at DESC, id DESC" : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
     auto statement = c.prepare(sql);
     int index = 0;
+    if (match) statement.bind(++index, *match);
     if (tagId) statement.bind(++index, *tagId);
     for (const auto& term : terms) statement.bind(++index, likePattern(term));
     return statement;
@@ -471,7 +499,7 @@ Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tag
 
 std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
                                                 const QStringList& terms, bool includePrivate) {
-    auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate);
+    auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate, database_.searchIndex());
     std::vector<BoardIdRow> rows;
     while (statement.step()) rows.push_back(BoardIdRow{statement.int64(0), statement.text(1)});
     return rows;
@@ -479,13 +507,16 @@ std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::
 
 void NoteStore::visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
                                   const QStringList& terms, bool includePrivate,
-                                  const std::function<void(qint64, QLatin1StringView)>& visit) {
-    auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate);
+                                  const std::function<void(const BoardOrder&, QLatin1StringView)>& visit) {
+    auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate, database_.searchIndex());
     while (statement.step()) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 1));
         const int size = sqlite3_column_bytes(statement.handle(), 1);
+        const BoardOrder order = trash
+                                     ? BoardOrder{statement.int64(4), 0, statement.int64(0)}
+                                     : BoardOrder{statement.int64(2), statement.int64(3), statement.int64(0)};
         // Stamps are ASCII; anything else simply never equals a card's stamp, so the card is read again.
-        visit(statement.int64(0), QLatin1StringView(bytes ? bytes : "", bytes ? size : 0));
+        visit(order, QLatin1StringView(bytes ? bytes : "", bytes ? size : 0));
     }
 }
 
@@ -532,12 +563,14 @@ std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::v
 
 std::vector<NoteRowWithTags> NoteStore::searchNotesWithTags(Connection& c, const QStringList& terms,
                                                             bool includePrivate) {
-    std::string sql = std::string("SELECT ") + kNoteColumns +
-                      " FROM note_model WHERE deleted_at IS NULL AND trashed_at IS NULL";
+    const auto match = indexMatch(c, terms, database_.searchIndex());
+    std::string sql = std::string("SELECT ") + kNoteColumns + notesFrom(match) +
+                      "deleted_at IS NULL AND trashed_at IS NULL";
     appendSearchConditions(sql, terms, includePrivate);
     sql += " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
     auto statement = c.prepare(sql);
     int index = 0;
+    if (match) statement.bind(++index, *match);
     for (const auto& term : terms) statement.bind(++index, likePattern(term));
     NoteRowReader reader(statement);
     std::vector<NoteModelData> rows;

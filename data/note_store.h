@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -64,6 +65,17 @@ inline constexpr int kPreviewLength = 300;
 // of the caller's, when there is one), stamps each row it changes and queues it for sync inside that same
 // transaction, and names the tables it wrote. Deleting keeps the row as a tombstone so the deletion syncs.
 // All calls run on the database thread with the connection of the running job.
+// Where a note sits in its section's order: the section's sort columns (trashed_at for the Trash,
+// is_pinned and updated_at otherwise) and the id, all descending.
+struct BoardOrder {
+    qint64 first = 0;
+    qint64 second = 0;
+    qint64 id = 0;
+    bool before(const BoardOrder& other) const {
+        return std::tie(first, second, id) > std::tie(other.first, other.second, other.id);
+    }
+};
+
 class NoteStore {
   public:
     NoteStore(NotesDatabase& database, runtime::Clock& clock, SyncChangeRecorder& recorder)
@@ -106,10 +118,11 @@ class NoteStore {
     qint64 countNotesWithTag(Connection& c, qint64 tagId);
     std::vector<BoardIdRow> boardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
                                          const QStringList& terms, bool includePrivate);
-    // The same query, handing each row to `visit(id, hlc)` without keeping the rows (the stamp text is only
-    // valid during the call): the board reload compares stamps without materialising them.
+    // The same query, handing each row to `visit(order, hlc)` without keeping the rows (the stamp text is
+    // only valid during the call): the board reload compares stamps without materialising them.
     void visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
-                           bool includePrivate, const std::function<void(qint64, QLatin1StringView)>& visit);
+                           bool includePrivate,
+                           const std::function<void(const BoardOrder&, QLatin1StringView)>& visit);
     std::vector<NoteSummaryRow> noteSummaries(Connection& c, const std::vector<qint64>& noteIds);
     std::vector<NoteRowWithTags> searchNotesWithTags(Connection& c, const QStringList& terms,
                                                      bool includePrivate);

@@ -139,6 +139,8 @@ void NotesDatabase::openConnection() {
     connection->execute("PRAGMA busy_timeout = 5000;");
     connection->execute("PRAGMA journal_mode = WAL;");
     ensureSchema(*connection);
+    searchIndex_.open(*connection, SearchIndex::cachePathFor(filePath_),
+                      [this](std::function<void(Connection&)> job) { post(std::move(job)); });
     connection->setChangePublisher([hub = hub_](const TableUpdates& updates) { hub->post(updates); });
     std::vector<std::shared_ptr<std::function<void(Connection&)>>> steps;
     {

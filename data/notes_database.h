@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/listeners.h"
+#include "data/search_index.h"
 #include "data/sql/connection.h"
 #include "platform/runtime/event_loop.h"
 
@@ -73,6 +74,9 @@ class NotesDatabase {
     Connection& connection();
     bool onDatabaseThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
+    // The search index of the open connection (database thread).
+    SearchIndex& searchIndex() { return searchIndex_; }
+
   private:
     template <typename R>
     struct JobState {
@@ -126,6 +130,7 @@ class NotesDatabase {
 
     QString filePath_;
     std::shared_ptr<TableChangeHub> hub_;
+    SearchIndex searchIndex_;                                                   // database thread only
     std::unique_ptr<Connection> connection_;                                    // database thread only
     std::vector<std::shared_ptr<std::function<void(Connection&)>>> openSteps_;  // guarded by mutex_
 

@@ -248,30 +248,28 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     const QStringList terms = TextNormalizer::searchTerms(query.text);
     const std::vector<NoteSummaryPtr>* previous = query.previous ? &query.previous->cards : nullptr;
 
-    // Earlier cards usually come back in the same order: follow them with a cursor, and index them by id
-    // only when the order differs.
+    // Earlier cards come back in the same order, with gaps where the query skips some (a search) or
+    // notes changed: a cursor walks them alongside the rows by their place in the order. An unchanged
+    // note keeps its place, so it is found where it was without any index of all the earlier cards; a
+    // note that moved has a new stamp and is read again anyway.
     std::size_t cursor = 0;
-    std::unordered_map<qint64, std::size_t> index;
-    bool indexed = false;
-    auto earlierCard = [&](qint64 id) -> const NoteSummaryPtr* {
+    auto orderOf = [trash = query.trash](const NoteSummary& card) {
+        return trash ? BoardOrder{card.trashedAt.value_or(0), 0, card.id}
+                     : BoardOrder{card.isPinned ? 1 : 0, card.updatedAt, card.id};
+    };
+    auto earlierCard = [&](const BoardOrder& order) -> const NoteSummaryPtr* {
         if (!previous) return nullptr;
-        if (cursor < previous->size() && (*previous)[cursor]->id == id) return &(*previous)[cursor++];
-        if (!indexed) {
-            index.reserve(previous->size());
-            for (std::size_t i = 0; i < previous->size(); ++i) index.emplace((*previous)[i]->id, i);
-            indexed = true;
-        }
-        const auto found = index.find(id);
-        if (found == index.end()) return nullptr;
-        cursor = found->second + 1;
-        return &(*previous)[found->second];
+        while (cursor < previous->size() && orderOf(*(*previous)[cursor]).before(order)) ++cursor;
+        if (cursor < previous->size() && (*previous)[cursor]->id == order.id) return &(*previous)[cursor++];
+        return nullptr;
     };
 
     BoardNotes result;
     std::vector<std::pair<std::size_t, qint64>> toLoad;  // (slot in the cards, note id)
     board_.store().visitBoardNoteIds(c, query.trash, query.tagId, terms, query.includePrivate,
-                                     [&](qint64 id, QLatin1StringView hlc) {
-                                         const NoteSummaryPtr* earlier = earlierCard(id);
+                                     [&](const BoardOrder& order, QLatin1StringView hlc) {
+                                         const qint64 id = order.id;
+                                         const NoteSummaryPtr* earlier = earlierCard(order);
                                          if (earlier && (*earlier)->hlc == hlc) {
                                              result.cards.push_back(*earlier);
                                          } else {

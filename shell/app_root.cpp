@@ -19,6 +19,7 @@
 #include "settings/privacy_auto_hide.h"
 #include "shell/board_preparation.h"
 #include "shell/close_guards.h"
+#include "shell/first_paint.h"
 #include "shell/home_screen.h"
 #include "shell/input_areas.h"
 #include "shell/link_launcher.h"
@@ -37,6 +38,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace pebbla::shell {
@@ -190,6 +192,7 @@ AppRoot::~AppRoot() {
     delete screen_.data();
     disconnect(accessibilityListener_);
     if (themeTimer_) themeTimer_->cancel();
+    purgeFallback_.cancel();
     disconnect(lifecycle_);
     if (boundsGuard_) closeGuards_->removeFlushGuard(*boundsGuard_);
     syncedKeys_.cancel();
@@ -222,7 +225,6 @@ QCoro::Task<void> AppRoot::prepareBoard(QPointer<AppRoot> self) {
         co_await std::move(count);
         if (!self) co_return;
         self->purge_ = registry.resolve<StartupTrashPurge>();
-        self->purge_->run();
     } catch (...) {
         runtime::logFailure(runtime::area::app, u"falha ao preparar o mural",
                             runtime::errorKindName(std::current_exception()));
@@ -238,6 +240,27 @@ QCoro::Task<void> AppRoot::prepareBoard(QPointer<AppRoot> self) {
         });
     }
     self->setStatus(failed ? AppRootStatus::failed : AppRootStatus::ready);
+    if (!failed) self->purgeAfterFirstFrame();
+}
+
+void AppRoot::purgeAfterFirstFrame() {
+    // The purge is one database job over the whole Trash: started before the board's first frame, the
+    // board's own first queries would wait behind it. It goes once the home page has painted its first
+    // board (the ready screen's first paint for a page without one), on the next turn when nothing is on
+    // screen to paint, and at the latest after a limit (a window that opens minimised never paints).
+    purgeFallback_.cancel();
+    auto started = std::make_shared<bool>(false);
+    auto start = runtime::guarded(runtime::area::app, u"falha ao limpar a Lixeira",
+                                  [purge = std::weak_ptr<StartupTrashPurge>(purge_), started] {
+                                      if (std::exchange(*started, true)) return;
+                                      if (auto alive = purge.lock()) alive->run();
+                                  });
+    purgeFallback_ = scheduler_.singleShot(kPurgeAfterFrameLimit, start);
+    if (screen_ && screen_->isVisible()) {
+        if (!onSignalOnce(screen_, "boardPainted()", start)) afterFirstPaint(screen_, start);
+    } else {
+        QMetaObject::invokeMethod(this, start, Qt::QueuedConnection);
+    }
 }
 
 void AppRoot::retry() {

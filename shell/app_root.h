@@ -4,6 +4,7 @@
 #include "kits/brisquel/theme/bq_scheduled_theme.h"
 #include "kits/brisquel/theme/bq_theme.h"
 #include "kits/varnholt/window/vh_window_records.h"
+#include "platform/runtime/scheduler.h"
 #include "settings/settings_state.h"
 #include "settings/startup_appearance.h"
 #include "shell/host_channels.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +88,7 @@ class AppRoot : public QWidget {
 
   private:
     static QCoro::Task<void> prepareBoard(QPointer<AppRoot> self);
+    void purgeAfterFirstFrame();
     void setStatus(AppRootStatus status);
     void showScreenForStatus();
     void onSettingsChanged(const settings::SettingsState& previous, const settings::SettingsState& current);
@@ -114,6 +117,8 @@ class AppRoot : public QWidget {
     std::unique_ptr<brisquel::BqScheduledThemeTimer> themeTimer_;
     // The purge goes on in the background after the preparation and uses its use case until it ends.
     std::shared_ptr<StartupTrashPurge> purge_;
+    static constexpr std::chrono::seconds kPurgeAfterFrameLimit{5};
+    runtime::TimerHandle purgeFallback_;
 
     AppRootStatus status_ = AppRootStatus::preparing;
     // Why the last preparation failed; read by the error view.

@@ -5,6 +5,7 @@ find_package(QCoro6 REQUIRED COMPONENTS DBus)
 target_sources(pebbla_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/app_root.cpp
   ${CMAKE_CURRENT_LIST_DIR}/computer_name.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/first_paint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_error_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_sequence.cpp)

@@ -18,6 +18,7 @@
 #include "settings/startup_appearance.h"
 #include "shell/app_root.h"
 #include "shell/computer_name.h"
+#include "shell/first_paint.h"
 #include "shell/host_channels.h"
 #include "shell/service_modules.h"
 #include "shell/service_registry.h"
@@ -43,33 +44,23 @@ QElapsedTimer& launchStopwatch() {
 
 namespace {
 
-// Prints the launch stopwatch after the first paint of the ready screen, once.
-class FirstFrameMark : public QObject {
-  public:
-    explicit FirstFrameMark(QWidget* screen) : QObject(screen) { screen->installEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint) return false;
-        // After the paint has been handled, so the frame really holds the ready screen.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                std::printf("pebbla-startup-mark first-frame-ms=%lld\n",
-                            static_cast<long long>(launchStopwatch().elapsed()));
-                std::fflush(stdout);
-                deleteLater();
-            },
-            Qt::QueuedConnection);
-        watched->removeEventFilter(this);
-        return false;
-    }
-};
-
 void watchForReadyFrame(AppRoot* root) {
     if (!qEnvironmentVariableIsSet(kStartupMarkVariable)) return;
     auto mark = [root] {
-        if (root->status() == AppRootStatus::ready && root->screen()) new FirstFrameMark(root->screen());
+        if (root->status() != AppRootStatus::ready || !root->screen()) return;
+        // A home page that loads a board tells when the board has painted it: a second line.
+        onSignalOnce(root->screen(), "boardPainted()",
+                     runtime::guarded(runtime::area::app, u"marca do primeiro mural", [] {
+                         std::printf("pebbla-startup-mark first-board-ms=%lld\n",
+                                     static_cast<long long>(launchStopwatch().elapsed()));
+                         std::fflush(stdout);
+                     }));
+        // Printed once the ready screen's first frame is out.
+        afterFirstPaint(root->screen(), runtime::guarded(runtime::area::app, u"marca do primeiro quadro", [] {
+                            std::printf("pebbla-startup-mark first-frame-ms=%lld\n",
+                                        static_cast<long long>(launchStopwatch().elapsed()));
+                            std::fflush(stdout);
+                        }));
     };
     QObject::connect(
         root, &AppRoot::statusChanged, root,

@@ -1,14 +1,13 @@
 #include "kestrune_sync/account/api_client.h"
 
+#include "kestrune_sync/account/low_delay_http.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -17,12 +16,6 @@ namespace pebbla::sync {
 namespace {
 
 constexpr std::chrono::seconds kRetryAfterCeiling{24 * 60 * 60};
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const {
-        if (reply) reply->deleteLater();
-    }
-};
 
 // What the timers and the reply's signals share while one request runs.
 struct Exchange {
@@ -75,17 +68,11 @@ QString TransportFailure::reasonOf(int qtNetworkError) {
 AccountApiClient::AccountApiClient(ApiClientConfig config, runtime::Scheduler& scheduler)
     : baseUrl_(std::move(config.baseUrl)),
       timeout_(config.timeout),
-      network_(std::move(config.network)),
+      http_(std::move(config.http)),
       scheduler_(scheduler) {
     if (baseUrl_.endsWith(QLatin1Char('/'))) baseUrl_.chop(1);
-    if (!network_) {
-        network_ = std::make_shared<QNetworkAccessManager>();
-        // A proxy between us and our own machine would see the tokens; the system's proxy is for the
-        // real server only.
-        if (isLoopbackHost(QUrl(baseUrl_).host())) network_->setProxy(QNetworkProxy::NoProxy);
-    }
-    network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    network_->setAutoDeleteReplies(false);
+    // It never follows a redirect, keeps no cookie and sends loopback requests past any proxy.
+    if (!http_) http_ = std::make_shared<LowDelayHttpClient>();
 }
 
 AccountApiClient::~AccountApiClient() = default;
@@ -157,54 +144,42 @@ QCoro::Task<ApiResponse> AccountApiClient::request(QByteArray method, QString pa
     const QUrl url = requestUrl(path, options.query);
     checkBeforeSend(method, url);
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader("Accept", "application/json");
-    if (options.token) request.setRawHeader("Authorization", "Bearer " + options.token->toUtf8());
-    QByteArray payload;
+    QList<QPair<QByteArray, QByteArray>> headers{{"Accept", "application/json"}};
+    if (options.token) headers.emplaceBack("Authorization", "Bearer " + options.token->toUtf8());
+    std::optional<QByteArray> payload;
     if (options.body) {
-        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+        headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
         payload =
             QByteArray::fromStdString(options.body->dump(-1, ' ', false, Json::error_handler_t::replace));
     }
     const std::chrono::milliseconds limit = options.timeout.value_or(timeout_);
 
     // A request without a body still says so (Content-Length: 0), also a POST or a DELETE.
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network_->sendCustomRequest(request, method, payload));
-    QNetworkReply* raw = reply.get();
+    HttpExchangePtr reply = http_->send(method, url, headers, payload);
+    HttpExchange* raw = reply.get();
     auto exchange = std::make_shared<Exchange>();
-    auto expire = [exchange, raw = QPointer<QNetworkReply>(raw)] {
+    auto expire = [exchange, raw = QPointer<HttpExchange>(raw)] {
         exchange->timedOut = true;
         if (raw) raw->abort();
     };
     exchange->timer = scheduler_.singleShot(limit, expire);
     // The body gets the whole limit again once the status and headers are in.
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [this, exchange, limit, expire] {
+    QObject::connect(raw, &HttpExchange::headersReceived, raw, [this, exchange, limit, expire] {
         if (exchange->headersArrived || exchange->timedOut) return;
         exchange->headersArrived = true;
         exchange->timer.cancel();
         exchange->timer = scheduler_.singleShot(limit, expire);
     });
-    if (!raw->isFinished()) co_await qCoro(raw, &QNetworkReply::finished);
+    if (!raw->isFinished()) co_await qCoro(raw, &HttpExchange::finished);
     exchange->timer.cancel();
 
     if (exchange->timedOut) throw SyncNetworkException(QStringLiteral("timeout"));
-    const QNetworkReply::NetworkError error = raw->error();
-    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    // Qt names many HTTP answers as errors of its own (400 as ProtocolInvalidOperationError, 404 as
-    // ContentNotFoundError ...): once a status came, the status decides. A connection that failed after the
-    // status (a body cut off) is still a transport failure.
-    const bool transportFailure = error != QNetworkReply::NoError &&
-                                  (status == 0 || error < QNetworkReply::ProxyConnectionRefusedError ||
-                                   error == QNetworkReply::ProtocolFailure);
-    if (transportFailure) throw SyncNetworkException(TransportFailure::reasonOf(error));
+    const int error = raw->error();
+    const int status = raw->status();
+    // A connection that failed after the status (a body cut off) is still a transport failure.
+    if (error != QNetworkReply::NoError) throw SyncNetworkException(TransportFailure::reasonOf(error));
 
-    const QByteArray bytes = raw->readAll();
+    const QByteArray& bytes = raw->body();
     std::optional<Json> body;
     if (bytes.isEmpty()) {
         body = Json::object();

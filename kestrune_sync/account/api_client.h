@@ -16,16 +16,16 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace pebbla::sync {
+
+class LowDelayHttpClient;
 
 struct ApiClientConfig {
     // The server's origin. One trailing "/" is removed; empty means no server is configured.
     QString baseUrl;
     std::chrono::milliseconds timeout{30000};
     // The HTTP client to send through; none: the client makes its own.
-    std::shared_ptr<QNetworkAccessManager> network;
+    std::shared_ptr<LowDelayHttpClient> http;
 };
 
 struct ApiResponse {
@@ -81,7 +81,7 @@ class AccountApiClient {
   private:
     QString baseUrl_;
     std::chrono::milliseconds timeout_;
-    std::shared_ptr<QNetworkAccessManager> network_;
+    std::shared_ptr<LowDelayHttpClient> http_;
     runtime::Scheduler& scheduler_;
 };
 

@@ -33,6 +33,7 @@
 #include "settings/privacy_notices.h"
 #include "settings/views/backup_flow.h"
 #include "settings/views/settings_dialog.h"
+#include "shell/first_paint.h"
 #include "shell/home/home_focus_order.h"
 #include "shell/home/key_command_scope.h"
 #include "shell/home/shortcut_help_dialog.h"
@@ -102,6 +103,28 @@ void HomeLifecycle::onChange(HomeLifecycleState next) {
     }
 }
 
+void HomeWindowShell::watchFirstBoardPaint() {
+    if (boardPaintWatched_ || !board_->loaded()) return;
+    boardPaintWatched_ = true;
+    // The next rebuild shows the first load; the board's first paint after it is its first frame.
+    auto rebuiltOnce = std::make_shared<QMetaObject::Connection>();
+    *rebuiltOnce = connect(
+        this, &HomeWindowShell::rebuilt, this,
+        runtime::guarded(runtime::area::janela, u"falha ao marcar o mural pintado", [this, rebuiltOnce] {
+            disconnect(*rebuiltOnce);
+            auto painted = std::make_shared<bool>(false);
+            const auto once = runtime::guarded(runtime::area::janela, u"falha ao marcar o mural pintado",
+                                               [self = QPointer<HomeWindowShell>(this), painted] {
+                                                   if (self && !std::exchange(*painted, true))
+                                                       emit self->boardPainted();
+                                               });
+            // The grid with cards, or the panel of an empty board.
+            for (const char* key : {"mural-grid", "mural-status"})
+                if (auto* view = findChild<QWidget*>(QLatin1StringView(key)); view && view->isVisible())
+                    afterFirstPaint(view, once);
+        }));
+}
+
 HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver& boundsSaver,
                                  varnholt::VhWindow& window, std::unique_ptr<HomeViews> views,
                                  QWidget* parent)
@@ -169,7 +192,10 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
         onEditorChanged();
         scheduleRebuild();
     });
-    listen(board_.get(), &BoardController::changed, [this] { scheduleRebuild(); });
+    listen(board_.get(), &BoardController::changed, [this] {
+        watchFirstBoardPaint();
+        scheduleRebuild();
+    });
     listen(noteActions_.get(), &board::NoteActions::changed, [this] { scheduleRebuild(); });
     listen(&boundsSaver_, &WindowBoundsSaver::layoutChanged, [this] { scheduleRebuild(); });
     listen(s.backupFlow.get(), &settings::BackupFlow::busyChanged, [this] { scheduleRebuild(); });

@@ -227,6 +227,8 @@ class HomeWindowShell : public QWidget {
 
   signals:
     void rebuilt();
+    // Once: the board has painted the notes of its first load (the start-up mark waits for it).
+    void boardPainted();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -234,6 +236,7 @@ class HomeWindowShell : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void watchFirstBoardPaint();
     void scheduleRebuild();
     void rebuild();
     void buildEditorPane();
@@ -273,6 +276,7 @@ class HomeWindowShell : public QWidget {
     int lastSelectionCount_ = 0;
     bool rebuildPending_ = false;
     bool menuRebuildDeferred_ = false;
+    bool boardPaintWatched_ = false;
     std::optional<board::NoteEditorStatus> shownEditorStatus_;
     bool inspectorShowsSummary_ = false;
     std::set<int> enterKeysDown_;

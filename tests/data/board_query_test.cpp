@@ -148,6 +148,41 @@ TEST_F(BoardQueries, SummariesCutThePreviewAndReuseUnchangedCards) {
     EXPECT_EQ(mural.cards[1], searched->cards[0]);
 }
 
+TEST_F(BoardQueries, ASearchThatSkipsCardsReusesEveryUnchangedHitInItsSection) {
+    std::vector<qint64> ids;
+    for (int i = 0; i < 40; ++i) {
+        ids.push_back(
+            addNote((i % 3 ? QStringLiteral("plain ") : QStringLiteral("wanted ")) + QString::number(i), {},
+                    i % 10 == 0));
+        setUpdated(ids.back(), 1000 + i % 7);  // many notes share a second: the id decides among them
+    }
+    for (qint64 id : {ids[3], ids[4]}) setTrashed(id, 2000 + id);
+    const auto board = std::make_shared<const BoardNotes>(query(search()));
+    const auto trash = std::make_shared<const BoardNotes>(query(search({}, true)));
+    const auto reused = [](const BoardNotes& found, const BoardNotes& earlier) {
+        int same = 0;
+        for (const auto& card : found.cards)
+            for (const auto& before : earlier.cards) same += card == before;
+        return same;
+    };
+
+    const auto hits = query(search(QStringLiteral("wanted"), false, std::nullopt, false, board));
+    ASSERT_EQ(hits.cards.size(), 13u);
+    EXPECT_EQ(reused(hits, *board), 13);
+    const auto trashHits = query(search(QStringLiteral("wanted"), true, std::nullopt, false, trash));
+    ASSERT_EQ(trashHits.cards.size(), 1u);
+    EXPECT_EQ(reused(trashHits, *trash), 1);
+
+    // A note that moved has a new stamp: it is read again at its new place, the others still come back.
+    onDatabase([&](Connection& c) {
+        notes.updateNoteContent(c, ids[6], QStringLiteral("wanted, edited"), QString(), 5000);
+    });
+    const auto after = query(search(QStringLiteral("wanted"), false, std::nullopt, false, board));
+    ASSERT_EQ(after.cards.size(), 13u);
+    EXPECT_EQ(after.cards[2]->id, ids[6]);  // after the two pinned hits, the newest
+    EXPECT_EQ(reused(after, *board), 12);
+}
+
 TEST_F(BoardQueries, CountsAndLookups) {
     const qint64 work = addTag(QStringLiteral("Work"));
     const qint64 home = addTag(QStringLiteral("home"));

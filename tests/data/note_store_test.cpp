@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 using namespace pebbla::data;
 using pebbla::test::StoreTest;
@@ -22,7 +23,9 @@ using Counters = std::vector<StatementCounter*>;
 void countStatements(Connection& c, Counters* counters) {
     sqlite3_trace_v2(
         c.handle(), counters ? SQLITE_TRACE_STMT : 0,
-        [](unsigned, void* context, void* statement, void*) {
+        [](unsigned, void* context, void* statement, void* expanded) {
+            // A trigger's start is reported with the statement that fired it; only the store's own count.
+            if (expanded && std::string_view(static_cast<const char*>(expanded)).starts_with("--")) return 0;
             const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
             if (!sql) return 0;
             const QString text = QString::fromUtf8(sql);

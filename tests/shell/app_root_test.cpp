@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 namespace {
 
 using namespace pebbla;
@@ -131,6 +134,7 @@ class BlockingHook : public data::DataChangeHook {
   public:
     void notifyChanged() override {
         std::unique_lock lock(mutex);
+        if (onEnter) onEnter();
         entered = true;
         changed.notify_all();
         changed.wait(lock, [this] { return released; });
@@ -140,10 +144,16 @@ class BlockingHook : public data::DataChangeHook {
         released = true;
         changed.notify_all();
     }
+    // The purge starts from the event loop: it runs until the database thread is inside.
     bool waitEntered() {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [this] { return entered; });
+        return QTest::qWaitFor(
+            [this] {
+                std::lock_guard lock(mutex);
+                return entered;
+            },
+            5000);
     }
+    std::function<void()> onEnter;  // on the database thread
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
@@ -175,6 +185,62 @@ TEST_F(AppRootTest, ASlowTrashPurgeIsLoggedAtTenSecondsAndNeverHoldsStartUpBack)
     test::pumpEvents();
     EXPECT_EQ(log.lines().size(), 1);
     EXPECT_EQ(root->status(), AppRootStatus::ready);
+    EXPECT_EQ(
+        test::runTask(database->run([](data::Connection& c) {
+            return c.queryInt64("SELECT COUNT(*) FROM note_model WHERE deleted_at IS NULL").value_or(-1);
+        })),
+        0);
+}
+
+// Records whether the ready screen had painted when an event arrived.
+class ReadyPaintSpy : public QObject {
+  public:
+    explicit ReadyPaintSpy(const std::unique_ptr<shell::AppRoot>& root) : root_(root) {
+        qApp->installEventFilter(this);
+    }
+    ~ReadyPaintSpy() override { qApp->removeEventFilter(this); }
+    std::atomic<bool> painted{false};
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && root_ && root_->status() == AppRootStatus::ready &&
+            watched == root_->screen())
+            painted = true;
+        return false;
+    }
+
+  private:
+    const std::unique_ptr<shell::AppRoot>& root_;
+};
+
+TEST_F(AppRootTest, TheTrashPurgeStartsOnlyOnceTheReadyScreenHasPainted) {
+    BlockingHook blocking;
+    purge = std::make_unique<data::TrashPurgeUseCase>(*notes, blocking, time);
+    const qint64 now = time.nowSeconds();
+    test::runTask(database->run([&](data::Connection& c) {
+        data::NoteDraft draft;
+        draft.title = "old";
+        draft.content = "trashed long ago";
+        const qint64 id = notes->createNote(c, draft, now);
+        notes->setNoteTrashedAt(c, id, now - 31 * 24 * 3600);
+    }));
+    ReadyPaintSpy spy(root);
+    std::atomic<bool> paintedFirst{false};
+    blocking.onEnter = [&] { paintedFirst = spy.painted.load(); };
+
+    hostWindow.resize(900, 600);
+    hostWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hostWindow));
+    root = makeRoot();
+    root->resize(900, 600);
+    root->show();  // a child made after its window was shown stays hidden until told
+    waitForStatus(*root, AppRootStatus::ready);
+    ASSERT_TRUE(root->screen()->isVisible());
+    ASSERT_TRUE(blocking.waitEntered());
+    EXPECT_TRUE(paintedFirst) << "the board's first frame comes before the purge's database job";
+    blocking.release();
+    test::runTask(database->run([](data::Connection&) {}));
+    test::pumpEvents();
     EXPECT_EQ(
         test::runTask(database->run([](data::Connection& c) {
             return c.queryInt64("SELECT COUNT(*) FROM note_model WHERE deleted_at IS NULL").value_or(-1);

@@ -1,11 +1,13 @@
 #include "tests/kestrune_sync/engine/test_account.h"
 
+#include "kestrune_sync/account/low_delay_http.h"
 #include "kestrune_sync/engine/sync_api_client.h"
 #include "kestrune_sync/wire.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -97,22 +99,24 @@ QCoro::Task<QString> TestSyncAccount::deviceId() {
 QCoro::Task<sync::SyncHttpReply> TestSyncAccount::send(sync::SyncHttpRequest request, QString token) {
     if (offline_) throw sync::SyncNetworkException(QStringLiteral("socket"));
     ++requests;
-    QNetworkRequest http(sync::syncRestUrl(base_, request.path, request.query));
-    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    http.setTransferTimeout(static_cast<int>(request.timeout.count()));
-    if (!token.isEmpty()) http.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    if (request.body) http.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply* reply = request.body ? network_.sendCustomRequest(http, request.method, *request.body)
-                                        : network_.sendCustomRequest(http, request.method);
-    if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+    // The app's own transport, so the engine's figures here are the ones a user gets.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!token.isEmpty()) headers.emplaceBack("Authorization", "Bearer " + token.toUtf8());
+    if (request.body) headers.emplaceBack("Content-Type", "application/json");
+    sync::HttpExchangePtr reply = http_.send(
+        request.method, sync::syncRestUrl(base_, request.path, request.query), headers, request.body);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply.get(), &sync::HttpExchange::abort);
+    limit.start(request.timeout);
+    if (!reply->isFinished()) co_await qCoro(reply.get(), &sync::HttpExchange::finished);
     sync::SyncHttpReply answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
+    answer.status = reply->error() == QNetworkReply::NoError ? reply->status() : 0;
+    answer.body = reply->body();
     bool ok = false;
     const int seconds = reply->rawHeader("Retry-After").toInt(&ok);
     if (ok && seconds >= 0) answer.retryAfter = std::chrono::seconds(seconds);
-    const auto error = reply->error();
-    reply->deleteLater();
+    const int error = reply->error();
     if (answer.status == 0) {
         throw sync::SyncNetworkException(error == QNetworkReply::OperationCanceledError
                                              ? QStringLiteral("timeout")

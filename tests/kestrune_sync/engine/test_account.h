@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrune_sync/account/low_delay_http.h"
 #include "kestrune_sync/engine/sync_account.h"
 #include "kestrune_sync/json.h"
 
@@ -57,7 +58,8 @@ class TestSyncAccount final : public sync::SyncAccount {
     std::optional<Session> session_;
     std::shared_ptr<data::ListenerHub<std::optional<QString>>> users_ =
         data::ListenerHub<std::optional<QString>>::create();
-    QNetworkAccessManager network_;
+    QNetworkAccessManager network_;  // the admin calls
+    sync::LowDelayHttpClient http_;
 };
 
 }  // namespace pebbla::test

@@ -1,0 +1,254 @@
+// The search index against the plain scan: on a generated multilingual board, for every kind of term,
+// after edits, and from a cache that is stale, damaged or missing, the board query answers exactly what
+// the LIKE scan over search_text answers.
+#include "data/search_index.h"
+#include "data/maintenance.h"
+#include "data/text_normalizer.h"
+#include "tests/data/support/store_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <random>
+
+using namespace pebbla::data;
+using pebbla::test::StoreTest;
+
+namespace {
+
+// Words with what folding has to get right: case beyond ASCII, accents, ß, ligatures, final sigma,
+// dotted and dotless i, scripts without spaces, emoji, and the characters LIKE and MATCH treat apart.
+const QStringList kWords = {
+    QStringLiteral("Straße"),     QStringLiteral("STRASSE"),     QStringLiteral("Ærøskøbing"),
+    QStringLiteral("café"),       QStringLiteral("CAFÉ"),        QStringLiteral("naïve"),
+    QStringLiteral("Œuvre"),      QStringLiteral("ΣΟΦΙΑ"),       QStringLiteral("σοφίας"),
+    QStringLiteral("İstanbul"),   QStringLiteral("ıslak"),       QStringLiteral("東京タワー"),
+    QStringLiteral("ありがとう"), QStringLiteral("😀🎉"),          QStringLiteral("100%"),
+    QStringLiteral("snake_case"), QStringLiteral("back\\slash"), QStringLiteral("say \"hi\""),
+    QStringLiteral("Łódź"),       QStringLiteral("smörgåsbord"), QStringLiteral("piñata"),
+    QStringLiteral("board"),      QStringLiteral("idea"),        QStringLiteral("notes"),
+    QStringLiteral("x"),          QStringLiteral("ab"),          QStringLiteral("Ab"),
+};
+
+const QStringList kQueries = {
+    QStringLiteral("strasse"),
+    QStringLiteral("STRA"),
+    QStringLiteral("ærø"),
+    QStringLiteral("aero"),
+    QStringLiteral("Cafe"),
+    QStringLiteral("CAFÉ board"),
+    QStringLiteral("naive"),
+    QStringLiteral("oeuvre"),
+    QStringLiteral("σοφια"),
+    QStringLiteral("ΣΟΦ"),
+    QStringLiteral("istanbul"),
+    QStringLiteral("ısl"),
+    QStringLiteral("東京"),
+    QStringLiteral("東京タ"),
+    QStringLiteral("ありが"),
+    QStringLiteral("😀"),
+    QStringLiteral("😀🎉"),
+    QStringLiteral("0%"),
+    QStringLiteral("100%"),
+    QStringLiteral("e_c"),
+    QStringLiteral("k\\s"),
+    QStringLiteral("\"hi\""),
+    QStringLiteral("lodz"),
+    QStringLiteral("smorgasbord pinata"),
+    QStringLiteral("x"),
+    QStringLiteral("ab"),
+    QStringLiteral("ab idea"),
+    QStringLiteral("no such term"),
+    QStringLiteral("notes idea board"),
+};
+
+class SearchIndexTest : public StoreTest {
+  protected:
+    // A board of `count` notes of a few random words each; some pinned, private or in the Trash.
+    void generateBoard(int count, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> word(0, int(kWords.size()) - 1);
+        std::uniform_int_distribution<int> length(1, 6);
+        const qint64 now = time.nowSeconds();
+        onDatabase([&](Connection& c) {
+            runInTransaction(c, [&] {
+                for (int i = 0; i < count; ++i) {
+                    QStringList title, content;
+                    for (int n = length(random); n > 0; --n) title << kWords[word(random)];
+                    for (int n = length(random); n > 0; --n) content << kWords[word(random)];
+                    NoteDraft draft{title.join(u' '), content.join(u' '), PostItColor(), {},
+                                    i % 7 == 0,       i % 5 == 0};
+                    const qint64 id = notes.createNote(c, draft, now - i);
+                    if (i % 9 == 0) notes.setNoteTrashedAt(c, id, now);
+                }
+            });
+        });
+    }
+
+    // Runs the catch-up's queued jobs until the index is in step.
+    void waitForIndex(NotesDatabase& db) {
+        pebbla::test::runTask(db.run([&db](Connection& c) { db.searchIndex().startCatchUp(c); }));
+        for (int i = 0; i < 1000; ++i) {
+            if (pebbla::test::runTask(db.run([&db](Connection&) { return db.searchIndex().ready(); })))
+                return;
+        }
+        FAIL() << "the search index never came into step";
+    }
+
+    // What the plain scan answers: the board query's conditions, one LIKE per term.
+    static std::vector<qint64> scanned(Connection& c, const QStringList& terms, bool trash,
+                                       bool includePrivate) {
+        std::string sql = "SELECT id FROM note_model WHERE deleted_at IS NULL AND ";
+        sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
+        if (!terms.isEmpty() && !includePrivate) sql += " AND is_private = 0";
+        for (qsizetype i = 0; i < terms.size(); ++i) sql += " AND search_text LIKE ? ESCAPE '\\'";
+        sql += trash ? " ORDER BY trashed_at DESC, id DESC"
+                     : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
+        auto statement = c.prepare(sql);
+        int index = 0;
+        for (const QString& term : terms) statement.bind(++index, likePattern(term));
+        std::vector<qint64> ids;
+        while (statement.step()) ids.push_back(statement.int64(0));
+        return ids;
+    }
+
+    // Every query, in both sections, with and without private notes: the store against the scan.
+    void expectSameAsTheScan(NoteStore& on, NotesDatabase& db, const char* when) {
+        int nonEmpty = 0;
+        for (const QString& query : kQueries) {
+            const QStringList terms = TextNormalizer::searchTerms(query);
+            for (const bool trash : {false, true}) {
+                for (const bool includePrivate : {false, true}) {
+                    const auto [ours, theirs] = pebbla::test::runTask(db.run([&](Connection& c) {
+                        std::vector<qint64> found;
+                        for (const BoardIdRow& row :
+                             on.boardNoteIds(c, trash, std::nullopt, terms, includePrivate))
+                            found.push_back(row.id);
+                        return std::make_pair(found, scanned(c, terms, trash, includePrivate));
+                    }));
+                    EXPECT_EQ(ours, theirs) << when << ": \"" << query.toStdString() << "\" trash " << trash
+                                            << " private " << includePrivate;
+                    if (!theirs.empty()) ++nonEmpty;
+                }
+            }
+            const auto [withTags, scan] = pebbla::test::runTask(db.run([&](Connection& c) {
+                std::vector<qint64> found;
+                for (const NoteRowWithTags& row : on.searchNotesWithTags(c, terms, false))
+                    found.push_back(row.first.id);
+                return std::make_pair(found, scanned(c, terms, false, false));
+            }));
+            EXPECT_EQ(withTags, scan) << when << ": notes with tags for \"" << query.toStdString() << "\"";
+        }
+        EXPECT_GT(nonEmpty, int(kQueries.size())) << "the board gives most queries something to find";
+    }
+};
+
+TEST_F(SearchIndexTest, AnswersExactlyAsTheScanOnAMultilingualBoardAndAfterEveryKindOfWrite) {
+    generateBoard(600, 47);
+    waitForIndex(database());
+    expectSameAsTheScan(store, database(), "built");
+
+    // Edits, a tombstone, a purge and new notes, all after the index came into step.
+    const qint64 now = time.nowSeconds();
+    onDatabase([&](Connection& c) {
+        runInTransaction(c, [&] {
+            for (qint64 id = 1; id <= 600; id += 11)
+                notes.updateNoteContent(c, id, kWords[int(id % kWords.size())], QStringLiteral("ærø notes"),
+                                        now);
+            for (qint64 id = 2; id <= 600; id += 13) notes.deleteNoteForever(c, id, now);
+            c.run("DELETE FROM note_model WHERE id % 17 = 0");
+        });
+    });
+    generateBoard(50, 48);
+    expectSameAsTheScan(store, database(), "after writes");
+
+    // The notes database keeps exactly its own schema: the index and its triggers live elsewhere.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM main.sqlite_master WHERE sql LIKE '%note_search%'"), 0);
+    EXPECT_TRUE(QFile::exists(SearchIndex::cachePathFor(databasePath())));
+    // It holds the text of every note: its owner's only.
+    const auto permissions = QFile::permissions(SearchIndex::cachePathFor(databasePath()));
+    EXPECT_TRUE(permissions & QFile::ReadOwner && permissions & QFile::WriteOwner);
+    EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+TEST_F(SearchIndexTest, CompactingAfterTheNotesAreGoneLeavesNoneOfTheirTextInTheCache) {
+    generateBoard(300, 5);
+    waitForIndex(database());
+    const QString cache = SearchIndex::cachePathFor(databasePath());
+    auto cacheBytes = [&] {
+        QByteArray bytes;
+        for (const char* suffix : {"", "-wal"}) {
+            QFile file(cache + QLatin1String(suffix));
+            if (file.open(QIODevice::ReadOnly)) bytes += file.readAll();
+        }
+        return bytes;
+    };
+    onDatabase([](Connection& c) { c.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    ASSERT_TRUE(cacheBytes().contains("smorgasbord"));
+    onDatabase([](Connection& c) {
+        c.execute("DELETE FROM note_model");
+        compactDatabase(c);
+    });
+    EXPECT_FALSE(cacheBytes().contains("smorgasbord"));
+    EXPECT_FALSE(cacheBytes().contains("strasse"));
+}
+
+TEST_F(SearchIndexTest, ShortTermsAndAnIndexNotYetInStepFallBackToTheScan) {
+    EXPECT_FALSE(SearchIndex::indexable(QStringLiteral("ab")));
+    EXPECT_FALSE(SearchIndex::indexable(QStringLiteral("😀🎉")));  // two characters, four UTF-16 units
+    EXPECT_TRUE(SearchIndex::indexable(QStringLiteral("😀🎉a")));
+    EXPECT_TRUE(SearchIndex::indexable(QStringLiteral("abc")));
+    EXPECT_EQ(SearchIndex::matchExpression({QStringLiteral("say"), QStringLiteral("\"hi\"")}),
+              QStringLiteral("\"say\" AND \"\"\"hi\"\"\""));
+    // Asked before the catch-up's jobs have run: the scan answers, and answers the same.
+    generateBoard(200, 7);
+    expectSameAsTheScan(store, database(), "while catching up");
+}
+
+TEST_F(SearchIndexTest, ACacheThatIsStaleDamagedOrMissingIsMadeAgainFromTheNotes) {
+    generateBoard(300, 11);
+    waitForIndex(database());
+    closeDatabase();
+    const QString cache = SearchIndex::cachePathFor(databasePath());
+
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"stale",
+         [&] {
+             sqlite3* raw = nullptr;
+             ASSERT_EQ(sqlite3_open(cache.toUtf8().constData(), &raw), SQLITE_OK);
+             sqlite3_exec(raw,
+                          "DELETE FROM note_search WHERE rowid % 3 = 0;"
+                          "UPDATE note_search SET folded = 'qzxv' WHERE rowid % 5 = 0;"
+                          "INSERT INTO note_search (rowid, folded) VALUES (99999, 'strasse');",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(raw);
+         }},
+        {"damaged",
+         [&] {
+             for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(cache + QLatin1String(suffix));
+             QFile file(cache);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8192, '\x5a'));
+         }},
+        {"missing",
+         [&] {
+             for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(cache + QLatin1String(suffix));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        NotesDatabase reopened(databasePath());
+        NoteStore over(reopened, time, recorder);
+        waitForIndex(reopened);
+        expectSameAsTheScan(over, reopened, c.name);
+        reopened.shutDown();
+    }
+}
+
+}  // namespace
