@@ -87,11 +87,17 @@ TEST(HostChannels, AppearanceAnswersInItsOwnShapeOnceTheSourceIsGone) {
             {"increaseContrast", false}, {"reduceMotion", false}, {"differentiateWithoutColor", false}})));
 }
 
+// Only a developer build reads the switch; a delivered program always shows its window.
 TEST(HostApplication, BackgroundOnlyNeedsExactlyTheTextOne) {
+#ifdef PEBBLA_TEST_DEVELOPER_BUILD
+    constexpr bool kReads = true;
+#else
+    constexpr bool kReads = false;
+#endif
     const struct {
         const char* value;
         bool on;
-    } rows[] = {{"1", true}, {"01", false}, {" 1", false}, {"yes", false}, {"", false}};
+    } rows[] = {{"1", kReads}, {"01", false}, {" 1", false}, {"yes", false}, {"", false}};
     for (const auto& row : rows) {
         qputenv("PEBBLA_PROVA_FUNDO", row.value);
         EXPECT_EQ(host::HostApplication::backgroundOnly(), row.on) << '"' << row.value << '"';

@@ -4,6 +4,7 @@
 set -u
 bin=$1
 tool=$2
+kind=${3:-developer}  # only a developer build reads the background-only switch
 root=$(mktemp -d)
 pids=()
 cleanup() {
@@ -109,16 +110,18 @@ wait "$closing"; rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after closing the window"
 grep -q 'desktop_window_bounds=.*\\"x\\":333.0,\\"y\\":44.0' "$prefs" || fail "the bounds before the close were not stored"
 
-# 5. Background-only: the process runs, but no window is ever viewable.
-PEBBLA_PROVA_FUNDO=1 "$bin" & hidden=$!; pids+=("$hidden")
-sleep 3
-running "$hidden" || fail "the background-only process ended"
-if xwininfo -root -children | grep '"Pebbla"' | awk '{print $1}' | while read -r w; do
-     xwininfo -id "$w" | grep -q 'IsViewable' && exit 0; done; then
-  fail "a Pebbla window is viewable in background-only mode"
+# 5. Background-only (developer builds): the process runs, but no window is ever viewable.
+if [ "$kind" = developer ]; then
+  PEBBLA_PROVA_FUNDO=1 "$bin" & hidden=$!; pids+=("$hidden")
+  sleep 3
+  running "$hidden" || fail "the background-only process ended"
+  if xwininfo -root -children | grep '"Pebbla"' | awk '{print $1}' | while read -r w; do
+       xwininfo -id "$w" | grep -q 'IsViewable' && exit 0; done; then
+    fail "a Pebbla window is viewable in background-only mode"
+  fi
+  kill -TERM "$hidden"; wait "$hidden"; rc=$?
+  [ "$rc" = 0 ] || fail "background-only exit code $rc"
 fi
-kill -TERM "$hidden"; wait "$hidden"; rc=$?
-[ "$rc" = 0 ] || fail "background-only exit code $rc"
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
 echo "one instance, raised on a second launch and never replaced while frozen; SIGTERM and closing the window stored the bounds and exited 0; background-only mapped nothing"

@@ -1125,6 +1125,7 @@ TEST_F(HomeWindowTest, ALongBulkCommandKeepsTheComputerAwake) {
     EXPECT_EQ(calls, (std::vector<std::string>{"begin", "end"}));
 }
 
+#ifdef PEBBLA_TEST_DEVELOPER_BUILD  // the session lives in the developer build's file store
 // Signed in to an account on the local test server: the board says that the notes are on their way while
 // the first download runs, and a note changed on another of the account's devices names that device.
 TEST_F(HomeWindowTest, SignedInTheBoardFollowsTheFirstDownloadAndNoticesNameTheDevice) {
@@ -1207,6 +1208,7 @@ TEST_F(HomeWindowTest, SignedInTheBoardFollowsTheFirstDownloadAndNoticesNameTheD
               QStringLiteral("This note also changed on Kitchen laptop. This computer's version was kept."));
     engine->controller().socket().stop();
 }
+#endif
 
 // The lifecycle reactions for each change of the application's state.
 TEST(HomeLifecycleTest, ReactionsFollowTheStateChanges) {
