@@ -34,28 +34,7 @@ TEST(AccountHook, SignedOutStateCountsAndTheSignInDialog) {
     const Json state = app.call(QStringLiteral("account"), {{QStringLiteral("frames"), QStringLiteral("x")}});
     std::vector<std::string> keys;
     for (const auto& [key, value] : state.items()) keys.push_back(key);
-    const std::vector<std::string> expected = {"signedIn",
-                                               "provider",
-                                               "syncState",
-                                               "realtime",
-                                               "pending",
-                                               "started",
-                                               "cursorZero",
-                                               "firstPullActive",
-                                               "firstPulls",
-                                               "signInDialogOpen",
-                                               "notes",
-                                               "trash",
-                                               "private",
-                                               "pinned",
-                                               "noteTombstones",
-                                               "tags",
-                                               "devices",
-                                               "desktops",
-                                               "thisComputerListed",
-                                               "readOnly",
-                                               "refusedWrites"};
-    EXPECT_EQ(keys, expected) << state.dump();
+    EXPECT_EQ(keys, kAccountStateKeys) << state.dump();
     EXPECT_EQ(state["signedIn"], false);
     EXPECT_TRUE(state["provider"].is_null());
     EXPECT_TRUE(state["devices"].is_null());

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pebbla::devhooks::test {
 
@@ -143,6 +144,29 @@ class DevAppTest : public ::testing::Test {
 
 // A new note with a title, typed as a person would, saved and left open in the editor; its uid (empty
 // when it never saved).
+// The keys of the account hook's state reply, in their order.
+inline const std::vector<std::string> kAccountStateKeys = {"signedIn",
+                                                           "provider",
+                                                           "syncState",
+                                                           "realtime",
+                                                           "pending",
+                                                           "started",
+                                                           "cursorZero",
+                                                           "firstPullActive",
+                                                           "firstPulls",
+                                                           "signInDialogOpen",
+                                                           "notes",
+                                                           "trash",
+                                                           "private",
+                                                           "pinned",
+                                                           "noteTombstones",
+                                                           "tags",
+                                                           "devices",
+                                                           "desktops",
+                                                           "thisComputerListed",
+                                                           "readOnly",
+                                                           "refusedWrites"};
+
 inline std::string createSavedNote(DevApp& app, const QString& title) {
     app.call(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("n")},
                                      {QStringLiteral("mods"), QStringLiteral("control")}});

@@ -143,27 +143,7 @@ const std::map<std::string, Answer>& expectedAnswers() {
         // Nothing runs, so start is allowed; no note is open, so no dictation begins.
         {"dictate", result(kDictationState)},
         {"micStatus", result({"status", "microphoneChannelCalls", "detail"})},
-        {"account", result({"signedIn",
-                            "provider",
-                            "syncState",
-                            "realtime",
-                            "pending",
-                            "started",
-                            "cursorZero",
-                            "firstPullActive",
-                            "firstPulls",
-                            "signInDialogOpen",
-                            "notes",
-                            "trash",
-                            "private",
-                            "pinned",
-                            "noteTombstones",
-                            "tags",
-                            "devices",
-                            "desktops",
-                            "thisComputerListed",
-                            "readOnly",
-                            "refusedWrites"})},
+        {"account", result(kAccountStateKeys)},
     };
     return answers;
 }

@@ -28,20 +28,6 @@ using dictation::DictationPhase;
 
 // ---- The registry's rows ----
 
-class DictationRegistryTest : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        qunsetenv("PEBBLA_DEV_RECORDER");
-        qunsetenv("PEBBLA_DEV_AI_BASE_URL");
-    }
-    std::unique_ptr<shell::ServiceRegistry> makeRegistry() {
-        auto registry = std::make_unique<shell::ServiceRegistry>();
-        shell::configureServices(*registry, {});
-        shell::registerStartupServices(*registry);
-        return registry;
-    }
-};
-
 TEST_F(DictationRegistryTest, TheServicesResolveAndTheDeveloperBuildRecordsNothingUnlessAsked) {
     // Only a developer build reads the environment: the delivered build reaches every provider at its
     // own address whatever the environment says.

@@ -4,6 +4,7 @@
 #include "dictation/transcription_service.h"
 #include "shell/service_modules.h"
 #include "shell/startup_services.h"
+#include "tests/dictation/dictation_support.h"
 #include "tests/support/fake_time.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,7 @@
 namespace pebbla::test {
 namespace {
 
-class DictationDeveloperRegistryTest : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        qunsetenv("PEBBLA_DEV_RECORDER");
-        qunsetenv("PEBBLA_DEV_AI_BASE_URL");
-    }
-    std::unique_ptr<shell::ServiceRegistry> makeRegistry() {
-        auto registry = std::make_unique<shell::ServiceRegistry>();
-        shell::configureServices(*registry, {});
-        shell::registerStartupServices(*registry);
-        return registry;
-    }
-};
-
-TEST_F(DictationDeveloperRegistryTest, TheEnvironmentChoosesTheRecorderAndTheApiBase) {
+TEST_F(DictationRegistryTest, TheEnvironmentChoosesTheRecorderAndTheApiBase) {
     const std::pair<const char*, const char*> recorders[] = {{"platform", "platform"},
                                                              {"fixture:/x/voice.m4a", "fixture"}};
     for (const auto& [value, kind] : recorders) {

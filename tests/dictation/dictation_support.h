@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/vault/secret_vault.h"
+#include "shell/service_modules.h"
+#include "shell/service_registry.h"
+#include "shell/startup_services.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -12,8 +15,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace pebbla::test {
@@ -129,5 +135,21 @@ inline const QByteArray kSources =
     "0\talsa_output.pci-0000_00_1f.3.analog-stereo.monitor\tmodule-alsa-card.c\ts16le 2ch "
     "44100Hz\tSUSPENDED\n"
     "1\talsa_input.pci-0000_00_1f.3.analog-stereo\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tSUSPENDED\n";
+
+// The program's registry without a host, for the dictation services' rows; the developer run's
+// switches are cleared after each case.
+class DictationRegistryTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        qunsetenv("PEBBLA_DEV_RECORDER");
+        qunsetenv("PEBBLA_DEV_AI_BASE_URL");
+    }
+    std::unique_ptr<shell::ServiceRegistry> makeRegistry() {
+        auto registry = std::make_unique<shell::ServiceRegistry>();
+        shell::configureServices(*registry, {});
+        shell::registerStartupServices(*registry);
+        return registry;
+    }
+};
 
 }  // namespace pebbla::test
