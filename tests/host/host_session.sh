@@ -22,9 +22,10 @@ prefs=$root/config/Pebbla/preferences.ini
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The id of the viewable top-level window titled Pebbla, waiting at most 10 s.
+# The id of the viewable top-level window titled Pebbla, waiting at most 30 s (a sanitized build on a busy
+# machine can take well over the usual second to map its window).
 window_id() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xwininfo -root -children 2>/dev/null | awk '/"Pebbla": \("pebbla"/ {print $1}' | head -n1)
     if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then echo "$id"; return 0; fi
     sleep 0.1
@@ -93,7 +94,10 @@ grep -q 'desktop_window_bounds=.*\\"x\\":211.0,\\"y\\":97.0' "$prefs" || fail "t
 "$bin" & again=$!; pids+=("$again")
 id=$(window_id) || fail "no window at the restart"
 xwininfo -id "$id" | grep -q 'Absolute upper-left X:  211' || fail "the window did not open where it was left"
-kill -TERM "$again"; wait "$again"; rc=$?
+kill -TERM "$again"
+for _ in $(seq 100); do running "$again" || break; sleep 0.1; done
+if running "$again"; then fail "the restarted program did not end on SIGTERM"; kill -KILL "$again"; fi
+wait "$again"; rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after the restart"
 
 # 4. Closing the window (the window manager's close) quits through the guards as well: the move just
