@@ -71,9 +71,39 @@ QCoro::Task<void> BoardController::start() {
                     notify();
                 }));
 
+    // Both queries go to the store at once: the first page comes back in a few milliseconds and is
+    // painted while the whole board is still being read. A tag section waits for the whole load, which
+    // tells which tag the stored uid names.
+    std::optional<QCoro::Task<void>> page;
+    if (!pendingTagUid_) page.emplace(loadFirstPage());
     auto first = reload();
+    if (page) co_await std::move(*page);
+    if (!life) co_return;
     co_await std::move(first);
     if (!life) co_return;
+}
+
+QCoro::Task<void> BoardController::loadFirstPage() {
+    auto life = life_.watch();
+    const MuralSection section = section_;
+    try {
+        NoteSearchQuery query;
+        query.trash = section.isTrash();
+        query.limit = firstPageSize;
+        auto task = services_.boardQuery(std::move(query));
+        auto page = std::make_shared<const BoardNotes>(co_await std::move(task));
+        if (!life) co_return;
+        // Shown only while nothing better is: not after the whole load, nor for a section left meanwhile
+        // (the other section's cards are not read yet, and it would look empty).
+        if (disposed_ || complete_ || section_ != section) co_return;
+        (section.isTrash() ? trash_ : active_) = std::move(page);
+        loaded_ = true;
+        rebuildVisible();
+    } catch (...) {
+        // The whole load follows and says what it finds.
+        if (!life) co_return;
+        logMural(u"falha ao ler o mural", std::current_exception());
+    }
 }
 
 void BoardController::onTableChange() {
@@ -128,6 +158,7 @@ QCoro::Task<void> BoardController::loadOnce() {
         trash_ = std::move(trashed);
         if (hasSearch()) searchResults_ = std::move(found);
         loaded_ = true;
+        complete_ = true;
 
         if (pendingTagUid_) {
             const QString uid = *std::exchange(pendingTagUid_, std::nullopt);

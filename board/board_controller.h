@@ -56,6 +56,8 @@ class BoardController : public QObject {
   public:
     static constexpr std::chrono::milliseconds reloadDelay{300};
     static constexpr std::chrono::milliseconds searchDelay{150};
+    // Cards of the first load at start-up that come before the rest: more than a large screen shows.
+    static constexpr int firstPageSize = 200;
 
     // The place of the focused card within its group, held while the note is open.
     struct FocusMemo {
@@ -68,7 +70,8 @@ class BoardController : public QObject {
     ~BoardController() override;
 
     // Reads the options and the stored section, subscribes to the store's table changes and to the
-    // private-notes flag, then awaits the first load.
+    // private-notes flag, then awaits the first load. On a big board the section's first cards in board
+    // order are shown before the whole load is in (loaded, but not yet complete).
     QCoro::Task<void> start();
     // Coalesced: a call during a run returns at the end of one more run, however many calls came.
     QCoro::Task<void> reload();
@@ -127,6 +130,9 @@ class BoardController : public QObject {
     const QString& searchText() const { return searchText_; }
     bool hasSearch() const { return !searchText_.trimmed().isEmpty(); }
     bool loaded() const { return loaded_; }
+    // A load of the whole board (live notes and Trash) is in: false while only a first page is shown,
+    // whose counts would be short.
+    bool complete() const { return complete_; }
     bool expandedView() const { return expandedView_; }
     bool tagsVisible() const { return tagsVisible_; }
     bool privateNotesShown() const { return privateReveal_.shown(); }
@@ -150,6 +156,7 @@ class BoardController : public QObject {
 
   private:
     QCoro::Task<void> loadOnce();
+    QCoro::Task<void> loadFirstPage();
     NoteSearchQuery sectionSearchQuery(std::shared_ptr<const BoardNotes> previous) const;
     void onTableChange();
     void saveSection();
@@ -167,6 +174,7 @@ class BoardController : public QObject {
     std::shared_ptr<const BoardNotes> trash_;
     std::shared_ptr<const BoardNotes> searchResults_;
     bool loaded_ = false;
+    bool complete_ = false;
     bool expandedView_ = false;
     bool tagsVisible_ = true;
 

@@ -129,7 +129,8 @@ StatusStripModel buildStatusStrip(const BoardController& board, const NoteAction
         strip.left.push_back({app.bulkChangingNotes(*progress), true});
     } else if (board.selection().count() >= 2) {
         strip.left.push_back({app.selectedCount(board.selection().count()), true});
-    } else if (board.loaded()) {
+    } else if (board.complete()) {
+        // Not from a first page: its counts would be short of the board's.
         const bool inTrash = board.section().isTrash();
         // The whole board's count, whatever tag section or search is shown.
         const auto notes = qint64((inTrash ? board.trash() : board.active())->cards.size());
@@ -220,9 +221,11 @@ SidebarModel buildSidebar(const BoardController& board, const l10n::AppLocalizat
     m.productTitle = QStringLiteral("Pebbla");
     m.tagsTitle = app.tags();
     const bool loaded = board.loaded();
+    // A first page's counts would be short of the board's: they show once the whole board is in.
+    const bool counts = board.complete();
     const MuralSection& section = board.section();
     auto counted = [&](SidebarEntry entry, qint64 count) {
-        if (loaded) {
+        if (counts) {
             entry.count = count;
             entry.countLabel = app.noteCountLabel(count);
         }
@@ -247,15 +250,15 @@ SidebarModel buildSidebar(const BoardController& board, const l10n::AppLocalizat
                                {}},
                               trashed));
     if (loaded) {
-        const std::map<qint64, int> usage = board.tagUsageCounts();
+        const std::map<qint64, int> usage = counts ? board.tagUsageCounts() : std::map<qint64, int>{};
         for (const Tag& tag : board.tagsByName()) {
             const auto found = usage.find(tag.id);
             const qint64 count = found == usage.end() ? 0 : found->second;
             SidebarEntry entry{SidebarEntryKind::tag,
                                QStringLiteral("sidebar-tag-") + QString::number(tag.id),
                                tag.name,
-                               count,
-                               app.noteCountLabel(count),
+                               counts ? std::optional<qint64>(count) : std::nullopt,
+                               counts ? app.noteCountLabel(count) : QString(),
                                section.isTag() && section.tagId() == tag.id,
                                tag};
             m.tags.push_back(std::move(entry));

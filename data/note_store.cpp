@@ -479,7 +479,8 @@ qint64 NoteStore::countNotesWithTag(Connection& c, qint64 tagId) {
 
 namespace {
 Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
-                            bool includePrivate, SearchIndex& searchIndex) {
+                            bool includePrivate, SearchIndex& searchIndex,
+                            std::optional<int> limit = std::nullopt) {
     const auto match = indexMatch(c, terms, searchIndex);
     std::string sql =
         "SELECT id, hlc, is_pinned, updated_at, trashed_at" + notesFrom(match) + "deleted_at IS NULL AND ";
@@ -488,11 +489,13 @@ Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tag
     appendSearchConditions(sql, terms, includePrivate);
     sql +=
         trash ? " ORDER BY trashed_at DESC, id DESC" : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
+    if (limit) sql += " LIMIT ?";
     auto statement = c.prepare(sql);
     int index = 0;
     if (match) statement.bind(++index, *match);
     if (tagId) statement.bind(++index, *tagId);
     for (const auto& term : terms) statement.bind(++index, likePattern(term));
+    if (limit) statement.bind(++index, qint64(std::max(0, *limit)));
     return statement;
 }
 }  // namespace
@@ -507,8 +510,10 @@ std::vector<BoardIdRow> NoteStore::boardNoteIds(Connection& c, bool trash, std::
 
 void NoteStore::visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,
                                   const QStringList& terms, bool includePrivate,
-                                  const std::function<void(const BoardOrder&, QLatin1StringView)>& visit) {
-    auto statement = boardIdsStatement(c, trash, tagId, terms, includePrivate, database_.searchIndex());
+                                  const std::function<void(const BoardOrder&, QLatin1StringView)>& visit,
+                                  std::optional<int> limit) {
+    auto statement =
+        boardIdsStatement(c, trash, tagId, terms, includePrivate, database_.searchIndex(), limit);
     while (statement.step()) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle(), 1));
         const int size = sqlite3_column_bytes(statement.handle(), 1);

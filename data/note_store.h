@@ -120,9 +120,11 @@ class NoteStore {
                                          const QStringList& terms, bool includePrivate);
     // The same query, handing each row to `visit(order, hlc)` without keeping the rows (the stamp text is
     // only valid during the call): the board reload compares stamps without materialising them.
+    // With a limit, only the first rows in board order.
     void visitBoardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId, const QStringList& terms,
                            bool includePrivate,
-                           const std::function<void(const BoardOrder&, QLatin1StringView)>& visit);
+                           const std::function<void(const BoardOrder&, QLatin1StringView)>& visit,
+                           std::optional<int> limit = std::nullopt);
     std::vector<NoteSummaryRow> noteSummaries(Connection& c, const std::vector<qint64>& noteIds);
     std::vector<NoteRowWithTags> searchNotesWithTags(Connection& c, const QStringList& terms,
                                                      bool includePrivate);

@@ -48,7 +48,8 @@ bool BoardNotes::operator==(const BoardNotes& other) const {
 
 bool NoteSearchQuery::operator==(const NoteSearchQuery& other) const {
     return trash == other.trash && text == other.text && tagId == other.tagId &&
-           includePrivate == other.includePrivate && samePointee(previous, other.previous);
+           includePrivate == other.includePrivate && samePointee(previous, other.previous) &&
+           limit == other.limit;
 }
 
 namespace BulkNoteAction {

@@ -125,6 +125,8 @@ struct NoteSearchQuery {
     std::optional<qint64> tagId;
     bool includePrivate = false;
     std::shared_ptr<const BoardNotes> previous;  // cards that may be reused
+    // Only the first cards in board order (a first screenful at start-up); none: the whole section.
+    std::optional<int> limit;
     bool operator==(const NoteSearchQuery& other) const;
 };
 

@@ -266,17 +266,19 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
 
     BoardNotes result;
     std::vector<std::pair<std::size_t, qint64>> toLoad;  // (slot in the cards, note id)
-    board_.store().visitBoardNoteIds(c, query.trash, query.tagId, terms, query.includePrivate,
-                                     [&](const BoardOrder& order, QLatin1StringView hlc) {
-                                         const qint64 id = order.id;
-                                         const NoteSummaryPtr* earlier = earlierCard(order);
-                                         if (earlier && (*earlier)->hlc == hlc) {
-                                             result.cards.push_back(*earlier);
-                                         } else {
-                                             toLoad.emplace_back(result.cards.size(), id);
-                                             result.cards.emplace_back();
-                                         }
-                                     });
+    board_.store().visitBoardNoteIds(
+        c, query.trash, query.tagId, terms, query.includePrivate,
+        [&](const BoardOrder& order, QLatin1StringView hlc) {
+            const qint64 id = order.id;
+            const NoteSummaryPtr* earlier = earlierCard(order);
+            if (earlier && (*earlier)->hlc == hlc) {
+                result.cards.push_back(*earlier);
+            } else {
+                toLoad.emplace_back(result.cards.size(), id);
+                result.cards.emplace_back();
+            }
+        },
+        query.limit);
     if (!toLoad.empty()) {
         std::vector<qint64> ids;
         ids.reserve(toLoad.size());

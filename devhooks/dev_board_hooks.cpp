@@ -372,7 +372,8 @@ DevJson boardState(const board::BoardController& board) {
     if (shell && shell->editor().status() != board::NoteEditorStatus::none) open = shell->editor().noteId();
 
     DevJson state = DevJson::object();
-    state["loaded"] = board.loaded();
+    // Loaded for automation means the whole board, not a first page of it.
+    state["loaded"] = board.loaded() && board.complete();
     state["section"] = board.section().isTrash() ? "trash" : board.section().isTag() ? "tag" : "mural";
     state["query"] = !board.searchText().isEmpty();
     state["mural"] = mural;

@@ -244,10 +244,11 @@ QCoro::Task<void> AppRoot::prepareBoard(QPointer<AppRoot> self) {
 }
 
 void AppRoot::purgeAfterFirstFrame() {
-    // The purge is one database job over the whole Trash: started before the board's first frame, the
-    // board's own first queries would wait behind it. It goes once the home page has painted its first
-    // board (the ready screen's first paint for a page without one), on the next turn when nothing is on
-    // screen to paint, and at the latest after a limit (a window that opens minimised never paints).
+    // The purge is one database job over the whole Trash: started before the board's first frame, or
+    // before the rest of a board whose first cards are already painted, the board's own queries would
+    // wait behind it. It goes once the home page has painted its first board and read the whole of it
+    // (the ready screen's first paint for a page without one), on the next turn when nothing is on screen
+    // to paint, and at the latest after a limit (a window that opens minimised never paints).
     purgeFallback_.cancel();
     auto started = std::make_shared<bool>(false);
     auto start = runtime::guarded(runtime::area::app, u"falha ao limpar a Lixeira",
@@ -257,7 +258,7 @@ void AppRoot::purgeAfterFirstFrame() {
                                   });
     purgeFallback_ = scheduler_.singleShot(kPurgeAfterFrameLimit, start);
     if (screen_ && screen_->isVisible()) {
-        if (!onSignalOnce(screen_, "boardPainted()", start)) afterFirstPaint(screen_, start);
+        if (!onSignalOnce(screen_, "boardSettled()", start)) afterFirstPaint(screen_, start);
     } else {
         QMetaObject::invokeMethod(this, start, Qt::QueuedConnection);
     }

@@ -341,6 +341,11 @@ QCoro::Task<void> NoteActions::deleteForever(CommandContextPtr context, bool ski
 
 QCoro::Task<void> NoteActions::emptyTrash(CommandContextPtr context, bool skipConfirmation) {
     const auto life = life_.watch();
+    // A first page at start-up holds only the Trash's first cards: emptying it takes all of them.
+    if (!services_.board.complete()) {
+        co_await services_.board.reload();
+        if (!life || !context->mounted()) co_return;
+    }
     const auto& trash = services_.board.trash();
     const int count = trash ? int(trash->cards.size()) : 0;
     if (count == 0) co_return;

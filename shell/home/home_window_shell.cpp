@@ -103,6 +103,12 @@ void HomeLifecycle::onChange(HomeLifecycleState next) {
     }
 }
 
+void HomeWindowShell::settleWhenReady() {
+    if (boardSettled_ || !boardPaintSeen_ || !board_->complete()) return;
+    boardSettled_ = true;
+    emit boardSettled();
+}
+
 void HomeWindowShell::watchFirstBoardPaint() {
     if (boardPaintWatched_ || !board_->loaded()) return;
     boardPaintWatched_ = true;
@@ -115,8 +121,10 @@ void HomeWindowShell::watchFirstBoardPaint() {
             auto painted = std::make_shared<bool>(false);
             const auto once = runtime::guarded(runtime::area::janela, u"falha ao marcar o mural pintado",
                                                [self = QPointer<HomeWindowShell>(this), painted] {
-                                                   if (self && !std::exchange(*painted, true))
-                                                       emit self->boardPainted();
+                                                   if (!self || std::exchange(*painted, true)) return;
+                                                   self->boardPaintSeen_ = true;
+                                                   emit self->boardPainted();
+                                                   self->settleWhenReady();
                                                });
             // The grid with cards, or the panel of an empty board.
             for (const char* key : {"mural-grid", "mural-status"})
@@ -194,6 +202,7 @@ HomeWindowShell::HomeWindowShell(HomeWindowServices services, WindowBoundsSaver&
     });
     listen(board_.get(), &BoardController::changed, [this] {
         watchFirstBoardPaint();
+        settleWhenReady();
         scheduleRebuild();
     });
     listen(noteActions_.get(), &board::NoteActions::changed, [this] { scheduleRebuild(); });

@@ -229,6 +229,10 @@ class HomeWindowShell : public QWidget {
     void rebuilt();
     // Once: the board has painted the notes of its first load (the start-up mark waits for it).
     void boardPainted();
+    // Once: the board has painted its first notes and its whole first load is in (a big board paints its
+    // first cards before the rest is read). Background start-up work waits for it, so as not to queue
+    // ahead of the board's own queries.
+    void boardSettled();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -237,6 +241,7 @@ class HomeWindowShell : public QWidget {
 
   private:
     void watchFirstBoardPaint();
+    void settleWhenReady();
     void scheduleRebuild();
     void rebuild();
     void buildEditorPane();
@@ -277,6 +282,8 @@ class HomeWindowShell : public QWidget {
     bool rebuildPending_ = false;
     bool menuRebuildDeferred_ = false;
     bool boardPaintWatched_ = false;
+    bool boardPaintSeen_ = false;
+    bool boardSettled_ = false;
     std::optional<board::NoteEditorStatus> shownEditorStatus_;
     bool inspectorShowsSummary_ = false;
     std::set<int> enterKeysDown_;
