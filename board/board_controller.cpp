@@ -96,13 +96,19 @@ QCoro::Task<void> BoardController::loadFirstPage() {
         // Shown only while nothing better is: not after the whole load, nor for a section left meanwhile
         // (the other section's cards are not read yet, and it would look empty).
         if (disposed_ || complete_ || section_ != section) co_return;
-        (section.isTrash() ? trash_ : active_) = std::move(page);
-        loaded_ = true;
+        if (section.isTrash()) {
+            // The live board's tags come with the Trash's page; its cards come with the whole load.
+            auto tagsOnly = std::make_shared<BoardNotes>();
+            tagsOnly->tagsById = page->tagsById;
+            active_ = std::move(tagsOnly);
+            trash_ = std::move(page);
+        } else {
+            active_ = std::move(page);
+        }
+        pageSection_ = section;
         rebuildVisible();
     } catch (...) {
-        // The whole load follows and says what it finds.
-        if (!life) co_return;
-        logMural(u"falha ao ler o mural", std::current_exception());
+        // Nothing to say: the whole load follows and logs what fails, once.
     }
 }
 
@@ -157,7 +163,6 @@ QCoro::Task<void> BoardController::loadOnce() {
         active_ = std::move(live);
         trash_ = std::move(trashed);
         if (hasSearch()) searchResults_ = std::move(found);
-        loaded_ = true;
         complete_ = true;
 
         if (pendingTagUid_) {

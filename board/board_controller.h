@@ -129,10 +129,14 @@ class BoardController : public QObject {
     const MuralSection& section() const { return section_; }
     const QString& searchText() const { return searchText_; }
     bool hasSearch() const { return !searchText_.trimmed().isEmpty(); }
-    bool loaded() const { return loaded_; }
+    // The cards of the section on show are in: the whole board, or a first page of this very section
+    // (another section's cards are not read yet, and it must not look empty meanwhile).
+    bool loaded() const { return complete_ || (pageSection_ && *pageSection_ == section_); }
     // A load of the whole board (live notes and Trash) is in: false while only a first page is shown,
     // whose counts would be short.
     bool complete() const { return complete_; }
+    // Every live tag is known: a first page brings them all, whatever its section.
+    bool tagsKnown() const { return complete_ || pageSection_.has_value(); }
     bool expandedView() const { return expandedView_; }
     bool tagsVisible() const { return tagsVisible_; }
     bool privateNotesShown() const { return privateReveal_.shown(); }
@@ -173,8 +177,8 @@ class BoardController : public QObject {
     std::shared_ptr<const BoardNotes> active_;
     std::shared_ptr<const BoardNotes> trash_;
     std::shared_ptr<const BoardNotes> searchResults_;
-    bool loaded_ = false;
     bool complete_ = false;
+    std::optional<MuralSection> pageSection_;  // the section a first page was read for
     bool expandedView_ = false;
     bool tagsVisible_ = true;
 

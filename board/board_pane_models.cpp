@@ -220,7 +220,7 @@ SidebarModel buildSidebar(const BoardController& board, const l10n::AppLocalizat
     SidebarModel m;
     m.productTitle = QStringLiteral("Pebbla");
     m.tagsTitle = app.tags();
-    const bool loaded = board.loaded();
+    const bool loaded = board.tagsKnown();
     // A first page's counts would be short of the board's: they show once the whole board is in.
     const bool counts = board.complete();
     const MuralSection& section = board.section();

@@ -407,3 +407,136 @@ TEST_F(BoardControllerTest, ALoadThatEndsAfterDisposeChangesNothing) {
     controller.reset();
     settle();
 }
+
+// ---- a big board's first page at start-up ----
+
+class BoardFirstPageTest : public pebbla::test::BoardFixture {
+  protected:
+    static constexpr int page = BoardController::firstPageSize;
+
+    // Starts the controller with every whole-section load held: only the first page can come in.
+    QCoro::Task<void> startHeld() {
+        probe.holdWhole = true;
+        controller = std::make_unique<BoardController>(
+            BoardControllerServices{probe.function(), notes, reveal, options, time});
+        spy = std::make_unique<QSignalSpy>(controller.get(), &BoardController::changed);
+        auto started = controller->start();
+        settle();
+        return started;
+    }
+    void finish(QCoro::Task<void> started) {
+        probe.releaseWhole();
+        test::runTask(std::move(started));
+        for (int i = 0; i < 10 && (controller->reloadRunning() || controller->reloadTimerPending()); ++i) {
+            time.advance(BoardController::reloadDelay);
+            settle();
+        }
+    }
+};
+
+TEST_F(BoardFirstPageTest, TheFirstCardsInBoardOrderShowBeforeTheWholeBoardAndTheWholeBoardFollows) {
+    const std::vector<qint64> created = addNotes(page + 30, 10);  // every tenth pinned, the last the newest
+    std::vector<qint64> pinned, others;
+    for (int i = int(created.size()) - 1; i >= 0; --i) (i % 10 == 0 ? pinned : others).push_back(created[i]);
+
+    auto started = startHeld();
+    ASSERT_TRUE(controller->loaded());
+    EXPECT_FALSE(controller->complete());
+    EXPECT_EQ(probe.pageCalls, 1);
+    // Pinned first, each group newest first: the board's own order, cut after the page.
+    EXPECT_EQ(ids(controller->pinnedCards()), pinned);
+    EXPECT_EQ(ids(controller->otherCards()),
+              std::vector<qint64>(others.begin(), others.begin() + (page - int(pinned.size()))));
+    EXPECT_EQ(int(visible().size()), page);
+
+    // A search meanwhile searches the whole board, not the page.
+    int withThree = 0;
+    for (int i = 0; i < int(created.size()); ++i) withThree += QString::number(i).contains(u'3') ? 1 : 0;
+    controller->setSearchQuery(QStringLiteral("note 3"));  // the oldest of them are past the page
+    time.advance(BoardController::searchDelay);
+    settle();
+    EXPECT_EQ(controller->visibleCount(), withThree);
+    EXPECT_NE(controller->noteById(created[3]), nullptr);
+    controller->setSearchQuery(QString());
+    EXPECT_EQ(controller->visibleCount(), page);
+
+    // A write meanwhile asks for one more load after the held one.
+    advanceSeconds(page + 60);  // newer than every note made above
+    const qint64 added = addNote(QStringLiteral("added"));
+    settle();
+    time.advance(BoardController::reloadDelay);
+    settle();
+    EXPECT_TRUE(controller->reloadRunning());
+    EXPECT_FALSE(controller->complete());
+
+    finish(std::move(started));
+    EXPECT_TRUE(controller->complete());
+    EXPECT_EQ(controller->loadCounter(), 2);
+    EXPECT_EQ(controller->visibleCount(), page + 31);
+    EXPECT_EQ(controller->otherCards().front()->id, added);
+    EXPECT_EQ(controller->active()->cards.size(), std::size_t(page + 31));
+    EXPECT_EQ(probe.pageCalls, 1);
+}
+
+TEST_F(BoardFirstPageTest, ATrashShownAtStartPagesItsOwnCardsAndOtherSectionsWaitForTheWholeBoard) {
+    const std::vector<qint64> trashed = addNotes(page + 5, 3);  // pinned ones too: the Trash sets none apart
+    onDatabase([&, now = time.nowSeconds()](data::Connection& c) {
+        for (std::size_t i = 0; i < trashed.size(); ++i)
+            notes.setNoteTrashedAt(c, trashed[i], now + qint64(i));
+        return 0;
+    });
+    const qint64 tag = addTag(QStringLiteral("work"));
+    const qint64 live = addNote(QStringLiteral("live"), {}, false, false, {tag});
+    preferences.values[BoardOptionsStore::sectionKey] = QStringLiteral("trash");
+
+    auto started = startHeld();
+    ASSERT_TRUE(controller->section().isTrash());
+    ASSERT_TRUE(controller->loaded());
+    EXPECT_TRUE(controller->pinnedCards().empty());
+    EXPECT_EQ(controller->otherCards().size(), std::size_t(page));
+    EXPECT_EQ(controller->otherCards().front()->id, trashed.back());  // trashed last, listed first
+    EXPECT_TRUE(controller->tagsKnown());
+    EXPECT_EQ(controller->tagsByName().size(), 1u);
+
+    // The live board is not read yet: it shows as loading, never as an empty board.
+    controller->showSection(MuralSection::mural());
+    EXPECT_FALSE(controller->loaded());
+    EXPECT_EQ(controller->visibleCount(), 0);
+    controller->showSection(MuralSection::trash());
+    EXPECT_TRUE(controller->loaded());
+
+    finish(std::move(started));
+    EXPECT_TRUE(controller->complete());
+    EXPECT_EQ(controller->trash()->cards.size(), std::size_t(page + 5));
+    controller->showSection(MuralSection::mural());
+    EXPECT_TRUE(controller->loaded());
+    EXPECT_EQ(visible(), std::vector<qint64>{live});
+}
+
+TEST_F(BoardFirstPageTest, APageThatComesAfterTheWholeBoardOrForASectionLeftMeanwhileIsDropped) {
+    addNotes(page + 5);
+    // The section changes before the page is in: the page is not shown for the wrong section.
+    probe.holdWhole = true;
+    controller = std::make_unique<BoardController>(
+        BoardControllerServices{probe.function(), notes, reveal, options, time});
+    auto started = controller->start();
+    controller->showSection(MuralSection::trash());
+    settle();
+    EXPECT_FALSE(controller->loaded());
+    EXPECT_TRUE(controller->trash()->cards.empty());
+    EXPECT_TRUE(controller->active()->cards.empty());
+    finish(std::move(started));
+    EXPECT_TRUE(controller->loaded());
+    EXPECT_EQ(controller->active()->cards.size(), std::size_t(page + 5));
+}
+
+TEST_F(BoardFirstPageTest, ABoardSmallerThanAPageIsWholeFromItsFirstPage) {
+    addNotes(3, 2);
+    auto started = startHeld();
+    EXPECT_TRUE(controller->loaded());
+    EXPECT_EQ(controller->visibleCount(), 3);
+    EXPECT_EQ(controller->pinnedCards().size(), 2u);
+    finish(std::move(started));
+    EXPECT_TRUE(controller->complete());
+    EXPECT_EQ(controller->visibleCount(), 3);
+}

@@ -16,8 +16,8 @@ namespace pebbla::test {
 using namespace pebbla::board;
 using namespace std::chrono_literals;
 
-// The real board query, with switches: fail every call, or hold each search run until the test lets it
-// go, so answers can arrive in any order.
+// The real board query, with switches: fail every call, or hold each search run or each load of a whole
+// section until the test lets it go, so answers can arrive in any order.
 class QueryProbe {
   public:
     explicit QueryProbe(data::LoadBoardUseCase& load) : load_(load) {}
@@ -26,19 +26,33 @@ class QueryProbe {
         return [this](NoteSearchQuery query) { return run(std::move(query)); };
     }
     void release(std::size_t i) { held.at(i).setValue(); }
+    void releaseWhole() {
+        holdWhole = false;
+        for (auto& gate : heldWhole) gate.setValue();
+        heldWhole.clear();
+    }
 
     int calls = 0;
     int searchCalls = 0;
     bool fail = false;
     bool holdSearches = false;
+    bool holdWhole = false;  // loads of a whole section, no search: not a first page
+    int pageCalls = 0;
     std::deque<runtime::SharedResult<void>> held;
+    std::deque<runtime::SharedResult<void>> heldWhole;
 
   private:
     QCoro::Task<BoardNotes> run(NoteSearchQuery query) {
         ++calls;
         const bool search = !query.text.trimmed().isEmpty();
         if (search) ++searchCalls;
+        if (query.limit) ++pageCalls;
         if (fail) throw std::runtime_error("injected");
+        if (!search && !query.limit && holdWhole) {
+            runtime::SharedResult<void> gate;
+            heldWhole.push_back(gate);
+            co_await gate.wait();
+        }
         if (search && holdSearches) {
             runtime::SharedResult<void> gate;
             held.push_back(gate);
@@ -80,6 +94,24 @@ class BoardFixture : public StoreTest {
         return out;
     }
     std::vector<qint64> visible() const { return controller->selection().visibleIds(); }
+    // `count` notes in one transaction, one second apart (the last is the newest); every `pinnedEvery`th
+    // pinned (0: none). Their ids in creation order.
+    std::vector<qint64> addNotes(int count, int pinnedEvery = 0) {
+        std::vector<qint64> ids;
+        onDatabase([&, now = time.nowSeconds()](data::Connection& c) {
+            data::runInTransaction(c, [&] {
+                for (int i = 0; i < count; ++i) {
+                    const bool pinned = pinnedEvery > 0 && i % pinnedEvery == 0;
+                    data::NoteDraft draft{
+                        QStringLiteral("note %1").arg(i), {}, data::PostItColor(), {}, pinned, false};
+                    ids.push_back(notes.createNote(c, draft, now + i));
+                }
+                return 0;
+            });
+            return 0;
+        });
+        return ids;
+    }
 
     data::LoadBoardUseCase load{board, tags};
     data::SaveNoteUseCase save{notes, hook, time};
