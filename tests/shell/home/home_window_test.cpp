@@ -2,6 +2,7 @@
 // folder, real preferences) with fake time: the panes, the guards, the lifecycle and the keys.
 
 #include "board/actions/note_actions.h"
+#include "board/board_pane_models.h"
 #include "board/dialogs/editor_tags_field.h"
 #include "board/private_reveal.h"
 #include "board/views/account_actions.h"
@@ -29,6 +30,7 @@
 #include "kits/varnholt/panes/vh_split_layout.h"
 #include "kits/varnholt/window/vh_window.h"
 #include "kits/varnholt/window/vh_window_records.h"
+#include "l10n/app_localizations.h"
 #include "platform/embedding/messenger.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/preferences/preference_store.h"
@@ -74,6 +76,8 @@
 #include <QTextEdit>
 #include <QTimeZone>
 #include <QUrl>
+
+#include <algorithm>
 
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -1293,3 +1297,74 @@ TEST_F(HomeWindowTest, TheWindowInEveryThemeAndLanguage) {
 }
 
 }  // namespace
+
+// A board larger than a first page, and a note that has been in the Trash for more than 30 days.
+TEST_F(HomeWindowTest, ABigBoardShowsItsFirstCardsThenTheWholeBoardAndOnlyThenPurgesTheTrash) {
+    constexpr int page = board::BoardController::firstPageSize;
+    std::vector<std::pair<QString, QString>> texts;
+    for (int i = 0; i < page + 30; ++i) texts.emplace_back(QStringLiteral("note %1").arg(i), QString());
+    insertNotes(texts);
+    const qint64 expired = createNote(QStringLiteral("expired"), QStringLiteral("long ago"));
+    test::runTask(registry.resolve<data::NotesDatabase>()->run([&](data::Connection& c) {
+        registry.resolve<data::NoteRepository>()->setNoteTrashedAt(c, expired,
+                                                                   time.nowSeconds() - 31 * 24 * 3600);
+        return 0;
+    }));
+
+    // What the board holds each time it tells the window of a change, from the very first one.
+    struct Seen {
+        bool loaded, complete;
+        std::vector<qint64> visible;
+        std::size_t trash;
+        std::optional<qint64> boardCount;  // the sidebar's count of the board
+    };
+    std::vector<Seen> seen;
+    const auto& app = l10n::AppLocalizations::english();
+    root = std::make_unique<shell::AppRoot>(
+        registry, settings::StartupAppearance{}, storedLayout(), *registry.resolve<varnholt::VhWindow>(),
+        *registry.resolve<shell::AccessibilityFlagsHolder>(), time, time, &hostWindow);
+    QObject::connect(
+        root.get(), &shell::AppRoot::statusChanged, root.get(), [&](shell::AppRootStatus status) {
+            if (status != shell::AppRootStatus::ready || !shell()) return;
+            auto& board = shell()->board();
+            QObject::connect(&board, &board::BoardController::changed, root.get(), [&board, &seen, &app] {
+                seen.push_back({board.loaded(), board.complete(), board.selection().visibleIds(),
+                                board.trash()->cards.size(),
+                                board::buildSidebar(board, app).fixed.at(0).count});
+            });
+        });
+    root->resize(hostWindow.size());
+    hostWindow.show();
+    root->show();
+    waitUntil([&] { return shell() && shell()->board().complete(); });
+    ASSERT_FALSE(seen.empty());
+
+    // The first change shows the page: the newest notes in board order, no counts yet.
+    const auto first = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.loaded; });
+    ASSERT_NE(first, seen.end());
+    EXPECT_FALSE(first->complete);
+    ASSERT_EQ(int(first->visible.size()), page);
+    const auto stored = storedNotes();
+    std::vector<qint64> newest;
+    for (const auto& note : stored) newest.push_back(note.note.id);
+    std::sort(newest.begin(), newest.end(), std::greater<>());  // all written in the same second
+    newest.resize(page);
+    EXPECT_EQ(first->visible, newest);
+    EXPECT_EQ(first->boardCount, std::nullopt);
+    // Nothing before the page said the board was loaded, so it never showed as empty.
+    EXPECT_TRUE(std::none_of(seen.begin(), first, [](const Seen& s) { return s.loaded; }));
+
+    // The whole board, with the expired note still in its Trash: the purge waited for the whole load.
+    const auto whole = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.complete; });
+    ASSERT_NE(whole, seen.end());
+    EXPECT_EQ(int(whole->visible.size()), page + 30);
+    EXPECT_EQ(whole->trash, 1u);
+    EXPECT_EQ(whole->boardCount, page + 30);
+
+    // Then the purge runs, and the reload after its write shows it.
+    waitUntil([&] {
+        time.advance(std::chrono::milliseconds(100));
+        return shell()->board().trash()->cards.empty();
+    });
+    EXPECT_EQ(int(shell()->board().visibleCount()), page + 30);
+}
