@@ -87,10 +87,15 @@ QCoro::Task<void> BoardController::loadFirstPage() {
     auto life = life_.watch();
     const MuralSection section = section_;
     try {
+        // Whether any note is private, known before the page: the toolbar's private-notes button shows
+        // with the first cards, not when the rest comes in.
+        auto probing = services_.notes.anyPrivateNote();
         NoteSearchQuery query;
         query.trash = section.isTrash();
         query.limit = firstPageSize;
         auto task = services_.boardQuery(std::move(query));
+        const bool anyPrivate = co_await std::move(probing);
+        if (!life) co_return;
         auto page = std::make_shared<const BoardNotes>(co_await std::move(task));
         if (!life) co_return;
         // Shown only while nothing better is: not after the whole load, nor for a section left meanwhile
@@ -106,6 +111,7 @@ QCoro::Task<void> BoardController::loadFirstPage() {
             active_ = std::move(page);
         }
         pageSection_ = section;
+        pageAnyPrivate_ = anyPrivate;
         rebuildVisible();
     } catch (...) {
         // Nothing to say: the whole load follows and logs what fails, once.
@@ -408,6 +414,8 @@ int BoardController::pinnedCount() const {
 }
 
 bool BoardController::hasPrivateNotes() const {
+    // While only a first page is in, the store's answer stands for the cards not read yet.
+    if (!complete_ && pageSection_) return pageAnyPrivate_;
     auto isPrivate = [](const NoteSummaryPtr& card) { return card->isPrivate; };
     return std::any_of(active_->cards.begin(), active_->cards.end(), isPrivate) ||
            std::any_of(trash_->cards.begin(), trash_->cards.end(), isPrivate);

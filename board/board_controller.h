@@ -179,6 +179,7 @@ class BoardController : public QObject {
     std::shared_ptr<const BoardNotes> searchResults_;
     bool complete_ = false;
     std::optional<MuralSection> pageSection_;  // the section a first page was read for
+    bool pageAnyPrivate_ = false;              // some note was private when the page was read
     bool expandedView_ = false;
     bool tagsVisible_ = true;
 

@@ -466,6 +466,12 @@ qint64 NoteStore::countPrivateNotes(Connection& c, bool includeTrashed) {
     return c.queryInt64(sql).value_or(0);
 }
 
+bool NoteStore::anyPrivateNote(Connection& c) {
+    return c.queryInt64(
+                "SELECT EXISTS (SELECT 1 FROM note_model WHERE deleted_at IS NULL AND is_private = 1)")
+               .value_or(0) != 0;
+}
+
 std::map<qint64, qint64> NoteStore::tagUsageCounts(Connection& c) {
     std::map<qint64, qint64> counts;
     auto statement = c.prepare("SELECT tag_id, COUNT(note_id) FROM note_tag_model GROUP BY tag_id");

@@ -114,6 +114,8 @@ class NoteStore {
     // The given ids that belong to live tags, in the given order.
     std::vector<qint64> liveTagIds(Connection& c, const std::vector<qint64>& tagIds);
     qint64 countPrivateNotes(Connection& c, bool includeTrashed = false);
+    // Some live note, in the Trash or not, is private: stops at the first one.
+    bool anyPrivateNote(Connection& c);
     std::map<qint64, qint64> tagUsageCounts(Connection& c);
     qint64 countNotesWithTag(Connection& c, qint64 tagId);
     std::vector<BoardIdRow> boardNoteIds(Connection& c, bool trash, std::optional<qint64> tagId,

@@ -177,6 +177,10 @@ QCoro::Task<qint64> NoteRepository::countPrivateNotes(bool includeTrashed) {
         [this, includeTrashed](Connection& c) { return countPrivateNotes(c, includeTrashed); });
 }
 
+QCoro::Task<bool> NoteRepository::anyPrivateNote() {
+    return store_.database().run([this](Connection& c) { return store_.anyPrivateNote(c); });
+}
+
 QCoro::Task<NoteSnapshot> NoteRepository::loadNoteSnapshot(qint64 id) {
     return store_.database().run([this, id](Connection& c) { return loadNoteSnapshot(c, id); });
 }

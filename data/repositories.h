@@ -92,6 +92,8 @@ class NoteRepository {
     QCoro::Task<std::vector<NoteWithTags>> listNotesWithTags();
     // The first call opens the database, so opening failures come out of it.
     QCoro::Task<qint64> countPrivateNotes(bool includeTrashed = false);
+    // Some live note, in the Trash or not, is private.
+    QCoro::Task<bool> anyPrivateNote();
     QCoro::Task<NoteSnapshot> loadNoteSnapshot(qint64 id);
     // The title and content of the live notes among `ids`, in the order of `ids` (missing and deleted
     // notes left out), in one job with one statement per slice of ids.

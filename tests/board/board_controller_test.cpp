@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <future>
 #include "tests/board/board_fixture.h"
 
@@ -439,10 +440,19 @@ TEST_F(BoardFirstPageTest, TheFirstCardsInBoardOrderShowBeforeTheWholeBoardAndTh
     std::vector<qint64> pinned, others;
     for (int i = int(created.size()) - 1; i >= 0; --i) (i % 10 == 0 ? pinned : others).push_back(created[i]);
 
+    // A private note past the page: the board knows of it from the start.
+    onDatabase([&](data::Connection& c) {
+        c.prepare("UPDATE note_model SET is_private = 1 WHERE id = ?").bindAll(created[1]).run();
+        return 0;
+    });
+
     auto started = startHeld();
     ASSERT_TRUE(controller->loaded());
     EXPECT_FALSE(controller->complete());
     EXPECT_EQ(probe.pageCalls, 1);
+    EXPECT_TRUE(std::none_of(controller->active()->cards.begin(), controller->active()->cards.end(),
+                             [](const NoteSummaryPtr& card) { return card->isPrivate; }));
+    EXPECT_TRUE(controller->hasPrivateNotes());
     // Pinned first, each group newest first: the board's own order, cut after the page.
     EXPECT_EQ(ids(controller->pinnedCards()), pinned);
     EXPECT_EQ(ids(controller->otherCards()),
@@ -534,6 +544,7 @@ TEST_F(BoardFirstPageTest, ABoardSmallerThanAPageIsWholeFromItsFirstPage) {
     addNotes(3, 2);
     auto started = startHeld();
     EXPECT_TRUE(controller->loaded());
+    EXPECT_FALSE(controller->hasPrivateNotes());
     EXPECT_EQ(controller->visibleCount(), 3);
     EXPECT_EQ(controller->pinnedCards().size(), 2u);
     finish(std::move(started));

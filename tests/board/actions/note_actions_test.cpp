@@ -1,4 +1,7 @@
+#include "platform/runtime/shared_result.h"
 #include "tests/board/actions/actions_fixture.h"
+
+#include <algorithm>
 
 namespace pebbla::test {
 namespace {
@@ -258,6 +261,55 @@ TEST_F(NoteActionsTest, EmptyTrashAsksOnlyWhenThereIsSomethingToDelete) {
     EXPECT_FALSE(live(a));
     EXPECT_EQ(lastToast().message, QStringLiteral("1 note deleted forever"));
     EXPECT_EQ(lastToast().duration, 5000ms);
+}
+
+// Right after start-up a big Trash shows only its first cards; emptying it then deletes all of it.
+TEST_F(NoteActionsTest, EmptyTrashWhileOnlyTheFirstCardsAreInDeletesTheWholeTrash) {
+    const int count = BoardController::firstPageSize + 5;
+    std::vector<qint64> ids;
+    onDatabase([&, now = time.nowSeconds()](data::Connection& c) {
+        for (int i = 0; i < count; ++i) {
+            ids.push_back(notes.createNote(
+                c, data::NoteDraft{QStringLiteral("n%1").arg(i), {}, {}, {}, false, false}, now));
+            notes.setNoteTrashedAt(c, ids.back(), now);
+        }
+        return 0;
+    });
+    preferences.values[BoardOptionsStore::sectionKey] = QStringLiteral("trash");
+    // The whole board's loads wait until the test lets them go; the first page does not.
+    runtime::SharedResult<void> gate;
+    bool holding = true;
+    controller = std::make_unique<BoardController>(
+        BoardControllerServices{[&](NoteSearchQuery query) -> QCoro::Task<BoardNotes> {
+                                    if (holding && !query.limit) co_await gate.wait();
+                                    co_return co_await load.call(std::move(query));
+                                },
+                                notes, reveal, options, time});
+    editor = std::make_unique<NoteEditorController>(
+        NoteEditorServices{notes, watch, save, attributes, trash, restoreNote, discardBlank, listTags, reveal,
+                           devices, preferences, time, time});
+    editor->init();
+    actions = std::make_unique<NoteActions>(NoteActionsServices{
+        *controller, *editor, bulk, emptyTrash, saveTag, notes, reveal, access, clipboard, keepAwake, time});
+    auto started = controller->start();
+    drain();
+    ASSERT_TRUE(controller->loaded());
+    ASSERT_FALSE(controller->complete());
+    ASSERT_EQ(controller->trash()->cards.size(), std::size_t(BoardController::firstPageSize));
+
+    context->confirmAnswers = {true};
+    auto emptying = actions->emptyTrash(context);
+    drain();
+    EXPECT_TRUE(context->questions.empty()) << "asks only once the whole Trash is known";
+    holding = false;
+    gate.setValue();
+    run(std::move(emptying));
+    runTask(std::move(started));
+    ASSERT_EQ(context->questions.size(), 1u);
+    EXPECT_TRUE(
+        context->questions[0].startsWith(QStringLiteral("Delete the %1 notes in the Trash").arg(count)))
+        << context->questions[0].toStdString();
+    EXPECT_TRUE(std::none_of(ids.begin(), ids.end(), [&](qint64 id) { return live(id); }));
 }
 
 // The editor's own buttons act on the note it shows, even while another card is the only selection.
