@@ -112,24 +112,35 @@ void HomeWindowShell::settleWhenReady() {
 void HomeWindowShell::watchFirstBoardPaint() {
     if (boardPaintWatched_ || !board_->loaded()) return;
     boardPaintWatched_ = true;
-    // The next rebuild shows the first load; the board's first paint after it is its first frame.
+    auto painted = std::make_shared<bool>(false);
+    const auto once = runtime::guarded(runtime::area::janela, u"falha ao marcar o mural pintado",
+                                       [self = QPointer<HomeWindowShell>(this), painted] {
+                                           if (!self || std::exchange(*painted, true)) return;
+                                           self->boardPaintSeen_ = true;
+                                           emit self->boardPainted();
+                                           self->settleWhenReady();
+                                       });
+    // The grid with cards, or the status strip that an empty board shows alone. This runs as the board
+    // tells of its first load, just before its views take it from the same notification, and nothing
+    // paints in between: their first paint from now on shows the load. Views not built yet are watched
+    // once the page's next rebuild has them.
+    auto watch = [this, once] {
+        bool watched = false;
+        for (const char* key : {"mural-grid", "mural-status"}) {
+            if (auto* view = findChild<QWidget*>(QLatin1StringView(key))) {
+                afterFirstPaint(view, once);
+                watched = true;
+            }
+        }
+        return watched;
+    };
+    if (watch()) return;
     auto rebuiltOnce = std::make_shared<QMetaObject::Connection>();
     *rebuiltOnce = connect(
         this, &HomeWindowShell::rebuilt, this,
-        runtime::guarded(runtime::area::janela, u"falha ao marcar o mural pintado", [this, rebuiltOnce] {
+        runtime::guarded(runtime::area::janela, u"falha ao marcar o mural pintado", [rebuiltOnce, watch] {
             disconnect(*rebuiltOnce);
-            auto painted = std::make_shared<bool>(false);
-            const auto once = runtime::guarded(runtime::area::janela, u"falha ao marcar o mural pintado",
-                                               [self = QPointer<HomeWindowShell>(this), painted] {
-                                                   if (!self || std::exchange(*painted, true)) return;
-                                                   self->boardPaintSeen_ = true;
-                                                   emit self->boardPainted();
-                                                   self->settleWhenReady();
-                                               });
-            // The grid with cards, or the panel of an empty board.
-            for (const char* key : {"mural-grid", "mural-status"})
-                if (auto* view = findChild<QWidget*>(QLatin1StringView(key)); view && view->isVisible())
-                    afterFirstPaint(view, once);
+            watch();
         }));
 }
 
