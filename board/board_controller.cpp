@@ -72,10 +72,16 @@ QCoro::Task<void> BoardController::start() {
                 }));
 
     // Both queries go to the store at once: the first page comes back in a few milliseconds and is
-    // painted while the whole board is still being read. A tag section waits for the whole load, which
-    // tells which tag the stored uid names.
+    // painted while the whole board is still being read. A stored tag section's page reads the tags
+    // first, to know which tag the uid names, and still goes before the whole load.
     std::optional<QCoro::Task<void>> page;
-    if (!pendingTagUid_) page.emplace(loadFirstPage());
+    if (pendingTagUid_) {
+        auto tagPage = loadFirstPage();
+        co_await std::move(tagPage);
+        if (!life) co_return;
+    } else {
+        page.emplace(loadFirstPage());
+    }
     auto first = reload();
     if (page) co_await std::move(*page);
     if (!life) co_return;
@@ -85,13 +91,32 @@ QCoro::Task<void> BoardController::start() {
 
 QCoro::Task<void> BoardController::loadFirstPage() {
     auto life = life_.watch();
-    const MuralSection section = section_;
     try {
         // Whether any note is private, known before the page: the toolbar's private-notes button shows
         // with the first cards, not when the rest comes in.
         auto probing = services_.notes.anyPrivateNote();
+        if (pendingTagUid_) {
+            // A page of no cards brings every live tag. A uid that none carries leaves the board on its
+            // first section, and the whole load forgets it.
+            const MuralSection before = section_;
+            NoteSearchQuery tagsOnly;
+            tagsOnly.limit = 0;
+            auto reading = services_.boardQuery(std::move(tagsOnly));
+            const BoardNotes tags = co_await std::move(reading);
+            if (!life) co_return;
+            if (disposed_ || complete_ || section_ != before || !pendingTagUid_) co_return;
+            for (const auto& [id, tag] : tags.tagsById) {
+                if (tag.uid == *pendingTagUid_) {
+                    section_ = MuralSection::tag(id);
+                    pendingTagUid_.reset();
+                    break;
+                }
+            }
+        }
+        const MuralSection section = section_;
         NoteSearchQuery query;
         query.trash = section.isTrash();
+        query.tagId = section.tagId();
         query.limit = firstPageSize;
         auto task = services_.boardQuery(std::move(query));
         const bool anyPrivate = co_await std::move(probing);

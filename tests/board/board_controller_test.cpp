@@ -551,3 +551,40 @@ TEST_F(BoardFirstPageTest, ABoardSmallerThanAPageIsWholeFromItsFirstPage) {
     EXPECT_TRUE(controller->complete());
     EXPECT_EQ(controller->visibleCount(), 3);
 }
+
+TEST_F(BoardFirstPageTest, AStoredTagSectionPagesItsOwnCardsFirst) {
+    const qint64 tag = addTag(QStringLiteral("work"));
+    const qint64 other = addTag(QStringLiteral("home"));
+    const std::vector<qint64> all = addNotes(page + 40);
+    // Every other note carries the tag: the tag's first page reaches further back than the board's.
+    onDatabase([&](data::Connection& c) {
+        for (std::size_t i = 0; i < all.size(); i += 2)
+            c.prepare("INSERT INTO note_tag_model (note_id, tag_id) VALUES (?, ?)")
+                .bindAll(all[i], tag)
+                .run();
+        return 0;
+    });
+    std::vector<qint64> tagged;
+    for (int i = int(all.size()) - 2; i >= 0; i -= 2) tagged.push_back(all[i]);
+    const QString uid = onDatabase([&](data::Connection& c) { return tags.findTag(c, tag)->uid; });
+    preferences.values[BoardOptionsStore::sectionKey] = QStringLiteral("tag:") + uid;
+
+    auto started = startHeld();
+    EXPECT_EQ(controller->section(), MuralSection::tag(tag));
+    ASSERT_TRUE(controller->loaded());
+    EXPECT_FALSE(controller->complete());
+    EXPECT_EQ(visible(),
+              std::vector<qint64>(tagged.begin(), tagged.begin() + std::min<int>(page, tagged.size())));
+    EXPECT_EQ(controller->tagsByName().size(), 2u);
+    // The whole board is not read yet: another tag's section shows as loading.
+    controller->showSection(MuralSection::tag(other));
+    EXPECT_FALSE(controller->loaded());
+    controller->showSection(MuralSection::tag(tag));
+
+    finish(std::move(started));
+    EXPECT_TRUE(controller->complete());
+    EXPECT_EQ(controller->section(), MuralSection::tag(tag));
+    EXPECT_EQ(visible(), tagged);
+    EXPECT_EQ(controller->active()->cards.size(), all.size());
+    EXPECT_EQ(preferences.values[BoardOptionsStore::sectionKey], QStringLiteral("tag:") + uid);
+}
