@@ -2,6 +2,7 @@
 
 #include "board/board_options_store.h"
 #include "board/board_values.h"
+#include "board/card_group.h"
 #include "board/life_token.h"
 #include "board/private_reveal.h"
 #include "board/selection_set.h"
@@ -121,8 +122,8 @@ class BoardController : public QObject {
     // Per tag id, how many live cards carry it.
     std::map<qint64, int> tagUsageCounts() const;
 
-    const std::vector<NoteSummaryPtr>& pinnedCards() const { return pinnedCards_; }
-    const std::vector<NoteSummaryPtr>& otherCards() const { return otherCards_; }
+    const CardGroup& pinnedCards() const { return pinnedCards_; }
+    const CardGroup& otherCards() const { return otherCards_; }
     const MuralSection& section() const { return section_; }
     const QString& searchText() const { return searchText_; }
     bool hasSearch() const { return !searchText_.trimmed().isEmpty(); }
@@ -149,6 +150,16 @@ class BoardController : public QObject {
     void changed();
 
   private:
+    // A card list with its index: what the groups, the selection and the lookups by id are read from.
+    struct IndexedCards {
+        std::shared_ptr<const std::vector<NoteSummaryPtr>> cards;
+        std::shared_ptr<const data::BoardCardIndex> index;
+        NoteSummaryPtr find(qint64 id) const;
+    };
+    static IndexedCards indexedCards(const std::shared_ptr<const BoardNotes>& notes);
+    static std::shared_ptr<const BoardNotes> withIndex(BoardNotes notes);
+    IndexedCards taggedCards(qint64 tagId);
+
     QCoro::Task<void> loadOnce();
     NoteSearchQuery sectionSearchQuery(std::shared_ptr<const BoardNotes> previous) const;
     void onTableChange();
@@ -177,9 +188,17 @@ class BoardController : public QObject {
     int releasedAt_ = 0;
     int loadCounter_ = 0;
 
-    std::vector<NoteSummaryPtr> pinnedCards_;
-    std::vector<NoteSummaryPtr> otherCards_;
-    QHash<qint64, NoteSummaryPtr> cardsById_;
+    CardGroup pinnedCards_;
+    CardGroup otherCards_;
+    // The source list of the last rebuild, the cards by id included.
+    IndexedCards source_;
+    // The cards of the last tag section shown, kept while the live list and the tag stay the same.
+    struct TaggedCards {
+        std::shared_ptr<const BoardNotes> from;
+        qint64 tagId = 0;
+        IndexedCards cards;
+    };
+    std::optional<TaggedCards> tagged_;
     int revision_ = 0;
 
     data::Subscription tableChanges_;

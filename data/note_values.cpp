@@ -46,6 +46,27 @@ bool BoardNotes::operator==(const BoardNotes& other) const {
     return true;
 }
 
+BoardCardIndex indexBoardCards(const std::vector<NoteSummaryPtr>& cards) {
+    BoardCardIndex index;
+    index.ids.reserve(cards.size());
+    index.positionOf.reserve(qsizetype(cards.size()));
+    bool unpinnedSeen = false;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const NoteSummary& card = *cards[i];
+        index.ids.push_back(card.id);
+        if (!index.positionOf.contains(card.id)) index.positionOf.insert(card.id, int(i));
+        if (card.isPinned) {
+            ++index.pinnedCount;
+            if (unpinnedSeen) index.pinnedFirst = false;
+        } else {
+            unpinnedSeen = true;
+        }
+        if (card.isPrivate) ++index.privateCount;
+        for (qint64 tagId : card.tagIds) ++index.tagUsage[tagId];
+    }
+    return index;
+}
+
 bool NoteSearchQuery::operator==(const NoteSearchQuery& other) const {
     return trash == other.trash && text == other.text && tagId == other.tagId &&
            includePrivate == other.includePrivate && samePointee(previous, other.previous);
