@@ -1,5 +1,6 @@
 #include "board/board_controller.h"
 
+#include "data/notes_database.h"
 #include "data/text_normalizer.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
@@ -16,16 +17,6 @@ void logMural(QStringView what, const std::exception_ptr& error) {
     runtime::logFailure(muralArea, what, runtime::errorKindName(error));
 }
 
-}  // namespace
-
-std::shared_ptr<const BoardNotes> BoardController::withIndex(BoardNotes notes) {
-    // The store's lists come indexed from the database thread; only a list made by hand is indexed here.
-    if (!notes.index)
-        notes.index = std::make_shared<const data::BoardCardIndex>(data::indexBoardCards(notes.cards));
-    return std::make_shared<const BoardNotes>(std::move(notes));
-}
-
-namespace {
 std::shared_ptr<const BoardNotes> emptyBoard() {
     static const auto empty = [] {
         BoardNotes notes;
@@ -34,7 +25,15 @@ std::shared_ptr<const BoardNotes> emptyBoard() {
     }();
     return empty;
 }
+
 }  // namespace
+
+std::shared_ptr<const BoardNotes> BoardController::withIndex(BoardNotes notes) {
+    // The store's lists come indexed from the database thread; only a list made by hand is indexed here.
+    if (!notes.index)
+        notes.index = std::make_shared<const data::BoardCardIndex>(data::indexBoardCards(notes.cards));
+    return std::make_shared<const BoardNotes>(std::move(notes));
+}
 
 BoardController::IndexedCards BoardController::indexedCards(const std::shared_ptr<const BoardNotes>& notes) {
     auto index = notes->index;
@@ -51,9 +50,12 @@ NoteSummaryPtr BoardController::IndexedCards::find(qint64 id) const {
 BoardController::IndexedCards BoardController::taggedCards(qint64 tagId) {
     if (tagged_ && tagged_->from == active_ && tagged_->tagId == tagId) return tagged_->cards;
     auto cards = std::make_shared<std::vector<NoteSummaryPtr>>();
-    for (const NoteSummaryPtr& card : active_->cards)
-        if (std::find(card->tagIds.begin(), card->tagIds.end(), tagId) != card->tagIds.end())
-            cards->push_back(card);
+    const IndexedCards live = indexedCards(active_);
+    const auto& byTag = live.index->placesByTag;
+    if (const auto places = byTag.find(tagId); places != byTag.end()) {
+        cards->reserve(places->second.size());
+        for (int place : places->second) cards->push_back(active_->cards[std::size_t(place)]);
+    }
     auto index = std::make_shared<const data::BoardCardIndex>(data::indexBoardCards(*cards));
     tagged_ = TaggedCards{active_, tagId, IndexedCards{std::move(cards), std::move(index)}};
     return tagged_->cards;
@@ -160,9 +162,13 @@ QCoro::Task<void> BoardController::loadOnce() {
         }
         if (disposed_) co_return;
 
+        std::vector<std::shared_ptr<const BoardNotes>> replaced{std::move(active_), std::move(trash_)};
         active_ = std::move(live);
         trash_ = std::move(trashed);
-        if (hasSearch()) searchResults_ = std::move(found);
+        if (hasSearch()) {
+            replaced.push_back(std::move(searchResults_));
+            searchResults_ = std::move(found);
+        }
         loaded_ = true;
 
         if (pendingTagUid_) {
@@ -179,11 +185,21 @@ QCoro::Task<void> BoardController::loadOnce() {
             focusMemo_.reset();
         }
         rebuildVisible();
+        releaseElsewhere(std::move(replaced));
     } catch (...) {
         if (!life) co_return;
         logMural(u"falha ao ler o mural", std::current_exception());
         notify();
     }
+}
+
+void BoardController::releaseElsewhere(std::vector<std::shared_ptr<const BoardNotes>> lists) {
+    // Once the rebuild has let go of them, these are mostly the last holds on the lists a reload
+    // replaced: 100,000 cards to count down and an index to free, milliseconds the UI thread need not
+    // spend. The database thread drops them between its jobs.
+    data::NotesDatabase& database = services_.notes.store().database();
+    if (database.isShutDown()) return;
+    database.post([lists = std::move(lists)](data::Connection&) {});
 }
 
 void BoardController::rebuildVisible() {
@@ -205,6 +221,8 @@ void BoardController::rebuildVisible() {
         source = taggedCards(*section_.tagId());
     else
         source = indexedCards(active_);
+    // Only the section on show keeps its tagged list; an older live list goes with it.
+    if (!section_.isTag() || (hasSearch() && searchResults_)) tagged_.reset();
 
     const bool inTrash = section_.isTrash();
     if (!inTrash && !source.index->pinnedFirst) {
@@ -311,8 +329,10 @@ QCoro::Task<void> BoardController::runSearch() {
         if (!life) co_return;
         if (runningSearch_ == m) runningSearch_ = 0;
         if (disposed_ || searchCounter_ != m || !hasSearch()) co_return;
-        searchResults_ = std::move(found);
+        std::vector<std::shared_ptr<const BoardNotes>> replaced{
+            std::exchange(searchResults_, std::move(found))};
         rebuildVisible();
+        releaseElsewhere(std::move(replaced));
     } catch (...) {
         if (!life) co_return;
         if (runningSearch_ == m) runningSearch_ = 0;

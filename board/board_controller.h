@@ -161,6 +161,7 @@ class BoardController : public QObject {
     IndexedCards taggedCards(qint64 tagId);
 
     QCoro::Task<void> loadOnce();
+    void releaseElsewhere(std::vector<std::shared_ptr<const BoardNotes>> lists);
     NoteSearchQuery sectionSearchQuery(std::shared_ptr<const BoardNotes> previous) const;
     void onTableChange();
     void saveSection();

@@ -62,7 +62,11 @@ BoardCardIndex indexBoardCards(const std::vector<NoteSummaryPtr>& cards) {
             unpinnedSeen = true;
         }
         if (card.isPrivate) ++index.privateCount;
-        for (qint64 tagId : card.tagIds) ++index.tagUsage[tagId];
+        for (qint64 tagId : card.tagIds) {
+            ++index.tagUsage[tagId];
+            std::vector<int>& places = index.placesByTag[tagId];
+            if (places.empty() || places.back() != int(i)) places.push_back(int(i));
+        }
     }
     return index;
 }

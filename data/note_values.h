@@ -125,6 +125,9 @@ struct BoardCardIndex {
     bool pinnedFirst = true;
     int privateCount = 0;
     std::map<qint64, int> tagUsage;  // per tag id, the cards that carry it
+    // Per tag id, the places of the cards that carry it, in board order: a tag's section is put together
+    // from its own cards without a walk over the board.
+    std::map<qint64, std::vector<int>> placesByTag;
 };
 BoardCardIndex indexBoardCards(const std::vector<NoteSummaryPtr>& cards);
 
