@@ -13,7 +13,6 @@
 #include "platform/runtime/debouncer.h"
 #include "platform/runtime/scheduler.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -50,7 +49,10 @@ struct BoardControllerServices {
 // exactly one more run after it. A burst of table changes starts one reload 300 ms after its first
 // change (the wait is not restarted), so autosaves, bulk actions and pages of sync cause one reload
 // each. The store reuses the summary of every card whose stamp did not change, and the controller
-// keeps those objects, so an unchanged note keeps the same card from one load to the next.
+// keeps those objects, so an unchanged note keeps the same card from one load to the next. Each list
+// comes with its index (ids, places, counts), built on the database thread, and the groups are views of
+// the list, so what a reload costs the UI thread does not grow with the board; the lists it replaces
+// are handed to the database thread to be released.
 class BoardController : public QObject {
     Q_OBJECT
 

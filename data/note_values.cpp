@@ -3,6 +3,7 @@
 #include "data/text_normalizer.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace pebbla::data {
 
@@ -49,12 +50,13 @@ bool BoardNotes::operator==(const BoardNotes& other) const {
 BoardCardIndex indexBoardCards(const std::vector<NoteSummaryPtr>& cards) {
     BoardCardIndex index;
     index.ids.reserve(cards.size());
-    index.positionOf.reserve(qsizetype(cards.size()));
+    // Per tag, its count and places together, so each link is looked up once; the few tags are sorted
+    // into the maps at the end.
+    std::unordered_map<qint64, std::pair<int, std::vector<int>>> byTag;
     bool unpinnedSeen = false;
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const NoteSummary& card = *cards[i];
         index.ids.push_back(card.id);
-        if (!index.positionOf.contains(card.id)) index.positionOf.insert(card.id, int(i));
         if (card.isPinned) {
             ++index.pinnedCount;
             if (unpinnedSeen) index.pinnedFirst = false;
@@ -63,10 +65,17 @@ BoardCardIndex indexBoardCards(const std::vector<NoteSummaryPtr>& cards) {
         }
         if (card.isPrivate) ++index.privateCount;
         for (qint64 tagId : card.tagIds) {
-            ++index.tagUsage[tagId];
-            std::vector<int>& places = index.placesByTag[tagId];
+            auto& [count, places] = byTag[tagId];
+            ++count;
             if (places.empty() || places.back() != int(i)) places.push_back(int(i));
         }
+    }
+    // Filled from the end, so the first place of an id listed twice is the one kept.
+    index.positionOf.reserve(qsizetype(cards.size()));
+    for (std::size_t i = index.ids.size(); i-- > 0;) index.positionOf.insert(index.ids[i], int(i));
+    for (auto& [tagId, entry] : byTag) {
+        index.tagUsage.emplace(tagId, entry.first);
+        index.placesByTag.emplace(tagId, std::move(entry.second));
     }
     return index;
 }
