@@ -6,7 +6,8 @@
 // Also measured: the time the UI thread spends on the reload (every event it handles from the table
 // change to the notification, plus the grid layout the view computes then), the longest gap of a 16 ms
 // heartbeat timer while the reload runs, the summaries the store had to build (it must be the one note
-// changed), and three selection operations at board size.
+// changed), the index of the live list the query builds on the database thread for the UI thread to
+// read, and three selection operations at board size.
 
 #include "bench/board_generator.h"
 #include "board/board_controller.h"
@@ -293,12 +294,18 @@ void runBoard(TimingApplication& app, int noteCount) {
 
     // The rebuild alone: what the controller does on the UI thread with the loaded lists.
     const Stats rebuild = timeOp(runs, [&] { controller.rebuildVisible(); });
+    // The index of the live list, which the board query builds on the database thread (within its jobs).
+    const Stats indexing = timeOp(runs, [&] {
+        const BoardCardIndex index = indexBoardCards(controller.active()->cards);
+        (void)index;
+    });
 
     const Stats e2e = stats(endToEnd);
     const Stats bare = stats(baseline);
     row("warm reload, table change to notification", e2e);
     row("  of it: database jobs (live + Trash queries)", stats(dbJobs));
     row("  of it: rebuild of the visible groups", rebuild);
+    row("  database thread: index of the live list", indexing);
     row("  layout of the grid (1200 px)", stats(layoutTimes));
     row("UI-thread time of the reload (events + layout)", stats(uiThread));
     row("longest heartbeat gap during the reload (16 ms timer)", stats(heartbeatGaps));

@@ -1,5 +1,6 @@
 #include "board/board_controller.h"
 
+#include "data/notes_database.h"
 #include "data/text_normalizer.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
@@ -17,11 +18,48 @@ void logMural(QStringView what, const std::exception_ptr& error) {
 }
 
 std::shared_ptr<const BoardNotes> emptyBoard() {
-    static const auto empty = std::make_shared<const BoardNotes>();
+    static const auto empty = [] {
+        BoardNotes notes;
+        notes.index = std::make_shared<const data::BoardCardIndex>();
+        return std::make_shared<const BoardNotes>(std::move(notes));
+    }();
     return empty;
 }
 
 }  // namespace
+
+std::shared_ptr<const BoardNotes> BoardController::withIndex(BoardNotes notes) {
+    // The store's lists come indexed from the database thread; only a list made by hand is indexed here.
+    if (!notes.index)
+        notes.index = std::make_shared<const data::BoardCardIndex>(data::indexBoardCards(notes.cards));
+    return std::make_shared<const BoardNotes>(std::move(notes));
+}
+
+BoardController::IndexedCards BoardController::indexedCards(const std::shared_ptr<const BoardNotes>& notes) {
+    auto index = notes->index;
+    if (!index) index = std::make_shared<const data::BoardCardIndex>(data::indexBoardCards(notes->cards));
+    return {std::shared_ptr<const std::vector<NoteSummaryPtr>>(notes, &notes->cards), std::move(index)};
+}
+
+NoteSummaryPtr BoardController::IndexedCards::find(qint64 id) const {
+    if (!index) return nullptr;
+    const auto found = index->positionOf.constFind(id);
+    return found == index->positionOf.constEnd() ? nullptr : (*cards)[std::size_t(*found)];
+}
+
+BoardController::IndexedCards BoardController::taggedCards(qint64 tagId) {
+    if (tagged_ && tagged_->from == active_ && tagged_->tagId == tagId) return tagged_->cards;
+    auto cards = std::make_shared<std::vector<NoteSummaryPtr>>();
+    const IndexedCards live = indexedCards(active_);
+    const auto& byTag = live.index->placesByTag;
+    if (const auto places = byTag.find(tagId); places != byTag.end()) {
+        cards->reserve(places->second.size());
+        for (int place : places->second) cards->push_back(active_->cards[std::size_t(place)]);
+    }
+    auto index = std::make_shared<const data::BoardCardIndex>(data::indexBoardCards(*cards));
+    tagged_ = TaggedCards{active_, tagId, IndexedCards{std::move(cards), std::move(index)}};
+    return tagged_->cards;
+}
 
 BoardQuery boardQueryThrough(data::BoardQueryUseCase& useCase) {
     return [&useCase](NoteSearchQuery query) { return useCase.call(std::move(query)); };
@@ -121,16 +159,16 @@ QCoro::Task<void> BoardController::loadFirstPage() {
         auto task = services_.boardQuery(std::move(query));
         const bool anyPrivate = co_await std::move(probing);
         if (!life) co_return;
-        auto page = std::make_shared<const BoardNotes>(co_await std::move(task));
+        auto page = withIndex(co_await std::move(task));
         if (!life) co_return;
         // Shown only while nothing better is: not after the whole load, nor for a section left meanwhile
         // (the other section's cards are not read yet, and it would look empty).
         if (disposed_ || complete_ || section_ != section) co_return;
         if (section.isTrash()) {
             // The live board's tags come with the Trash's page; its cards come with the whole load.
-            auto tagsOnly = std::make_shared<BoardNotes>();
-            tagsOnly->tagsById = page->tagsById;
-            active_ = std::move(tagsOnly);
+            BoardNotes tagsOnly;
+            tagsOnly.tagsById = page->tagsById;
+            active_ = withIndex(std::move(tagsOnly));
             trash_ = std::move(page);
         } else {
             active_ = std::move(page);
@@ -172,28 +210,32 @@ QCoro::Task<void> BoardController::loadOnce() {
         NoteSearchQuery liveQuery;
         liveQuery.previous = active_;
         auto liveTask = services_.boardQuery(std::move(liveQuery));
-        auto live = std::make_shared<const BoardNotes>(co_await std::move(liveTask));
+        auto live = withIndex(co_await std::move(liveTask));
         if (!life) co_return;
 
         NoteSearchQuery trashQuery;
         trashQuery.trash = true;
         trashQuery.previous = trash_;
         auto trashTask = services_.boardQuery(std::move(trashQuery));
-        auto trashed = std::make_shared<const BoardNotes>(co_await std::move(trashTask));
+        auto trashed = withIndex(co_await std::move(trashTask));
         if (!life) co_return;
 
         std::shared_ptr<const BoardNotes> found;
         if (hasSearch()) {
             auto previous = searchResults_ ? searchResults_ : (section_.isTrash() ? trashed : live);
             auto searchTask = services_.boardQuery(sectionSearchQuery(std::move(previous)));
-            found = std::make_shared<const BoardNotes>(co_await std::move(searchTask));
+            found = withIndex(co_await std::move(searchTask));
             if (!life) co_return;
         }
         if (disposed_) co_return;
 
+        std::vector<std::shared_ptr<const BoardNotes>> replaced{std::move(active_), std::move(trash_)};
         active_ = std::move(live);
         trash_ = std::move(trashed);
-        if (hasSearch()) searchResults_ = std::move(found);
+        if (hasSearch()) {
+            replaced.push_back(std::move(searchResults_));
+            searchResults_ = std::move(found);
+        }
         complete_ = true;
 
         if (pendingTagUid_) {
@@ -210,11 +252,21 @@ QCoro::Task<void> BoardController::loadOnce() {
             focusMemo_.reset();
         }
         rebuildVisible();
+        releaseElsewhere(std::move(replaced));
     } catch (...) {
         if (!life) co_return;
         logMural(u"falha ao ler o mural", std::current_exception());
         notify();
     }
+}
+
+void BoardController::releaseElsewhere(std::vector<std::shared_ptr<const BoardNotes>> lists) {
+    // Once the rebuild has let go of them, these are mostly the last holds on the lists a reload
+    // replaced: 100,000 cards to count down and an index to free, milliseconds the UI thread need not
+    // spend. The database thread drops them between its jobs.
+    data::NotesDatabase& database = services_.notes.store().database();
+    if (database.isShutDown()) return;
+    database.post([lists = std::move(lists)](data::Connection&) {});
 }
 
 void BoardController::rebuildVisible() {
@@ -225,69 +277,93 @@ void BoardController::rebuildVisible() {
         saveSection();
     }
 
-    std::vector<NoteSummaryPtr> tagged;
-    const std::vector<NoteSummaryPtr>* source = &active_->cards;
-    if (hasSearch() && searchResults_) {
-        source = &searchResults_->cards;
-    } else if (section_.isTrash()) {
-        source = &trash_->cards;
-    } else if (section_.isTag()) {
-        const qint64 tagId = *section_.tagId();
-        for (const NoteSummaryPtr& card : active_->cards)
-            if (std::find(card->tagIds.begin(), card->tagIds.end(), tagId) != card->tagIds.end())
-                tagged.push_back(card);
-        source = &tagged;
-    }
+    // Everything below reads the source list's index, so a rebuild costs what changed on screen, not the
+    // size of the board: the groups are runs of the list, the places come from the index.
+    IndexedCards source;
+    if (hasSearch() && searchResults_)
+        source = indexedCards(searchResults_);
+    else if (section_.isTrash())
+        source = indexedCards(trash_);
+    else if (section_.isTag())
+        source = taggedCards(*section_.tagId());
+    else
+        source = indexedCards(active_);
+    // Only the section on show keeps its tagged list; an older live list goes with it.
+    if (!section_.isTag() || (hasSearch() && searchResults_)) tagged_.reset();
 
-    pinnedCards_.clear();
-    otherCards_.clear();
-    if (section_.isTrash()) {
-        // Pinned notes in the Trash are not set apart.
-        otherCards_ = *source;
-    } else {
-        for (const NoteSummaryPtr& card : *source)
-            (card->isPinned ? pinnedCards_ : otherCards_).push_back(card);
+    const bool inTrash = section_.isTrash();
+    if (!inTrash && !source.index->pinnedFirst) {
+        // Not a list the store orders (pinned first): the groups are put together once, in a list of
+        // their own.
+        auto grouped = std::make_shared<std::vector<NoteSummaryPtr>>();
+        grouped->reserve(source.cards->size());
+        for (const NoteSummaryPtr& card : *source.cards)
+            if (card->isPinned) grouped->push_back(card);
+        for (const NoteSummaryPtr& card : *source.cards)
+            if (!card->isPinned) grouped->push_back(card);
+        auto index = std::make_shared<const data::BoardCardIndex>(data::indexBoardCards(*grouped));
+        source = IndexedCards{std::move(grouped), std::move(index)};
     }
+    const data::BoardCardIndex& index = *source.index;
+    const std::size_t total = source.cards->size();
+    // In the Trash pinned notes are not set apart: one group.
+    const std::size_t pinnedCount = inTrash ? 0 : std::size_t(index.pinnedCount);
+    auto placeOf = [&](qint64 id) -> std::optional<std::size_t> {
+        const auto found = index.positionOf.constFind(id);
+        if (found == index.positionOf.constEnd()) return std::nullopt;
+        return std::size_t(*found);
+    };
 
     // The focused card keeps the place it had when it was focused, while its note stays open.
-    if (focusMemo_ && focusedId_) {
-        auto& group = focusMemo_->inPinnedGroup ? pinnedCards_ : otherCards_;
-        const auto at =
-            std::find_if(group.begin(), group.end(),
-                         [id = *focusedId_](const NoteSummaryPtr& card) { return card->id == id; });
-        if (at != group.end() && int(at - group.begin()) != focusMemo_->index) {
-            NoteSummaryPtr card = *at;
-            group.erase(at);
-            const int index = std::clamp(focusMemo_->index, 0, int(group.size()));
-            group.insert(group.begin() + index, std::move(card));
+    std::optional<CardGroup::Move> pinnedMove;
+    std::optional<CardGroup::Move> otherMove;
+    const std::optional<std::size_t> focusPlace = focusedId_ ? placeOf(*focusedId_) : std::nullopt;
+    if (focusMemo_ && focusPlace) {
+        const bool inPinned = *focusPlace < pinnedCount;
+        if (inPinned == focusMemo_->inPinnedGroup) {
+            const std::size_t groupSize = inPinned ? pinnedCount : total - pinnedCount;
+            const std::size_t at = inPinned ? *focusPlace : *focusPlace - pinnedCount;
+            const auto to = std::size_t(std::clamp(focusMemo_->index, 0, int(groupSize) - 1));
+            if (int(at) != focusMemo_->index && at != to)
+                (inPinned ? pinnedMove : otherMove) = CardGroup::Move{at, to};
         }
     }
-
-    cardsById_.clear();
-    cardsById_.reserve(qsizetype(source->size()));
-    for (const NoteSummaryPtr& card : *source) cardsById_.insert(card->id, card);
+    pinnedCards_ = CardGroup(source.cards, 0, pinnedCount, pinnedMove);
+    otherCards_ = CardGroup(source.cards, pinnedCount, total - pinnedCount, otherMove);
+    source_ = source;
 
     if (focusedId_) {
-        const auto found = cardsById_.constFind(*focusedId_);
-        if (found == cardsById_.constEnd()) {
+        if (!focusPlace) {
             focusMemo_.reset();
         } else if (!focusMemo_ && !released_) {
-            const bool inPinned = (*found)->isPinned && !section_.isTrash();
-            const auto& group = inPinned ? pinnedCards_ : otherCards_;
-            const auto at =
-                std::find_if(group.begin(), group.end(),
-                             [id = *focusedId_](const NoteSummaryPtr& card) { return card->id == id; });
-            focusMemo_ = FocusMemo{int(at - group.begin()), inPinned};
+            const bool inPinned = *focusPlace < pinnedCount;
+            focusMemo_ = FocusMemo{int(inPinned ? *focusPlace : *focusPlace - pinnedCount), inPinned};
         }
     }
 
-    std::vector<qint64> visible;
-    visible.reserve(pinnedCards_.size() + otherCards_.size());
-    for (const NoteSummaryPtr& card : pinnedCards_) visible.push_back(card->id);
-    for (const NoteSummaryPtr& card : otherCards_) visible.push_back(card->id);
-    selection_.setVisible(std::move(visible));
+    // The visible ids are the list's own, in the same order but for the focused card held in its place.
+    SelectionSet::VisibleOrder order;
+    order.positions = std::shared_ptr<const SelectionSet::Positions>(source.index, &index.positionOf);
+    const std::optional<CardGroup::Move> move = pinnedMove ? pinnedMove : otherMove;
+    if (!move) {
+        order.ids = std::shared_ptr<const std::vector<qint64>>(source.index, &index.ids);
+    } else {
+        const std::size_t offset = pinnedMove ? 0 : pinnedCount;
+        const std::size_t from = offset + move->from;
+        const std::size_t to = offset + move->to;
+        auto ids = std::make_shared<std::vector<qint64>>(index.ids);
+        if (from < to)
+            std::rotate(ids->begin() + std::ptrdiff_t(from), ids->begin() + std::ptrdiff_t(from) + 1,
+                        ids->begin() + std::ptrdiff_t(to) + 1);
+        else
+            std::rotate(ids->begin() + std::ptrdiff_t(to), ids->begin() + std::ptrdiff_t(from),
+                        ids->begin() + std::ptrdiff_t(from) + 1);
+        order.ids = std::move(ids);
+        order.moved = SelectionSet::VisibleOrder::Move{int(from), int(to)};
+    }
+    selection_.setVisible(std::move(order));
 
-    if (pendingSelectId_ && cardsById_.contains(*pendingSelectId_)) {
+    if (pendingSelectId_ && placeOf(*pendingSelectId_)) {
         const qint64 id = *std::exchange(pendingSelectId_, std::nullopt);
         if (focusedId_ == id && selection_.count() <= 1) selection_.selectOnly(id);
     }
@@ -316,12 +392,14 @@ QCoro::Task<void> BoardController::runSearch() {
     runningSearch_ = m;
     try {
         auto task = services_.boardQuery(sectionSearchQuery(section_.isTrash() ? trash_ : active_));
-        auto found = std::make_shared<const BoardNotes>(co_await std::move(task));
+        auto found = withIndex(co_await std::move(task));
         if (!life) co_return;
         if (runningSearch_ == m) runningSearch_ = 0;
         if (disposed_ || searchCounter_ != m || !hasSearch()) co_return;
-        searchResults_ = std::move(found);
+        std::vector<std::shared_ptr<const BoardNotes>> replaced{
+            std::exchange(searchResults_, std::move(found))};
         rebuildVisible();
+        releaseElsewhere(std::move(replaced));
     } catch (...) {
         if (!life) co_return;
         if (runningSearch_ == m) runningSearch_ = 0;
@@ -354,7 +432,7 @@ void BoardController::saveSection() {
 }
 
 void BoardController::focusNote(qint64 id) {
-    if (disposed_ || !cardsById_.contains(id) || focusedId_ == id) return;
+    if (disposed_ || !source_.find(id) || focusedId_ == id) return;
     focusedId_ = id;
     focusMemo_.reset();
     rebuildVisible();
@@ -434,29 +512,23 @@ void BoardController::dispose() {
 // ---- queries ----
 
 int BoardController::pinnedCount() const {
-    return int(std::count_if(active_->cards.begin(), active_->cards.end(),
-                             [](const NoteSummaryPtr& card) { return card->isPinned; }));
+    return indexedCards(active_).index->pinnedCount;
 }
 
 bool BoardController::hasPrivateNotes() const {
     // While only a first page is in, the store's answer stands for the cards not read yet.
     if (!complete_ && pageSection_) return pageAnyPrivate_;
-    auto isPrivate = [](const NoteSummaryPtr& card) { return card->isPrivate; };
-    return std::any_of(active_->cards.begin(), active_->cards.end(), isPrivate) ||
-           std::any_of(trash_->cards.begin(), trash_->cards.end(), isPrivate);
+    return indexedCards(active_).index->privateCount > 0 || indexedCards(trash_).index->privateCount > 0;
 }
 
 NoteSummaryPtr BoardController::noteById(qint64 id) const {
-    return cardsById_.value(id);
+    return source_.find(id);
 }
 
 NoteSummaryPtr BoardController::cardById(qint64 id) const {
-    if (NoteSummaryPtr card = cardsById_.value(id)) return card;
-    for (const auto* list : {&active_->cards, &trash_->cards}) {
-        const auto found = std::find_if(list->begin(), list->end(),
-                                        [id](const NoteSummaryPtr& card) { return card->id == id; });
-        if (found != list->end()) return *found;
-    }
+    if (NoteSummaryPtr card = source_.find(id)) return card;
+    for (const auto* notes : {&active_, &trash_})
+        if (NoteSummaryPtr card = indexedCards(*notes).find(id)) return card;
     return nullptr;
 }
 
@@ -464,7 +536,7 @@ std::vector<NoteSummaryPtr> BoardController::targetCards() const {
     std::vector<NoteSummaryPtr> cards;
     if (!selection_.isEmpty()) {
         for (qint64 id : selection_.selectedInBoardOrder())
-            if (NoteSummaryPtr card = cardsById_.value(id)) cards.push_back(std::move(card));
+            if (NoteSummaryPtr card = source_.find(id)) cards.push_back(std::move(card));
         return cards;
     }
     if (focusedId_)
@@ -483,10 +555,7 @@ std::vector<Tag> BoardController::tagsByName() const {
 }
 
 std::map<qint64, int> BoardController::tagUsageCounts() const {
-    std::map<qint64, int> counts;
-    for (const NoteSummaryPtr& card : active_->cards)
-        for (qint64 tagId : card->tagIds) ++counts[tagId];
-    return counts;
+    return indexedCards(active_).index->tagUsage;
 }
 
 }  // namespace pebbla::board

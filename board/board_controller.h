@@ -2,6 +2,7 @@
 
 #include "board/board_options_store.h"
 #include "board/board_values.h"
+#include "board/card_group.h"
 #include "board/life_token.h"
 #include "board/private_reveal.h"
 #include "board/selection_set.h"
@@ -12,7 +13,6 @@
 #include "platform/runtime/debouncer.h"
 #include "platform/runtime/scheduler.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -49,7 +49,10 @@ struct BoardControllerServices {
 // exactly one more run after it. A burst of table changes starts one reload 300 ms after its first
 // change (the wait is not restarted), so autosaves, bulk actions and pages of sync cause one reload
 // each. The store reuses the summary of every card whose stamp did not change, and the controller
-// keeps those objects, so an unchanged note keeps the same card from one load to the next.
+// keeps those objects, so an unchanged note keeps the same card from one load to the next. Each list
+// comes with its index (ids, places, counts), built on the database thread, and the groups are views of
+// the list, so what a reload costs the UI thread does not grow with the board; the lists it replaces
+// are handed to the database thread to be released.
 class BoardController : public QObject {
     Q_OBJECT
 
@@ -124,8 +127,8 @@ class BoardController : public QObject {
     // Per tag id, how many live cards carry it.
     std::map<qint64, int> tagUsageCounts() const;
 
-    const std::vector<NoteSummaryPtr>& pinnedCards() const { return pinnedCards_; }
-    const std::vector<NoteSummaryPtr>& otherCards() const { return otherCards_; }
+    const CardGroup& pinnedCards() const { return pinnedCards_; }
+    const CardGroup& otherCards() const { return otherCards_; }
     const MuralSection& section() const { return section_; }
     const QString& searchText() const { return searchText_; }
     bool hasSearch() const { return !searchText_.trimmed().isEmpty(); }
@@ -159,8 +162,19 @@ class BoardController : public QObject {
     void changed();
 
   private:
+    // A card list with its index: what the groups, the selection and the lookups by id are read from.
+    struct IndexedCards {
+        std::shared_ptr<const std::vector<NoteSummaryPtr>> cards;
+        std::shared_ptr<const data::BoardCardIndex> index;
+        NoteSummaryPtr find(qint64 id) const;
+    };
+    static IndexedCards indexedCards(const std::shared_ptr<const BoardNotes>& notes);
+    static std::shared_ptr<const BoardNotes> withIndex(BoardNotes notes);
+    IndexedCards taggedCards(qint64 tagId);
+
     QCoro::Task<void> loadOnce();
     QCoro::Task<void> loadFirstPage();
+    void releaseElsewhere(std::vector<std::shared_ptr<const BoardNotes>> lists);
     NoteSearchQuery sectionSearchQuery(std::shared_ptr<const BoardNotes> previous) const;
     void onTableChange();
     void saveSection();
@@ -190,9 +204,17 @@ class BoardController : public QObject {
     int releasedAt_ = 0;
     int loadCounter_ = 0;
 
-    std::vector<NoteSummaryPtr> pinnedCards_;
-    std::vector<NoteSummaryPtr> otherCards_;
-    QHash<qint64, NoteSummaryPtr> cardsById_;
+    CardGroup pinnedCards_;
+    CardGroup otherCards_;
+    // The source list of the last rebuild, the cards by id included.
+    IndexedCards source_;
+    // The cards of the last tag section shown, kept while the live list and the tag stay the same.
+    struct TaggedCards {
+        std::shared_ptr<const BoardNotes> from;
+        qint64 tagId = 0;
+        IndexedCards cards;
+    };
+    std::optional<TaggedCards> tagged_;
     int revision_ = 0;
 
     data::Subscription tableChanges_;

@@ -11,6 +11,16 @@ const SelectionSet::IdSetPtr& emptySet() {
     return empty;
 }
 
+const std::shared_ptr<const std::vector<qint64>>& noIds() {
+    static const auto none = std::make_shared<const std::vector<qint64>>();
+    return none;
+}
+
+const std::shared_ptr<const SelectionSet::Positions>& noPositions() {
+    static const auto none = std::make_shared<const SelectionSet::Positions>();
+    return none;
+}
+
 bool sameMembers(const SelectionSet::IdSet& a, const SelectionSet::IdSet& b) {
     if (a.size() != b.size()) return false;
     for (qint64 id : a)
@@ -20,7 +30,8 @@ bool sameMembers(const SelectionSet::IdSet& a, const SelectionSet::IdSet& b) {
 
 }  // namespace
 
-SelectionSet::SelectionSet(QObject* parent) : QObject(parent), selected_(emptySet()) {}
+SelectionSet::SelectionSet(QObject* parent)
+    : QObject(parent), visibleIds_(noIds()), positions_(noPositions()), selected_(emptySet()) {}
 
 void SelectionSet::setSelection(IdSetPtr ids, std::optional<qint64> anchor, std::optional<qint64> focus) {
     if (!ids) ids = emptySet();
@@ -42,33 +53,41 @@ void SelectionSet::setSelection(IdSet ids, std::optional<qint64> anchor, std::op
 }
 
 void SelectionSet::setVisible(std::vector<qint64> ids) {
-    visibleIds_ = std::move(ids);
-    positionOf_.clear();
-    positionOf_.reserve(qsizetype(visibleIds_.size()));
-    for (int i = 0; i < int(visibleIds_.size()); ++i) {
+    auto positions = std::make_shared<Positions>();
+    positions->reserve(qsizetype(ids.size()));
+    for (int i = 0; i < int(ids.size()); ++i) {
         // The first index wins for an id listed twice.
-        const qint64 id = visibleIds_[std::size_t(i)];
-        if (!positionOf_.contains(id)) positionOf_.insert(id, i);
+        const qint64 id = ids[std::size_t(i)];
+        if (!positions->contains(id)) positions->insert(id, i);
     }
+    setVisible(VisibleOrder{std::make_shared<const std::vector<qint64>>(std::move(ids)), std::move(positions),
+                            std::nullopt});
+}
 
+void SelectionSet::setVisible(VisibleOrder order) {
+    visibleIds_ = order.ids ? std::move(order.ids) : noIds();
+    positions_ = order.positions ? std::move(order.positions) : noPositions();
+    moved_ = order.moved;
+
+    // Only the selected ids are looked up, so a reload costs what is selected, not what is shown.
     auto keepVisible = [this](const IdSetPtr& set) -> IdSetPtr {
         if (!set) return set;
         bool allVisible = true;
         for (qint64 id : *set)
-            if (!positionOf_.contains(id)) {
+            if (!isSelectable(id)) {
                 allVisible = false;
                 break;
             }
         if (allVisible) return set;
         IdSet kept;
         for (qint64 id : *set)
-            if (positionOf_.contains(id)) kept.insert(id);
+            if (isSelectable(id)) kept.insert(id);
         return std::make_shared<const IdSet>(std::move(kept));
     };
     snapshot_ = keepVisible(snapshot_);
     IdSetPtr selected = keepVisible(selected_);
     auto visibleOrNone = [this](std::optional<qint64> id) {
-        return id && positionOf_.contains(*id) ? id : std::nullopt;
+        return id && isSelectable(*id) ? id : std::nullopt;
     };
     setSelection(std::move(selected), visibleOrNone(anchor_), visibleOrNone(focus_));
 }
@@ -78,15 +97,32 @@ std::vector<qint64> SelectionSet::selectedInBoardOrder() const {
     if (selected_->size() == 1) return {*selected_->begin()};
     std::vector<qint64> ordered;
     ordered.reserve(std::size_t(selected_->size()));
-    for (qint64 id : visibleIds_)
+    // A few among many are put in order by their places rather than by a walk over the whole board.
+    const bool unique = std::size_t(positions_->size()) == visibleIds_->size();
+    if (unique && std::size_t(selected_->size()) * 16 < visibleIds_->size()) {
+        std::vector<std::pair<int, qint64>> placed;
+        placed.reserve(std::size_t(selected_->size()));
+        for (qint64 id : *selected_)
+            if (const auto index = indexOf(id)) placed.emplace_back(*index, id);
+        std::sort(placed.begin(), placed.end());
+        for (const auto& [index, id] : placed) ordered.push_back(id);
+        return ordered;
+    }
+    for (qint64 id : *visibleIds_)
         if (selected_->contains(id)) ordered.push_back(id);
     return ordered;
 }
 
 std::optional<int> SelectionSet::indexOf(qint64 id) const {
-    const auto found = positionOf_.constFind(id);
-    if (found == positionOf_.constEnd()) return std::nullopt;
-    return *found;
+    const auto found = positions_->constFind(id);
+    if (found == positions_->constEnd()) return std::nullopt;
+    const int place = *found;
+    if (!moved_) return place;
+    const auto [from, to] = *moved_;
+    if (place == from) return to;
+    if (from < to && place > from && place <= to) return place - 1;
+    if (from > to && place >= to && place < from) return place + 1;
+    return place;
 }
 
 std::optional<int> SelectionSet::focusIndex() const {
@@ -120,7 +156,7 @@ void SelectionSet::selectRange(qint64 id, bool additive) {
         const int from = std::min(*startIndex, *end);
         const int to = std::max(*startIndex, *end);
         next.reserve(next.size() + (to - from + 1));
-        for (int i = from; i <= to; ++i) next.insert(visibleIds_[std::size_t(i)]);
+        for (int i = from; i <= to; ++i) next.insert((*visibleIds_)[std::size_t(i)]);
         anchor = start;
     }
     setSelection(std::move(next), anchor, id);
@@ -137,22 +173,22 @@ void SelectionSet::moveFocusTo(qint64 id, bool extend) {
 }
 
 void SelectionSet::moveFocusToIndex(int index, bool extend) {
-    if (index < 0 || index >= int(visibleIds_.size())) return;
-    moveFocusTo(visibleIds_[std::size_t(index)], extend);
+    if (index < 0 || index >= int(visibleIds_->size())) return;
+    moveFocusTo((*visibleIds_)[std::size_t(index)], extend);
 }
 
 void SelectionSet::selectAll() {
-    if (visibleIds_.empty()) return;
-    const std::optional<qint64> anchor = anchor_ ? anchor_ : visibleIds_.front();
-    const std::optional<qint64> focus = focus_ ? focus_ : visibleIds_.back();
+    if (visibleIds_->empty()) return;
+    const std::optional<qint64> anchor = anchor_ ? anchor_ : visibleIds_->front();
+    const std::optional<qint64> focus = focus_ ? focus_ : visibleIds_->back();
     // Every selected id is visible, so a set as large as the visible list already holds all of them.
-    if (selected_->size() == qsizetype(positionOf_.size())) {
+    if (selected_->size() == positions_->size()) {
         setSelection(selected_, anchor, focus);
         return;
     }
     IdSet all;
-    all.reserve(qsizetype(visibleIds_.size()));
-    for (qint64 id : visibleIds_) all.insert(id);
+    all.reserve(qsizetype(visibleIds_->size()));
+    for (qint64 id : *visibleIds_) all.insert(id);
     setSelection(std::make_shared<const IdSet>(std::move(all)), anchor, focus);
 }
 

@@ -24,6 +24,22 @@ class SelectionSet : public QObject {
     using IdSet = QSet<qint64>;
     using IdSetPtr = std::shared_ptr<const IdSet>;
 
+    using Positions = QHash<qint64, int>;
+
+    // The visible ids with their places worked out already, shared rather than copied: at 100,000 cards
+    // a new hash of them on every reload would hold the UI thread for milliseconds.
+    struct VisibleOrder {
+        // One entry of an order taken out at `from` and put back at `to` (the rest closing up).
+        struct Move {
+            int from = 0;
+            int to = 0;
+        };
+        std::shared_ptr<const std::vector<qint64>> ids;
+        // Each id's first place in the order before `moved`; exactly the ids of `ids`.
+        std::shared_ptr<const Positions> positions;
+        std::optional<Move> moved;
+    };
+
     explicit SelectionSet(QObject* parent = nullptr);
 
     // ---- core ----
@@ -32,10 +48,12 @@ class SelectionSet : public QObject {
     // The visible ids in board order (pinned group first). Drops whatever is no longer visible from the
     // selection, the rubber-band snapshot, the anchor and the focus.
     void setVisible(std::vector<qint64> ids);
+    // The same with the places given; only the selection, the snapshot, anchor and focus are looked at.
+    void setVisible(VisibleOrder order);
 
     // ---- queries ----
-    const std::vector<qint64>& visibleIds() const { return visibleIds_; }
-    bool isSelectable(qint64 id) const { return positionOf_.contains(id); }
+    const std::vector<qint64>& visibleIds() const { return *visibleIds_; }
+    bool isSelectable(qint64 id) const { return positions_->contains(id); }
     bool isSelected(qint64 id) const { return selected_->contains(id); }
     const IdSetPtr& selected() const { return selected_; }
     int count() const { return int(selected_->size()); }
@@ -81,8 +99,9 @@ class SelectionSet : public QObject {
     void changed();
 
   private:
-    std::vector<qint64> visibleIds_;
-    QHash<qint64, int> positionOf_;
+    std::shared_ptr<const std::vector<qint64>> visibleIds_;
+    std::shared_ptr<const Positions> positions_;
+    std::optional<VisibleOrder::Move> moved_;
     IdSetPtr selected_;
     std::optional<qint64> anchor_;
     std::optional<qint64> focus_;

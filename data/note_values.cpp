@@ -3,6 +3,7 @@
 #include "data/text_normalizer.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace pebbla::data {
 
@@ -44,6 +45,39 @@ bool BoardNotes::operator==(const BoardNotes& other) const {
         if (!samePointee(cards[i], other.cards[i])) return false;
     }
     return true;
+}
+
+BoardCardIndex indexBoardCards(const std::vector<NoteSummaryPtr>& cards) {
+    BoardCardIndex index;
+    index.ids.reserve(cards.size());
+    // Per tag, its count and places together, so each link is looked up once; the few tags are sorted
+    // into the maps at the end.
+    std::unordered_map<qint64, std::pair<int, std::vector<int>>> byTag;
+    bool unpinnedSeen = false;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const NoteSummary& card = *cards[i];
+        index.ids.push_back(card.id);
+        if (card.isPinned) {
+            ++index.pinnedCount;
+            if (unpinnedSeen) index.pinnedFirst = false;
+        } else {
+            unpinnedSeen = true;
+        }
+        if (card.isPrivate) ++index.privateCount;
+        for (qint64 tagId : card.tagIds) {
+            auto& [count, places] = byTag[tagId];
+            ++count;
+            if (places.empty() || places.back() != int(i)) places.push_back(int(i));
+        }
+    }
+    // Filled from the end, so the first place of an id listed twice is the one kept.
+    index.positionOf.reserve(qsizetype(cards.size()));
+    for (std::size_t i = index.ids.size(); i-- > 0;) index.positionOf.insert(index.ids[i], int(i));
+    for (auto& [tagId, entry] : byTag) {
+        index.tagUsage.emplace(tagId, entry.first);
+        index.placesByTag.emplace(tagId, std::move(entry.second));
+    }
+    return index;
 }
 
 bool NoteSearchQuery::operator==(const NoteSearchQuery& other) const {

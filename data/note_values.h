@@ -2,6 +2,7 @@
 
 #include "data/rows.h"
 
+#include <QHash>
 #include <QString>
 
 #include <map>
@@ -113,10 +114,29 @@ struct NoteSummary {
 // Cards are shared, immutable objects: a reload hands the very same object back for an unchanged stamp.
 using NoteSummaryPtr = std::shared_ptr<const NoteSummary>;
 
+// What readers of a board list ask of all of its cards again and again, worked out once with the list.
+// The board query builds it on the database thread, so a reload of 100,000 cards costs the UI thread no
+// walk over them.
+struct BoardCardIndex {
+    std::vector<qint64> ids;        // the cards' ids, in board order
+    QHash<qint64, int> positionOf;  // each id's first place in the cards
+    int pinnedCount = 0;
+    // No pinned card comes after an unpinned one (the order of every live list).
+    bool pinnedFirst = true;
+    int privateCount = 0;
+    std::map<qint64, int> tagUsage;  // per tag id, the cards that carry it
+    // Per tag id, the places of the cards that carry it, in board order: a tag's section is put together
+    // from its own cards without a walk over the board.
+    std::map<qint64, std::vector<int>> placesByTag;
+};
+BoardCardIndex indexBoardCards(const std::vector<NoteSummaryPtr>& cards);
+
 struct BoardNotes {
     std::vector<NoteSummaryPtr> cards;               // in board order
     std::map<qint64, Tag> tagsById;                  // every live tag
     bool operator==(const BoardNotes& other) const;  // cards compare by value
+    // Derived from the cards (none on a list put together by hand); not part of the value.
+    std::shared_ptr<const BoardCardIndex> index;
 };
 
 struct NoteSearchQuery {

@@ -297,6 +297,7 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
         std::erase_if(result.cards, [](const NoteSummaryPtr& card) { return !card; });
     }
     for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));
+    result.index = std::make_shared<const BoardCardIndex>(indexBoardCards(result.cards));
     return result;
 }
 

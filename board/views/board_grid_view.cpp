@@ -265,7 +265,10 @@ void BoardGridView::sync() {
         boardRevision_ = board_.revision();
         now_ = QDateTime::fromMSecsSinceEpoch(clock_.nowMs());
         ++modelGeneration_;
-        layouts_.prune();
+        // A summary replaced by a reload may live on a moment (its list is released on another thread):
+        // only the cards the board still knows by their ids keep their layouts.
+        layouts_.prune(
+            [this](const NoteSummary& summary) { return board_.cardById(summary.id).get() == &summary; });
         // Cards that left the board take their cached models and animations with them.
         const SelectionSet& selection = board_.selection();
         std::erase_if(entries_, [&](const auto& item) { return !selection.isSelectable(item.first); });

@@ -378,8 +378,11 @@ const NoteCardLayout& NoteCardLayoutCache::get(const NoteSummaryPtr& summary, co
     return entry.layout;
 }
 
-void NoteCardLayoutCache::prune() {
-    std::erase_if(entries_, [](const auto& item) { return item.second.summary.expired(); });
+void NoteCardLayoutCache::prune(const std::function<bool(const NoteSummary&)>& current) {
+    std::erase_if(entries_, [&](const auto& item) {
+        const NoteSummaryPtr summary = item.second.summary.lock();
+        return !summary || !current(*summary);
+    });
 }
 
 std::size_t NoteCardLayoutCache::approximateBytes() const {

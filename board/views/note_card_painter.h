@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -99,8 +100,9 @@ class NoteCardLayoutCache {
   public:
     const NoteCardLayout& get(const NoteSummaryPtr& summary, const NoteCardModel& model, QSizeF size,
                               const NoteCardFonts& fonts);
-    // Drops every entry whose summary no longer exists.
-    void prune();
+    // Drops every entry whose summary no longer exists or is no longer, by `current`, the card of its
+    // note (a replaced summary may outlive its place on the board for a while).
+    void prune(const std::function<bool(const NoteSummary&)>& current);
     void clear() { entries_.clear(); }
 
     std::size_t size() const { return entries_.size(); }

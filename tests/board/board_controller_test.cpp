@@ -588,3 +588,262 @@ TEST_F(BoardFirstPageTest, AStoredTagSectionPagesItsOwnCardsFirst) {
     EXPECT_EQ(controller->active()->cards.size(), all.size());
     EXPECT_EQ(preferences.values[BoardOptionsStore::sectionKey], QStringLiteral("tag:") + uid);
 }
+
+namespace {
+
+// The groups a rebuild from scratch shows for the controller's loaded lists, section, search and focus
+// memo: the plain algorithm, walking every card.
+struct Groups {
+    std::vector<qint64> pinned;
+    std::vector<qint64> others;
+};
+
+Groups groupsFromScratch(const BoardController& board) {
+    std::vector<NoteSummaryPtr> source;
+    if (board.hasSearch() && board.searchResults()) {
+        source = board.searchResults()->cards;
+    } else if (board.section().isTrash()) {
+        source = board.trash()->cards;
+    } else if (board.section().isTag()) {
+        for (const auto& card : board.active()->cards)
+            if (std::ranges::count(card->tagIds, *board.section().tagId()) > 0) source.push_back(card);
+    } else {
+        source = board.active()->cards;
+    }
+    Groups groups;
+    for (const auto& card : source)
+        (card->isPinned && !board.section().isTrash() ? groups.pinned : groups.others).push_back(card->id);
+    const auto memo = board.focusMemo();
+    if (memo && board.focusedId()) {
+        auto& group = memo->inPinnedGroup ? groups.pinned : groups.others;
+        const auto at = std::ranges::find(group, *board.focusedId());
+        if (at != group.end()) {
+            const qint64 id = *at;
+            group.erase(at);
+            group.insert(group.begin() + std::clamp(memo->index, 0, int(group.size())), id);
+        }
+    }
+    return groups;
+}
+
+// Everything a reader asks of the board and its selection, against the plain algorithm.
+void expectSameAsFromScratch(const BoardController& board, const std::string& what) {
+    const Groups expected = groupsFromScratch(board);
+    std::vector<qint64> pinned, others;
+    for (const auto& card : board.pinnedCards()) pinned.push_back(card->id);
+    for (const auto& card : board.otherCards()) others.push_back(card->id);
+    EXPECT_EQ(pinned, expected.pinned) << what;
+    EXPECT_EQ(others, expected.others) << what;
+    for (std::size_t i = 0; i < board.otherCards().size(); ++i)
+        EXPECT_EQ(board.otherCards()[i]->id, expected.others[i]) << what;
+
+    std::vector<qint64> shown = expected.pinned;
+    shown.insert(shown.end(), expected.others.begin(), expected.others.end());
+    const SelectionSet& selection = board.selection();
+    EXPECT_EQ(selection.visibleIds(), shown) << what;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(selection.indexOf(shown[i]), std::optional<int>(int(i))) << what << ": " << shown[i];
+
+    // Lookups by id: every card of both lists, shown or not.
+    std::map<qint64, NoteSummaryPtr> everyCard;
+    for (const auto* list : {&board.active()->cards, &board.trash()->cards})
+        for (const auto& card : *list) everyCard.emplace(card->id, card);
+    for (const auto& [id, card] : everyCard) {
+        const bool isShown = std::ranges::count(shown, id) > 0;
+        EXPECT_EQ(selection.isSelectable(id), isShown) << what << ": " << id;
+        EXPECT_EQ(board.noteById(id) != nullptr, isShown) << what << ": " << id;
+        if (isShown) EXPECT_EQ(board.noteById(id)->id, id) << what;
+        ASSERT_NE(board.cardById(id), nullptr) << what << ": " << id;
+        EXPECT_EQ(board.cardById(id)->id, id) << what;
+    }
+
+    // The selection holds only shown notes, and actions take it in board order.
+    for (qint64 id : *selection.selected())
+        EXPECT_TRUE(std::ranges::count(shown, id) > 0) << what << ": " << id;
+    for (const auto end : {selection.anchor(), selection.focus()})
+        if (end) EXPECT_TRUE(std::ranges::count(shown, *end) > 0) << what << ": " << *end;
+    if (!selection.isEmpty()) {
+        std::vector<qint64> inOrder;
+        for (qint64 id : shown)
+            if (selection.isSelected(id)) inOrder.push_back(id);
+        std::vector<qint64> targets;
+        for (const auto& card : board.targetCards()) targets.push_back(card->id);
+        EXPECT_EQ(targets, inOrder) << what;
+        EXPECT_EQ(selection.selectedInBoardOrder(), inOrder) << what;
+    }
+
+    // The counts over the live board.
+    int pinnedLive = 0;
+    bool anyPrivate = false;
+    std::map<qint64, int> usage;
+    for (const auto& card : board.active()->cards) {
+        pinnedLive += card->isPinned ? 1 : 0;
+        anyPrivate = anyPrivate || card->isPrivate;
+        for (qint64 tag : card->tagIds) ++usage[tag];
+    }
+    for (const auto& card : board.trash()->cards) anyPrivate = anyPrivate || card->isPrivate;
+    EXPECT_EQ(board.pinnedCount(), pinnedLive) << what;
+    EXPECT_EQ(board.hasPrivateNotes(), anyPrivate) << what;
+    EXPECT_EQ(board.tagUsageCounts(), usage) << what;
+}
+
+}  // namespace
+
+// A reload reuses what it had and patches in the changes; each kind of change, with a selection and an
+// open note held across it, must leave exactly what a rebuild from scratch shows, in every section.
+TEST_F(BoardControllerTest, EveryKindOfReloadShowsWhatARebuildFromScratchShows) {
+    data::UpdateNoteAttributesUseCase attributes{notes, hook, time};
+    data::TrashNoteUseCase trashNote{notes, hook, time};
+    data::RestoreNoteUseCase restoreNote{notes, hook};
+    const qint64 work = addTag(QStringLiteral("Work"));
+    std::vector<qint64> made;
+    for (int i = 0; i < 12; ++i) {
+        std::vector<qint64> tagIds;
+        if (i % 3 == 0) tagIds.push_back(work);
+        made.push_back(addNote(QStringLiteral("note %1").arg(i), {}, i % 4 == 1, i == 7, tagIds));
+        advanceSeconds(1);
+    }
+    onDatabase([&](data::Connection& c) { notes.setNoteTrashedAt(c, made[11], 100); });
+    startController();
+
+    auto setAttributes = [&](data::NoteAttributesChange change) {
+        auto task = attributes.call(std::move(change));
+        test::runTask(std::move(task));
+    };
+    auto toTrash = [&](qint64 id) {
+        auto task = trashNote.call(id);
+        test::runTask(std::move(task));
+    };
+    auto restore = [&](qint64 id) {
+        auto task = restoreNote.call(id);
+        test::runTask(std::move(task));
+    };
+    auto deleteForever = [&](qint64 id) {
+        onDatabase([&, now = time.nowSeconds()](data::Connection& c) {
+            return data::runInTransaction(c, [&] { return notes.deleteNoteForever(c, id, now); });
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    // Each section runs every change on the board the earlier ones left.
+    std::vector<Case> cases{
+        {"one note edited", [&] { edit(made[4], QStringLiteral("edited")); }},
+        {"the open note edited", [&] { edit(*controller->focusedId(), QStringLiteral("open, edited")); }},
+        {"a note added", [&] { made.push_back(addNote(QStringLiteral("new"), {}, false, false, {work})); }},
+        {"a pinned note added", [&] { made.push_back(addNote(QStringLiteral("new pin"), {}, true)); }},
+        {"a selected note deleted",
+         [&] { deleteForever(*controller->selection().selectedInBoardOrder().begin()); }},
+        {"a note pinned",
+         [&] {
+             setAttributes({made[6], true, {}, {}, {}});
+         }},
+        {"a note unpinned",
+         [&] {
+             setAttributes({made[1], false, {}, {}, {}});
+         }},
+        {"the open note pinned",
+         [&] {
+             setAttributes({*controller->focusedId(), true, {}, {}, {}});
+         }},
+        {"a tag taken off",
+         [&] {
+             setAttributes({made[3], {}, {}, {}, std::vector<qint64>{}});
+         }},
+        {"a selected note moved to the Trash",
+         [&] { toTrash(controller->selection().selectedInBoardOrder().back()); }},
+        {"a note restored", [&] { restore(made[11]); }},
+        {"the open note moved to the Trash", [&] { toTrash(*controller->focusedId()); }},
+        {"nothing changed", [] {}},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> sections{
+        {"board", [&] { controller->showSection(MuralSection::mural()); }},
+        {"tag", [&] { controller->showSection(MuralSection::tag(work)); }},
+        {"Trash", [&] { controller->showSection(MuralSection::trash()); }},
+        {"search",
+         [&] {
+             controller->showSection(MuralSection::mural());
+             controller->setSearchQuery(QStringLiteral("note"));
+             time.advance(BoardController::searchDelay);
+             settle();
+         }},
+    };
+    for (const auto& [sectionName, show] : sections) {
+        show();
+        for (const Case& c : cases) {
+            const std::string what = std::string(sectionName) + ", " + c.what;
+            // An open note and three selected cards (the open one among them when there is one).
+            const auto& shown = controller->selection().visibleIds();
+            if (shown.size() < 4) continue;
+            if (!controller->focusedId() || !controller->noteById(*controller->focusedId()))
+                controller->focusNote(shown[shown.size() / 2]);
+            const qint64 open = *controller->focusedId();
+            controller->selection().setSelection(SelectionSet::IdSet{shown[0], open, shown.back()}, shown[0],
+                                                 open);
+            const auto memo = controller->focusMemo();
+            const auto selectedBefore = *controller->selection().selected();
+
+            advanceSeconds(5);
+            c.change();
+            reloadAfterWrites();
+
+            expectSameAsFromScratch(*controller, what);
+            // The open note holds its place while it stays in its group.
+            const std::optional<int> place = controller->selection().indexOf(open);
+            if (memo && place && controller->focusMemo() == memo) {
+                const int pinnedShown = int(controller->pinnedCards().size());
+                const bool inPinned = *place < pinnedShown;
+                const auto& group = inPinned ? controller->pinnedCards() : controller->otherCards();
+                if (inPinned == memo->inPinnedGroup)
+                    EXPECT_EQ(*place - (inPinned ? 0 : pinnedShown),
+                              std::min(memo->index, int(group.size()) - 1))
+                        << what;
+            }
+            // What was selected and is still shown stays selected.
+            for (qint64 id : selectedBefore)
+                EXPECT_EQ(controller->selection().isSelected(id), controller->selection().isSelectable(id))
+                    << what;
+
+            // A controller started afresh on the same store loads the same lists.
+            BoardController fresh(BoardControllerServices{probe.function(), notes, reveal, options, time});
+            test::runTask(fresh.start());
+            EXPECT_EQ(*fresh.active(), *controller->active()) << what;
+            EXPECT_EQ(*fresh.trash(), *controller->trash()) << what;
+            expectSameAsFromScratch(fresh, what + " (fresh)");
+        }
+    }
+}
+
+// The groups are runs of the loaded list seen in place; the held card reads the same through every way in.
+TEST(CardGroupTest, AMovedCardReadsTheSameByIndexIteratorAndCopy) {
+    auto list = std::make_shared<std::vector<NoteSummaryPtr>>();
+    for (qint64 id = 1; id <= 8; ++id) {
+        auto card = std::make_shared<NoteSummary>();
+        card->id = id;
+        list->push_back(std::move(card));
+    }
+    struct Case {
+        std::optional<CardGroup::Move> move;
+        std::vector<qint64> shown;  // of the run 3..7
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, {3, 4, 5, 6, 7}},          {CardGroup::Move{0, 3}, {4, 5, 6, 3, 7}},
+        {CardGroup::Move{4, 1}, {3, 7, 4, 5, 6}}, {CardGroup::Move{4, 0}, {7, 3, 4, 5, 6}},
+        {CardGroup::Move{0, 4}, {4, 5, 6, 7, 3}}, {CardGroup::Move{2, 2}, {3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        const CardGroup group(list, 2, 5, c.move);
+        std::vector<qint64> byIndex, byIterator, byCopy;
+        for (std::size_t i = 0; i < group.size(); ++i) byIndex.push_back(group[i]->id);
+        for (const auto& card : group) byIterator.push_back(card->id);
+        for (const auto& card : std::vector<NoteSummaryPtr>(group)) byCopy.push_back(card->id);
+        EXPECT_EQ(byIndex, c.shown);
+        EXPECT_EQ(byIterator, c.shown);
+        EXPECT_EQ(byCopy, c.shown);
+        for (std::size_t i = 0; i < group.size(); ++i) EXPECT_EQ(group.shownAt(group.placeInRun(i)), i);
+        EXPECT_EQ(group.end() - group.begin(), 5);
+        EXPECT_THROW((void)group.at(5), std::out_of_range);
+    }
+    EXPECT_TRUE(CardGroup().empty());
+}

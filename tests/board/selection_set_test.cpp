@@ -180,3 +180,67 @@ TEST_F(Selection, DisposeDropsTheListeners) {
     set.selectOnly(1);
     EXPECT_EQ(spy.count(), 0);
 }
+
+// The board hands over its list's own places and the one card held out of place; that must read exactly
+// like the same order given as a plain list.
+TEST(SelectionOrderTest, GivenPlacesWithAHeldCardReadLikeThePlainList) {
+    using Move = SelectionSet::VisibleOrder::Move;
+    struct Case {
+        std::vector<qint64> base;  // the list's order
+        std::optional<Move> moved;
+    };
+    const std::vector<Case> cases{
+        {{1, 2, 3, 4, 5, 6, 7, 8}, std::nullopt}, {{1, 2, 3, 4, 5, 6, 7, 8}, Move{0, 5}},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, Move{6, 2}},   {{1, 2, 3, 4, 5, 6, 7, 8}, Move{7, 0}},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, Move{0, 7}},   {{8, 2, 6, 4, 1}, Move{4, 1}},  // 3, 5 and 7 gone
+    };
+    for (const Case& c : cases) {
+        std::vector<qint64> shown = c.base;
+        if (c.moved) {
+            const qint64 held = shown[std::size_t(c.moved->from)];
+            shown.erase(shown.begin() + c.moved->from);
+            shown.insert(shown.begin() + c.moved->to, held);
+        }
+        auto positions = std::make_shared<SelectionSet::Positions>();
+        for (int i = 0; i < int(c.base.size()); ++i) positions->insert(c.base[std::size_t(i)], i);
+
+        SelectionSet given;
+        SelectionSet plain;
+        for (SelectionSet* set : {&given, &plain}) {
+            set->setVisible({1, 2, 3, 4, 5, 6, 7, 8});
+            set->setSelection(SelectionSet::IdSet{2, 5, 7}, 5, 7);
+        }
+        given.setVisible(SelectionSet::VisibleOrder{std::make_shared<const std::vector<qint64>>(shown),
+                                                    positions, c.moved});
+        plain.setVisible(shown);
+
+        EXPECT_EQ(given.visibleIds(), plain.visibleIds());
+        for (qint64 id = 0; id <= 9; ++id) {
+            EXPECT_EQ(given.indexOf(id), plain.indexOf(id)) << id;
+            EXPECT_EQ(given.isSelectable(id), plain.isSelectable(id)) << id;
+        }
+        EXPECT_EQ(sorted(*given.selected()), sorted(*plain.selected()));
+        EXPECT_EQ(given.anchor(), plain.anchor());
+        EXPECT_EQ(given.focus(), plain.focus());
+        EXPECT_EQ(given.selectedInBoardOrder(), plain.selectedInBoardOrder());
+        for (SelectionSet* set : {&given, &plain}) {
+            set->selectOnly(shown[1]);
+            set->selectRange(shown[shown.size() - 2]);
+        }
+        EXPECT_EQ(sorted(*given.selected()), sorted(*plain.selected()));
+        EXPECT_EQ(given.selectedInBoardOrder(), plain.selectedInBoardOrder());
+        for (SelectionSet* set : {&given, &plain}) set->selectAll();
+        EXPECT_EQ(given.count(), int(shown.size()));
+        EXPECT_EQ(given.selectedInBoardOrder(), shown);
+    }
+}
+
+// A few selected among many come out in board order without a walk over the board.
+TEST(SelectionOrderTest, AFewSelectedAmongManyComeOutInBoardOrder) {
+    SelectionSet set;
+    std::vector<qint64> ids;
+    for (qint64 id = 1000; id > 0; --id) ids.push_back(id * 7 % 1009);
+    set.setVisible(ids);
+    set.setSelection(SelectionSet::IdSet{ids[900], ids[3], ids[500]}, std::nullopt, std::nullopt);
+    EXPECT_EQ(set.selectedInBoardOrder(), (std::vector<qint64>{ids[3], ids[500], ids[900]}));
+}

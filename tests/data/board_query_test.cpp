@@ -219,3 +219,56 @@ TEST_F(BoardQueries, CountsAndLookups) {
     EXPECT_EQ(all[0].tags.size(), 2u);
     EXPECT_EQ(all[0].tags[0].name, QStringLiteral("home"));  // name order
 }
+
+// Every list the query hands out carries its index, worked out from exactly its cards.
+TEST_F(BoardQueries, EachListComesWithTheIndexOfItsCards) {
+    const qint64 red = addTag(QStringLiteral("red"));
+    const qint64 blue = addTag(QStringLiteral("blue"));
+    std::vector<qint64> made;
+    for (int i = 0; i < 8; ++i) {
+        std::vector<qint64> tagIds;
+        if (i % 2 == 0) tagIds.push_back(red);
+        if (i % 3 == 0) tagIds.push_back(blue);
+        made.push_back(addNote(QStringLiteral("card %1").arg(i), {}, i % 3 == 1, i == 5, tagIds));
+        setUpdated(made.back(), 1000 + i);
+    }
+    setTrashed(made[2], 50);
+    const auto live = std::make_shared<const BoardNotes>(query(search()));
+    for (const NoteSearchQuery& q : {search(), search({}, true), search({}, false, red),
+                                     search(QStringLiteral("card"), false, std::nullopt, true),
+                                     search(QStringLiteral("card"), false, std::nullopt, false, live)}) {
+        const BoardNotes result = query(q);
+        ASSERT_NE(result.index, nullptr);
+        const BoardCardIndex& index = *result.index;
+        EXPECT_EQ(index.ids, ids(result));
+        ASSERT_EQ(index.positionOf.size(), qsizetype(result.cards.size()));
+        std::map<qint64, int> usage;
+        std::map<qint64, std::vector<int>> places;
+        int pinned = 0, privateCards = 0;
+        for (int i = 0; i < int(result.cards.size()); ++i) {
+            const NoteSummary& card = *result.cards[std::size_t(i)];
+            EXPECT_EQ(index.positionOf.value(card.id, -1), i);
+            pinned += card.isPinned ? 1 : 0;
+            privateCards += card.isPrivate ? 1 : 0;
+            for (qint64 tag : card.tagIds) {
+                ++usage[tag];
+                places[tag].push_back(i);
+            }
+        }
+        EXPECT_EQ(index.pinnedCount, pinned);
+        EXPECT_EQ(index.privateCount, privateCards);
+        EXPECT_EQ(index.tagUsage, usage);
+        EXPECT_EQ(index.placesByTag, places);
+        if (!q.trash) EXPECT_TRUE(index.pinnedFirst);  // the live order puts pinned notes first
+    }
+
+    // A list put together by hand: pinned cards after unpinned ones are noticed.
+    auto card = [](qint64 id, bool pinned) {
+        auto summary = std::make_shared<NoteSummary>();
+        summary->id = id;
+        summary->isPinned = pinned;
+        return NoteSummaryPtr(std::move(summary));
+    };
+    EXPECT_FALSE(indexBoardCards({card(1, false), card(2, true)}).pinnedFirst);
+    EXPECT_TRUE(indexBoardCards({card(1, true), card(2, false)}).pinnedFirst);
+}
