@@ -2,7 +2,7 @@
 # Proves that a delivered build holds none of the developer harness: no extension name in the program or
 # its libraries, no WebSocket server to listen with, and, run for a moment, no listening TCP port (the
 # single-instance socket is a Unix socket and stays); and that the program finds the kit's font files
-# beside it, in the build tree and when installed. Usage: check-delivered.sh [BUILD_DIR]
+# beside it (the installed layout is tests/host/install_test.sh's). Usage: check-delivered.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${1:-$root/build/delivered}"
@@ -15,7 +15,7 @@ if [ ! -x "$build/host/pebbla" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
     -DPEBBLA_DEVELOPER_BUILD=OFF \
     -DPEBBLA_DEVELOPER_HARNESS=OFF -DPEBBLA_BUILD_TESTS=OFF "${launcher[@]}" || exit 1
-  cmake --build "$build" -j "${PEBBLA_JOBS:-$(nproc)}" --target pebbla pebbla_icons || exit 1
+  cmake --build "$build" -j "${PEBBLA_JOBS:-$(nproc)}" --target pebbla || exit 1
 fi
 
 status=0
@@ -77,19 +77,6 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v ss >/dev/null 2>&1; then
     echo "delivered build: the program does not read its fonts from $fonts" >&2
     status=1
   fi
-  # Installed into a prefix of its own, it reads the fonts installed with it, not the build tree's.
-  prefix=$(mktemp -d)
-  if cmake --build "$build" --target pebbla_icons >/dev/null && cmake --install "$build" --prefix "$prefix" >/dev/null; then
-    report=$(run_briefly "$prefix/bin/pebbla" "$prefix/share/pebbla/fonts")
-    if grep -qx 'fonts=0' <<<"$report" || ! grep -q '^fonts=' <<<"$report"; then
-      echo "delivered build: the installed program does not read its fonts from $prefix/share/pebbla/fonts" >&2
-      status=1
-    fi
-  else
-    echo "delivered build: installing into $prefix failed" >&2
-    status=1
-  fi
-  rm -rf "$prefix"
 fi
 
 [ "$status" -eq 0 ] && echo "delivered build: no developer harness"
