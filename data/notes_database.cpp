@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace pebbla::data {
 
@@ -127,6 +129,20 @@ void prepareFile(const QString& file) {
     if (fd >= 0) ::close(fd);
 }
 
+// Each attached file keeps a page cache of its own, 2 MB by default, which stays filled for the life of
+// the process. A board load reads every note once either way, so a larger cache holds pages no one reads
+// again; the hot b-tree pages fit in a quarter of it, and the system's file cache backs the rest.
+void limitPageCaches(Connection& connection) {
+    std::vector<std::string> schemas;
+    {
+        auto list = connection.prepare("PRAGMA database_list;");
+        while (list.step()) schemas.push_back(list.text(1).toStdString());
+    }
+    for (const std::string& schema : schemas) {
+        if (schema != "temp") connection.execute("PRAGMA \"" + schema + "\".cache_size = -512;");
+    }
+}
+
 }  // namespace
 
 void NotesDatabase::openConnection() {
@@ -141,6 +157,7 @@ void NotesDatabase::openConnection() {
     ensureSchema(*connection);
     searchIndex_.open(*connection, SearchIndex::cachePathFor(filePath_),
                       [this](std::function<void(Connection&)> job) { post(std::move(job)); });
+    limitPageCaches(*connection);
     connection->setChangePublisher([hub = hub_](const TableUpdates& updates) { hub->post(updates); });
     std::vector<std::shared_ptr<std::function<void(Connection&)>>> steps;
     {

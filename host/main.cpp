@@ -11,7 +11,18 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <malloc.h>
+
 namespace {
+
+// glibc gives each allocating thread an arena of its own and, each time a mapped block is freed, raises
+// the size below which blocks come from the arenas; both leave the freed memory of start-up's passing
+// peaks (the database thread's board reads, decoded pictures) resident for the life of the process.
+// Set before the first thread starts.
+void keepFreedMemoryReturnable() {
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 // A developer build keeps its notes, preferences and caches apart from a person's own board: below
 // PEBBLA_DEV_HOME when a run names one (tests give each run a fresh folder), else below "Pebbla Dev" in
@@ -34,6 +45,7 @@ void useDeveloperFolders() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemoryReturnable();
     if constexpr (pebbla::build::developerBuild) useDeveloperFolders();
     QApplication application(argc, argv);
     QApplication::setApplicationName(pebbla::build::developerBuild ? QStringLiteral("Pebbla Dev")

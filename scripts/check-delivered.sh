@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Proves that a delivered build holds none of the developer harness: no extension name in the program or
 # its libraries, no WebSocket server to listen with, and, run for a moment, no listening TCP port (the
-# single-instance socket is a Unix socket and stays). Usage: check-delivered.sh [BUILD_DIR]
+# single-instance socket is a Unix socket and stays); and that the program finds the kit's font files
+# beside it (the installed layout is tests/host/install_test.sh's). Usage: check-delivered.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${1:-$root/build/delivered}"
@@ -43,22 +44,39 @@ if [ -e "$build/devhooks/pebbla-devctl" ]; then
   status=1
 fi
 
-# A short run in throw-away folders: the process must own no listening TCP socket.
-if command -v xvfb-run >/dev/null 2>&1 && command -v ss >/dev/null 2>&1; then
+# The fonts are files beside the program (share/pebbla/fonts), not part of the library.
+fonts="$build/share/pebbla/fonts"
+if [ "$(ls "$fonts"/*.ttf 2>/dev/null | wc -l)" != "12" ]; then
+  echo "delivered build: $fonts does not hold the twelve font files" >&2
+  status=1
+fi
+
+# A short run in throw-away folders: the process must own no listening TCP socket, and it must have the
+# chosen family's file mapped from the font folder given as $2.
+run_briefly() {
+  local home
   home=$(mktemp -d)
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
   # The program's own pid only; it is ended by that pid.
-  listening=$(XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
     XDG_RUNTIME_DIR="$home/runtime" xvfb-run -a sh -c '
       "$1" & app=$!
       sleep 5
-      ss -ltnp 2>/dev/null | grep -c "pid=$app,"
-      kill "$app"; wait "$app" 2>/dev/null' sh "$build/host/pebbla")
-  if [ "${listening:-0}" != "0" ]; then
+      echo "listening=$(ss -ltnp 2>/dev/null | grep -c "pid=$app,")"
+      echo "fonts=$(grep -c "$2/NotoSans-Regular.ttf" "/proc/$app/maps")"
+      kill "$app"; wait "$app" 2>/dev/null' sh "$1" "$2"
+  rm -rf "$home"
+}
+if command -v xvfb-run >/dev/null 2>&1 && command -v ss >/dev/null 2>&1; then
+  report=$(run_briefly "$build/host/pebbla" "$(cd "$fonts" && pwd)")
+  if ! grep -qx 'listening=0' <<<"$report"; then
     echo "delivered build: the program listens on a TCP port" >&2
     status=1
   fi
-  rm -rf "$home"
+  if grep -qx 'fonts=0' <<<"$report" || ! grep -q '^fonts=' <<<"$report"; then
+    echo "delivered build: the program does not read its fonts from $fonts" >&2
+    status=1
+  fi
 fi
 
 [ "$status" -eq 0 ] && echo "delivered build: no developer harness"

@@ -1,15 +1,38 @@
 #include "kestrune_sync/account/device_descriptor.h"
 
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace pebbla::sync {
 
 namespace {
 
-QString collapseWhiteSpace(QString text) {
-    static const QRegularExpression runs(QStringLiteral("\\s+"));
-    return text.replace(runs, QStringLiteral(" ")).trimmed();
+// Each run of characters the predicate accepts becomes one space. Plain loops rather than regular
+// expressions: this runs at every start, and the expression engine alone kept half a megabyte resident.
+template <typename InRun>
+QString collapseRuns(const QString& text, InRun inRun) {
+    QString out;
+    out.reserve(text.size());
+    bool inside = false;
+    for (const QChar c : text) {
+        if (inRun(c)) {
+            if (!inside) out += u' ';
+            inside = true;
+        } else {
+            out += c;
+            inside = false;
+        }
+    }
+    return out;
+}
+
+// ASCII white space only, inside; the ends are trimmed of any white space.
+QString collapseWhiteSpace(const QString& text) {
+    return collapseRuns(text,
+                        [](QChar c) {
+                            return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' ||
+                                   c == u'\r';
+                        })
+        .trimmed();
 }
 
 }  // namespace
@@ -44,13 +67,9 @@ QString cutToGraphemes(const QString& text, int units) {
 QString deviceName(const std::optional<QString>& computerName, const QString& hostName) {
     QString name = collapseWhiteSpace(computerName.value_or(QString()));
     if (name.isEmpty()) {
-        static const QRegularExpression localSuffix(QStringLiteral("\\.local\\z"),
-                                                    QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression separators(QStringLiteral("[-_]+"));
         QString host = hostName.trimmed();
-        host.remove(localSuffix);
-        host.replace(separators, QStringLiteral(" "));
-        name = collapseWhiteSpace(host);
+        if (host.endsWith(QStringLiteral(".local"), Qt::CaseInsensitive)) host.chop(6);
+        name = collapseWhiteSpace(collapseRuns(host, [](QChar c) { return c == u'-' || c == u'_'; }));
     }
     // The platform's own name when the computer has none at all.
     if (name.isEmpty()) name = QStringLiteral("Linux");

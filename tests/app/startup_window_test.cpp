@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -95,6 +97,16 @@ TEST(StartupWindowTest, TheFirstFrameAlreadyHasTheStoredThemeAndFont) {
     const QLabel* empty = window.findChild<QLabel*>(QStringLiteral("empty-state-title"));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->font().family(), QStringLiteral("Manrope"));
+    // The chosen family is registered at start and read from its files beside the program; a family that
+    // is neither chosen nor the kit's default (which views styled before they join the window use) is not.
+    const QStringList families = QFontDatabase::families();
+    EXPECT_TRUE(families.contains(QStringLiteral("Manrope")));
+    EXPECT_FALSE(families.contains(QStringLiteral("IBM Plex Sans")));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("/share/pebbla/fonts/Manrope-Regular.ttf"));
+    EXPECT_FALSE(mapped.contains("/share/pebbla/fonts/IBMPlexSans-"));
     EXPECT_EQ(window.minimumSize(), QSize(900, 600));
     EXPECT_EQ(window.size(), QSize(1280, 820));  // nothing saved: the default size, centred
 

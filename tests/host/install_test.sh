@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix with `cmake --install` and starts the installed program
 # under the current X display: the layout must be complete (program, libraries, desktop entry, icons)
-# and the program must find its libraries there.
+# and the program must find its libraries and its fonts there.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -10,7 +10,9 @@ trap 'rm -rf "$prefix" "$root"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null || { echo "FAIL: cmake --install"; exit 1; }
 failures=0
 for file in bin/pebbla share/applications/pebbla.desktop share/icons/hicolor/scalable/apps/pebbla.svg \
-            share/icons/hicolor/48x48/apps/pebbla.png share/icons/hicolor/256x256/apps/pebbla.png; do
+            share/icons/hicolor/48x48/apps/pebbla.png share/icons/hicolor/256x256/apps/pebbla.png \
+            share/pebbla/fonts/NotoSans-Regular.ttf share/pebbla/fonts/IBMPlexSans-Bold.ttf \
+            share/pebbla/fonts/Manrope-SemiBold.ttf; do
   [ -e "$prefix/$file" ] || { echo "FAIL: $file is not installed"; failures=$((failures + 1)); }
 done
 if command -v desktop-file-validate > /dev/null; then
@@ -36,6 +38,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ "$mapped" = 1 ] || { echo "FAIL: the installed program showed no window"; failures=$((failures + 1)); }
+# The window's text is drawn in the default family, read from the installed files, not the build tree's.
+if ! grep -q "$prefix/share/pebbla/fonts/NotoSans-Regular.ttf" "/proc/$pid/maps"; then
+  echo "FAIL: the installed program does not read its fonts from $prefix/share/pebbla/fonts"
+  failures=$((failures + 1))
+fi
 kill -TERM "$pid" 2>/dev/null; wait "$pid"; rc=$?
 [ "$rc" = 0 ] || { echo "FAIL: exit code $rc"; failures=$((failures + 1)); }
 [ "$failures" = 0 ] || exit 1

@@ -4,14 +4,74 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QWidget>
 
 using namespace pebbla::brisquel;
 
 namespace {
+
+// Whether this process maps `file` (FreeType reading it from disk rather than from a copy in memory).
+bool mapsFile(const QString& file) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(file));
+}
+
+// First in this file: the process has registered no family yet.
+TEST(BqFontsTest, AFamilyIsRegisteredOnlyWhenFirstUsedAndItsFilesAreMappedNotCopied) {
+    const QString folder = BqFonts::fontFolder();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.ttf")}, QDir::Files).size(), 12)
+        << folder.toStdString();
+    for (BqFontFamily family : allFontFamilies()) {
+        EXPECT_FALSE(BqFonts::familyLoaded(family));
+        EXPECT_FALSE(QFontDatabase::families().contains(fontFamilyName(family)));
+    }
+
+    EXPECT_EQ(BqFonts::ensureFamilyLoaded(BqFontFamily::manrope), 4);
+    EXPECT_TRUE(BqFonts::familyLoaded(BqFontFamily::manrope));
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Manrope")));
+    EXPECT_FALSE(BqFonts::familyLoaded(BqFontFamily::ibmPlexSans));
+    EXPECT_FALSE(QFontDatabase::families().contains(QStringLiteral("IBM Plex Sans")));
+    EXPECT_FALSE(QFontDatabase::families().contains(QStringLiteral("Noto Sans")));
+
+    // Another family on demand: asking for its style registers it.
+    const BqTextStyle plex = BqTypography::styleForFamily(BqFontFamily::ibmPlexSans, 600);
+    EXPECT_TRUE(BqFonts::familyLoaded(BqFontFamily::ibmPlexSans));
+    EXPECT_EQ(QFontInfo(plex.font).family(), QStringLiteral("IBM Plex Sans"));
+    EXPECT_GT(QFontMetricsF(plex.font).horizontalAdvance(QStringLiteral("Pebbla")), 0);
+    EXPECT_TRUE(mapsFile(folder + QStringLiteral("/IBMPlexSans-SemiBold.ttf")));
+    EXPECT_FALSE(mapsFile(folder + QStringLiteral("/NotoSans-Regular.ttf")));
+    EXPECT_EQ(BqFonts::ensureFamilyLoaded(BqFontFamily::ibmPlexSans), 4);  // once per process
+}
+
+// The families have no Japanese glyphs: such text is drawn by a system font that has them, whichever
+// family is chosen, never as empty boxes.
+TEST(BqFontsTest, JapaneseTextFallsBackToAFontWithItsGlyphs) {
+    const QString text = QStringLiteral("付箋のメモ");
+    for (BqFontFamily family : allFontFamilies()) {
+        QTextLayout layout(text, BqTypography::styleForFamily(family, 400).font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            EXPECT_NE(run.rawFont().familyName(), fontFamilyName(family));
+            for (const quint32 index : run.glyphIndexes()) {
+                EXPECT_NE(index, 0u) << run.rawFont().familyName().toStdString();
+                ++glyphs;
+            }
+        }
+        EXPECT_EQ(glyphs, text.size()) << memberName(family).toStdString();
+    }
+}
 
 TEST(BqFontsTest, AllTwelveBundledFilesLoadAndMatchByFamilyAndWeight) {
     EXPECT_EQ(BqFonts::ensureLoaded(), 12);

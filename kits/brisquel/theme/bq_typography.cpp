@@ -5,7 +5,10 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/log_areas.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 
 #include <map>
@@ -20,7 +23,6 @@ constexpr const char* kMemberNames[] = {"notoSans", "ibmPlexSans", "manrope"};
 constexpr const char* kFamilyNames[] = {"Noto Sans", "IBM Plex Sans", "Manrope"};
 constexpr const char* kFilePrefixes[] = {"NotoSans", "IBMPlexSans", "Manrope"};
 constexpr const char* kWeightFiles[] = {"Regular", "Medium", "SemiBold", "Bold"};
-const QString kResourceRoot = QStringLiteral(":/brisquel/fonts/");
 
 const BqFonts::Licence kLicences[] = {
     {BqFontFamily::notoSans, QStringLiteral("OFL.txt"), QStringLiteral(":/brisquel/fonts/OFL.txt")},
@@ -34,6 +36,16 @@ const BqFonts::Licence kLicences[] = {
 std::mutex& cacheMutex() {
     static std::mutex m;
     return m;
+}
+
+// The families registered with Qt's font database so far, with how many of their files were usable.
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<BqFontFamily, int>& registry() {
+    static std::map<BqFontFamily, int> loaded;
+    return loaded;
 }
 }  // namespace
 
@@ -164,17 +176,44 @@ BqTextStyle title20(const QWidget* place) {
 
 namespace BqFonts {
 
+QString fontFolder() {
+    // Registered by path, FreeType maps a file itself; from memory, Qt keeps the bytes read for the
+    // registration and reads them again for FreeType. The program's own share folder comes first, so an
+    // installed program never reads fonts from the tree it was built in.
+    static const QString folder = [] {
+        QStringList candidates;
+        if (QCoreApplication::instance())
+            candidates << QCoreApplication::applicationDirPath() + u'/' +
+                              QLatin1String(PEBBLA_FONT_DIR_FROM_PROGRAM);
+        candidates << QStringLiteral(PEBBLA_BUILD_FONT_DIR);
+        for (const QString& candidate : candidates) {
+            if (QFileInfo::exists(candidate + QStringLiteral("/NotoSans-Regular.ttf")))
+                return QDir::cleanPath(candidate);
+        }
+        runtime::logFailure(runtime::area::app, u"pasta das fontes em falta", candidates.join(u';'));
+        return QDir::cleanPath(candidates.front());
+    }();
+    return folder;
+}
+
+QString fontFile(BqFontFamily family, int weightIndex) {
+    return fontFolder() + u'/' + QLatin1String(kFilePrefixes[static_cast<int>(family)]) + u'-' +
+           QLatin1String(kWeightFiles[weightIndex]) + QStringLiteral(".ttf");
+}
+
+bool familyLoaded(BqFontFamily family) {
+    std::lock_guard lock(registryMutex());
+    return registry().contains(family);
+}
+
 int ensureFamilyLoaded(BqFontFamily family) {
     // Each family once per process; its four files are parsed only when the family is first used.
-    static std::mutex mutex;
-    static std::map<BqFontFamily, int> loaded;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(registryMutex());
+    auto& loaded = registry();
     if (auto found = loaded.find(family); found != loaded.end()) return found->second;
     int count = 0;
-    const char* prefix = kFilePrefixes[static_cast<int>(family)];
-    for (const char* weight : kWeightFiles) {
-        const QString path =
-            kResourceRoot + QLatin1String(prefix) + u'-' + QLatin1String(weight) + QStringLiteral(".ttf");
+    for (int weight = 0; weight < int(std::size(kWeightFiles)); ++weight) {
+        const QString path = fontFile(family, weight);
         if (QFontDatabase::addApplicationFont(path) >= 0) {
             ++count;
         } else {

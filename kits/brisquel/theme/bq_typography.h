@@ -66,15 +66,20 @@ BqTextStyle heading17(const QWidget* place);
 BqTextStyle title20(const QWidget* place);
 }  // namespace BqTypography
 
-// The font files shipped with the kit, compiled into the library as resources: nothing is fetched.
+// The font files shipped with the kit, read from the program's share folder: nothing is fetched.
 namespace BqFonts {
 // Registers the twelve font files (three families in weights 400, 500, 600 and 700) with Qt's font
 // database once per process. Returns how many are usable; a file that fails is logged and skipped, and
 // text then falls back to a system font. Scripts the families lack (Japanese) fall back to a system font.
 int ensureLoaded();
-// The four files of one family, registered the first time the family is used (the others stay unparsed,
-// which keeps start-up and memory down). Returns how many are usable.
+// The four files of one family, registered by path the first time the family is used (the others stay
+// unparsed and unmapped, which keeps start-up and memory down). Returns how many are usable.
 int ensureFamilyLoaded(BqFontFamily family);
+// Whether the family's files have been registered in this process.
+bool familyLoaded(BqFontFamily family);
+// The folder the font files are read from: share/pebbla/fonts beside the program's folder, else the
+// build tree's copy (for programs that run from elsewhere in the build tree).
+QString fontFolder();
 // Resource paths of the licence texts ("OFL.txt", "OFL-IBMPlexSans.txt", "OFL-Manrope.txt").
 struct Licence {
     BqFontFamily family;

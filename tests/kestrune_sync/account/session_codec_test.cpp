@@ -140,6 +140,11 @@ TEST(DeviceDescriptor, NamesTheDeviceFromTheComputerNameOrTheHostName) {
         {std::nullopt, QStringLiteral(" a--_b  .Local "), QStringLiteral("a b")},
         {QStringLiteral("  Ana's \t  desk \n "), QStringLiteral("host"), QStringLiteral("Ana's desk")},
         {QStringLiteral("   "), QStringLiteral("box"), QStringLiteral("box")},
+        // only ASCII white space runs collapse inside; the ends lose any white space
+        {QStringLiteral("\u00A0Ana\u00A0\u00A0desk\u2003 \u2003pc\u3000"), QString(),
+         QStringLiteral("Ana\u00A0\u00A0desk\u2003 \u2003pc")},
+        {std::nullopt, QStringLiteral("host.local.LOCAL"), QStringLiteral("host.local")},
+        {std::nullopt, QStringLiteral("-edge_"), QStringLiteral("edge")},
         {QString(), QString(), QStringLiteral("Linux")},
         {std::nullopt, QStringLiteral(".local"), QStringLiteral("Linux")},
         {name79 + QStringLiteral("\U0001F600"), QString(), name79},
