@@ -10,7 +10,10 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <random>
+#include <string_view>
 
 using namespace pebbla::data;
 using pebbla::test::StoreTest;
@@ -204,6 +207,35 @@ TEST_F(SearchIndexTest, ShortTermsAndAnIndexNotYetInStepFallBackToTheScan) {
     // Asked before the catch-up's jobs have run: the scan answers, and answers the same.
     generateBoard(200, 7);
     expectSameAsTheScan(store, database(), "while catching up");
+}
+
+// A new term must not make SQLite compile the board's search statement again: on a rare term that
+// compilation would be most of the search.
+TEST_F(SearchIndexTest, ANewTermReusesTheCompiledStatementThroughTheIndexAndTheScan) {
+    generateBoard(100, 3);
+    // Recompilations of the statements that test search terms (not FTS5's own, recompiled once when the
+    // index is attached).
+    auto recompiled = [](Connection& c) {
+        int count = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(c.handle(), nullptr); s;
+             s = sqlite3_next_stmt(c.handle(), s))
+            if (std::string_view(sqlite3_sql(s)).find("LIKE") != std::string_view::npos)
+                count += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+        return count;
+    };
+    auto searchEach = [&](const QStringList& queries) {
+        return pebbla::test::runTask(database().run([&](Connection& c) {
+            for (const QString& query : queries)
+                store.boardNoteIds(c, false, std::nullopt, TextNormalizer::searchTerms(query), false);
+            return recompiled(c);
+        }));
+    };
+    // Short terms go through the scan, longer ones through the index once it is in step.
+    const QStringList queries = {QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("strasse"),
+                                 QStringLiteral("cafe"), QStringLiteral("no such")};
+    EXPECT_EQ(searchEach(queries), 0) << "the scan";
+    waitForIndex(database());
+    EXPECT_EQ(searchEach(queries), 0) << "the index";
 }
 
 TEST_F(SearchIndexTest, ACacheThatIsStaleDamagedOrMissingIsMadeAgainFromTheNotes) {
