@@ -12,7 +12,8 @@ namespace pebbla::data {
 class Connection;
 
 // A trigram full-text index of every note's search text, so a search term finds its notes without reading
-// every note. It lives in a cache file of its own next to the notes database, attached to the connection
+// every note. It answers exactly as LIKE '%term%' over the text would, for every term of three characters
+// or more. It lives in a cache file of its own next to the notes database, attached to the connection
 // as "search": the notes database keeps exactly its own schema, and losing the cache loses nothing.
 //
 // Temporary triggers on note_model keep it in step inside each write's own transaction. After each opening,

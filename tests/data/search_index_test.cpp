@@ -117,9 +117,10 @@ class SearchIndexTest : public StoreTest {
     }
 
     // Every query, in both sections, with and without private notes: the store against the scan.
-    void expectSameAsTheScan(NoteStore& on, NotesDatabase& db, const char* when) {
+    void expectSameAsTheScan(NoteStore& on, NotesDatabase& db, const char* when,
+                             const QStringList& queries = kQueries) {
         int nonEmpty = 0;
-        for (const QString& query : kQueries) {
+        for (const QString& query : queries) {
             const QStringList terms = TextNormalizer::searchTerms(query);
             for (const bool trash : {false, true}) {
                 for (const bool includePrivate : {false, true}) {
@@ -143,7 +144,7 @@ class SearchIndexTest : public StoreTest {
             }));
             EXPECT_EQ(withTags, scan) << when << ": notes with tags for \"" << query.toStdString() << "\"";
         }
-        EXPECT_GT(nonEmpty, int(kQueries.size())) << "the board gives most queries something to find";
+        EXPECT_GT(nonEmpty, int(queries.size())) << "the board gives most queries something to find";
     }
 };
 
@@ -173,6 +174,29 @@ TEST_F(SearchIndexTest, AnswersExactlyAsTheScanOnAMultilingualBoardAndAfterEvery
     const auto permissions = QFile::permissions(SearchIndex::cachePathFor(databasePath()));
     EXPECT_TRUE(permissions & QFile::ReadOwner && permissions & QFile::WriteOwner);
     EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+// The index finds a term exactly where LIKE does, with no LIKE after it: also in a search text the
+// normalizer did not write (a row from elsewhere), with ASCII capitals LIKE takes as lower-case, other
+// capitals it does not, and a NUL, where LIKE stops reading.
+TEST_F(SearchIndexTest, FindsTermsExactlyAsLikeInASearchTextWrittenElsewhere) {
+    generateBoard(120, 21);
+    waitForIndex(database());
+    const QString withNul = QStringLiteral("Mixed CASE head") + QChar(0) + QStringLiteral("tail words");
+    onDatabase([&](Connection& c) {
+        runInTransaction(c, [&] {
+            for (qint64 id = 1; id <= 120; id += 4) {
+                const QString text =
+                    id % 8 == 1 ? withNul : QStringLiteral("UPPER STRASSE Straße ΣΟΦΙΑ board");
+                c.run("UPDATE note_model SET search_text = ? WHERE id = ?", text, id);
+            }
+        });
+    });
+    expectSameAsTheScan(store, database(), "written elsewhere",
+                        {QStringLiteral("case"), QStringLiteral("mixed head"),
+                         QStringLiteral("d") + QChar(0) + QStringLiteral("t"), QStringLiteral("tail"),
+                         QStringLiteral("words"), QStringLiteral("upper strasse"), QStringLiteral("straße"),
+                         QStringLiteral("σοφια"), QStringLiteral("sse board")});
 }
 
 TEST_F(SearchIndexTest, CompactingAfterTheNotesAreGoneLeavesNoneOfTheirTextInTheCache) {
