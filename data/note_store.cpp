@@ -533,6 +533,22 @@ void NoteStore::visitBoardNoteIds(Connection& c, bool trash, std::optional<qint6
     }
 }
 
+Connection::DataVersion NoteStore::dataVersion(Connection& c) {
+    Connection::DataVersion version = c.dataVersion();
+    version.ownChanges -= database_.searchIndex().ownChanges();
+    return version;
+}
+
+std::optional<std::unordered_set<qint64>> NoteStore::indexedNoteIds(Connection& c, const QStringList& terms) {
+    const auto match = indexMatch(c, terms, database_.searchIndex());
+    if (!match || !match->scanned.isEmpty()) return std::nullopt;
+    auto statement = c.prepare("SELECT rowid FROM search.note_search WHERE note_search MATCH ?");
+    statement.bind(1, match->expression);
+    std::unordered_set<qint64> ids;
+    while (statement.step()) ids.insert(statement.int64(0));
+    return ids;
+}
+
 std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::vector<qint64>& noteIds) {
     std::vector<NoteSummaryRow> result;
     if (noteIds.empty()) return result;

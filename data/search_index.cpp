@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <string>
 
 #include <fcntl.h>
@@ -129,6 +131,7 @@ void SearchIndex::open(Connection& c, const QString& cachePath,
                        const std::function<void(std::function<void(Connection&)>)>& post) {
     ready_ = false;
     attached_ = false;
+    ownChanges_ = 0;
     if (cachePath.isEmpty()) return;
     bool attachedNow = false;
     try {
@@ -177,6 +180,13 @@ bool SearchIndex::catchUpSlice(Connection& c, qint64 after, qint64 last) {
 void SearchIndex::catchUpFrom(Connection& c, qint64 after, qint64 last,
                               const std::function<void(std::function<void(Connection&)>)>& post) {
     if (!attached_) return;
+    const qint64 changesBefore = sqlite3_total_changes64(c.handle());
+    struct Counted {
+        qint64& into;
+        sqlite3* db;
+        qint64 before;
+        ~Counted() { into += sqlite3_total_changes64(db) - before; }
+    } counted{ownChanges_, c.handle(), changesBefore};
     bool more = false;
     try {
         more = catchUpSlice(c, after, last);

@@ -46,6 +46,10 @@ class SearchIndex {
     // The MATCH expression for the indexable terms: each a quoted phrase, all of them required.
     static QString matchExpression(const QStringList& terms);
 
+    // Rows the catch-up has written so far (database thread): counted apart from the notes' own changes, so
+    // that bringing the index into step does not look like a change of the notes.
+    qint64 ownChanges() const { return ownChanges_; }
+
     // For tests: goes through the catch-up at once instead of in queued jobs.
     void catchUpNow(Connection& c);
 
@@ -59,6 +63,7 @@ class SearchIndex {
     std::atomic<bool> ready_{false};
     std::atomic<bool> attached_{false};
     bool catchUpStarted_ = false;  // database thread
+    qint64 ownChanges_ = 0;        // database thread
     std::function<void(std::function<void(Connection&)>)> post_;
 };
 

@@ -246,6 +246,18 @@ QCoro::Task<TagList> ListTagsUseCase::call(bool withCounts) {
 
 BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     const QStringList terms = TextNormalizer::searchTerms(query.text);
+    const Connection::DataVersion version = board_.store().dataVersion(c);
+    SectionMemo& section = sections_[query.trash ? 1 : 0];
+    if (!terms.isEmpty() && !query.tagId && section.version == version) {
+        if (const auto hits = board_.store().indexedNoteIds(c, terms)) {
+            BoardNotes found;
+            for (const NoteSummaryPtr& card : section.cards)
+                if (hits->contains(card->id) && (query.includePrivate || !card->isPrivate))
+                    found.cards.push_back(card);
+            found.tagsById = section.tagsById;
+            return found;
+        }
+    }
     const std::vector<NoteSummaryPtr>* previous = query.previous ? &query.previous->cards : nullptr;
 
     // Earlier cards come back in the same order, with gaps where the query skips some (a search) or
@@ -295,6 +307,7 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
         std::erase_if(result.cards, [](const NoteSummaryPtr& card) { return !card; });
     }
     for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));
+    if (terms.isEmpty() && !query.tagId) section = SectionMemo{version, result.cards, result.tagsById};
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "data/search_index.h"
 #include "data/maintenance.h"
 #include "data/text_normalizer.h"
+#include "data/use_cases.h"
 #include "tests/data/support/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
 #include <string_view>
 
@@ -197,6 +199,70 @@ TEST_F(SearchIndexTest, FindsTermsExactlyAsLikeInASearchTextWrittenElsewhere) {
                          QStringLiteral("d") + QChar(0) + QStringLiteral("t"), QStringLiteral("tail"),
                          QStringLiteral("words"), QStringLiteral("upper strasse"), QStringLiteral("straße"),
                          QStringLiteral("σοφια"), QStringLiteral("sse board")});
+}
+
+// Right after a whole section was read, a search of it answers from those cards (the same objects, in
+// the same order) and still exactly as the scan; once anything changes, from this connection or another,
+// it reads the notes again.
+TEST_F(SearchIndexTest, ASearchOfASectionJustReadAnswersFromItsCardsUntilTheNotesChange) {
+    generateBoard(300, 31);
+    waitForIndex(database());
+    LoadBoardUseCase load{board, tags};
+    auto run = [&](const QString& text, bool trash, bool includePrivate) {
+        NoteSearchQuery query;
+        query.text = text;
+        query.trash = trash;
+        query.includePrivate = includePrivate;
+        return onDatabase([&](Connection& c) {
+            return std::make_pair(load.run(c, query),
+                                  scanned(c, TextNormalizer::searchTerms(text), trash, includePrivate));
+        });
+    };
+    auto idsOf = [](const BoardNotes& found) {
+        std::vector<qint64> ids;
+        for (const NoteSummaryPtr& card : found.cards) ids.push_back(card->id);
+        return ids;
+    };
+    for (const bool trash : {false, true}) {
+        const BoardNotes whole = run(QString(), trash, false).first;
+        for (const QString& text : kQueries) {
+            for (const bool includePrivate : {false, true}) {
+                const auto [found, scan] = run(text, trash, includePrivate);
+                EXPECT_EQ(idsOf(found), scan) << text.toStdString() << " trash " << trash;
+                EXPECT_EQ(found.tagsById, whole.tagsById);
+            }
+        }
+        const BoardNotes hits = run(QStringLiteral("board"), trash, true).first;
+        ASSERT_FALSE(hits.cards.empty());
+        for (const NoteSummaryPtr& card : hits.cards)
+            EXPECT_NE(std::find(whole.cards.begin(), whole.cards.end(), card), whole.cards.end());
+    }
+
+    // A write of this connection, then one of another connection to the same file.
+    run(QString(), false, false);
+    const qint64 now = time.nowSeconds();
+    onDatabase([&](Connection& c) {
+        notes.updateNoteContent(c, 12, QStringLiteral("zzyzx"), QStringLiteral("board"), now + 60);
+    });
+    auto [edited, editedScan] = run(QStringLiteral("zzyzx board"), false, true);
+    EXPECT_EQ(idsOf(edited), editedScan);
+    ASSERT_EQ(edited.cards.size(), 1u);
+    EXPECT_EQ(edited.cards.front()->title, QStringLiteral("zzyzx"));
+
+    const BoardNotes whole = run(QString(), false, false).first;
+    const BoardNotes before = run(QStringLiteral("board"), false, true).first;
+    ASSERT_FALSE(before.cards.empty());
+    const qint64 trashedElsewhere = before.cards.front()->id;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    const std::string trashIt =
+        "UPDATE note_model SET trashed_at = 1 WHERE id = " + std::to_string(trashedElsewhere);
+    ASSERT_EQ(sqlite3_exec(other, trashIt.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    auto [after, afterScan] = run(QStringLiteral("board"), false, true);
+    EXPECT_EQ(idsOf(after), afterScan);
+    EXPECT_EQ(after.cards.size() + 1, before.cards.size());
 }
 
 TEST_F(SearchIndexTest, CompactingAfterTheNotesAreGoneLeavesNoneOfTheirTextInTheCache) {
