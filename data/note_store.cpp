@@ -539,13 +539,15 @@ Connection::DataVersion NoteStore::dataVersion(Connection& c) {
     return version;
 }
 
-std::optional<std::unordered_set<qint64>> NoteStore::indexedNoteIds(Connection& c, const QStringList& terms) {
+std::optional<std::vector<qint64>> NoteStore::indexedNoteIds(Connection& c, const QStringList& terms) {
     const auto match = indexMatch(c, terms, database_.searchIndex());
     if (!match || !match->scanned.isEmpty()) return std::nullopt;
     auto statement = c.prepare("SELECT rowid FROM search.note_search WHERE note_search MATCH ?");
     statement.bind(1, match->expression);
-    std::unordered_set<qint64> ids;
-    while (statement.step()) ids.insert(statement.int64(0));
+    std::vector<qint64> ids;
+    while (statement.step()) ids.push_back(statement.int64(0));
+    // The index hands its rows out in rowid order, but nothing promises it.
+    if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
     return ids;
 }
 

@@ -252,7 +252,8 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
         if (const auto hits = board_.store().indexedNoteIds(c, terms)) {
             BoardNotes found;
             for (const NoteSummaryPtr& card : section.cards)
-                if (hits->contains(card->id) && (query.includePrivate || !card->isPrivate))
+                if ((query.includePrivate || !card->isPrivate) &&
+                    std::binary_search(hits->begin(), hits->end(), card->id))
                     found.cards.push_back(card);
             found.tagsById = section.tagsById;
             return found;
