@@ -69,7 +69,7 @@ Figure measure(int runs, const std::function<void()>& setup, const std::function
 }
 
 void report(const char* name, const Figure& ours, const Figure& floor) {
-    std::printf("%-52s ours p50 %9.3f ms  p95 %9.3f ms | floor p50 %9.3f ms  p95 %9.3f ms | ratio %5.2fx\n",
+    std::printf("%-62s ours p50 %9.3f ms  p95 %9.3f ms | floor p50 %9.3f ms  p95 %9.3f ms | ratio %5.2fx\n",
                 name, ours.p50, ours.p95, floor.p50, floor.p95, floor.p50 > 0 ? ours.p50 / floor.p50 : 0.0);
     std::fflush(stdout);
 }
@@ -467,6 +467,27 @@ void runBoard(int notes) {
             report((std::string(search.name) + ", ids vs bare FTS5 ids").c_str(), ids, ftsIds);
             const auto hopFtsIds = measure(runs, {}, [&] { hop.run([&] { floor.ftsIds(match); }); });
             report((std::string(search.name) + ", ids vs bare FTS5 ids + hop").c_str(), ids, hopFtsIds);
+        }
+    }
+
+    // The search as the board makes it: right after the board was read, with nothing written since, the
+    // section's cards are kept and only the index is asked.
+    {
+        currentStep = "board read before searching it";
+        wait(load.call(NoteSearchQuery{}));
+        for (const Search& search : {Search{"search 1 term, common, board just read", "notes"},
+                                     Search{"search 1 term, few hits, board just read", "zanzibar"},
+                                     Search{"search 1 term, no hits, board just read", "qzxvj"}}) {
+            currentStep = search.name;
+            NoteSearchQuery query;
+            query.text = QString::fromUtf8(search.text);
+            const std::string match =
+                SearchIndex::matchExpression(TextNormalizer::searchTerms(query.text)).toStdString();
+            const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
+            const auto bare = measure(runs, {}, [&] { floor.ftsIds(match); });
+            const auto hopped = measure(runs, {}, [&] { hop.run([&] { floor.ftsIds(match); }); });
+            report((std::string(search.name) + " vs bare FTS5 ids").c_str(), ours, bare);
+            report((std::string(search.name) + " vs bare FTS5 ids + hop").c_str(), ours, hopped);
         }
     }
 

@@ -249,15 +249,8 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     const Connection::DataVersion version = board_.store().dataVersion(c);
     SectionMemo& section = sections_[query.trash ? 1 : 0];
     if (!terms.isEmpty() && !query.tagId && section.version == version) {
-        if (const auto hits = board_.store().indexedNoteIds(c, terms)) {
-            BoardNotes found;
-            for (const NoteSummaryPtr& card : section.cards)
-                if ((query.includePrivate || !card->isPrivate) &&
-                    std::binary_search(hits->begin(), hits->end(), card->id))
-                    found.cards.push_back(card);
-            found.tagsById = section.tagsById;
-            return found;
-        }
+        if (const auto hits = board_.store().indexedNoteIds(c, terms))
+            return searchedSection(section, *hits, query.includePrivate);
     }
     const std::vector<NoteSummaryPtr>* previous = query.previous ? &query.previous->cards : nullptr;
 
@@ -308,8 +301,46 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
         std::erase_if(result.cards, [](const NoteSummaryPtr& card) { return !card; });
     }
     for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));
-    if (terms.isEmpty() && !query.tagId) section = SectionMemo{version, result.cards, result.tagsById};
+    if (terms.isEmpty() && !query.tagId) section = SectionMemo{version, result.cards, result.tagsById, {}};
     return result;
+}
+
+BoardNotes LoadBoardUseCase::searchedSection(SectionMemo& section, const std::vector<qint64>& hits,
+                                             bool includePrivate) {
+    BoardNotes found;
+    found.tagsById = section.tagsById;
+    auto keep = [&](const NoteSummaryPtr& card) { return includePrivate || !card->isPrivate; };
+    // Many hits: one walk of the cards. Few: their places, sorted, so a rare term costs what it finds.
+    if (hits.size() * 8 > section.cards.size()) {
+        for (const NoteSummaryPtr& card : section.cards)
+            if (keep(card) && std::binary_search(hits.begin(), hits.end(), card->id))
+                found.cards.push_back(card);
+        return found;
+    }
+    if (section.placeOfId.empty() && !section.cards.empty()) {
+        qint64 largest = 0;
+        for (const NoteSummaryPtr& card : section.cards) largest = std::max(largest, card->id);
+        if (largest <= qint64(section.cards.size()) * 4 + 4096) {
+            section.placeOfId.assign(std::size_t(largest) + 1, -1);
+            for (std::size_t i = 0; i < section.cards.size(); ++i)
+                section.placeOfId[std::size_t(section.cards[i]->id)] = int(i);
+        }
+    }
+    if (section.placeOfId.empty()) {
+        for (const NoteSummaryPtr& card : section.cards)
+            if (keep(card) && std::binary_search(hits.begin(), hits.end(), card->id))
+                found.cards.push_back(card);
+        return found;
+    }
+    std::vector<int> places;
+    places.reserve(hits.size());
+    for (const qint64 id : hits)
+        if (id >= 0 && id < qint64(section.placeOfId.size()) && section.placeOfId[std::size_t(id)] >= 0)
+            places.push_back(section.placeOfId[std::size_t(id)]);
+    std::sort(places.begin(), places.end());
+    for (const int place : places)
+        if (keep(section.cards[std::size_t(place)])) found.cards.push_back(section.cards[std::size_t(place)]);
+    return found;
 }
 
 QCoro::Task<BoardNotes> LoadBoardUseCase::call(NoteSearchQuery query) {

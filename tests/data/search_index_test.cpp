@@ -225,7 +225,9 @@ TEST_F(SearchIndexTest, ASearchOfASectionJustReadAnswersFromItsCardsUntilTheNote
     };
     for (const bool trash : {false, true}) {
         const BoardNotes whole = run(QString(), trash, false).first;
-        for (const QString& text : kQueries) {
+        // Many hits, a few, none.
+        for (const QString& text :
+             kQueries + QStringList{QStringLiteral("strasse naive oeuvre"), QStringLiteral("qzxv")}) {
             for (const bool includePrivate : {false, true}) {
                 const auto [found, scan] = run(text, trash, includePrivate);
                 EXPECT_EQ(idsOf(found), scan) << text.toStdString() << " trash " << trash;
