@@ -111,9 +111,8 @@ bool SearchIndex::attach(Connection& c, const QString& cachePath) {
         if (c.queryInt64("PRAGMA search.user_version").value_or(0) != kLayout) {
             c.execute("DROP TABLE IF EXISTS search.note_search;");
             c.execute(
-                "CREATE VIRTUAL TABLE search.note_search USING fts5(folded, tokenize = 'trigram "
-                "case_sensitive "
-                "1');");
+                "CREATE VIRTUAL TABLE search.note_search USING fts5(folded, "
+                "tokenize = 'trigram case_sensitive 1');");
             c.execute("PRAGMA search.user_version = " + std::to_string(kLayout) + ";");
         }
         // Reads the index's own structure: a damaged file fails here, not inside a note's write.
@@ -180,6 +179,7 @@ bool SearchIndex::catchUpSlice(Connection& c, qint64 after, qint64 last) {
 void SearchIndex::catchUpFrom(Connection& c, qint64 after, qint64 last,
                               const std::function<void(std::function<void(Connection&)>)>& post) {
     if (!attached_) return;
+    // What this job writes is the index's own, not a change of the notes.
     const qint64 changesBefore = sqlite3_total_changes64(c.handle());
     struct Counted {
         qint64& into;

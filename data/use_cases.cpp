@@ -244,6 +244,18 @@ QCoro::Task<TagList> ListTagsUseCase::call(bool withCounts) {
 
 // ---- board ----
 
+namespace {
+// A query of every card of its section: nothing but the section and the cards to reuse set. Compared as
+// a whole, so that any way of narrowing a query keeps it from standing for its section.
+bool readsWholeSection(const NoteSearchQuery& query) {
+    NoteSearchQuery whole;
+    whole.trash = query.trash;
+    whole.includePrivate = query.includePrivate;
+    whole.previous = query.previous;
+    return query == whole;
+}
+}  // namespace
+
 BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     const QStringList terms = TextNormalizer::searchTerms(query.text);
     const Connection::DataVersion version = board_.store().dataVersion(c);
@@ -301,7 +313,7 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
         std::erase_if(result.cards, [](const NoteSummaryPtr& card) { return !card; });
     }
     for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));
-    if (terms.isEmpty() && !query.tagId) section = SectionMemo{version, result.cards, result.tagsById, {}};
+    if (readsWholeSection(query)) section = SectionMemo{version, result.cards, result.tagsById, {}};
     return result;
 }
 
