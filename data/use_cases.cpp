@@ -322,17 +322,30 @@ BoardNotes LoadBoardUseCase::searchedSection(SectionMemo& section, const std::ve
     BoardNotes found;
     found.tagsById = section.tagsById;
     auto keep = [&](const NoteSummaryPtr& card) { return includePrivate || !card->isPrivate; };
-    // Many hits: one walk of the cards. Few: their places, sorted, so a rare term costs what it finds.
+    if (hits.empty()) return found;
+    // Ids are dense enough for a table indexed by id (they almost always are: the store numbers notes).
+    const qint64 tableLimit = qint64(section.cards.size()) * 4 + 4096;
+    // Many hits: one walk of the cards, each looked up among the hits. Few: their places, sorted, so a
+    // rare term costs what it finds.
     if (hits.size() * 8 > section.cards.size()) {
-        for (const NoteSummaryPtr& card : section.cards)
-            if (keep(card) && std::binary_search(hits.begin(), hits.end(), card->id))
-                found.cards.push_back(card);
+        found.cards.reserve(hits.size());
+        if (hits.front() >= 0 && hits.back() <= tableLimit) {
+            std::vector<bool> hit(std::size_t(hits.back()) + 1);
+            for (const qint64 id : hits) hit[std::size_t(id)] = true;
+            for (const NoteSummaryPtr& card : section.cards)
+                if (card->id >= 0 && card->id <= hits.back() && hit[std::size_t(card->id)] && keep(card))
+                    found.cards.push_back(card);
+        } else {
+            for (const NoteSummaryPtr& card : section.cards)
+                if (keep(card) && std::binary_search(hits.begin(), hits.end(), card->id))
+                    found.cards.push_back(card);
+        }
         return found;
     }
     if (section.placeOfId.empty() && !section.cards.empty()) {
         qint64 largest = 0;
         for (const NoteSummaryPtr& card : section.cards) largest = std::max(largest, card->id);
-        if (largest <= qint64(section.cards.size()) * 4 + 4096) {
+        if (largest <= tableLimit) {
             section.placeOfId.assign(std::size_t(largest) + 1, -1);
             for (std::size_t i = 0; i < section.cards.size(); ++i)
                 section.placeOfId[std::size_t(section.cards[i]->id)] = int(i);
