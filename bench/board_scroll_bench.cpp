@@ -9,9 +9,10 @@
 // the memory the card cache holds after the cold pass.
 //
 // Then a search, from the moment its debounce fires to the painted viewport with its results (the board
-// at its top, as it is while one types), for a common term, a rare one and one without hits. Its floor,
-// in the same run: the same SQL the store runs for the search, on a plain connection in this thread, and
-// the boxes-only paint of the same viewport of results.
+// at its top, as it is while one types), for a common term, a rare one and one without hits, with the
+// cards drawn before and never drawn. Its floor, in the same run: the bare SQL of the search (the index's
+// hits joined with the notes, in board order) on a plain connection in this thread, and the boxes-only
+// paint of the same viewport of results.
 //
 // Run it from a release build: QT_QPA_PLATFORM=offscreen ./pebbla_board_scroll_bench [notes]
 
@@ -162,7 +163,7 @@ class HeldScheduler final : public runtime::Scheduler {
     std::vector<Held> held_;
 };
 
-// The search floor's SQL: what the store runs for a search of the live board through the index.
+// The search floor's SQL: a search of the live board through the index, with nothing kept from before.
 class BareSearch {
   public:
     explicit BareSearch(const QString& path) {
