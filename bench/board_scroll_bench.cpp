@@ -8,6 +8,12 @@
 // the cards' texts, marks and caching cost on top. Also measured: one full viewport paint at rest, and
 // the memory the card cache holds after the cold pass.
 //
+// Then a search, from the moment its debounce fires to the painted viewport with its results (the board
+// at its top, as it is while one types), for a common term, a rare one and one without hits, with the
+// cards drawn before and never drawn. Its floor, in the same run: the bare SQL of the search (the index's
+// hits joined with the notes, in board order) on a plain connection in this thread, and the boxes-only
+// paint of the same viewport of results.
+//
 // Run it from a release build: QT_QPA_PLATFORM=offscreen ./pebbla_board_scroll_bench [notes]
 
 #include "bench/board_generator.h"
@@ -18,8 +24,11 @@
 #include "data/note_store.h"
 #include "data/notes_database.h"
 #include "data/repositories.h"
+#include "data/search_index.h"
 #include "data/sync/change_recorder.h"
+#include "data/text_normalizer.h"
 #include "data/use_cases.h"
+#include "kits/brisquel/scope/bq_scope.h"
 #include "kits/gallery/gallery_stage.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/runtime/clock.h"
@@ -34,10 +43,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace pebbla;
@@ -47,6 +60,8 @@ using namespace pebbla::data;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+// When the board query's last database job began and ended, for the search's breakdown.
+SteadyClock::time_point jobStarted, jobEnded;
 
 double msSince(SteadyClock::time_point start) {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
@@ -107,6 +122,93 @@ void paintFloor(QPainter& p, const GridLayout& layout, const BoardController& bo
     }
 }
 
+// Holds the controller's timers until the bench fires them, so a search starts at a known moment, as its
+// debounce would start it, and no reload comes in between.
+class HeldScheduler final : public runtime::Scheduler {
+  public:
+    runtime::TimerHandle singleShot(std::chrono::milliseconds delay,
+                                    std::function<void()> callback) override {
+        auto state = std::make_shared<runtime::detail::TimerState>();
+        held_.push_back(Held{delay, std::move(callback), state});
+        return runtime::TimerHandle(state);
+    }
+    runtime::TimerHandle periodic(std::chrono::milliseconds interval,
+                                  std::function<void()> callback) override {
+        return runtime::systemScheduler().periodic(interval, std::move(callback));
+    }
+    // Fires the pending timers of `delay`; false when there was none.
+    bool fire(std::chrono::milliseconds delay) {
+        bool fired = false;
+        std::vector<Held> due;
+        std::erase_if(held_, [&](Held& h) {
+            if (!h.state->active) return true;
+            if (h.delay != delay) return false;
+            due.push_back(std::move(h));
+            return true;
+        });
+        for (Held& h : due) {
+            h.state->active = false;
+            h.callback();
+            fired = true;
+        }
+        return fired;
+    }
+
+  private:
+    struct Held {
+        std::chrono::milliseconds delay;
+        std::function<void()> callback;
+        std::shared_ptr<runtime::detail::TimerState> state;
+    };
+    std::vector<Held> held_;
+};
+
+// The search floor's SQL: a search of the live board through the index, with nothing kept from before.
+class BareSearch {
+  public:
+    explicit BareSearch(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db_, "PRAGMA busy_timeout = 5000;", nullptr, nullptr, nullptr);
+        const std::string cache = SearchIndex::cachePathFor(path).toStdString();
+        sqlite3_stmt* attach = nullptr;
+        sqlite3_prepare_v2(db_, "ATTACH DATABASE ? AS search", -1, &attach, nullptr);
+        sqlite3_bind_text(attach, 1, cache.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(attach);
+        sqlite3_finalize(attach);
+    }
+    ~BareSearch() {
+        if (statement_) sqlite3_finalize(statement_);
+        sqlite3_close_v2(db_);
+    }
+
+    // One term of three characters or more: its ids in board order.
+    std::size_t run(const QString& text) {
+        const std::string match =
+            SearchIndex::matchExpression(TextNormalizer::searchTerms(text)).toStdString();
+        if (!statement_) {
+            sqlite3_prepare_v3(db_,
+                               "SELECT id, hlc, is_pinned, updated_at, trashed_at FROM search.note_search "
+                               "CROSS JOIN main.note_model ON note_model.id = note_search.rowid WHERE "
+                               "note_search MATCH ? AND deleted_at IS NULL AND trashed_at IS NULL AND "
+                               "is_private = 0 ORDER BY is_pinned DESC, updated_at DESC, id DESC",
+                               -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
+        }
+        sqlite3_reset(statement_);
+        sqlite3_bind_text(statement_, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+        std::size_t rows = 0;
+        while (sqlite3_step(statement_) == SQLITE_ROW) {
+            sqlite3_column_int64(statement_, 0);
+            sqlite3_column_text(statement_, 1);
+            ++rows;
+        }
+        return rows;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
 // The board only reads the commands' state while it scrolls.
 class IdleCommands final : public NoteCommandPort {
   public:
@@ -149,13 +251,18 @@ int main(int argc, char** argv) {
     LoadBoardUseCase load(boardRepository, tagRepository);
     wait(noteRepository.countPrivateNotes());
     BoardQuery query = [&](NoteSearchQuery q) {
-        return database.run([&, q = std::move(q)](Connection& c) { return load.run(c, q); });
+        return database.run([&, q = std::move(q)](Connection& c) {
+            jobStarted = SteadyClock::now();
+            BoardNotes notes = load.run(c, q);
+            jobEnded = SteadyClock::now();
+            return notes;
+        });
     };
     platform::MemoryPreferenceStore preferences;
     BoardOptionsStore options(preferences);
     MemoryPrivateReveal reveal;
-    BoardController controller(
-        BoardControllerServices{query, noteRepository, reveal, options, runtime::systemScheduler()});
+    HeldScheduler scheduler;
+    BoardController controller(BoardControllerServices{query, noteRepository, reveal, options, scheduler});
     wait(controller.start());
 
     // The gallery's scope keeps animations off: every frame paints final colours, as under reduced motion.
@@ -233,6 +340,97 @@ int main(int argc, char** argv) {
                 double(BoardGridView::kPictureBudget) / (1024.0 * 1024.0));
     std::printf("  target: warm p95 under 8 ms and no frame over 16 ms: %s\n",
                 warmStats.p95 < 8.0 && warmStats.over16 == 0 ? "met" : "NOT met");
+
+    // ---- search: from the debounce to the painted results ----
+    // Every generated word is in a good share of the notes, so a word of its own goes into a few of them
+    // (through the store, which keeps the index in step) for a term that is really rare.
+    DataChangeHook hook;
+    SaveNoteUseCase save(noteRepository, hook, wall);
+    for (int k = 0; k < 24; ++k) {
+        const qint64 id =
+            qint64(k) * (noteCount / 240) * 10 + 1;  // ends in 1: not trashed, private or pinned
+        wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Zanzibar %1").arg(k),
+                                                 QStringLiteral("Spice route, day %1").arg(k),
+                                                 {},
+                                                 {},
+                                                 false,
+                                                 false},
+                                       id}));
+    }
+    wait(controller.reload());
+    // The index comes into step in the database thread's later jobs, from the first search on.
+    wait(database.run([&](Connection& c) { database.searchIndex().startCatchUp(c); }));
+    while (!wait(database.run([&](Connection&) { return database.searchIndex().ready(); })))
+        QApplication::processEvents();
+    BareSearch bare(path);
+
+    std::printf("  search, debounce fired to painted results (board at its top):\n");
+    constexpr int kSearchRuns = 40;
+    struct SearchCase {
+        const char* term;
+        bool neverDrawn;  // every card's texts and pictures dropped before the board is drawn (as a new
+                          // theme does), so only the results the board's top already shows are ready
+    };
+    bool searchMet = true;
+    for (const SearchCase& search :
+         {SearchCase{"notes", false}, SearchCase{"notes", true}, SearchCase{"zanzibar", false},
+          SearchCase{"zanzibar", true}, SearchCase{"qzxvj", false}}) {
+        const QString text = QString::fromUtf8(search.term);
+        std::vector<double> ours, floorRuns, toJob, job, toShown, paint;
+        std::size_t found = 0;
+        auto ms = [](SteadyClock::time_point from, SteadyClock::time_point to) {
+            return std::chrono::duration<double, std::milli>(to - from).count();
+        };
+        for (int i = 0; i < kSearchRuns; ++i) {
+            // The whole board first, painted at its top, as it is before one types.
+            controller.setSearchQuery(QString());
+            bar->setValue(0);
+            if (search.neverDrawn) {
+                brisquel::BqThemeHub::instance().announce(grid);
+                QApplication::processEvents();
+            }
+            viewport->render(&image);
+            controller.setSearchQuery(text);
+            const int before = controller.revision();
+            const auto start = SteadyClock::now();
+            if (!scheduler.fire(BoardController::searchDelay)) {
+                std::fprintf(stderr, "board_scroll_bench: the search was not waiting for its debounce\n");
+                return 1;
+            }
+            // The event loop sleeps until the answer comes, as the window's does.
+            while (controller.revision() == before)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const auto shown = SteadyClock::now();
+            viewport->render(&image);
+            const auto painted = SteadyClock::now();
+            ours.push_back(ms(start, painted));
+            toJob.push_back(ms(start, jobStarted));
+            job.push_back(ms(jobStarted, jobEnded));
+            toShown.push_back(ms(jobEnded, shown));
+            paint.push_back(ms(shown, painted));
+            found = std::size_t(controller.visibleCount());
+
+            const auto floorStart = SteadyClock::now();
+            bare.run(text);
+            QPainter p(&image);
+            paintFloor(p, grid->layout(), controller, 0, size, theme);
+            p.end();
+            floorRuns.push_back(msSince(floorStart));
+        }
+        const Stats oursStats = stats(ours);
+        const Stats floorStats = stats(floorRuns);
+        std::printf("    \"%s\" (%zu cards)%s\n", search.term, found,
+                    search.neverDrawn ? ", cards never drawn before" : "");
+        row("      ours", oursStats);
+        row("      floor: bare SQL + card boxes", floorStats);
+        std::printf(
+            "      ratio p50 %.2fx  p95 %.2fx; p50 of: to the database %.3f, query %.3f, back and "
+            "rebuilt %.3f, painted %.3f ms\n",
+            oursStats.p50 / std::max(0.001, floorStats.p50), oursStats.p95 / std::max(0.001, floorStats.p95),
+            stats(toJob).p50, stats(job).p50, stats(toShown).p50, stats(paint).p50);
+        if (oursStats.p95 >= 16.0) searchMet = false;
+    }
+    std::printf("  target: search to painted results p95 under 16 ms: %s\n", searchMet ? "met" : "NOT met");
     delete grid;
     controller.dispose();
     return 0;

@@ -1,6 +1,13 @@
 // Store benchmark: our store (database thread, typed layer, use cases) against the same SQL run on a plain
 // sqlite3 connection in the calling thread (the floor), on a deterministic board. Prints p50 and p95 of
 // each figure and the ratio to the floor.
+//
+// Every one of our figures includes the round trip to the database thread and back through the event loop,
+// which the same-thread floor does not. Where that trip is most of the figure (a search that finds little),
+// a second floor runs the same bare SQL on a plain worker thread, one hand-over each way under a mutex and
+// a condition variable: the least any hop to another thread costs on this machine.
+//
+// Usage: pebbla_store_bench [notes]   (without it, 10,000 and then 100,000 notes)
 
 #include "bench/board_generator.h"
 #include "data/note_store.h"
@@ -23,12 +30,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pebbla::data;
@@ -59,7 +69,7 @@ Figure measure(int runs, const std::function<void()>& setup, const std::function
 }
 
 void report(const char* name, const Figure& ours, const Figure& floor) {
-    std::printf("%-44s ours p50 %9.3f ms  p95 %9.3f ms | floor p50 %9.3f ms  p95 %9.3f ms | ratio %5.2fx\n",
+    std::printf("%-62s ours p50 %9.3f ms  p95 %9.3f ms | floor p50 %9.3f ms  p95 %9.3f ms | ratio %5.2fx\n",
                 name, ours.p50, ours.p95, floor.p50, floor.p95, floor.p50 > 0 ? ours.p50 / floor.p50 : 0.0);
     std::fflush(stdout);
 }
@@ -111,6 +121,53 @@ inline void wait(QCoro::Task<void>&& task) {
     std::string error;
     if (!QCoro::waitFor(caughtVoid(std::move(task), error))) failStep(error);
 }
+
+// ---- the floor of a hop: a plain worker thread ----
+
+// Runs each job on a thread of its own and blocks until it is done: one wake-up of the worker, one of the
+// caller, nothing else.
+class BareHop {
+  public:
+    BareHop() : thread_([this] { loop(); }) {}
+    ~BareHop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void run(const std::function<void()>& job) {
+        std::unique_lock lock(mutex_);
+        job_ = &job;
+        done_ = false;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return done_; });
+    }
+
+  private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || job_; });
+            if (stopping_) return;
+            const std::function<void()>* job = std::exchange(job_, nullptr);
+            lock.unlock();
+            (*job)();
+            lock.lock();
+            done_ = true;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    const std::function<void()>* job_ = nullptr;
+    bool done_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 // ---- the floor: the same statements on a plain connection ----
 
@@ -349,6 +406,33 @@ void runBoard(int notes) {
         report((std::string("board load warm (one changed), ") + section.name).c_str(), warm, warmFloor);
     }
 
+    // The round trip alone: a job that does nothing, against the bare hop.
+    BareHop hop;
+    {
+        currentStep = "database round trip";
+        const auto ours = measure(runs * 10, {}, [&] { wait(database.run([](Connection&) { return 0; })); });
+        const auto bare = measure(runs * 10, {}, [&] { hop.run([] {}); });
+        report("database round trip, empty job vs bare hop", ours, bare);
+    }
+
+    // The generated words are each in a good share of the notes (the "rare" terms below included), so a
+    // word of its own goes into a few notes for a term that is really rare. Saved through the store, so
+    // the index keeps up with them.
+    {
+        currentStep = "notes with a rare word";
+        for (int k = 0; k < 24; ++k) {
+            const qint64 id =
+                qint64(k) * (notes / 240) * 10 + 1;  // ends in 1: never trashed, private or pinned
+            wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Zanzibar %1").arg(k),
+                                                     QStringLiteral("Spice route, day %1").arg(k),
+                                                     {},
+                                                     {},
+                                                     false,
+                                                     false},
+                                           id}));
+        }
+    }
+
     struct Search {
         const char* name;
         const char* text;
@@ -357,7 +441,7 @@ void runBoard(int notes) {
          {Search{"search 1 term, common", "notes"}, Search{"search 1 term, rare", "ærø"},
           Search{"search 3 terms, common", "café board idea"},
           Search{"search 3 terms, rare", "lodz smorgasbord pinata"},
-          Search{"search 1 term, no hits", "qzxvj"}}) {
+          Search{"search 1 term, few hits", "zanzibar"}, Search{"search 1 term, no hits", "qzxvj"}}) {
         NoteSearchQuery query;
         query.text = QString::fromUtf8(search.text);
         const auto patterns = floorPatterns(query.text);
@@ -381,6 +465,29 @@ void runBoard(int notes) {
             const std::string match = SearchIndex::matchExpression(indexable).toStdString();
             const auto ftsIds = measure(runs, {}, [&] { floor.ftsIds(match); });
             report((std::string(search.name) + ", ids vs bare FTS5 ids").c_str(), ids, ftsIds);
+            const auto hopFtsIds = measure(runs, {}, [&] { hop.run([&] { floor.ftsIds(match); }); });
+            report((std::string(search.name) + ", ids vs bare FTS5 ids + hop").c_str(), ids, hopFtsIds);
+        }
+    }
+
+    // The search as the board makes it: right after the board was read, with nothing written since, the
+    // section's cards are kept and only the index is asked.
+    {
+        currentStep = "board read before searching it";
+        wait(load.call(NoteSearchQuery{}));
+        for (const Search& search : {Search{"search 1 term, common, board just read", "notes"},
+                                     Search{"search 1 term, few hits, board just read", "zanzibar"},
+                                     Search{"search 1 term, no hits, board just read", "qzxvj"}}) {
+            currentStep = search.name;
+            NoteSearchQuery query;
+            query.text = QString::fromUtf8(search.text);
+            const std::string match =
+                SearchIndex::matchExpression(TextNormalizer::searchTerms(query.text)).toStdString();
+            const auto ours = measure(runs, {}, [&] { wait(load.call(query)); });
+            const auto bare = measure(runs, {}, [&] { floor.ftsIds(match); });
+            const auto hopped = measure(runs, {}, [&] { hop.run([&] { floor.ftsIds(match); }); });
+            report((std::string(search.name) + " vs bare FTS5 ids").c_str(), ours, bare);
+            report((std::string(search.name) + " vs bare FTS5 ids + hop").c_str(), ours, hopped);
         }
     }
 

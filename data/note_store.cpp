@@ -99,31 +99,44 @@ std::vector<TagModelData> sortedByName(std::vector<TagModelData> tags) {
 }
 
 // The WHERE clause of the board and search queries, appended to `sql`; terms bind after the tag id.
-// The index's MATCH expression when the index can answer part of the search: it finds every note that
-// could hold the terms of three characters or more (its trigrams also fold case beyond ASCII), and the
-// LIKE of each term then keeps exactly the notes the scan alone would.
-std::optional<QString> indexMatch(Connection& c, const QStringList& terms, SearchIndex& index) {
+// The index's MATCH expression when the index can answer part of the search: a term of three characters
+// or more is in a note's text exactly when the index finds it there, so only the shorter terms still need
+// the LIKE of each note's text.
+struct IndexMatch {
+    QString expression;
+    QStringList scanned;  // the terms the index cannot take
+};
+
+std::optional<IndexMatch> indexMatch(Connection& c, const QStringList& terms, SearchIndex& index) {
     if (terms.isEmpty()) return std::nullopt;
     index.startCatchUp(c);
     if (!index.ready()) return std::nullopt;
     QStringList indexable;
-    for (const QString& term : terms)
-        if (SearchIndex::indexable(term)) indexable << term;
+    IndexMatch match;
+    for (const QString& term : terms) (SearchIndex::indexable(term) ? indexable : match.scanned) << term;
     if (indexable.isEmpty()) return std::nullopt;
-    return SearchIndex::matchExpression(indexable);
+    match.expression = SearchIndex::matchExpression(indexable);
+    return match;
 }
 
 // "FROM ... WHERE " of a note query: with a match, the index's hits drive the query (SQLite would rather
 // walk the whole board index in order and test each note against them).
-std::string notesFrom(const std::optional<QString>& match) {
+std::string notesFrom(const std::optional<IndexMatch>& match) {
     return match ? " FROM search.note_search CROSS JOIN main.note_model ON note_model.id = note_search.rowid "
                    "WHERE note_search MATCH ? AND "
                  : " FROM note_model WHERE ";
 }
 
-void appendSearchConditions(std::string& sql, const QStringList& terms, bool includePrivate) {
+// The terms each note's text is scanned for.
+const QStringList& scannedTerms(const QStringList& terms, const std::optional<IndexMatch>& match) {
+    return match ? match->scanned : terms;
+}
+
+void appendSearchConditions(std::string& sql, const QStringList& terms,
+                            const std::optional<IndexMatch>& match, bool includePrivate) {
     if (!terms.isEmpty() && !includePrivate) sql += " AND is_private = 0";
-    for (qsizetype i = 0; i < terms.size(); ++i) sql += " AND search_text LIKE ? ESCAPE '\\'";
+    for (qsizetype i = 0; i < scannedTerms(terms, match).size(); ++i)
+        sql += " AND search_text LIKE ? ESCAPE '\\'";
 }
 
 }  // namespace
@@ -492,15 +505,15 @@ Statement boardIdsStatement(Connection& c, bool trash, std::optional<qint64> tag
         "SELECT id, hlc, is_pinned, updated_at, trashed_at" + notesFrom(match) + "deleted_at IS NULL AND ";
     sql += trash ? "trashed_at IS NOT NULL" : "trashed_at IS NULL";
     if (tagId) sql += " AND id IN (SELECT note_id FROM note_tag_model WHERE tag_id = ?)";
-    appendSearchConditions(sql, terms, includePrivate);
+    appendSearchConditions(sql, terms, match, includePrivate);
     sql +=
         trash ? " ORDER BY trashed_at DESC, id DESC" : " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
     if (limit) sql += " LIMIT ?";
     auto statement = c.prepare(sql);
     int index = 0;
-    if (match) statement.bind(++index, *match);
+    if (match) statement.bind(++index, match->expression);
     if (tagId) statement.bind(++index, *tagId);
-    for (const auto& term : terms) statement.bind(++index, likePattern(term));
+    for (const auto& term : scannedTerms(terms, match)) statement.bind(++index, likePattern(term));
     if (limit) statement.bind(++index, qint64(std::max(0, *limit)));
     return statement;
 }
@@ -529,6 +542,24 @@ void NoteStore::visitBoardNoteIds(Connection& c, bool trash, std::optional<qint6
         // Stamps are ASCII; anything else simply never equals a card's stamp, so the card is read again.
         visit(order, QLatin1StringView(bytes ? bytes : "", bytes ? size : 0));
     }
+}
+
+Connection::DataVersion NoteStore::dataVersion(Connection& c) {
+    Connection::DataVersion version = c.dataVersion();
+    version.ownChanges -= database_.searchIndex().ownChanges();
+    return version;
+}
+
+std::optional<std::vector<qint64>> NoteStore::indexedNoteIds(Connection& c, const QStringList& terms) {
+    const auto match = indexMatch(c, terms, database_.searchIndex());
+    if (!match || !match->scanned.isEmpty()) return std::nullopt;
+    auto statement = c.prepare("SELECT rowid FROM search.note_search WHERE note_search MATCH ?");
+    statement.bind(1, match->expression);
+    std::vector<qint64> ids;
+    while (statement.step()) ids.push_back(statement.int64(0));
+    // The index hands its rows out in rowid order, but nothing promises it.
+    if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::vector<qint64>& noteIds) {
@@ -577,12 +608,12 @@ std::vector<NoteRowWithTags> NoteStore::searchNotesWithTags(Connection& c, const
     const auto match = indexMatch(c, terms, database_.searchIndex());
     std::string sql = std::string("SELECT ") + kNoteColumns + notesFrom(match) +
                       "deleted_at IS NULL AND trashed_at IS NULL";
-    appendSearchConditions(sql, terms, includePrivate);
+    appendSearchConditions(sql, terms, match, includePrivate);
     sql += " ORDER BY is_pinned DESC, updated_at DESC, id DESC";
     auto statement = c.prepare(sql);
     int index = 0;
-    if (match) statement.bind(++index, *match);
-    for (const auto& term : terms) statement.bind(++index, likePattern(term));
+    if (match) statement.bind(++index, match->expression);
+    for (const auto& term : scannedTerms(terms, match)) statement.bind(++index, likePattern(term));
     NoteRowReader reader(statement);
     std::vector<NoteModelData> rows;
     while (statement.step()) rows.push_back(reader.read());

@@ -127,6 +127,11 @@ class NoteStore {
                            bool includePrivate,
                            const std::function<void(const BoardOrder&, QLatin1StringView)>& visit,
                            std::optional<int> limit = std::nullopt);
+    // The connection's data version, less what the search index's catch-up wrote to its own cache.
+    Connection::DataVersion dataVersion(Connection& c);
+    // The ids, ascending, of every note (live, trashed, private, tombstone alike) whose text holds all
+    // the terms, when the search index can answer for each of them; none when the scan has to.
+    std::optional<std::vector<qint64>> indexedNoteIds(Connection& c, const QStringList& terms);
     std::vector<NoteSummaryRow> noteSummaries(Connection& c, const std::vector<qint64>& noteIds);
     std::vector<NoteRowWithTags> searchNotesWithTags(Connection& c, const QStringList& terms,
                                                      bool includePrivate);

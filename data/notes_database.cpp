@@ -154,6 +154,10 @@ void NotesDatabase::openConnection() {
     auto connection = Connection::open(filePath_);
     connection->execute("PRAGMA busy_timeout = 5000;");
     connection->execute("PRAGMA journal_mode = WAL;");
+    // Without this, a statement whose LIKE pattern is a bound value is compiled again on every new value
+    // (the pattern might allow an index), which for a search is most of its cost when the index finds
+    // nothing. Our patterns always begin with a wildcard, so no plan can use them.
+    sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     ensureSchema(*connection);
     searchIndex_.open(*connection, SearchIndex::cachePathFor(filePath_),
                       [this](std::function<void(Connection&)> job) { post(std::move(job)); });

@@ -7,6 +7,10 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
+#include <string>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,19 +21,32 @@ namespace {
 // Ids per catch-up job: a few milliseconds each, so the board's own jobs never wait long behind one.
 constexpr qint64 kSliceIds = 2000;
 // The cache's layout, in its user_version.
-constexpr qint64 kLayout = 1;
+constexpr qint64 kLayout = 2;
+
+// What the index holds of a note's search text: the text as LIKE reads it, so that a term is in the
+// indexed text exactly when LIKE '%term%' finds it. LIKE reads a text up to its first NUL and folds ASCII
+// letters only, as lower() does; the trigrams are case-sensitive, so they fold nothing more.
+std::string indexedText(const std::string& text) {
+    return "lower(CASE WHEN instr(" + text + ", char(0)) > 0 THEN substr(" + text + ", 1, instr(" + text +
+           ", char(0)) - 1) ELSE " + text + " END)";
+}
 
 // Each trigger does what its write did to note_model, in the same transaction; a write that leaves the
 // text as it was (the store writes whole rows) leaves the index alone.
-constexpr const char* kTriggers =
-    "CREATE TEMP TRIGGER IF NOT EXISTS note_search_inserted AFTER INSERT ON main.note_model BEGIN "
-    "INSERT OR REPLACE INTO note_search (rowid, folded) VALUES (new.id, new.search_text); END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS note_search_updated AFTER UPDATE OF id, search_text ON "
-    "main.note_model WHEN new.id IS NOT old.id OR new.search_text IS NOT old.search_text "
-    "BEGIN DELETE FROM note_search WHERE rowid = old.id; "
-    "INSERT OR REPLACE INTO note_search (rowid, folded) VALUES (new.id, new.search_text); END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS note_search_deleted AFTER DELETE ON main.note_model BEGIN "
-    "DELETE FROM note_search WHERE rowid = old.id; END;";
+std::string triggers() {
+    const std::string inserted = "INSERT OR REPLACE INTO note_search (rowid, folded) VALUES (new.id, " +
+                                 indexedText("new.search_text") + ");";
+    return "CREATE TEMP TRIGGER IF NOT EXISTS note_search_inserted AFTER INSERT ON main.note_model BEGIN " +
+           inserted +
+           " END;"
+           "CREATE TEMP TRIGGER IF NOT EXISTS note_search_updated AFTER UPDATE OF id, search_text ON "
+           "main.note_model WHEN new.id IS NOT old.id OR new.search_text IS NOT old.search_text "
+           "BEGIN DELETE FROM note_search WHERE rowid = old.id; " +
+           inserted +
+           " END;"
+           "CREATE TEMP TRIGGER IF NOT EXISTS note_search_deleted AFTER DELETE ON main.note_model BEGIN "
+           "DELETE FROM note_search WHERE rowid = old.id; END;";
+}
 
 void removeCacheFiles(const QString& cachePath) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -57,6 +74,8 @@ QString SearchIndex::cachePathFor(const QString& databasePath) {
 }
 
 bool SearchIndex::indexable(const QString& term) {
+    // LIKE reads a pattern only up to a NUL: such a term is left to it.
+    if (term.contains(QChar(0))) return false;
     // Characters, not UTF-16 units: an emoji is one.
     int characters = 0;
     for (qsizetype i = 0; i < term.size() && characters < kShortestTerm; ++i)
@@ -68,7 +87,10 @@ QString SearchIndex::matchExpression(const QStringList& terms) {
     QString expression;
     for (const QString& term : terms) {
         if (!expression.isEmpty()) expression += QStringLiteral(" AND ");
+        // Lower-case as the indexed text is: LIKE takes ASCII letters of either case as one.
         QString quoted = term;
+        for (QChar& c : quoted)
+            if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
         quoted.replace(u'"', QStringLiteral("\"\""));
         expression += u'"' + quoted + u'"';
     }
@@ -88,12 +110,14 @@ bool SearchIndex::attach(Connection& c, const QString& cachePath) {
         // A cache of another layout is made again.
         if (c.queryInt64("PRAGMA search.user_version").value_or(0) != kLayout) {
             c.execute("DROP TABLE IF EXISTS search.note_search;");
-            c.execute("CREATE VIRTUAL TABLE search.note_search USING fts5(folded, tokenize = 'trigram');");
+            c.execute(
+                "CREATE VIRTUAL TABLE search.note_search USING fts5(folded, "
+                "tokenize = 'trigram case_sensitive 1');");
             c.execute("PRAGMA search.user_version = " + std::to_string(kLayout) + ";");
         }
         // Reads the index's own structure: a damaged file fails here, not inside a note's write.
         c.execute("SELECT rowid FROM search.note_search WHERE note_search MATCH '\"pebbla\"' LIMIT 1;");
-        c.execute(kTriggers);
+        c.execute(triggers());
         return true;
     } catch (...) {
         c.clearStatementCache();
@@ -106,6 +130,7 @@ void SearchIndex::open(Connection& c, const QString& cachePath,
                        const std::function<void(std::function<void(Connection&)>)>& post) {
     ready_ = false;
     attached_ = false;
+    ownChanges_ = 0;
     if (cachePath.isEmpty()) return;
     bool attachedNow = false;
     try {
@@ -140,11 +165,13 @@ bool SearchIndex::catchUpSlice(Connection& c, qint64 after, qint64 last) {
             "DELETE FROM search.note_search WHERE rowid > ? AND rowid <= ? AND rowid NOT IN "
             "(SELECT id FROM main.note_model WHERE id > ? AND id <= ?)",
             after, upTo, after, upTo);
-        c.run(
-            "INSERT OR REPLACE INTO search.note_search (rowid, folded) SELECT m.id, m.search_text "
-            "FROM main.note_model m WHERE m.id > ? AND m.id <= ? AND NOT EXISTS (SELECT 1 FROM "
-            "search.note_search s WHERE s.rowid = m.id AND s.folded IS m.search_text)",
-            after, upTo);
+        static const std::string missing =
+            "INSERT OR REPLACE INTO search.note_search (rowid, folded) SELECT m.id, " +
+            indexedText("m.search_text") +
+            " FROM main.note_model m WHERE m.id > ? AND m.id <= ? AND NOT EXISTS (SELECT 1 FROM "
+            "search.note_search s WHERE s.rowid = m.id AND s.folded IS " +
+            indexedText("m.search_text") + ")";
+        c.run(missing, after, upTo);
     });
     return upTo < last;
 }
@@ -152,6 +179,14 @@ bool SearchIndex::catchUpSlice(Connection& c, qint64 after, qint64 last) {
 void SearchIndex::catchUpFrom(Connection& c, qint64 after, qint64 last,
                               const std::function<void(std::function<void(Connection&)>)>& post) {
     if (!attached_) return;
+    // What this job writes is the index's own, not a change of the notes.
+    const qint64 changesBefore = sqlite3_total_changes64(c.handle());
+    struct Counted {
+        qint64& into;
+        sqlite3* db;
+        qint64 before;
+        ~Counted() { into += sqlite3_total_changes64(db) - before; }
+    } counted{ownChanges_, c.handle(), changesBefore};
     bool more = false;
     try {
         more = catchUpSlice(c, after, last);

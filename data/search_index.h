@@ -12,7 +12,8 @@ namespace pebbla::data {
 class Connection;
 
 // A trigram full-text index of every note's search text, so a search term finds its notes without reading
-// every note. It lives in a cache file of its own next to the notes database, attached to the connection
+// every note. It answers exactly as LIKE '%term%' over the text would, for every term of three characters
+// or more. It lives in a cache file of its own next to the notes database, attached to the connection
 // as "search": the notes database keeps exactly its own schema, and losing the cache loses nothing.
 //
 // Temporary triggers on note_model keep it in step inside each write's own transaction. After each opening,
@@ -45,6 +46,10 @@ class SearchIndex {
     // The MATCH expression for the indexable terms: each a quoted phrase, all of them required.
     static QString matchExpression(const QStringList& terms);
 
+    // Rows the catch-up has written so far (database thread): counted apart from the notes' own changes, so
+    // that bringing the index into step does not look like a change of the notes.
+    qint64 ownChanges() const { return ownChanges_; }
+
     // For tests: goes through the catch-up at once instead of in queued jobs.
     void catchUpNow(Connection& c);
 
@@ -58,6 +63,7 @@ class SearchIndex {
     std::atomic<bool> ready_{false};
     std::atomic<bool> attached_{false};
     bool catchUpStarted_ = false;  // database thread
+    qint64 ownChanges_ = 0;        // database thread
     std::function<void(std::function<void(Connection&)>)> post_;
 };
 

@@ -244,8 +244,29 @@ QCoro::Task<TagList> ListTagsUseCase::call(bool withCounts) {
 
 // ---- board ----
 
+namespace {
+// A query of every card of its section: nothing but the section and the cards to reuse set. Compared as
+// a whole, so that any way of narrowing a query keeps it from standing for its section.
+bool readsWholeSection(const NoteSearchQuery& query) {
+    NoteSearchQuery whole;
+    whole.trash = query.trash;
+    whole.includePrivate = query.includePrivate;
+    whole.previous = query.previous;
+    return query == whole;
+}
+}  // namespace
+
 BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     const QStringList terms = TextNormalizer::searchTerms(query.text);
+    const Connection::DataVersion version = board_.store().dataVersion(c);
+    SectionMemo& section = sections_[query.trash ? 1 : 0];
+    if (!terms.isEmpty() && !query.tagId && !query.limit && section.version == version) {
+        if (const auto hits = board_.store().indexedNoteIds(c, terms)) {
+            BoardNotes found = searchedSection(section, *hits, query.includePrivate);
+            found.index = std::make_shared<const BoardCardIndex>(indexBoardCards(found.cards));
+            return found;
+        }
+    }
     const std::vector<NoteSummaryPtr>* previous = query.previous ? &query.previous->cards : nullptr;
 
     // Earlier cards come back in the same order, with gaps where the query skips some (a search) or
@@ -298,7 +319,59 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     }
     for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));
     result.index = std::make_shared<const BoardCardIndex>(indexBoardCards(result.cards));
+    if (readsWholeSection(query)) section = SectionMemo{version, result.cards, result.tagsById, {}};
     return result;
+}
+
+BoardNotes LoadBoardUseCase::searchedSection(SectionMemo& section, const std::vector<qint64>& hits,
+                                             bool includePrivate) {
+    BoardNotes found;
+    found.tagsById = section.tagsById;
+    auto keep = [&](const NoteSummaryPtr& card) { return includePrivate || !card->isPrivate; };
+    if (hits.empty()) return found;
+    // Ids are dense enough for a table indexed by id (they almost always are: the store numbers notes).
+    const qint64 tableLimit = qint64(section.cards.size()) * 4 + 4096;
+    // Many hits: one walk of the cards, each looked up among the hits. Few: their places, sorted, so a
+    // rare term costs what it finds.
+    if (hits.size() * 8 > section.cards.size()) {
+        found.cards.reserve(hits.size());
+        if (hits.front() >= 0 && hits.back() <= tableLimit) {
+            std::vector<bool> hit(std::size_t(hits.back()) + 1);
+            for (const qint64 id : hits) hit[std::size_t(id)] = true;
+            for (const NoteSummaryPtr& card : section.cards)
+                if (card->id >= 0 && card->id <= hits.back() && hit[std::size_t(card->id)] && keep(card))
+                    found.cards.push_back(card);
+        } else {
+            for (const NoteSummaryPtr& card : section.cards)
+                if (keep(card) && std::binary_search(hits.begin(), hits.end(), card->id))
+                    found.cards.push_back(card);
+        }
+        return found;
+    }
+    if (section.placeOfId.empty() && !section.cards.empty()) {
+        qint64 largest = 0;
+        for (const NoteSummaryPtr& card : section.cards) largest = std::max(largest, card->id);
+        if (largest <= tableLimit) {
+            section.placeOfId.assign(std::size_t(largest) + 1, -1);
+            for (std::size_t i = 0; i < section.cards.size(); ++i)
+                section.placeOfId[std::size_t(section.cards[i]->id)] = int(i);
+        }
+    }
+    if (section.placeOfId.empty()) {
+        for (const NoteSummaryPtr& card : section.cards)
+            if (keep(card) && std::binary_search(hits.begin(), hits.end(), card->id))
+                found.cards.push_back(card);
+        return found;
+    }
+    std::vector<int> places;
+    places.reserve(hits.size());
+    for (const qint64 id : hits)
+        if (id >= 0 && id < qint64(section.placeOfId.size()) && section.placeOfId[std::size_t(id)] >= 0)
+            places.push_back(section.placeOfId[std::size_t(id)]);
+    std::sort(places.begin(), places.end());
+    for (const int place : places)
+        if (keep(section.cards[std::size_t(place)])) found.cards.push_back(section.cards[std::size_t(place)]);
+    return found;
 }
 
 QCoro::Task<BoardNotes> LoadBoardUseCase::call(NoteSearchQuery query) {

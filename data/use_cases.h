@@ -195,8 +195,21 @@ class LoadBoardUseCase {
     QCoro::Task<BoardNotes> call(NoteSearchQuery query);
 
   private:
+    // The last whole section read, live board or Trash (database thread). Until the data changes, a search
+    // of the section is its cards that the index finds, in the same order: no note is read again.
+    struct SectionMemo {
+        std::optional<Connection::DataVersion> version;
+        std::vector<NoteSummaryPtr> cards;
+        std::map<qint64, Tag> tagsById;
+        // Each id's place among the cards (-1: none), made at the first search that finds few hits, when
+        // the ids are dense enough for a table of them.
+        std::vector<int> placeOfId;
+    };
+    BoardNotes searchedSection(SectionMemo& section, const std::vector<qint64>& hits, bool includePrivate);
+
     BoardRepository& board_;
     TagRepository& tags_;
+    SectionMemo sections_[2];  // live, Trash
 };
 using BoardQueryUseCase = LoadBoardUseCase;
 

@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace pebbla::l10n {
 
@@ -52,45 +54,75 @@ icu::Locale icuLocaleFor(QStringView localeName) {
     return icu::Locale(localeName.toString().toLatin1().constData());
 }
 
-// The ICU time zone that shows `when` at the same wall-clock time as the QDateTime does.
-std::unique_ptr<icu::TimeZone> icuZoneFor(const QDateTime& when) {
+// The ICU time zone that shows `when` at the same wall-clock time as the QDateTime does: its zone's id, and
+// the offset that stands in when there is no id or ICU does not know it.
+struct ZoneChoice {
     QByteArray id;
+    int offset = 0;
+};
+
+ZoneChoice zoneChoiceFor(const QDateTime& when) {
+    ZoneChoice choice;
     switch (when.timeSpec()) {
         case Qt::UTC:
-            id = "UTC";
+            choice.id = "UTC";
             break;
         case Qt::TimeZone:
-            id = when.timeZone().id();
+            choice.id = when.timeZone().id();
             break;
         case Qt::LocalTime:
-            id = QTimeZone::systemTimeZoneId();
+            choice.id = QTimeZone::systemTimeZoneId();
             break;
         case Qt::OffsetFromUTC:
             break;
     }
-    if (!id.isEmpty()) {
+    choice.offset = when.offsetFromUtc();
+    return choice;
+}
+
+std::unique_ptr<icu::TimeZone> icuZoneFor(const ZoneChoice& choice) {
+    if (!choice.id.isEmpty()) {
         std::unique_ptr<icu::TimeZone> zone(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData())));
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(choice.id.constData())));
         if (zone && *zone != icu::TimeZone::getUnknown()) return zone;
     }
     // An offset, or a zone ICU does not know: a fixed offset gives the same wall-clock time.
-    const int offset = when.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    const QByteArray custom = QByteArray("GMT") + (offset < 0 ? "-" : "+") +
+    const int minutes = std::abs(choice.offset) / 60;
+    const QByteArray custom = QByteArray("GMT") + (choice.offset < 0 ? "-" : "+") +
                               QByteArray::number(minutes / 60).rightJustified(2, '0') + ":" +
                               QByteArray::number(minutes % 60).rightJustified(2, '0');
     return std::unique_ptr<icu::TimeZone>(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(custom.constData())));
 }
 
+// Making a SimpleDateFormat loads its locale's symbols and its zone's rules, a good part of a millisecond,
+// and the board formats a date for every card it draws: each thread keeps the formats it made, one for each
+// pattern, locale and zone (the offset is part of the key only because a zone ICU does not know falls back
+// to it). A format is not safe to share between threads, so none is.
 QString icuFormatPattern(const QDateTime& when, const icu::UnicodeString& pattern,
                          const icu::Locale& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return QString();
-    format.adoptTimeZone(icuZoneFor(when).release());
+    constexpr std::size_t kKept = 64;
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats;
+    const ZoneChoice zone = zoneChoiceFor(when);
+    std::string key;
+    pattern.toUTF8String(key);
+    key += '\n';
+    key += locale.getName();
+    key += '\n';
+    key += zone.id.toStdString();
+    key += '\n';
+    key += std::to_string(zone.offset);
+    auto found = formats.find(key);
+    if (found == formats.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status)) return QString();
+        format->adoptTimeZone(icuZoneFor(zone).release());
+        if (formats.size() >= kKept) formats.clear();
+        found = formats.emplace(std::move(key), std::move(format)).first;
+    }
     icu::UnicodeString out;
-    format.format(UDate(when.toMSecsSinceEpoch()), out);
+    found->second->format(UDate(when.toMSecsSinceEpoch()), out);
     return fromIcu(out);
 }
 

@@ -42,6 +42,14 @@ QPointer<QScrollBar>& scrollSlot() {
 // Rows this far beyond the viewport are laid out ahead, so a scroll step finds them ready.
 constexpr double kPrefetch = 0.5;
 
+// The two models draw the same pixels: they differ at most in what is spoken.
+bool paintsAlike(const NoteCardModel& a, const NoteCardModel& b) {
+    if (a.accessibilityLabel == b.accessibilityLabel) return a == b;
+    NoteCardModel spoken = b;
+    spoken.accessibilityLabel = a.accessibilityLabel;
+    return a == spoken;
+}
+
 }  // namespace
 
 struct BoardGridView::CardEntry {
@@ -52,7 +60,8 @@ struct BoardGridView::CardEntry {
     int position = 0;
     int total = 0;
     NoteCardModel model;
-    // Counts the rebuilds of `model`, so a picture knows whether it still shows it.
+    // Counts the rebuilds of `model` that changed what it paints, so a picture knows whether it still shows
+    // it.
     int modelStamp = 0;
     // The colours last asked for, to notice a change worth animating.
     std::optional<NoteCardColours> lastTarget;
@@ -393,10 +402,13 @@ BoardGridView::CardEntry& BoardGridView::entryFor(int index) {
         input.focusRing = ring;
         input.tagsVisible = board_.tagsVisible();
         input.expandedView = board_.expandedView();
-        entry.model = buildNoteCardModel(input, l10n::PebblaCoreLocalizations::of(this),
-                                         l10n::AppLocalizations::of(this));
+        NoteCardModel model = buildNoteCardModel(input, l10n::PebblaCoreLocalizations::of(this),
+                                                 l10n::AppLocalizations::of(this));
+        // Every board change builds the models again, and a search or a new card moves most cards to a new
+        // place, which only the spoken label tells: the picture of a card that paints the same is kept.
+        if (entry.summary.lock() != summary || !paintsAlike(model, entry.model)) ++entry.modelStamp;
+        entry.model = std::move(model);
         entry.summary = summary;
-        ++entry.modelStamp;
         entry.generation = modelGeneration_;
         entry.selected = selected;
         entry.focusRing = ring;

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include <cstring>
 #include <vector>
 
@@ -301,6 +303,16 @@ std::optional<Connection::Row> Connection::selectOne(std::string_view sql,
     auto rows = select(sql, arguments);
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
+}
+
+Connection::Connection(sqlite3* db) : db_(db) {
+    static std::atomic<quint64> opened{0};
+    serial_ = ++opened;
+}
+
+Connection::DataVersion Connection::dataVersion() {
+    return DataVersion{serial_, sqlite3_total_changes64(db_),
+                       queryInt64("PRAGMA main.data_version").value_or(-1)};
 }
 
 qint64 Connection::lastInsertRowId() const {

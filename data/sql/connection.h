@@ -184,6 +184,16 @@ class Connection {
     qint64 lastInsertRowId() const;
     int changes() const;
 
+    // Differs from an earlier value whenever rows may have changed since: a write of this connection
+    // (committed or rolled back alike) or a commit of another connection to the main file.
+    struct DataVersion {
+        quint64 connection = 0;
+        qint64 ownChanges = -1;
+        qint64 othersCommits = -1;
+        friend bool operator==(const DataVersion&, const DataVersion&) = default;
+    };
+    DataVersion dataVersion();
+
     template <typename Work>
     auto transaction(Work&& work) -> std::invoke_result_t<Work&> {
         using Result = std::invoke_result_t<Work&>;
@@ -229,7 +239,7 @@ class Connection {
     void check(int code) const;
 
   private:
-    explicit Connection(sqlite3* db) : db_(db) {}
+    explicit Connection(sqlite3* db);
 
     struct Level {
         TableUpdates updates;
@@ -244,6 +254,7 @@ class Connection {
     bool inSqlTransaction() const;
 
     sqlite3* db_;
+    quint64 serial_;  // tells this connection's data versions from another's
     std::unordered_map<std::string, std::shared_ptr<detail::CachedStatement>> cache_;
     std::vector<Level> levels_;
     std::function<void(const TableUpdates&)> publisher_;

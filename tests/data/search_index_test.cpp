@@ -4,13 +4,18 @@
 #include "data/search_index.h"
 #include "data/maintenance.h"
 #include "data/text_normalizer.h"
+#include "data/use_cases.h"
 #include "tests/data/support/store_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <random>
+#include <string_view>
 
 using namespace pebbla::data;
 using pebbla::test::StoreTest;
@@ -114,9 +119,10 @@ class SearchIndexTest : public StoreTest {
     }
 
     // Every query, in both sections, with and without private notes: the store against the scan.
-    void expectSameAsTheScan(NoteStore& on, NotesDatabase& db, const char* when) {
+    void expectSameAsTheScan(NoteStore& on, NotesDatabase& db, const char* when,
+                             const QStringList& queries = kQueries) {
         int nonEmpty = 0;
-        for (const QString& query : kQueries) {
+        for (const QString& query : queries) {
             const QStringList terms = TextNormalizer::searchTerms(query);
             for (const bool trash : {false, true}) {
                 for (const bool includePrivate : {false, true}) {
@@ -140,7 +146,7 @@ class SearchIndexTest : public StoreTest {
             }));
             EXPECT_EQ(withTags, scan) << when << ": notes with tags for \"" << query.toStdString() << "\"";
         }
-        EXPECT_GT(nonEmpty, int(kQueries.size())) << "the board gives most queries something to find";
+        EXPECT_GT(nonEmpty, int(queries.size())) << "the board gives most queries something to find";
     }
 };
 
@@ -170,6 +176,95 @@ TEST_F(SearchIndexTest, AnswersExactlyAsTheScanOnAMultilingualBoardAndAfterEvery
     const auto permissions = QFile::permissions(SearchIndex::cachePathFor(databasePath()));
     EXPECT_TRUE(permissions & QFile::ReadOwner && permissions & QFile::WriteOwner);
     EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+// The index finds a term exactly where LIKE does, with no LIKE after it: also in a search text the
+// normalizer did not write (a row from elsewhere), with ASCII capitals LIKE takes as lower-case, other
+// capitals it does not, and a NUL, where LIKE stops reading.
+TEST_F(SearchIndexTest, FindsTermsExactlyAsLikeInASearchTextWrittenElsewhere) {
+    generateBoard(120, 21);
+    waitForIndex(database());
+    const QString withNul = QStringLiteral("Mixed CASE head") + QChar(0) + QStringLiteral("tail words");
+    onDatabase([&](Connection& c) {
+        runInTransaction(c, [&] {
+            for (qint64 id = 1; id <= 120; id += 4) {
+                const QString text =
+                    id % 8 == 1 ? withNul : QStringLiteral("UPPER STRASSE Straße ΣΟΦΙΑ board");
+                c.run("UPDATE note_model SET search_text = ? WHERE id = ?", text, id);
+            }
+        });
+    });
+    expectSameAsTheScan(store, database(), "written elsewhere",
+                        {QStringLiteral("case"), QStringLiteral("mixed head"),
+                         QStringLiteral("d") + QChar(0) + QStringLiteral("t"), QStringLiteral("tail"),
+                         QStringLiteral("words"), QStringLiteral("upper strasse"), QStringLiteral("straße"),
+                         QStringLiteral("σοφια"), QStringLiteral("sse board")});
+}
+
+// Right after a whole section was read, a search of it answers from those cards (the same objects, in
+// the same order) and still exactly as the scan; once anything changes, from this connection or another,
+// it reads the notes again.
+TEST_F(SearchIndexTest, ASearchOfASectionJustReadAnswersFromItsCardsUntilTheNotesChange) {
+    generateBoard(300, 31);
+    waitForIndex(database());
+    LoadBoardUseCase load{board, tags};
+    auto run = [&](const QString& text, bool trash, bool includePrivate) {
+        NoteSearchQuery query;
+        query.text = text;
+        query.trash = trash;
+        query.includePrivate = includePrivate;
+        return onDatabase([&](Connection& c) {
+            return std::make_pair(load.run(c, query),
+                                  scanned(c, TextNormalizer::searchTerms(text), trash, includePrivate));
+        });
+    };
+    auto idsOf = [](const BoardNotes& found) {
+        std::vector<qint64> ids;
+        for (const NoteSummaryPtr& card : found.cards) ids.push_back(card->id);
+        return ids;
+    };
+    for (const bool trash : {false, true}) {
+        const BoardNotes whole = run(QString(), trash, false).first;
+        // Many hits, a few, none.
+        for (const QString& text :
+             kQueries + QStringList{QStringLiteral("strasse naive oeuvre"), QStringLiteral("qzxv")}) {
+            for (const bool includePrivate : {false, true}) {
+                const auto [found, scan] = run(text, trash, includePrivate);
+                EXPECT_EQ(idsOf(found), scan) << text.toStdString() << " trash " << trash;
+                EXPECT_EQ(found.tagsById, whole.tagsById);
+            }
+        }
+        const BoardNotes hits = run(QStringLiteral("board"), trash, true).first;
+        ASSERT_FALSE(hits.cards.empty());
+        for (const NoteSummaryPtr& card : hits.cards)
+            EXPECT_NE(std::find(whole.cards.begin(), whole.cards.end(), card), whole.cards.end());
+    }
+
+    // A write of this connection, then one of another connection to the same file.
+    run(QString(), false, false);
+    const qint64 now = time.nowSeconds();
+    onDatabase([&](Connection& c) {
+        notes.updateNoteContent(c, 12, QStringLiteral("zzyzx"), QStringLiteral("board"), now + 60);
+    });
+    auto [edited, editedScan] = run(QStringLiteral("zzyzx board"), false, true);
+    EXPECT_EQ(idsOf(edited), editedScan);
+    ASSERT_EQ(edited.cards.size(), 1u);
+    EXPECT_EQ(edited.cards.front()->title, QStringLiteral("zzyzx"));
+
+    const BoardNotes whole = run(QString(), false, false).first;
+    const BoardNotes before = run(QStringLiteral("board"), false, true).first;
+    ASSERT_FALSE(before.cards.empty());
+    const qint64 trashedElsewhere = before.cards.front()->id;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    const std::string trashIt =
+        "UPDATE note_model SET trashed_at = 1 WHERE id = " + std::to_string(trashedElsewhere);
+    ASSERT_EQ(sqlite3_exec(other, trashIt.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    auto [after, afterScan] = run(QStringLiteral("board"), false, true);
+    EXPECT_EQ(idsOf(after), afterScan);
+    EXPECT_EQ(after.cards.size() + 1, before.cards.size());
 }
 
 TEST_F(SearchIndexTest, CompactingAfterTheNotesAreGoneLeavesNoneOfTheirTextInTheCache) {
@@ -204,6 +299,35 @@ TEST_F(SearchIndexTest, ShortTermsAndAnIndexNotYetInStepFallBackToTheScan) {
     // Asked before the catch-up's jobs have run: the scan answers, and answers the same.
     generateBoard(200, 7);
     expectSameAsTheScan(store, database(), "while catching up");
+}
+
+// A new term must not make SQLite compile the board's search statement again: on a rare term that
+// compilation would be most of the search.
+TEST_F(SearchIndexTest, ANewTermReusesTheCompiledStatementThroughTheIndexAndTheScan) {
+    generateBoard(100, 3);
+    // Recompilations of the statements that test search terms (not FTS5's own, recompiled once when the
+    // index is attached).
+    auto recompiled = [](Connection& c) {
+        int count = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(c.handle(), nullptr); s;
+             s = sqlite3_next_stmt(c.handle(), s))
+            if (std::string_view(sqlite3_sql(s)).find("LIKE") != std::string_view::npos)
+                count += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+        return count;
+    };
+    auto searchEach = [&](const QStringList& queries) {
+        return pebbla::test::runTask(database().run([&](Connection& c) {
+            for (const QString& query : queries)
+                store.boardNoteIds(c, false, std::nullopt, TextNormalizer::searchTerms(query), false);
+            return recompiled(c);
+        }));
+    };
+    // Short terms go through the scan, longer ones through the index once it is in step.
+    const QStringList queries = {QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("strasse"),
+                                 QStringLiteral("cafe"), QStringLiteral("no such")};
+    EXPECT_EQ(searchEach(queries), 0) << "the scan";
+    waitForIndex(database());
+    EXPECT_EQ(searchEach(queries), 0) << "the index";
 }
 
 TEST_F(SearchIndexTest, ACacheThatIsStaleDamagedOrMissingIsMadeAgainFromTheNotes) {
