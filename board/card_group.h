@@ -11,6 +11,16 @@
 
 namespace pebbla::board {
 
+// Where the entry at `place` of an order shows once the entry at `from` is taken out and put back at
+// `to`, the entries between closing up.
+template <typename Place>
+Place placeAfterMove(Place place, Place from, Place to) {
+    if (place == from) return to;
+    if (from < to && place > from && place <= to) return place - 1;
+    if (from > to && place >= to && place < from) return place + 1;
+    return place;
+}
+
 // One visible group of cards: a run of a loaded card list, seen in place rather than copied (a copy of
 // 100,000 shared cards costs the UI thread milliseconds on every reload), with at most one card shown at
 // another place than in the list: the focused card holding its place. Read-only, cheap to copy; it keeps
@@ -93,12 +103,7 @@ class CardGroup {
         return i;
     }
     std::size_t shownAt(std::size_t place) const {
-        if (!moved_) return place;
-        const auto [from, to] = *moved_;
-        if (place == from) return to;
-        if (from < to && place > from && place <= to) return place - 1;
-        if (from > to && place >= to && place < from) return place + 1;
-        return place;
+        return moved_ ? placeAfterMove(place, moved_->from, moved_->to) : place;
     }
     std::optional<Move> moved() const { return moved_; }
 

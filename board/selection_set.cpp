@@ -1,4 +1,5 @@
 #include "board/selection_set.h"
+#include "board/card_group.h"
 
 #include <algorithm>
 
@@ -116,13 +117,7 @@ std::vector<qint64> SelectionSet::selectedInBoardOrder() const {
 std::optional<int> SelectionSet::indexOf(qint64 id) const {
     const auto found = positions_->constFind(id);
     if (found == positions_->constEnd()) return std::nullopt;
-    const int place = *found;
-    if (!moved_) return place;
-    const auto [from, to] = *moved_;
-    if (place == from) return to;
-    if (from < to && place > from && place <= to) return place - 1;
-    if (from > to && place >= to && place < from) return place + 1;
-    return place;
+    return moved_ ? placeAfterMove(*found, moved_->from, moved_->to) : *found;
 }
 
 std::optional<int> SelectionSet::focusIndex() const {
