@@ -91,4 +91,19 @@ void buildBoard(const QString& path, int notes) {
     }));
 }
 
+std::vector<SaveNoteRequest> rareWordSaves(int notes) {
+    std::vector<SaveNoteRequest> saves;
+    for (int k = 0; k < 24; ++k) {
+        const qint64 id = qint64(k) * (notes / 240) * 10 + 1;  // ends in 1
+        saves.push_back(SaveNoteRequest{NoteDraft{QStringLiteral("Zanzibar %1").arg(k),
+                                                  QStringLiteral("Spice route, day %1").arg(k),
+                                                  {},
+                                                  {},
+                                                  false,
+                                                  false},
+                                        id});
+    }
+    return saves;
+}
+
 }  // namespace pebbla::bench

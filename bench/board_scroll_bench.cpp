@@ -342,21 +342,9 @@ int main(int argc, char** argv) {
                 warmStats.p95 < 8.0 && warmStats.over16 == 0 ? "met" : "NOT met");
 
     // ---- search: from the debounce to the painted results ----
-    // Every generated word is in a good share of the notes, so a word of its own goes into a few of them
-    // (through the store, which keeps the index in step) for a term that is really rare.
     DataChangeHook hook;
     SaveNoteUseCase save(noteRepository, hook, wall);
-    for (int k = 0; k < 24; ++k) {
-        const qint64 id =
-            qint64(k) * (noteCount / 240) * 10 + 1;  // ends in 1: not trashed, private or pinned
-        wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Zanzibar %1").arg(k),
-                                                 QStringLiteral("Spice route, day %1").arg(k),
-                                                 {},
-                                                 {},
-                                                 false,
-                                                 false},
-                                       id}));
-    }
+    for (auto& request : bench::rareWordSaves(noteCount)) wait(save.call(std::move(request)));
     wait(controller.reload());
     // The index comes into step in the database thread's later jobs, from the first search on.
     wait(database.run([&](Connection& c) { database.searchIndex().startCatchUp(c); }));

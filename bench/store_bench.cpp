@@ -415,23 +415,8 @@ void runBoard(int notes) {
         report("database round trip, empty job vs bare hop", ours, bare);
     }
 
-    // The generated words are each in a good share of the notes (the "rare" terms below included), so a
-    // word of its own goes into a few notes for a term that is really rare. Saved through the store, so
-    // the index keeps up with them.
-    {
-        currentStep = "notes with a rare word";
-        for (int k = 0; k < 24; ++k) {
-            const qint64 id =
-                qint64(k) * (notes / 240) * 10 + 1;  // ends in 1: never trashed, private or pinned
-            wait(save.call(SaveNoteRequest{NoteDraft{QStringLiteral("Zanzibar %1").arg(k),
-                                                     QStringLiteral("Spice route, day %1").arg(k),
-                                                     {},
-                                                     {},
-                                                     false,
-                                                     false},
-                                           id}));
-        }
-    }
+    currentStep = "notes with a rare word";
+    for (auto& request : pebbla::bench::rareWordSaves(notes)) wait(save.call(std::move(request)));
 
     struct Search {
         const char* name;

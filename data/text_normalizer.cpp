@@ -76,20 +76,8 @@ QString trimmed(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-QString collapseRuns(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    bool inRun = false;
-    for (const QChar c : text) {
-        if (isRegexSpace(c.unicode())) {
-            if (!inRun) out += u' ';
-            inRun = true;
-        } else {
-            out += c;
-            inRun = false;
-        }
-    }
-    return out;
+QString collapseSpaceRuns(const QString& text) {
+    return collapseRuns(text, [](QChar c) { return isRegexSpace(c.unicode()); });
 }
 
 bool isAscii(const QString& text) {
@@ -143,7 +131,7 @@ QString fold(const QString& text) {
 }
 
 QString searchText(const QString& text) {
-    return trimmed(collapseRuns(fold(text)));
+    return trimmed(collapseSpaceRuns(fold(text)));
 }
 
 QString noteSearchText(const QString& title, const QString& content) {
@@ -156,7 +144,7 @@ QString noteSearchText(const QString& title, const QString& content) {
 }
 
 QString collapseWhitespace(const QString& text) {
-    return collapseRuns(trimmed(text));
+    return collapseSpaceRuns(trimmed(text));
 }
 
 QString tagKey(const QString& name) {

@@ -33,6 +33,25 @@ QString wellFormed(const QString& text);
 // Step 1 of fold alone.
 QString lowerCase(const QString& text);
 
+// Each run of characters that `inRun` accepts made one space. A plain loop rather than a regular
+// expression: the expression engine alone keeps half a megabyte resident.
+template <typename InRun>
+QString collapseRuns(const QString& text, InRun inRun) {
+    QString out;
+    out.reserve(text.size());
+    bool inside = false;
+    for (const QChar c : text) {
+        if (inRun(c)) {
+            if (!inside) out += u' ';
+            inside = true;
+        } else {
+            out += c;
+            inside = false;
+        }
+    }
+    return out;
+}
+
 }  // namespace TextNormalizer
 
 }  // namespace pebbla::data

@@ -1,29 +1,14 @@
 #include "kestrune_sync/account/device_descriptor.h"
 
+#include "data/text_normalizer.h"
+
 #include <QTextBoundaryFinder>
 
 namespace pebbla::sync {
 
 namespace {
 
-// Each run of characters the predicate accepts becomes one space. Plain loops rather than regular
-// expressions: this runs at every start, and the expression engine alone kept half a megabyte resident.
-template <typename InRun>
-QString collapseRuns(const QString& text, InRun inRun) {
-    QString out;
-    out.reserve(text.size());
-    bool inside = false;
-    for (const QChar c : text) {
-        if (inRun(c)) {
-            if (!inside) out += u' ';
-            inside = true;
-        } else {
-            out += c;
-            inside = false;
-        }
-    }
-    return out;
-}
+using data::TextNormalizer::collapseRuns;
 
 // ASCII white space only, inside; the ends are trimmed of any white space.
 QString collapseWhiteSpace(const QString& text) {

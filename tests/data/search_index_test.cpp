@@ -232,12 +232,25 @@ TEST_F(SearchIndexTest, ASearchOfASectionJustReadAnswersFromItsCardsUntilTheNote
                 const auto [found, scan] = run(text, trash, includePrivate);
                 EXPECT_EQ(idsOf(found), scan) << text.toStdString() << " trash " << trash;
                 EXPECT_EQ(found.tagsById, whole.tagsById);
+                ASSERT_TRUE(found.index);
+                EXPECT_EQ(found.index->ids, scan);
             }
         }
         const BoardNotes hits = run(QStringLiteral("board"), trash, true).first;
         ASSERT_FALSE(hits.cards.empty());
         for (const NoteSummaryPtr& card : hits.cards)
             EXPECT_NE(std::find(whole.cards.begin(), whole.cards.end(), card), whole.cards.end());
+
+        // A first page keeps to its limit: it is read, not answered from the section's cards.
+        NoteSearchQuery page;
+        page.text = QStringLiteral("board");
+        page.trash = trash;
+        page.includePrivate = true;
+        page.limit = 5;
+        const BoardNotes first = onDatabase([&](Connection& c) { return load.run(c, page); });
+        const std::vector<qint64> all = idsOf(hits);
+        ASSERT_GT(all.size(), 5u);
+        EXPECT_EQ(idsOf(first), std::vector<qint64>(all.begin(), all.begin() + 5));
     }
 
     // A write of this connection, then one of another connection to the same file.
