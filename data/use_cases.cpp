@@ -319,21 +319,21 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
     }
     for (auto& tag : tags_.listTags(c)) result.tagsById.emplace(tag.id, std::move(tag));
     result.index = std::make_shared<const BoardCardIndex>(indexBoardCards(result.cards));
-    if (readsWholeSection(query)) section = SectionMemo{version, result.cards, result.tagsById, {}};
+    if (readsWholeSection(query)) section = SectionMemo{version, result.cards, result.tagsById, result.index};
     return result;
 }
 
-BoardNotes LoadBoardUseCase::searchedSection(SectionMemo& section, const std::vector<qint64>& hits,
+BoardNotes LoadBoardUseCase::searchedSection(const SectionMemo& section, const std::vector<qint64>& hits,
                                              bool includePrivate) {
     BoardNotes found;
     found.tagsById = section.tagsById;
     auto keep = [&](const NoteSummaryPtr& card) { return includePrivate || !card->isPrivate; };
     if (hits.empty()) return found;
-    // Ids are dense enough for a table indexed by id (they almost always are: the store numbers notes).
-    const qint64 tableLimit = qint64(section.cards.size()) * 4 + 4096;
     // Many hits: one walk of the cards, each looked up among the hits. Few: their places, sorted, so a
     // rare term costs what it finds.
     if (hits.size() * 8 > section.cards.size()) {
+        // Ids are dense enough for a table indexed by id (they almost always are: the store numbers notes).
+        const qint64 tableLimit = qint64(section.cards.size()) * 4 + 4096;
         found.cards.reserve(hits.size());
         if (hits.front() >= 0 && hits.back() <= tableLimit) {
             std::vector<bool> hit(std::size_t(hits.back()) + 1);
@@ -348,26 +348,11 @@ BoardNotes LoadBoardUseCase::searchedSection(SectionMemo& section, const std::ve
         }
         return found;
     }
-    if (section.placeOfId.empty() && !section.cards.empty()) {
-        qint64 largest = 0;
-        for (const NoteSummaryPtr& card : section.cards) largest = std::max(largest, card->id);
-        if (largest <= tableLimit) {
-            section.placeOfId.assign(std::size_t(largest) + 1, -1);
-            for (std::size_t i = 0; i < section.cards.size(); ++i)
-                section.placeOfId[std::size_t(section.cards[i]->id)] = int(i);
-        }
-    }
-    if (section.placeOfId.empty()) {
-        for (const NoteSummaryPtr& card : section.cards)
-            if (keep(card) && std::binary_search(hits.begin(), hits.end(), card->id))
-                found.cards.push_back(card);
-        return found;
-    }
     std::vector<int> places;
     places.reserve(hits.size());
+    const auto& positionOf = section.index->positionOf;
     for (const qint64 id : hits)
-        if (id >= 0 && id < qint64(section.placeOfId.size()) && section.placeOfId[std::size_t(id)] >= 0)
-            places.push_back(section.placeOfId[std::size_t(id)]);
+        if (const auto at = positionOf.constFind(id); at != positionOf.constEnd()) places.push_back(*at);
     std::sort(places.begin(), places.end());
     for (const int place : places)
         if (keep(section.cards[std::size_t(place)])) found.cards.push_back(section.cards[std::size_t(place)]);

@@ -201,11 +201,10 @@ class LoadBoardUseCase {
         std::optional<Connection::DataVersion> version;
         std::vector<NoteSummaryPtr> cards;
         std::map<qint64, Tag> tagsById;
-        // Each id's place among the cards (-1: none), made at the first search that finds few hits, when
-        // the ids are dense enough for a table of them.
-        std::vector<int> placeOfId;
+        std::shared_ptr<const BoardCardIndex> index;  // the cards' own, each id's place among them
     };
-    BoardNotes searchedSection(SectionMemo& section, const std::vector<qint64>& hits, bool includePrivate);
+    BoardNotes searchedSection(const SectionMemo& section, const std::vector<qint64>& hits,
+                               bool includePrivate);
 
     BoardRepository& board_;
     TagRepository& tags_;
