@@ -264,9 +264,7 @@ void BoardController::releaseElsewhere(std::vector<std::shared_ptr<const BoardNo
     // Once the rebuild has let go of them, these are mostly the last holds on the lists a reload
     // replaced: 100,000 cards to count down and an index to free, milliseconds the UI thread need not
     // spend. The database thread drops them between its jobs.
-    data::NotesDatabase& database = services_.notes.store().database();
-    if (database.isShutDown()) return;
-    database.post([lists = std::move(lists)](data::Connection&) {});
+    services_.notes.store().database().postUnlessClosed([lists = std::move(lists)](data::Connection&) {});
 }
 
 void BoardController::rebuildVisible() {

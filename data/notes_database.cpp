@@ -64,12 +64,15 @@ bool NotesDatabase::enqueue(std::function<void()> work) {
 }
 
 void NotesDatabase::post(std::function<void(Connection&)> job) {
-    const bool queued = enqueue([this, job = std::move(job)] {
-        runtime::runGuarded(runtime::area::banco, u"falha numa tarefa do banco", [&] { job(connection()); });
-    });
-    if (!queued)
+    if (!postUnlessClosed(std::move(job)))
         runtime::logFailure(runtime::area::banco, u"falha numa tarefa do banco",
                             u"the database is shut down");
+}
+
+bool NotesDatabase::postUnlessClosed(std::function<void(Connection&)> job) {
+    return enqueue([this, job = std::move(job)] {
+        runtime::runGuarded(runtime::area::banco, u"falha numa tarefa do banco", [&] { job(connection()); });
+    });
 }
 
 void NotesDatabase::onOpen(std::function<void(Connection&)> step) {
@@ -160,7 +163,9 @@ void NotesDatabase::openConnection() {
     sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     ensureSchema(*connection);
     searchIndex_.open(*connection, SearchIndex::cachePathFor(filePath_),
-                      [this](std::function<void(Connection&)> job) { post(std::move(job)); });
+                      // A catch-up slice still to come at shutdown is not a failure: the next opening
+                      // goes on from where the index stands.
+                      [this](std::function<void(Connection&)> job) { postUnlessClosed(std::move(job)); });
     limitPageCaches(*connection);
     connection->setChangePublisher([hub = hub_](const TableUpdates& updates) { hub->post(updates); });
     std::vector<std::shared_ptr<std::function<void(Connection&)>>> steps;

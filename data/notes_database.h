@@ -54,6 +54,9 @@ class NotesDatabase {
 
     // Queues a job without waiting for it (the database thread's "later"); its failures are logged.
     void post(std::function<void(Connection&)> job);
+    // The same for background work that simply ends with the database: once it is shutting down, the job
+    // is dropped without a word and the answer is false.
+    bool postUnlessClosed(std::function<void(Connection&)> job);
 
     // Runs `step` on the database thread whenever the connection opens, right after the schema is ready and
     // before the job that opened it; when the connection is open already, as the next job. Failures of a

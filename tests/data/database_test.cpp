@@ -286,6 +286,20 @@ TEST_F(Database, QueuedJobsStillRunWhenTheDatabaseCloses) {
     EXPECT_EQ(onDatabase(tagUids), (QStringList{"late"}));
 }
 
+TEST_F(Database, OnceShutDownAPostedJobIsLoggedAndBackgroundWorkIsDroppedQuietly) {
+    std::vector<QString> lines;
+    pebbla::runtime::setLogSink([&](const QString& line) { lines.push_back(line); });
+    database().shutDown();
+    bool ran = false;
+    EXPECT_FALSE(database().postUnlessClosed([&](Connection&) { ran = true; }));
+    EXPECT_TRUE(lines.empty());
+    database().post([&](Connection&) { ran = true; });
+    pebbla::runtime::setLogSink({});
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(lines, (std::vector<QString>{
+                         QStringLiteral("banco: falha numa tarefa do banco: the database is shut down")}));
+}
+
 TEST_F(Database, RawStatementsForTheSyncEngine) {
     listen();
     const auto [all, one, none] = onDatabase([](Connection& c) {
