@@ -101,7 +101,8 @@ NoteCardModel buildNoteCardModel(const NoteCardInput& input, const l10n::PebblaC
         label << card.maskedText;
     } else {
         const QString title = note.title.trimmed();
-        const bool hasPreview = !note.preview.trimmed().isEmpty();
+        const QString preview = note.preview.toString();
+        const bool hasPreview = !preview.trimmed().isEmpty();
         card.untitled = title.isEmpty();
         card.titleText = card.untitled ? core.untitledNote() : title;
         card.showTitleRow = !title.isEmpty() || !hasPreview;
@@ -109,11 +110,11 @@ NoteCardModel buildNoteCardModel(const NoteCardInput& input, const l10n::PebblaC
         card.showPreview = hasPreview;
         if (hasPreview) {
             if (note.longer) {
-                QString cut = note.preview;
+                QString cut = preview;
                 while (!cut.isEmpty() && cut.back().isSpace()) cut.chop(1);
                 card.previewText = cut + u'…';
             } else {
-                card.previewText = note.preview;
+                card.previewText = preview;
             }
         }
         if (input.expandedView) card.previewMaxLines = 4;

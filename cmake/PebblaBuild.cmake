@@ -1,6 +1,23 @@
 # Shared compile settings for every target of the tree.
 include(GNUInstallDirs)
 add_compile_options(-Wall -Wextra)
+# The program's own shared libraries sit in the build tree where they are installed, relative to the
+# program (bin/ and lib/pebbla beside each other, like share/pebbla/fonts), so the program and its
+# libraries carry the installed, $ORIGIN-relative RUNPATH from the start. A build-tree RUNPATH that
+# install rewrites would be padded with a trailing ':' that the loader reads as the current directory: a
+# program started from a folder holding a library of the same name would load it.
+set(PEBBLA_LIBRARY_DIR "${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/pebbla")
+# pebbla_installed_library(TARGET): TARGET is one of the program's shared libraries. Its relative
+# relocations are packed (DT_RELR): the loader reads and the process keeps a few KB of them instead of
+# hundreds.
+function(pebbla_installed_library target)
+  target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${PEBBLA_LIBRARY_DIR}"
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pebbla)
+endfunction()
 
 # The build switches reach the code as constants of one generated header, pebbla_build_switches.h, so a
 # switched-off branch still compiles; code that must be absent from the delivered build is left out by
@@ -46,10 +63,26 @@ function(pebbla_library name)
   if(ARG_SHARED)
     add_library(${name} SHARED ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
-    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pebbla)
+    pebbla_installed_library(${name})
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# pebbla_optimize_for_size(DIRECTORY): the targets defined in DIRECTORY and below it are built for size
+# (-Os) in the Release configuration; other configurations keep their own flags.
+function(pebbla_optimize_for_size directory)
+  get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    pebbla_optimize_for_size("${subdirectory}")
+  endforeach()
 endfunction()

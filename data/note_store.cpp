@@ -586,7 +586,7 @@ std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::v
             row.id = statement.int64(0);
             row.uid = statement.text(1);
             row.title = statement.text(2);
-            row.preview = statement.isNull(3) ? QString() : statement.text(3);
+            if (!statement.isNull(3)) row.preview = CompactText::fromUtf8(statement.utf8(3));
             row.longer = (statement.isNull(4) ? 0 : statement.int64(4)) > kPreviewLength;
             row.color = statement.text(5);
             row.isPinned = statement.int64(6) != 0;

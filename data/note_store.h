@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/note_values.h"
 #include "data/notes_database.h"
 #include "data/rows.h"
 #include "data/sync/change_recorder.h"
@@ -44,7 +45,7 @@ struct NoteSummaryRow {
     qint64 id = 0;
     QString uid;
     QString title;
-    QString preview;  // the first 300 characters of the content
+    CompactText preview;  // the first 300 characters of the content
     bool longer = false;
     QString color;
     bool isPinned = false;

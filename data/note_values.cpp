@@ -1,11 +1,72 @@
 #include "data/note_values.h"
 
+#include "data/sql/connection.h"
 #include "data/text_normalizer.h"
 
 #include <set>
 #include <unordered_map>
 
 namespace pebbla::data {
+
+namespace {
+// The UTF-16 units that well-formed UTF-8 decodes to: one per leading byte, two for a four-byte one.
+qsizetype utf16UnitsOf(QByteArrayView bytes) {
+    qsizetype units = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;
+        if (byte >= 0xF0) ++units;
+    }
+    return units;
+}
+
+bool hasLoneSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+CompactText::CompactText(const QString& text) {
+    // A lone surrogate has no UTF-8 form: such a text stays as it is.
+    if (!hasLoneSurrogate(text)) {
+        QByteArray utf8 = text.toUtf8();
+        if (utf8.size() < text.size() * 2) {
+            utf8_ = std::move(utf8);
+            return;
+        }
+    }
+    utf16_ = text;
+}
+
+CompactText CompactText::fromUtf8(QByteArrayView bytes) {
+    CompactText text;
+    // Held as they are, they are decoded by the same reader on the way out; only a text that would be
+    // larger so goes to UTF-16 now.
+    if (bytes.size() < utf16UnitsOf(bytes) * 2) {
+        text.utf8_ = bytes.toByteArray();
+    } else {
+        text.utf16_ = decodeUtf8(bytes.data(), bytes.size());
+    }
+    return text;
+}
+
+QString CompactText::toString() const {
+    if (!utf16_.isEmpty()) return utf16_;
+    return decodeUtf8(utf8_.constData(), utf8_.size());
+}
+
+bool operator==(const CompactText& a, const CompactText& b) {
+    if (a.utf8_ == b.utf8_ && a.utf16_ == b.utf16_) return true;
+    // Other bytes can still read as the same text (broken UTF-8 reads as U+FFFD, however it was broken).
+    return a.toString() == b.toString();
+}
 
 bool NoteDraft::isBlank() const {
     return TextNormalizer::collapseWhitespace(title).isEmpty() &&

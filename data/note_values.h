@@ -2,6 +2,8 @@
 
 #include "data/rows.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -95,11 +97,33 @@ struct GuardedSaveResult {
 
 // ---- board ----
 
+// A text kept for as long as a board is loaded, in the smaller of UTF-8 and UTF-16: text of mostly ASCII
+// holds half the bytes it would as a QString, text of mostly CJK characters keeps its UTF-16. Read back
+// as the QString it was made from.
+class CompactText {
+  public:
+    CompactText() = default;
+    CompactText(const QString& text);  // NOLINT: a QString is a text
+    // The bytes of a database column, read exactly as Statement::text reads them.
+    static CompactText fromUtf8(QByteArrayView bytes);
+
+    QString toString() const;
+    bool isEmpty() const { return utf8_.isEmpty() && utf16_.isEmpty(); }
+    // The bytes of text held, for the benchmarks and tests.
+    qsizetype heldBytes() const { return utf8_.size() + utf16_.size() * 2; }
+
+    friend bool operator==(const CompactText& a, const CompactText& b);
+
+  private:
+    QByteArray utf8_;  // the text, when UTF-8 is the smaller form
+    QString utf16_;    // otherwise
+};
+
 struct NoteSummary {
     qint64 id = 0;
     QString uid;
     QString title;
-    QString preview;
+    CompactText preview;
     bool longer = false;
     PostItColor color;
     bool isPinned = false;

@@ -642,7 +642,7 @@ void registerBoard(DevExtensionRegistry& registry, std::shared_ptr<WindowHookCon
             if (openNote && card->id == *openNote) continue;
             const QString title = card->title.trimmed();
             if (title.size() > 3) fragments.push_back(title);
-            const QString content = card->preview.trimmed();
+            const QString content = card->preview.toString().trimmed();
             if (content.size() > 6) fragments.push_back(content.left(24));
         }
         const QString maskedLabel = textParam(params, QStringLiteral("maskedLabel"));

@@ -7,20 +7,43 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${1:-$root/build/delivered}"
 
-if [ ! -x "$build/host/pebbla" ]; then
-  launcher=()
-  command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # The delivered configuration is what matters here (no developer switches), not the optimiser or debug
-  # information: a build without either compiles in a fraction of a release build's time.
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
-    -DPEBBLA_DEVELOPER_BUILD=OFF \
-    -DPEBBLA_DEVELOPER_HARNESS=OFF -DPEBBLA_BUILD_TESTS=OFF "${launcher[@]}" || exit 1
-  cmake --build "$build" -j "${PEBBLA_JOBS:-$(nproc)}" --target pebbla || exit 1
-fi
+# Built every time (nothing to do when it is up to date): a build left from an older tree would be checked
+# instead of this one.
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The delivered configuration is what matters here (no developer switches), not the optimiser or debug
+# information: a build without either compiles in a fraction of a release build's time.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+  -DPEBBLA_DEVELOPER_BUILD=OFF \
+  -DPEBBLA_DEVELOPER_HARNESS=OFF -DPEBBLA_BUILD_TESTS=OFF "${launcher[@]}" > /dev/null || exit 1
+cmake --build "$build" -j "${PEBBLA_JOBS:-$(nproc)}" --target pebbla || exit 1
 
 status=0
-binaries=("$build/host/pebbla" "$build/app/libApp.so" "$build/platform/libpebbla_platform.so")
+# The program and its own libraries, which sit where they are installed (lib/pebbla beside the program's
+# folder).
+binaries=("$build/host/pebbla")
+for library in "$build"/lib*/pebbla/*.so "$build"/lib/*/pebbla/*.so; do
+  [ -e "$library" ] && binaries+=("$library")
+done
+if [ "${#binaries[@]}" -lt 4 ]; then
+  echo "delivered build: the program's libraries are not in $build/lib/pebbla" >&2
+  status=1
+fi
 for binary in "${binaries[@]}"; do
+  # Each library folder the loader is told is relative to the file itself: an empty entry is read as the
+  # current directory (a library planted where the program is started would be loaded), an absolute one
+  # reaches into the build tree.
+  runpath=$(readelf -d "$binary" 2>/dev/null | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+  case ":$runpath:" in
+    *::*) [ -n "$runpath" ] && { echo "delivered build: $binary has an empty RUNPATH entry ($runpath)" >&2; status=1; } ;;
+  esac
+  IFS=: read -r -a entries <<<"$runpath"
+  for entry in "${entries[@]}"; do
+    if [ -n "$entry" ] && [[ "$entry" != '$ORIGIN'* ]]; then
+      echo "delivered build: $binary has a RUNPATH entry that is not relative to it ($entry)" >&2
+      status=1
+    fi
+  done
   if grep -aq 'ext\.pebbla\.dev\.' "$binary"; then
     echo "delivered build: $binary holds developer extension names" >&2
     status=1

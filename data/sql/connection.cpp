@@ -166,6 +166,12 @@ QString Statement::text(int column) const {
     return bytes ? decodeUtf8(bytes, size) : QString();
 }
 
+QByteArrayView Statement::utf8(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(entry_->handle, column));
+    const int size = sqlite3_column_bytes(entry_->handle, column);
+    return bytes ? QByteArrayView(bytes, size) : QByteArrayView();
+}
+
 QByteArray Statement::blob(int column) const {
     const void* bytes = sqlite3_column_blob(entry_->handle, column);
     const int size = sqlite3_column_bytes(entry_->handle, column);

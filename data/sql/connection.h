@@ -3,6 +3,7 @@
 #include "platform/runtime/named_error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -126,6 +127,8 @@ class Statement {
     qint64 int64(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    // The column's UTF-8 bytes as SQLite holds them, valid until the next step or reset.
+    QByteArrayView utf8(int column) const;
     QByteArray blob(int column) const;
     SqlValue value(int column) const;
     std::optional<qint64> optionalInt64(int column) const;

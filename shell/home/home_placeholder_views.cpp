@@ -196,7 +196,7 @@ class NoteRowsModel final : public QAbstractListModel {
     QString textOf(const board::NoteSummary& card) const {
         if (card.isPrivate && !privateShown_) return QStringLiteral("•••");
         QString text = card.title.trimmed();
-        const QString body = card.preview.trimmed().section(QLatin1Char('\n'), 0, 0);
+        const QString body = card.preview.toString().trimmed().section(QLatin1Char('\n'), 0, 0);
         if (text.isEmpty()) return body;
         if (!body.isEmpty()) text += QStringLiteral(" — ") + body;
         return text;

@@ -117,10 +117,10 @@ TEST_F(BoardQueries, SummariesCutThePreviewAndReuseUnchangedCards) {
     const auto& cardB = *first->cards[0];
     const auto& cardA = *first->cards[1];
     EXPECT_EQ(cardA.id, a);
-    EXPECT_EQ(cardA.preview, exact);
+    EXPECT_EQ(cardA.preview.toString(), exact);
     EXPECT_FALSE(cardA.longer);
     EXPECT_EQ(cardA.tagIds, (std::vector<qint64>{tag}));
-    EXPECT_EQ(cardB.preview, exact);  // 300 characters, the emoji is the 301st
+    EXPECT_EQ(cardB.preview.toString(), exact);  // 300 characters, the emoji is the 301st
     EXPECT_TRUE(cardB.longer);
     EXPECT_EQ(first->tagsById.at(tag).name, QStringLiteral("t"));
 

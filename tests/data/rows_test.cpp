@@ -283,6 +283,41 @@ TEST(DecodeUtf8, MatchesQtsDecoderAndHoldsOnlyItsLength) {
     EXPECT_TRUE(decodeUtf8("", 0).isEmpty());
 }
 
+// A card's preview reads back exactly as the column's text would, from the column's bytes or from a QString,
+// and is held in the smaller of UTF-8 and UTF-16.
+TEST(CompactText, ReadsBackAsTheColumnTextInTheSmallerForm) {
+    struct Case {
+        QByteArray bytes;
+        qsizetype heldAtMost;
+    };
+    const Case cases[] = {{"plain ascii", 11},
+                          {"accents \xC3\xA0\xC3\xA9 and \xF0\x9F\x98\x80", 21},
+                          {"\xEF\xBB\xBF"
+                           "after a mark",
+                           15},
+                          // Three bytes a character in UTF-8, two in UTF-16: kept as UTF-16.
+                          {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6},
+                          {"broken \xC3 here \xFF\xFE and cut \xE6\x97", 29},
+                          {QByteArray("a\0b", 3), 3},
+                          {QByteArray(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.left(20).toStdString());
+        const QString text = decodeUtf8(c.bytes.constData(), c.bytes.size());
+        const CompactText fromColumn = CompactText::fromUtf8(c.bytes);
+        EXPECT_EQ(fromColumn.toString(), text);
+        EXPECT_LE(fromColumn.heldBytes(), c.heldAtMost);
+        EXPECT_EQ(fromColumn.isEmpty(), text.isEmpty());
+        const CompactText fromText(text);
+        EXPECT_EQ(fromText.toString(), text);
+        EXPECT_LE(fromText.heldBytes(), text.size() * 2);
+        EXPECT_EQ(fromText, fromColumn);
+    }
+    // A lone surrogate has no UTF-8 form: the text is kept as it is.
+    const QString lone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y");
+    EXPECT_EQ(CompactText(lone).toString(), lone);
+    EXPECT_FALSE(CompactText(QStringLiteral("milk")) == CompactText(QStringLiteral("eggs")));
+}
+
 TEST_F(RecordCheck, TextsReadBackExactlyIncludingALeadingByteOrderMark) {
     const QStringList texts{QString(QChar(0xFEFF)) + QStringLiteral("starts with a BOM"),
                             QString(QChar(0xFEFF)),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QScrollBar>
@@ -154,6 +155,29 @@ TEST(ScopeTest, FieldsResolveIndependentlyThroughTheParentChain) {
     EXPECT_EQ(BqScope::textDirectionOf(&leaf), Qt::RightToLeft);
     EXPECT_EQ(BqScope::textDirectionOf(&root), Qt::LeftToRight);
     EXPECT_EQ(BqScope::targetPlatformOf(nullptr), hostPlatform());
+}
+
+// A widget's layer goes with the widget: a widget made later in its place (the same address) has none
+// until it gets its own, and a layer's owner among many siblings is found at once.
+TEST(ScopeTest, ALayerGoesWithItsWidget) {
+    QWidget root;
+    std::vector<QWidget*> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back(new QWidget(&root));
+    BqTheme mac;
+    mac.platform = BqTargetPlatform::macOS;
+    BqScopeProvider::on(rows[150]).setTheme(mac);
+    EXPECT_EQ(BqScope::targetPlatformOf(rows[150]), BqTargetPlatform::macOS);
+    EXPECT_EQ(BqScopeProvider::find(&root), nullptr);
+    for (int round = 0; round < 20; ++round) {
+        auto* scoped = new QWidget(&root);
+        BqScopeProvider& layer = BqScopeProvider::on(scoped);
+        EXPECT_EQ(BqScopeProvider::find(scoped), &layer);
+        delete scoped;
+        auto* after = new QWidget(&root);
+        EXPECT_EQ(BqScopeProvider::find(after), nullptr);
+        EXPECT_EQ(BqScope::targetPlatformOf(after), hostPlatform());
+        delete after;
+    }
 }
 
 TEST(ScopeTest, OverlaysTakeACopyOfTheScopeWhenTheyOpen) {

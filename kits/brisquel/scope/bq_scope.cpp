@@ -4,6 +4,7 @@
 #include "platform/runtime/clock.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QWidget>
 
 namespace pebbla::brisquel {
@@ -30,8 +31,24 @@ BqFontFamily BqSettings::fontFamilyOf(const QWidget* place) {
     return BqScope::settingsOf(place).fontFamily;
 }
 
-BqScopeProvider::BqScopeProvider(QWidget* owner) : QObject(owner) {
+namespace {
+// Each widget's layer by its widget. Every theme, settings or typography read asks this of each ancestor
+// of the reading widget; a search of each ancestor's children made that grow with the siblings (a
+// sidebar of 200 tags asked it of a column of 200 rows for each row). Widgets live on the UI thread only.
+QHash<const QObject*, BqScopeProvider*>& layers() {
+    static auto* byOwner = new QHash<const QObject*, BqScopeProvider*>();
+    return *byOwner;
+}
+}  // namespace
+
+BqScopeProvider::BqScopeProvider(QWidget* owner) : QObject(owner), key_(owner) {
     setObjectName(QStringLiteral("bq-scope"));
+    layers().insert(key_, this);
+}
+
+BqScopeProvider::~BqScopeProvider() {
+    if (const auto found = layers().constFind(key_); found != layers().cend() && *found == this)
+        layers().erase(found);
 }
 
 QWidget* BqScopeProvider::owner() const {
@@ -40,7 +57,7 @@ QWidget* BqScopeProvider::owner() const {
 
 BqScopeProvider* BqScopeProvider::find(const QWidget* widget) {
     if (!widget) return nullptr;
-    return widget->findChild<BqScopeProvider*>(QString(), Qt::FindDirectChildrenOnly);
+    return layers().value(widget, nullptr);
 }
 
 BqScopeProvider& BqScopeProvider::on(QWidget* widget) {

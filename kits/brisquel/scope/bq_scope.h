@@ -65,6 +65,7 @@ class BqScopeProvider : public QObject {
     // The widget's layer, created on first use.
     static BqScopeProvider& on(QWidget* widget);
     static BqScopeProvider* find(const QWidget* widget);
+    ~BqScopeProvider() override;
 
     const std::optional<BqTheme>& theme() const { return theme_; }
     const std::optional<BqSettings>& settings() const { return settings_; }
@@ -100,6 +101,7 @@ class BqScopeProvider : public QObject {
     std::optional<BqMediaFlags> media_;
     runtime::Scheduler* scheduler_ = nullptr;
     runtime::Clock* clock_ = nullptr;
+    const QObject* key_;  // the owner, which the layer never changes
 };
 
 // Everything the kit reads from the place of a widget, resolved through its parent chain.
