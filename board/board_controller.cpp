@@ -546,9 +546,7 @@ std::vector<Tag> BoardController::tagsByName() const {
     std::vector<Tag> tags;
     tags.reserve(active_->tagsById.size());
     for (const auto& [id, tag] : active_->tagsById) tags.push_back(tag);
-    std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) {
-        return data::TextNormalizer::compareNames(a.name, b.name) < 0;
-    });
+    data::sortByTagName(tags);
     return tags;
 }
 

@@ -68,9 +68,7 @@ std::vector<Tag> orderedNoteTags(const std::vector<qint64>& tagIds, const std::m
         const auto found = tagsById.find(id);
         if (found != tagsById.end()) tags.push_back(found->second);
     }
-    std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) {
-        return data::TextNormalizer::compareNames(a.name, b.name) < 0;
-    });
+    data::sortByTagName(tags);
     return tags;
 }
 

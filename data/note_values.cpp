@@ -33,6 +33,18 @@ bool hasLoneSurrogate(const QString& text) {
 }
 }  // namespace
 
+void sortByTagName(std::vector<Tag>& tags) {
+    // Each name is folded once, not in every comparison: a sort compares about n log n times, and the
+    // sidebar and every card with tags sort theirs.
+    std::vector<std::pair<TextNormalizer::NameKey, Tag>> keyed;
+    keyed.reserve(tags.size());
+    for (Tag& tag : tags) keyed.emplace_back(TextNormalizer::nameKey(tag.name), std::move(tag));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return TextNormalizer::compareNameKeys(a.first, b.first) < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) tags[i] = std::move(keyed[i].second);
+}
+
 CompactText::CompactText(const QString& text) {
     // A lone surrogate has no UTF-8 form: such a text stays as it is.
     if (!hasLoneSurrogate(text)) {

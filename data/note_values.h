@@ -95,6 +95,9 @@ struct GuardedSaveResult {
     bool operator==(const GuardedSaveResult&) const = default;
 };
 
+// Tags in name order (TextNormalizer::compareNames), equal names in the order they came.
+void sortByTagName(std::vector<Tag>& tags);
+
 // ---- board ----
 
 // A text kept for as long as a board is loaded, in the smaller of UTF-8 and UTF-16: text of mostly ASCII

@@ -180,11 +180,19 @@ QString wellFormed(const QString& text) {
 }
 
 int compareNames(const QString& a, const QString& b) {
-    if (const int byFold = QString::compare(fold(a), fold(b), Qt::CaseSensitive); byFold != 0) return byFold;
-    if (const int byLower = QString::compare(lowerCase(a), lowerCase(b), Qt::CaseSensitive); byLower != 0) {
+    return compareNameKeys(nameKey(a), nameKey(b));
+}
+
+NameKey nameKey(const QString& name) {
+    return {fold(name), lowerCase(name), name};
+}
+
+int compareNameKeys(const NameKey& a, const NameKey& b) {
+    if (const int byFold = QString::compare(a.folded, b.folded, Qt::CaseSensitive); byFold != 0)
+        return byFold;
+    if (const int byLower = QString::compare(a.lower, b.lower, Qt::CaseSensitive); byLower != 0)
         return byLower;
-    }
-    return QString::compare(a, b, Qt::CaseSensitive);
+    return QString::compare(a.name, b.name, Qt::CaseSensitive);
 }
 
 }  // namespace pebbla::data::TextNormalizer

@@ -24,6 +24,14 @@ QString tagKey(const QString& name);
 QStringList searchTerms(const QString& query);
 // Name order of tags: folded, then lower-cased, then exact; each by UTF-16 code unit.
 int compareNames(const QString& a, const QString& b);
+// What compareNames compares, made once for a name compared many times (a sort).
+struct NameKey {
+    QString folded;
+    QString lower;
+    QString name;
+};
+NameKey nameKey(const QString& name);
+int compareNameKeys(const NameKey& a, const NameKey& b);
 
 // Every unpaired surrogate replaced by U+FFFD; well-formed text comes back as it is (shared, not copied).
 // The database holds UTF-8, which cannot carry a lone surrogate: text is made well formed before it is

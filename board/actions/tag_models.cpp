@@ -12,12 +12,6 @@ namespace pebbla::board {
 using data::SaveTagStatus;
 using data::TextNormalizer::fold;
 
-void sortByTagName(std::vector<Tag>& tags) {
-    std::stable_sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) {
-        return data::TextNormalizer::compareNames(a.name, b.name) < 0;
-    });
-}
-
 QString tagNameProblemText(TagNameProblem problem, const l10n::AppLocalizations& texts) {
     switch (problem) {
         case TagNameProblem::nameRequired:

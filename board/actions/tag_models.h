@@ -17,8 +17,7 @@
 
 namespace pebbla::board {
 
-// Tag name order: the folded name, then the lower-case name, then the exact name.
-void sortByTagName(std::vector<Tag>& tags);
+using data::sortByTagName;
 
 // Why a tag name was not taken, shown under the name field.
 enum class TagNameProblem {

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pebbla::board {
 
@@ -31,11 +32,44 @@ HomeSidebar::HomeSidebar(varnholt::VhWindow* window, BoardController& board, Not
     l10n::retranslateOnChange(this, [this] { sync(); });
 }
 
+namespace {
+// The same rows in the same order: only counts and the selection may differ.
+bool sameRows(const SidebarModel& a, const SidebarModel& b) {
+    const auto sameEntries = [](const std::vector<SidebarEntry>& x, const std::vector<SidebarEntry>& y) {
+        return std::equal(
+            x.begin(), x.end(), y.begin(), y.end(), [](const SidebarEntry& p, const SidebarEntry& q) {
+                return p.kind == q.kind && p.key == q.key && p.label == q.label && p.tag == q.tag;
+            });
+    };
+    return a.productTitle == b.productTitle && a.tagsTitle == b.tagsTitle && a.emptyHint == b.emptyHint &&
+           sameEntries(a.fixed, b.fixed) && sameEntries(a.tags, b.tags);
+}
+}  // namespace
+
 void HomeSidebar::sync() {
     model_ = buildSidebar(board_, l10n::AppLocalizations::of(this));
     if (shown_ && *shown_ == model_) return;
+    // A reload mostly changes counts: the rows take them in place, which costs a fraction of new rows
+    // (each measures its text and registers with the accessibility tree).
+    const bool inPlace = shown_ && sameRows(*shown_, model_) && refreshRows();
     shown_ = model_;
-    rebuild();
+    if (!inPlace) rebuild();
+}
+
+bool HomeSidebar::refreshRows() {
+    const std::size_t total = model_.fixed.size() + model_.tags.size();
+    if (rows_.size() != total ||
+        std::any_of(rows_.begin(), rows_.end(), [](const auto& row) { return row.isNull(); }))
+        return false;
+    std::size_t i = 0;
+    for (const auto* entries : {&model_.fixed, &model_.tags}) {
+        for (const SidebarEntry& entry : *entries) {
+            rows_[i++]->setCountAndSelection(
+                entry.count, entry.count ? std::optional<QString>(entry.countLabel) : std::nullopt,
+                entry.selected);
+        }
+    }
+    return true;
 }
 
 void HomeSidebar::rebuild() {
@@ -82,8 +116,10 @@ void HomeSidebar::rebuild() {
             }
         }
         auto* item = new varnholt::VhSidebarItem(std::move(d));
+        rows_.emplace_back(item);
         return static_cast<QWidget*>(item);
     };
+    rows_.clear();
     std::vector<QWidget*> fixed;
     for (const SidebarEntry& entry : model_.fixed) fixed.push_back(itemOf(entry));
     std::vector<QWidget*> tags;

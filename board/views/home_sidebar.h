@@ -4,12 +4,14 @@
 #include "board/board_pane_models.h"
 #include "board/views/note_command_port.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 namespace pebbla::varnholt {
 class VhSidebar;
+class VhSidebarItem;
 class VhWindow;
 }  // namespace pebbla::varnholt
 
@@ -31,6 +33,8 @@ class HomeSidebar : public QWidget {
 
   private:
     void rebuild();
+    // Sets the counts and the selection of `model_` on the rows shown, when those are all that changed.
+    bool refreshRows();
 
     varnholt::VhWindow* window_;
     BoardController& board_;
@@ -39,6 +43,7 @@ class HomeSidebar : public QWidget {
     std::optional<SidebarModel> shown_;
     SidebarModel model_;
     varnholt::VhSidebar* sidebar_ = nullptr;
+    std::vector<QPointer<varnholt::VhSidebarItem>> rows_;  // the fixed entries', then the tags'
 };
 
 }  // namespace pebbla::board

@@ -1,4 +1,5 @@
 #include "data/text_normalizer.h"
+#include "data/note_values.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,22 @@ TEST(TextNormalizer, NameOrderIsFoldedThenLowerThenExact) {
     EXPECT_EQ(TextNormalizer::compareNames(s(u"Same"), s(u"Same")), 0);
     // "é" + combining mark and precomposed "é" fold alike, lower alike, then the raw texts decide.
     EXPECT_NE(TextNormalizer::compareNames(s(u"e\u0301"), s(u"é")), 0);
+}
+
+// A list of tags sorts into the order of compareNames, and tags of one name keep the order they came in.
+TEST(TextNormalizer, TagsSortInNameOrderKeepingEqualNamesInPlace) {
+    const char16_t* names[] = {u"Banana", u"éclair", u"apple", u"Eclairs", u"Apple", u"éa", u"Éa", u"apple"};
+    std::vector<Tag> tags;
+    qint64 id = 0;
+    for (const char16_t* name : names) tags.push_back(Tag{++id, QString(), s(name), 0});
+    sortByTagName(tags);
+    const std::vector<qint64> order = [&] {
+        std::vector<qint64> ids;
+        for (const Tag& tag : tags) ids.push_back(tag.id);
+        return ids;
+    }();
+    // Apple (5), apple (3), apple (8), Banana (1), Éa (7), éa (6), éclair (2), Eclairs (4).
+    EXPECT_EQ(order, (std::vector<qint64>{5, 3, 8, 1, 7, 6, 2, 4}));
+    for (std::size_t i = 1; i < tags.size(); ++i)
+        EXPECT_LE(TextNormalizer::compareNames(tags[i - 1].name, tags[i].name), 0);
 }

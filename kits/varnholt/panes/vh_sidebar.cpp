@@ -62,13 +62,37 @@ QSize VhSidebarItem::sizeHint() const {
             32};
 }
 
+void VhSidebarItem::setCountAndSelection(std::optional<qint64> count, std::optional<QString> countLabel,
+                                         bool selected) {
+    if (count != description_.count || countLabel != description_.countLabel) {
+        description_.count = count;
+        description_.countLabel = std::move(countLabel);
+        delete badge_;
+        badge_ = nullptr;
+        if (description_.count) {
+            badge_ = new VhBadge(*description_.count, description_.countLabel, this);
+            badge_->show();
+        }
+        placeBadge();
+        updateGeometry();
+        update();
+    }
+    if (selected != description_.selected) {
+        description_.selected = selected;
+        setSelected(selected);
+    }
+}
+
 void VhSidebarItem::resizeEvent(QResizeEvent* event) {
     VhInteractive::resizeEvent(event);
-    if (badge_) {
-        const QSize s = badge_->sizeHint();
-        badge_->setGeometry(width() - kSideInset - 8 - s.width(), (height() - s.height()) / 2, s.width(),
-                            s.height());
-    }
+    placeBadge();
+}
+
+void VhSidebarItem::placeBadge() {
+    if (!badge_) return;
+    const QSize s = badge_->sizeHint();
+    badge_->setGeometry(width() - kSideInset - 8 - s.width(), (height() - s.height()) / 2, s.width(),
+                        s.height());
 }
 
 void VhSidebarItem::paintInteractive(QPainter& painter, VhInteractionStates states) {
@@ -254,10 +278,12 @@ VhSidebar::VhSidebar(std::vector<VhSidebarSection*> sections, QWidget* footer, V
     listLayout->setSpacing(0);
     for (VhSidebarSection* section : sections) listLayout->addWidget(section);
     listLayout->addStretch(1);
+    // Resizable before the list goes in: a fixed-size area would first size the list to its own hint,
+    // measuring every row's text, only to resize it to the viewport at once.
+    scroll_->setWidgetResizable(true);
     scroll_->setWidget(list);
     // The scroll area fills its content by default; the sidebar's card colour must show through.
     list->setAutoFillBackground(false);
-    scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);

@@ -45,6 +45,8 @@ class VhSidebarItem : public VhInteractive {
     explicit VhSidebarItem(Description description, QWidget* parent = nullptr);
 
     const Description& description() const { return description_; }
+    // What a reload changes on a row: its count (none hides the badge) and its selection, set in place.
+    void setCountAndSelection(std::optional<qint64> count, std::optional<QString> countLabel, bool selected);
     VhBadge* badge() const { return badge_; }
     bool tertiaryDown() const { return tertiaryDown_; }
     // The background drawn for the current state (settled, without the animation in between).
@@ -58,6 +60,8 @@ class VhSidebarItem : public VhInteractive {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    void placeBadge();
+
     Description description_;
     VhBadge* badge_ = nullptr;
     VhFillAnimation* fill_;

@@ -1,9 +1,11 @@
 #include "board/views/home_sidebar.h"
+#include "kits/varnholt/controls/vh_controls.h"
 #include "kits/varnholt/menus/vh_menus.h"
 #include "kits/varnholt/panes/vh_sidebar.h"
 #include "tests/board/views/views_fixture.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace pebbla::test {
 namespace {
@@ -87,6 +89,46 @@ TEST_F(SidebarTest, AnEntryShowsItsSectionAndIsMarkedSelected) {
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("sidebar-trash"));
     EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+}
+
+// A reload that changes only counts and the selection sets them on the rows shown; a renamed tag brings
+// new rows with the new name.
+TEST_F(SidebarTest, NewCountsAreSetOnTheRowsShownAndANewNameBuildsNewRows) {
+    const qint64 tag = addTag(QStringLiteral("work"));
+    addNote(QStringLiteral("One"), {}, false, false, {tag});
+    build();
+    QPointer<varnholt::VhSidebarItem> board = item(QStringLiteral("sidebar-mural"));
+    QPointer<varnholt::VhSidebarItem> tagged = item(tagKey(tag));
+    ASSERT_TRUE(board && tagged);
+    ASSERT_TRUE(tagged->badge());
+    EXPECT_EQ(tagged->badge()->count(), 1);
+
+    addNote(QStringLiteral("Two"), {}, false, false, {tag});
+    reloadAfterWrites();
+    EXPECT_EQ(item(QStringLiteral("sidebar-mural")), board.data());
+    EXPECT_EQ(item(tagKey(tag)), tagged.data());
+    EXPECT_EQ(tagged->description().count, 2);
+    EXPECT_EQ(tagged->description().countLabel, QStringLiteral("2 notes"));
+    ASSERT_TRUE(tagged->badge());
+    EXPECT_EQ(tagged->badge()->count(), 2);
+    EXPECT_EQ(board->badge()->count(), 2);
+    // The badge sits at the row's end, inside it.
+    EXPECT_TRUE(tagged->rect().contains(tagged->badge()->geometry()));
+
+    QTest::mouseClick(tagged, Qt::LeftButton, Qt::NoModifier, tagged->rect().center());
+    settle();
+    pumpEvents();
+    EXPECT_EQ(item(tagKey(tag)), tagged.data());
+    EXPECT_TRUE(tagged->description().selected);
+    EXPECT_FALSE(board->description().selected);
+
+    onDatabase([&](data::Connection& c) { return tags.renameTag(c, tag, QStringLiteral("play")); });
+    reloadAfterWrites();
+    varnholt::VhSidebarItem* renamed = item(tagKey(tag));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->description().label, QStringLiteral("play"));
+    EXPECT_TRUE(renamed->description().selected);
+    EXPECT_EQ(renamed->description().count, 2);
 }
 
 TEST_F(SidebarTest, TheTagMenuRenamesAndDeletes) {
