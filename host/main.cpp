@@ -4,6 +4,8 @@
 #include "host/single_instance.h"
 #include "pebbla_build_switches.h"
 #include "platform/embedding/messenger.h"
+#include "platform/runtime/boundary.h"
+#include "platform/runtime/log_areas.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +13,10 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
+
+#include <thread>
 
 namespace {
 
@@ -22,6 +27,16 @@ namespace {
 void keepFreedMemoryReturnable() {
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+// The system's font configuration (dozens of files) is read the first time any text is measured, which
+// would be in the middle of building the first frame. Read on a thread of its own from the start, it is
+// ready by then; the toolkit's own call finds it loaded (fontconfig's set-up is safe from two threads).
+void readFontConfigurationAhead() {
+    std::thread([] {
+        pebbla::runtime::runGuarded(pebbla::runtime::area::app, u"falha ao ler a configuração das fontes",
+                                    [] { FcInit(); });
+    }).detach();
 }
 
 // A developer build keeps its notes, preferences and caches apart from a person's own board: below
@@ -46,6 +61,7 @@ void useDeveloperFolders() {
 
 int main(int argc, char** argv) {
     keepFreedMemoryReturnable();
+    readFontConfigurationAhead();
     if constexpr (pebbla::build::developerBuild) useDeveloperFolders();
     QApplication application(argc, argv);
     QApplication::setApplicationName(pebbla::build::developerBuild ? QStringLiteral("Pebbla Dev")

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache clang-format
   qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-websockets-dev qt6-multimedia-dev
   qtkeychain-qt6-dev qcoro-qt6-dev qt6-translations-l10n
-  libsqlite3-dev nlohmann-json3-dev libicu-dev
+  libsqlite3-dev nlohmann-json3-dev libicu-dev libfontconfig-dev
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils dbus gnome-keyring
   fonts-noto-cjk
