@@ -19,18 +19,6 @@ qsizetype utf16UnitsOf(QByteArrayView bytes) {
     }
     return units;
 }
-
-bool hasLoneSurrogate(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            return true;
-        }
-    }
-    return false;
-}
 }  // namespace
 
 void sortByTagName(std::vector<Tag>& tags) {
@@ -47,7 +35,7 @@ void sortByTagName(std::vector<Tag>& tags) {
 
 CompactText::CompactText(const QString& text) {
     // A lone surrogate has no UTF-8 form: such a text stays as it is.
-    if (!hasLoneSurrogate(text)) {
+    if (TextNormalizer::isWellFormed(text)) {
         QByteArray utf8 = text.toUtf8();
         if (utf8.size() < text.size() * 2) {
             utf8_ = std::move(utf8);

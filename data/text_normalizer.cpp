@@ -161,20 +161,31 @@ QStringList searchTerms(const QString& query) {
     return terms;
 }
 
-QString wellFormed(const QString& text) {
-    const qsizetype size = text.size();
+namespace {
+bool unpairedAt(const QString& text, qsizetype i) {
     const QChar* chars = text.constData();
-    auto unpairedAt = [&](qsizetype i) {
-        if (chars[i].isHighSurrogate()) return i + 1 >= size || !chars[i + 1].isLowSurrogate();
-        if (chars[i].isLowSurrogate()) return i == 0 || !chars[i - 1].isHighSurrogate();
-        return false;
-    };
+    if (chars[i].isHighSurrogate()) return i + 1 >= text.size() || !chars[i + 1].isLowSurrogate();
+    if (chars[i].isLowSurrogate()) return i == 0 || !chars[i - 1].isHighSurrogate();
+    return false;
+}
+
+qsizetype firstUnpaired(const QString& text) {
     qsizetype first = 0;
-    while (first < size && !unpairedAt(first)) ++first;
-    if (first == size) return text;
+    while (first < text.size() && !unpairedAt(text, first)) ++first;
+    return first;
+}
+}  // namespace
+
+bool isWellFormed(const QString& text) {
+    return firstUnpaired(text) == text.size();
+}
+
+QString wellFormed(const QString& text) {
+    const qsizetype first = firstUnpaired(text);
+    if (first == text.size()) return text;
     QString repaired = text;
-    for (qsizetype i = first; i < size; ++i) {
-        if (unpairedAt(i)) repaired[i] = QChar::ReplacementCharacter;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (unpairedAt(text, i)) repaired[i] = QChar::ReplacementCharacter;
     }
     return repaired;
 }

@@ -37,6 +37,8 @@ int compareNameKeys(const NameKey& a, const NameKey& b);
 // The database holds UTF-8, which cannot carry a lone surrogate: text is made well formed before it is
 // written or compared with what was stored, so what is read back equals what was saved.
 QString wellFormed(const QString& text);
+// No unpaired surrogate: the text has a UTF-8 form.
+bool isWellFormed(const QString& text);
 
 // Step 1 of fold alone.
 QString lowerCase(const QString& text);

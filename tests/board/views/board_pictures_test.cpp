@@ -9,8 +9,10 @@
 #include "tests/board/views/views_fixture.h"
 
 #include <QDir>
+
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
 namespace pebbla::test {
 namespace {
@@ -169,6 +171,23 @@ TEST_F(BoardPictures, TheBoardWithAnOpenNoteTheTrashAndASelection) {
     drain();
     ASSERT_EQ(editor->status(), NoteEditorStatus::inTrash);
     shoot(QStringLiteral("trash"), [](QWidget*) {});
+
+    // Counts and the selection that change on the sidebar shown: a tagged note goes to the Trash (or
+    // comes back from it) and the board's section is shown again.
+    runTask(editor->close());
+    drain();
+    shoot(QStringLiteral("counts-changed"), [this](QWidget*) {
+        const bool inTrash = std::find(trashed.begin(), trashed.end(), ids[0]) != trashed.end();
+        if (inTrash) {
+            runTask(restoreNote.call(ids[0]));
+            trashed.erase(std::find(trashed.begin(), trashed.end(), ids[0]));
+        } else {
+            runTask(trashNote.call(ids[0]));
+            trashed.push_back(ids[0]);
+        }
+        controller->showSection(MuralSection::mural());
+        reloadAfterWrites();
+    });
 }
 
 TEST_F(BoardPictures, TheEmptyBoardAndASearchWithoutResults) {
