@@ -1,6 +1,9 @@
 # Shared compile settings for every target of the tree.
 include(GNUInstallDirs)
 add_compile_options(-Wall -Wextra)
+# A release build gives every function and object a section of its own, so the link drops what nothing
+# uses and can place the functions of a start side by side (pebbla_startup_order).
+add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
 # The program's own shared libraries sit in the build tree where they are installed, relative to the
 # program (bin/ and lib/pebbla beside each other, like share/pebbla/fonts), so the program and its
 # libraries carry the installed, $ORIGIN-relative RUNPATH from the start. A build-tree RUNPATH that
@@ -11,7 +14,7 @@ set(PEBBLA_LIBRARY_DIR "${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/pebbla")
 # relocations are packed (DT_RELR): the loader reads and the process keeps a few KB of them instead of
 # hundreds.
 function(pebbla_installed_library target)
-  target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs $<$<CONFIG:Release>:-Wl,--gc-sections>)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${PEBBLA_LIBRARY_DIR}"
     INSTALL_RPATH "$ORIGIN"
@@ -85,4 +88,29 @@ function(pebbla_optimize_for_size directory)
   foreach(subdirectory IN LISTS subdirectories)
     pebbla_optimize_for_size("${subdirectory}")
   endforeach()
+endfunction()
+
+# pebbla_startup_order(TARGET): in a release build, the functions that a start of the program runs
+# (cmake/startup_functions.txt, recorded by scripts/startup-profile.sh) go first in TARGET's code, side
+# by side. The kernel maps a library's pages 64 KB at a time as they are first touched; spread over the
+# whole library, the few hundred KB a start runs touched nearly every page of it and kept all of them
+# resident. A name the list holds that the code no longer has matches nothing and is harmless.
+# Off only for the build that records the list: valgrind attributes no code outside a library's .text
+# section to the library.
+option(PEBBLA_STARTUP_ORDER "Release builds place the functions of a start first in the App library" ON)
+function(pebbla_startup_order target)
+  if(NOT PEBBLA_STARTUP_ORDER)
+    return()
+  endif()
+  set(list_file "${PROJECT_SOURCE_DIR}/cmake/startup_functions.txt")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
+  file(STRINGS "${list_file}" functions REGEX "^[^#]")
+  list(TRANSFORM functions PREPEND "    *(.text.")
+  list(TRANSFORM functions APPEND ")")
+  list(JOIN functions "\n" patterns)
+  set(script "${PROJECT_BINARY_DIR}/generated/startup_order.ld")
+  file(CONFIGURE OUTPUT "${script}" CONTENT
+    "SECTIONS\n{\n  .text.pebbla_startup :\n  {\n${patterns}\n  }\n}\nINSERT BEFORE .text;\n")
+  target_link_options(${target} PRIVATE "$<$<CONFIG:Release>:-Wl,-T,${script}>")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
 endfunction()

@@ -3,6 +3,7 @@
 #include "data/schema.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/memory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +73,13 @@ void NotesDatabase::post(std::function<void(Connection&)> job) {
 bool NotesDatabase::postUnlessClosed(std::function<void(Connection&)> job) {
     return enqueue([this, job = std::move(job)] {
         runtime::runGuarded(runtime::area::banco, u"falha numa tarefa do banco", [&] { job(connection()); });
+    });
+}
+
+void NotesDatabase::postMemoryRelease() {
+    postUnlessClosed([](Connection& c) {
+        sqlite3_db_release_memory(c.handle());
+        runtime::returnFreedMemory();
     });
 }
 

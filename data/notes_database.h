@@ -58,6 +58,11 @@ class NotesDatabase {
     // is dropped without a word and the answer is false.
     bool postUnlessClosed(std::function<void(Connection&)> job);
 
+    // Queues a job that hands back what the page caches hold beyond the pages in use and the free memory
+    // inside the heap. For the end of a burst of work whose reads will not repeat soon (start-up's board
+    // load and purge): the pages are still in the system's file cache when a later query wants them.
+    void postMemoryRelease();
+
     // Runs `step` on the database thread whenever the connection opens, right after the schema is ready and
     // before the job that opened it; when the connection is open already, as the next job. Failures of a
     // step are logged and do not fail the opening.

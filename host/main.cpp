@@ -6,6 +6,7 @@
 #include "platform/embedding/messenger.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/log_areas.h"
+#include "platform/runtime/memory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,20 +15,10 @@
 #include <QWidget>
 
 #include <fontconfig/fontconfig.h>
-#include <malloc.h>
 
 #include <thread>
 
 namespace {
-
-// glibc gives each allocating thread an arena of its own and, each time a mapped block is freed, raises
-// the size below which blocks come from the arenas; both leave the freed memory of start-up's passing
-// peaks (the database thread's board reads, decoded pictures) resident for the life of the process.
-// Set before the first thread starts.
-void keepFreedMemoryReturnable() {
-    mallopt(M_ARENA_MAX, 2);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-}
 
 // The system's font configuration (dozens of files) is read the first time any text is measured, which
 // would be in the middle of building the first frame. Read on a thread of its own from the start, it is
@@ -60,7 +51,7 @@ void useDeveloperFolders() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    keepFreedMemoryReturnable();
+    pebbla::runtime::keepFreedMemoryReturnable();
     readFontConfigurationAhead();
     if constexpr (pebbla::build::developerBuild) useDeveloperFolders();
     QApplication application(argc, argv);
