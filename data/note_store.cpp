@@ -584,7 +584,7 @@ std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::v
         while (statement.step()) {
             NoteSummaryRow row;
             row.id = statement.int64(0);
-            row.uid = statement.text(1);
+            row.uid = CompactText::fromUtf8(statement.utf8(1));
             row.title = statement.text(2);
             if (!statement.isNull(3)) row.preview = CompactText::fromUtf8(statement.utf8(3));
             row.longer = (statement.isNull(4) ? 0 : statement.int64(4)) > kPreviewLength;
@@ -594,7 +594,7 @@ std::vector<NoteSummaryRow> NoteStore::noteSummaries(Connection& c, const std::v
             row.createdAt = statement.int64(8);
             row.updatedAt = statement.int64(9);
             row.trashedAt = statement.optionalInt64(10);
-            row.hlc = statement.text(11);
+            row.hlc = CompactText::fromUtf8(statement.utf8(11));
             if (auto found = tagIds.find(row.id); found != tagIds.end())
                 row.tagIds = std::move(found->second);
             result.push_back(std::move(row));

@@ -43,7 +43,7 @@ struct BoardIdRow {
 // The card data of one note, read for the board.
 struct NoteSummaryRow {
     qint64 id = 0;
-    QString uid;
+    CompactText uid;
     QString title;
     CompactText preview;  // the first 300 characters of the content
     bool longer = false;
@@ -53,7 +53,7 @@ struct NoteSummaryRow {
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
     std::optional<qint64> trashedAt;
-    QString hlc;
+    CompactText hlc;
     std::vector<qint64> tagIds;
 };
 

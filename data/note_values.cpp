@@ -38,11 +38,11 @@ CompactText::CompactText(const QString& text) {
     if (TextNormalizer::isWellFormed(text)) {
         QByteArray utf8 = text.toUtf8();
         if (utf8.size() < text.size() * 2) {
-            utf8_ = std::move(utf8);
+            text_ = std::move(utf8);
             return;
         }
     }
-    utf16_ = text;
+    text_ = text;
 }
 
 CompactText CompactText::fromUtf8(QByteArrayView bytes) {
@@ -50,20 +50,35 @@ CompactText CompactText::fromUtf8(QByteArrayView bytes) {
     // Held as they are, they are decoded by the same reader on the way out; only a text that would be
     // larger so goes to UTF-16 now.
     if (bytes.size() < utf16UnitsOf(bytes) * 2) {
-        text.utf8_ = bytes.toByteArray();
+        text.text_ = bytes.toByteArray();
     } else {
-        text.utf16_ = decodeUtf8(bytes.data(), bytes.size());
+        text.text_ = decodeUtf8(bytes.data(), bytes.size());
     }
     return text;
 }
 
 QString CompactText::toString() const {
-    if (!utf16_.isEmpty()) return utf16_;
-    return decodeUtf8(utf8_.constData(), utf8_.size());
+    if (const QString* wide = std::get_if<QString>(&text_)) return *wide;
+    const QByteArray& utf8 = std::get<QByteArray>(text_);
+    return decodeUtf8(utf8.constData(), utf8.size());
+}
+
+bool CompactText::isEmpty() const {
+    return std::visit([](const auto& held) { return held.isEmpty(); }, text_);
+}
+
+qsizetype CompactText::heldBytes() const {
+    if (const QString* wide = std::get_if<QString>(&text_)) return wide->size() * 2;
+    return std::get<QByteArray>(text_).size();
+}
+
+bool CompactText::equalsUtf8(QByteArrayView utf8) const {
+    if (const QByteArray* held = std::get_if<QByteArray>(&text_); held && *held == utf8) return true;
+    return toString() == decodeUtf8(utf8.data(), utf8.size());
 }
 
 bool operator==(const CompactText& a, const CompactText& b) {
-    if (a.utf8_ == b.utf8_ && a.utf16_ == b.utf16_) return true;
+    if (a.text_ == b.text_) return true;
     // Other bytes can still read as the same text (broken UTF-8 reads as U+FFFD, however it was broken).
     return a.toString() == b.toString();
 }

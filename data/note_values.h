@@ -111,20 +111,23 @@ class CompactText {
     static CompactText fromUtf8(QByteArrayView bytes);
 
     QString toString() const;
-    bool isEmpty() const { return utf8_.isEmpty() && utf16_.isEmpty(); }
+    bool isEmpty() const;
+    // Whether the column bytes `utf8` read as this text; bytes held as they came compare without decoding.
+    bool equalsUtf8(QByteArrayView utf8) const;
     // The bytes of text held, for the benchmarks and tests.
-    qsizetype heldBytes() const { return utf8_.size() + utf16_.size() * 2; }
+    qsizetype heldBytes() const;
 
     friend bool operator==(const CompactText& a, const CompactText& b);
 
   private:
-    QByteArray utf8_;  // the text, when UTF-8 is the smaller form
-    QString utf16_;    // otherwise
+    // The text in UTF-8 when that is the smaller form, else in UTF-16: one of the two, held in one place.
+    std::variant<QByteArray, QString> text_;
 };
 
+// The uid and the stamp are ASCII and never painted: held as UTF-8 they take half the memory.
 struct NoteSummary {
     qint64 id = 0;
-    QString uid;
+    CompactText uid;
     QString title;
     CompactText preview;
     bool longer = false;
@@ -133,7 +136,7 @@ struct NoteSummary {
     bool isPrivate = false;
     qint64 updatedAt = 0;
     std::optional<qint64> trashedAt;
-    QString hlc;
+    CompactText hlc;
     std::vector<qint64> tagIds;
     bool operator==(const NoteSummary&) const = default;
 };

@@ -292,7 +292,7 @@ BoardNotes LoadBoardUseCase::run(Connection& c, const NoteSearchQuery& query) {
         [&](const BoardOrder& order, QLatin1StringView hlc) {
             const qint64 id = order.id;
             const NoteSummaryPtr* earlier = earlierCard(order);
-            if (earlier && (*earlier)->hlc == hlc) {
+            if (earlier && (*earlier)->hlc.equalsUtf8(QByteArrayView(hlc.data(), hlc.size()))) {
                 result.cards.push_back(*earlier);
             } else {
                 toLoad.emplace_back(result.cards.size(), id);

@@ -60,12 +60,12 @@ std::vector<data::NoteSummaryPtr> visibleCards(const board::BoardController& boa
 
 DevJson uidOf(const board::BoardController& board, std::optional<qint64> id, bool searchLists) {
     if (!id) return nullptr;
-    if (const auto card = board.noteById(*id)) return card->uid.toStdString();
+    if (const auto card = board.noteById(*id)) return card->uid.toString().toStdString();
     if (searchLists) {
         for (const auto& list : {board.trash(), board.active()}) {
             if (!list) continue;
             for (const auto& card : list->cards)
-                if (card->id == *id) return card->uid.toStdString();
+                if (card->id == *id) return card->uid.toString().toStdString();
         }
     }
     return nullptr;
@@ -401,7 +401,7 @@ DevJson boardState(const board::BoardController& board) {
     state["list"] = board.expandedView();
     state["tagsVisible"] = board.tagsVisible();
     DevJson first = DevJson::array();
-    for (std::size_t i = 0; i < cards.size() && i < 12; ++i) first.push_back(cards[i]->uid.toStdString());
+    for (std::size_t i = 0; i < cards.size() && i < 12; ++i) first.push_back(cards[i]->uid.toString().toStdString());
     state["firstUids"] = std::move(first);
     return state;
 }

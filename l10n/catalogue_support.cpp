@@ -11,8 +11,8 @@ namespace detail {
 
 namespace {
 
-QStringView literal(const Segment& segment) {
-    return QStringView(segment.text, segment.size);
+QStringView literal(const LocaleTable& table, const Segment& segment) {
+    return QStringView(table.text + segment.offset, segment.size);
 }
 
 const Form& otherForm(const Message& message) {
@@ -29,7 +29,7 @@ QString joinForm(const LocaleTable& table, const Form& form, const MessageArg* a
     for (int i = 0; i < form.count; ++i) {
         const Segment& segment = segments[i];
         if (segment.arg < 0) {
-            out.append(literal(segment));
+            out.append(literal(table, segment));
             continue;
         }
         Q_ASSERT(std::size_t(segment.arg) < argCount);
@@ -56,7 +56,7 @@ QString constantText(const LocaleTable& table, int message) {
     const Form& form = otherForm(table.messages[message]);
     if (form.count == 0) return QString();
     const Segment& segment = table.segments[form.first];
-    return QString::fromRawData(reinterpret_cast<const QChar*>(segment.text), segment.size);
+    return QString::fromRawData(reinterpret_cast<const QChar*>(table.text + segment.offset), segment.size);
 }
 
 QString joinText(const LocaleTable& table, int message, std::initializer_list<MessageArg> args) {

@@ -22,9 +22,11 @@ using MessageArg = std::variant<QStringView, std::int64_t>;
 
 namespace detail {
 
-// A piece of a form: literal text, or the value of the placeholder at `arg` (literal when arg < 0).
+// A piece of a form: literal text (`size` UTF-16 units at `offset` in its locale's text), or the value of
+// the placeholder at `arg` (literal when arg < 0). Offsets rather than pointers: the tables need no
+// relocation when the library loads, so only the pages of the languages in use are ever read.
 struct Segment {
-    const char16_t* text;
+    int offset;
     int size;
     int arg;
 };
@@ -42,6 +44,7 @@ struct Message {
 };
 
 struct LocaleTable {
+    const char16_t* text;  // every literal of the locale, one after the other
     const Segment* segments;
     const Message* messages;
 };

@@ -203,7 +203,9 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
         const std::string locale(catalogueLocaleNames[std::size_t(l)]);
         std::ostringstream segments;
         std::ostringstream messages;
+        std::ostringstream text;
         int next = 0;
+        int offset = 0;  // in the locale's text, in UTF-16 units
         for (std::size_t m = 0; m < count; ++m) {
             const auto& forms = cat.forms[std::size_t(l)][m];
             messages << "    {{";
@@ -217,16 +219,18 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
                 const int first = next;
                 if (form.empty()) {
                     // An empty text still counts as a given form: one empty literal.
-                    segments << "    {u\"\", 0, -1},\n";
+                    segments << "    {" << offset << ", 0, -1},\n";
                     ++next;
                 }
                 for (const Piece& piece : form) {
                     if (piece.placeholder >= 0) {
-                        segments << "    {nullptr, 0, " << piece.placeholder << "},\n";
+                        segments << "    {0, 0, " << piece.placeholder << "},\n";
                     } else {
                         int length = 0;
                         const std::string body = literalOf(piece.literal, length);
-                        segments << "    {u\"" << body << "\", " << length << ", -1},\n";
+                        segments << "    {" << offset << ", " << length << ", -1},\n";
+                        text << "    u\"" << body << "\"\n";
+                        offset += length;
                     }
                     ++next;
                 }
@@ -234,9 +238,11 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
             }
             messages << "}},  // " << cat.messages[m].key << "\n";
         }
-        if (next == 0) segments << "    {u\"\", 0, -1},\n";
+        if (next == 0) segments << "    {0, 0, -1},\n";
         if (count == 0) messages << "    {},\n";
-        s << "constexpr Segment kSegments_" << locale << "[] = {\n"
+        s << "constexpr char16_t kText_" << locale << "[] =\n"
+          << text.str() << "    u\"\";\n\n"
+          << "constexpr Segment kSegments_" << locale << "[] = {\n"
           << segments.str() << "};\n\n"
           << "constexpr Message kMessages_" << locale << "[] = {\n"
           << messages.str() << "};\n\n";
@@ -245,7 +251,7 @@ std::string emitSource(const Catalogue& cat, const std::string& headerInclude) {
     s << "constexpr LocaleTable kTables[catalogueLocaleCount] = {\n";
     for (int l = 0; l < catalogueLocaleCount; ++l) {
         const std::string locale(catalogueLocaleNames[std::size_t(l)]);
-        s << "    {kSegments_" << locale << ", kMessages_" << locale << "},\n";
+        s << "    {kText_" << locale << ", kSegments_" << locale << ", kMessages_" << locale << "},\n";
     }
     s << "};\n\n}  // namespace\n\n";
 

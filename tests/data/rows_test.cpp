@@ -283,8 +283,8 @@ TEST(DecodeUtf8, MatchesQtsDecoderAndHoldsOnlyItsLength) {
     EXPECT_TRUE(decodeUtf8("", 0).isEmpty());
 }
 
-// A card's preview reads back exactly as the column's text would, from the column's bytes or from a QString,
-// and is held in the smaller of UTF-8 and UTF-16.
+// A card's preview, uid and stamp read back exactly as the column's text would, from the column's bytes or
+// from a QString, are held in the smaller of UTF-8 and UTF-16, and compare equal to the bytes they came from.
 TEST(CompactText, ReadsBackAsTheColumnTextInTheSmallerForm) {
     struct Case {
         QByteArray bytes;
@@ -311,11 +311,15 @@ TEST(CompactText, ReadsBackAsTheColumnTextInTheSmallerForm) {
         EXPECT_EQ(fromText.toString(), text);
         EXPECT_LE(fromText.heldBytes(), text.size() * 2);
         EXPECT_EQ(fromText, fromColumn);
+        EXPECT_TRUE(fromColumn.equalsUtf8(c.bytes));
+        EXPECT_TRUE(fromText.equalsUtf8(c.bytes));
     }
     // A lone surrogate has no UTF-8 form: the text is kept as it is.
     const QString lone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y");
     EXPECT_EQ(CompactText(lone).toString(), lone);
     EXPECT_FALSE(CompactText(QStringLiteral("milk")) == CompactText(QStringLiteral("eggs")));
+    EXPECT_FALSE(CompactText(QStringLiteral("milk")).equalsUtf8("eggs"));
+    EXPECT_FALSE(CompactText(QStringLiteral("\u65E5\u672C")).equalsUtf8("\xE6\x97\xA5"));
 }
 
 TEST_F(RecordCheck, TextsReadBackExactlyIncludingALeadingByteOrderMark) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 
 namespace pebbla::l10n::gen {
@@ -191,7 +192,9 @@ TEST(CatalogueGenerator, LiteralsAreEscapedToTheCodePoint) {
     ASSERT_TRUE(result.ok()) << result.errors.front().format();
     const std::string source = emitSource(result.catalogue, "l10n/tiny_localizations.h");
     // Quote, e acute, backslash, a flag (two code points of two UTF-16 units each), a no-break space, x.
-    EXPECT_NE(source.find(R"({u"\"\u00E9\\\U0001F1E7\U0001F1F7\u00A0x", 9, -1})"), std::string::npos);
+    // Its text in the locale's run of literals, and a segment of 9 UTF-16 units that points into it.
+    EXPECT_NE(source.find(R"(    u"\"\u00E9\\\U0001F1E7\U0001F1F7\u00A0x")" "\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(source, std::regex(R"(\{[0-9]+, 9, -1\})")));
     const std::string header = emitHeader(result.catalogue, "tiny_localizations");
     EXPECT_NE(header.find("QString items(std::int64_t count) const;"), std::string::npos);
     EXPECT_NE(header.find("QString saved(QStringView folder) const;"), std::string::npos);
