@@ -394,7 +394,8 @@ void runBoard(int notes) {
         currentStep = std::string("board load warm (one changed), ") + section.name;
         auto previous = std::make_shared<const BoardNotes>(wait(load.call(query)));
         std::unordered_map<qint64, std::string> floorPrevious;
-        for (const auto& card : previous->cards) floorPrevious.emplace(card->id, card->hlc.toString().toStdString());
+        for (const auto& card : previous->cards)
+            floorPrevious.emplace(card->id, card->hlc.toString().toStdString());
         const qint64 changed = previous->cards.empty() ? 1 : previous->cards[previous->cards.size() / 2]->id;
         auto touch = [&] {
             wait(database.run([&](Connection& c) { store.touchNotesForSync(c, {changed}); }));

@@ -401,7 +401,8 @@ DevJson boardState(const board::BoardController& board) {
     state["list"] = board.expandedView();
     state["tagsVisible"] = board.tagsVisible();
     DevJson first = DevJson::array();
-    for (std::size_t i = 0; i < cards.size() && i < 12; ++i) first.push_back(cards[i]->uid.toString().toStdString());
+    for (std::size_t i = 0; i < cards.size() && i < 12; ++i)
+        first.push_back(cards[i]->uid.toString().toStdString());
     state["firstUids"] = std::move(first);
     return state;
 }

@@ -193,7 +193,8 @@ TEST(CatalogueGenerator, LiteralsAreEscapedToTheCodePoint) {
     const std::string source = emitSource(result.catalogue, "l10n/tiny_localizations.h");
     // Quote, e acute, backslash, a flag (two code points of two UTF-16 units each), a no-break space, x.
     // Its text in the locale's run of literals, and a segment of 9 UTF-16 units that points into it.
-    EXPECT_NE(source.find(R"(    u"\"\u00E9\\\U0001F1E7\U0001F1F7\u00A0x")" "\n"), std::string::npos);
+    const std::string line = R"(    u"\"\u00E9\\\U0001F1E7\U0001F1F7\u00A0x")";
+    EXPECT_NE(source.find(line + "\n"), std::string::npos);
     EXPECT_TRUE(std::regex_search(source, std::regex(R"(\{[0-9]+, 9, -1\})")));
     const std::string header = emitHeader(result.catalogue, "tiny_localizations");
     EXPECT_NE(header.find("QString items(std::int64_t count) const;"), std::string::npos);
