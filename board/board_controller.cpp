@@ -73,6 +73,7 @@ BoardController::BoardController(BoardControllerServices services, QObject* pare
       trash_(emptyBoard()),
       reloadTimer_(services.scheduler, reloadDelay),
       searchTimer_(services.scheduler, searchDelay),
+      memoryRelease_(services.scheduler, memoryReleaseDelay),
       reloads_([this, life = life_.watch()]() -> QCoro::Task<void> {
           // A run asked for before the dispose still comes round; it finds the controller gone.
           if (!life || disposed_) return []() -> QCoro::Task<void> { co_return; }();
@@ -264,7 +265,13 @@ void BoardController::releaseElsewhere(std::vector<std::shared_ptr<const BoardNo
     // Once the rebuild has let go of them, these are mostly the last holds on the lists a reload
     // replaced: 100,000 cards to count down and an index to free, milliseconds the UI thread need not
     // spend. The database thread drops them between its jobs.
-    services_.notes.store().database().postUnlessClosed([lists = std::move(lists)](data::Connection&) {});
+    data::NotesDatabase& database = services_.notes.store().database();
+    database.postUnlessClosed([lists = std::move(lists)](data::Connection&) {});
+    // The heap keeps what a free leaves below memory still in use, and the page cache what the loads
+    // read: after a burst of reloads (start-up's first load and the purge's, a run of autosaves) both go
+    // back to the system, once, rather than after every reload.
+    memoryRelease_.call(runtime::guarded(muralArea.toString(), QStringLiteral("devolver a memória"),
+                                         [&database] { database.postMemoryRelease(); }));
 }
 
 void BoardController::rebuildVisible() {
@@ -502,6 +509,7 @@ void BoardController::dispose() {
     tableChanges_.cancel();
     reloadTimer_.cancel();
     searchTimer_.cancel();
+    memoryRelease_.cancel();
     if (revealConnection_) disconnect(revealConnection_);
     selection_.dispose();
     disconnect(this, &BoardController::changed, nullptr, nullptr);

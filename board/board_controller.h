@@ -52,13 +52,17 @@ struct BoardControllerServices {
 // keeps those objects, so an unchanged note keeps the same card from one load to the next. Each list
 // comes with its index (ids, places, counts), built on the database thread, and the groups are views of
 // the list, so what a reload costs the UI thread does not grow with the board; the lists it replaces
-// are handed to the database thread to be released.
+// are handed to the database thread to be released; once the board has gone a second without a reload,
+// the database hands back the memory they and the loads' passing peaks left free.
 class BoardController : public QObject {
     Q_OBJECT
 
   public:
     static constexpr std::chrono::milliseconds reloadDelay{300};
     static constexpr std::chrono::milliseconds searchDelay{150};
+    // How long the board goes without a reload before the database hands back what the loads left
+    // behind (see releaseElsewhere).
+    static constexpr std::chrono::milliseconds memoryReleaseDelay{1000};
     // Cards of the first load at start-up that come before the rest: more than a large screen shows.
     static constexpr int firstPageSize = 200;
 
@@ -221,6 +225,7 @@ class BoardController : public QObject {
     QMetaObject::Connection revealConnection_;
     runtime::OneShotDelay reloadTimer_;
     runtime::Debouncer searchTimer_;
+    runtime::Debouncer memoryRelease_;
     runtime::Coalescer reloads_;
     int searchCounter_ = 0;
     int runningSearch_ = 0;

@@ -59,8 +59,8 @@ class NotesDatabase {
     bool postUnlessClosed(std::function<void(Connection&)> job);
 
     // Queues a job that hands back what the page caches hold beyond the pages in use and the free memory
-    // inside the heap. For the end of a burst of work whose reads will not repeat soon (start-up's board
-    // load and purge): the pages are still in the system's file cache when a later query wants them.
+    // inside the heap. For the end of a burst of work (the board's loads): the pages are still in the
+    // system's file cache when a later query wants them.
     void postMemoryRelease();
 
     // Runs `step` on the database thread whenever the connection opens, right after the schema is ready and

@@ -395,8 +395,7 @@ void reportPurgeFailure(PurgeRun& run, const QString& error) {
     runtime::logFailure(runtime::area::splash, u"falha ao limpar a Lixeira", error);
 }
 
-QCoro::Task<void> purgeInBackground(TrashPurgeUseCase* purge, NotesDatabase* database,
-                                    std::shared_ptr<PurgeRun> run) {
+QCoro::Task<void> purgeInBackground(TrashPurgeUseCase* purge, std::shared_ptr<PurgeRun> run) {
     try {
         auto task = purge->call();
         co_await task;
@@ -405,9 +404,6 @@ QCoro::Task<void> purgeInBackground(TrashPurgeUseCase* purge, NotesDatabase* dat
     }
     run->finished = true;
     run->timer.cancel();
-    // The purge is the last of start-up's database work: what the board's first load and the purge left
-    // cached or freed would otherwise stay resident while the board sits open.
-    database->postMemoryRelease();
 }
 }  // namespace
 
@@ -417,8 +413,7 @@ void TrashPurgeUseCase::runAtStartup(runtime::Scheduler& scheduler, std::chrono:
         if (!run->finished) reportPurgeFailure(*run, PurgeTimeoutError(limit.count()).toString());
     });
     // Detached: it finishes by itself and reports its own failure in the line's fixed wording.
-    runtime::startDetached(runtime::area::splash, u"falha ao limpar a Lixeira",
-                           purgeInBackground(this, &notes_.store().database(), run));
+    runtime::startDetached(runtime::area::splash, u"falha ao limpar a Lixeira", purgeInBackground(this, run));
 }
 
 // ---- watch ----

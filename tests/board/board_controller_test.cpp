@@ -2,6 +2,8 @@
 #include <future>
 #include "tests/board/board_fixture.h"
 
+#include <sqlite3.h>
+
 using namespace pebbla;
 using namespace pebbla::board;
 using namespace std::chrono_literals;
@@ -33,6 +35,43 @@ TEST_F(BoardControllerTest, ABurstOfWritesCausesOneReloadThreeHundredMillisecond
     time.advance(1s);
     settle();
     EXPECT_EQ(controller->loadCounter(), 2);
+}
+
+// What the loads read into the page cache and left free in the heap goes back to the system once the
+// board has gone a second without a reload: once after a burst, not after every reload.
+TEST_F(BoardControllerTest, TheDatabaseHandsBackItsPageCacheOnceTheBoardIsQuiet) {
+    const auto cacheUsed = [](data::Connection& c) {
+        int used = 0, highWater = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highWater, 0);
+        return used;
+    };
+    const auto fill = [&] {
+        return onDatabase([&](data::Connection& c) {
+            c.execute("CREATE TABLE IF NOT EXISTS filler(x)");
+            c.execute(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+                "INSERT INTO filler SELECT randomblob(3000) FROM n");
+            c.execute("SELECT sum(length(x)) FROM filler");
+            return cacheUsed(c);
+        });
+    };
+    startController();
+    time.advance(BoardController::memoryReleaseDelay);
+    settle();
+    const int filled = fill();
+    ASSERT_GT(filled, 300 * 1024);
+    addNote(QStringLiteral("one"));
+    reloadAfterWrites();
+    time.advance(BoardController::memoryReleaseDelay - BoardController::reloadDelay - 100ms);
+    addNote(QStringLiteral("two"));  // a reload within the second starts the wait again
+    reloadAfterWrites();
+    EXPECT_GE(onDatabase(cacheUsed), filled);
+    time.advance(BoardController::memoryReleaseDelay - 1ms);
+    settle();
+    EXPECT_GE(onDatabase(cacheUsed), filled);
+    time.advance(1ms);
+    settle();
+    EXPECT_LT(onDatabase(cacheUsed), filled / 4);
 }
 
 TEST_F(BoardControllerTest, ReloadsAskedForDuringARunCauseExactlyOneMore) {

@@ -4,7 +4,6 @@
 #include <QDateTime>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <condition_variable>
 #include <functional>
@@ -293,28 +292,6 @@ TEST_F(UseCases, PurgeCutoffIsThirtyCalendarDaysBack) {
     EXPECT_NE(noteRow(old).deletedAt, std::nullopt);
     EXPECT_EQ(noteRow(boundary).deletedAt, std::nullopt);
     EXPECT_EQ(runTask(purge.call()), 0);
-}
-
-// The memory the board's first load fills the page cache with is not held for the whole session.
-TEST_F(UseCases, AStartUpPurgeHandsBackThePageCacheOnceItIsDone) {
-    const auto cacheUsed = [](Connection& c) {
-        int used = 0, highWater = 0;
-        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highWater, 0);
-        return used;
-    };
-    const int filled = onDatabase([&](Connection& c) {
-        c.execute("CREATE TABLE filler(x)");
-        c.execute(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
-            "INSERT INTO filler SELECT randomblob(3000) FROM n");
-        c.execute("SELECT sum(length(x)) FROM filler");
-        return cacheUsed(c);
-    });
-    ASSERT_GT(filled, 300 * 1024);
-    purge.runAtStartup(time);
-    onDatabase([](Connection&) {});  // the purge
-    pumpEvents();                    // its end, which queues the release
-    EXPECT_LT(onDatabase(cacheUsed), filled / 4);
 }
 
 TEST_F(UseCases, AStartUpPurgeOverItsLimitIsLoggedAndStillFinishes) {
