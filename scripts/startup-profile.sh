@@ -5,8 +5,8 @@
 # library's code (cmake/PebblaBuild.cmake), so a start maps and keeps resident a compact run of pages
 # instead of touching nearly every page of the library. Names that no longer exist are ignored by the
 # link, so an old list only costs locality; run this again after larger changes to start-up.
-# Needs valgrind (callgrind) and Xvfb. Usage: startup-profile.sh [BUILD_DIR]  (default build/profile: the
-# release configuration without the present order, whose code valgrind could not name)
+# Needs valgrind (callgrind) and Xvfb. Usage: startup-profile.sh [BUILD_DIR]  (default build/profile, a
+# release build without the recorded order: valgrind names no code placed outside a library's .text)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${1:-$root/build/profile}"
