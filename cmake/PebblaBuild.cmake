@@ -93,7 +93,7 @@ endfunction()
 # pebbla_startup_order(TARGET): in a release build, the functions that a start of the program runs
 # (cmake/startup_functions.txt, recorded by scripts/startup-profile.sh) go first in TARGET's code, side
 # by side. The kernel maps a library's pages 64 KB at a time as they are first touched; spread over the
-# whole library, the few hundred KB a start runs touched nearly every page of it and kept all of them
+# whole library, the megabyte of code a start runs touched nearly every 64 KB of it and kept all of it
 # resident. A name the list holds that the code no longer has matches nothing and is harmless.
 # Off only for the build that records the list: valgrind attributes no code outside a library's .text
 # section to the library.
